@@ -1,0 +1,51 @@
+# Shared build settings and the helpers every module's CMakeLists.txt uses.
+
+find_program(ORVANE_CCACHE ccache)
+if(ORVANE_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${ORVANE_CCACHE}")
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+
+if(ORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The heavy headers most translation units include, compiled once per target.
+set(ORVANE_PRECOMPILED_HEADERS
+  <string> <vector> <optional> <variant> <functional> <memory> <chrono>
+  <nlohmann/json.hpp> <QtCore/QObject> <qcoro/qcorotask.h>)
+
+# orvane_add_library(Name SOURCES ... [DEPENDS ...])
+# One static library per module; headers live beside their sources and are
+# included through the module's parent folder ("Support/Date.h").
+function(orvane_add_library name)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  if(NOT ARG_INCLUDE_ROOT)
+    get_filename_component(ARG_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  endif()
+  target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# orvane_add_unit_tests(Name SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable, registered with CTest as one test with labels and a timeout.
+function(orvane_add_unit_tests name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE OrvaneTestSupport ${ARG_DEPENDS})
+  target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "unit;${ARG_LABELS}"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,177 @@
+#include "Support/FileOperations.h"
+
+#include "Support/FileSystemError.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& operation, const std::filesystem::path& path, int errorNumber = errno)
+{
+    throw FileSystemError(operation, path.string(), errorNumber);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+timespec toTimespec(Date date)
+{
+    double seconds = std::floor(date.secondsSince1970);
+    auto nanoseconds = std::llround((date.secondsSince1970 - seconds) * 1e9);
+    if (nanoseconds >= 1'000'000'000) {
+        seconds += 1;
+        nanoseconds -= 1'000'000'000;
+    }
+    return timespec{static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
+}
+
+void syncDirectory(const std::filesystem::path& directory)
+{
+    Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        ::fsync(fd.get());
+    }
+}
+
+} // namespace
+
+void ensureDirectory(const std::filesystem::path& directory, mode_t mode)
+{
+    std::filesystem::path partial;
+    for (const auto& component : directory) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) {
+            fail("create the folder", partial);
+        }
+    }
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) {
+        fail("read the folder", directory);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fail("create the folder", directory, ENOTDIR);
+    }
+    if (::chmod(directory.c_str(), mode) != 0) {
+        fail("set the permissions of", directory);
+    }
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        fail("open", file);
+    }
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const auto count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read", file);
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
+                         std::optional<Date> modificationDate)
+{
+    std::string temporaryName = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX.tmp")).string();
+    Descriptor fd(::mkostemps(temporaryName.data(), 4, O_CLOEXEC));
+    if (fd.get() < 0) {
+        fail("create a temporary file beside", file);
+    }
+    const std::filesystem::path temporary = temporaryName;
+    try {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const auto count = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("write", temporary);
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        if (::fchmod(fd.get(), mode) != 0) {
+            fail("set the permissions of", temporary);
+        }
+        if (modificationDate) {
+            const timespec times[2] = {{0, UTIME_NOW}, toTimespec(*modificationDate)};
+            if (::futimens(fd.get(), times) != 0) {
+                fail("set the modification date of", temporary);
+            }
+        }
+        if (::fsync(fd.get()) != 0) {
+            fail("write", temporary);
+        }
+        if (::close(fd.release()) != 0) {
+            fail("write", temporary);
+        }
+        if (::rename(temporary.c_str(), file.c_str()) != 0) {
+            fail("replace", file);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncDirectory(file.parent_path());
+}
+
+void removeFile(const std::filesystem::path& file)
+{
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        fail("delete", file);
+    }
+}
+
+bool renameWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination)
+{
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL) { // EINVAL: the file system cannot refuse to replace
+        return false;
+    }
+    struct stat status {};
+    if (::lstat(destination.c_str(), &status) == 0 || errno != ENOENT) {
+        return false;
+    }
+    return ::rename(source.c_str(), destination.c_str()) == 0;
+}
+
+Date modificationDate(const struct stat& status)
+{
+    return Date{static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9};
+}

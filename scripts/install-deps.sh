@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orvane builds, runs and tests with, only those missing.
+# Runs apt-get through sudo when not root.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build ccache g++ pkg-config
+  # libraries
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
+  libsecret-1-dev libmd4c-dev libheif-dev
+  libxcb-xfixes0-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-shape0-dev libx11-xcb-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-qpa-plugins xvfb xdotool openbox picom dbus gnome-keyring
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,12 @@
+// The main function of every test executable: a Qt application object for the
+// event loop that coroutines resume on, then GoogleTest.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
