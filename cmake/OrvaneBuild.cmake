@@ -17,11 +17,15 @@ set(ORVANE_PRECOMPILED_HEADERS
   <string> <vector> <optional> <variant> <functional> <memory> <chrono>
   <nlohmann/json.hpp> <QtCore/QObject> <qcoro/qcorotask.h>)
 
-# orvane_add_library(Name SOURCES ... [DEPENDS ...])
+# orvane_add_library(Name [SOURCES ...] [DEPENDS ...] [INCLUDE_ROOT dir])
 # One static library per module; headers live beside their sources and are
-# included through the module's parent folder ("Support/Date.h").
+# included through the module's parent folder ("Support/Date.h"). Without SOURCES,
+# every .cpp file of the module's folder is compiled.
 function(orvane_add_library name)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   if(NOT ARG_INCLUDE_ROOT)
     get_filename_component(ARG_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
@@ -32,10 +36,16 @@ function(orvane_add_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# orvane_add_unit_tests(Name SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s])
-# A GoogleTest executable, registered with CTest as one test with labels and a timeout.
+# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable of every .cpp file in the given folders (relative to
+# tests/), registered with CTest as one test with labels and a timeout.
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "FOLDERS;DEPENDS;LABELS" ${ARGN})
+  set(ARG_SOURCES "")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND ARG_SOURCES ${found})
+  endforeach()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()

@@ -25,12 +25,12 @@ public:
         if (fd_ < 0) {
             throw std::runtime_error("timerfd_create failed");
         }
-        itimerspec spec{};
-        spec.it_value = toTimespec(deadline);
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) {
-            spec.it_value.tv_nsec = 1; // an all-zero value would disarm the timer
+        itimerspec timerValue{};
+        timerValue.it_value = toTimespec(deadline);
+        if (timerValue.it_value.tv_sec == 0 && timerValue.it_value.tv_nsec == 0) {
+            timerValue.it_value.tv_nsec = 1; // an all-zero value would disarm the timer
         }
-        if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+        if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &timerValue, nullptr) != 0) {
             ::close(fd_);
             throw std::runtime_error("timerfd_settime failed");
         }

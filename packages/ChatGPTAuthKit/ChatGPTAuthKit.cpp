@@ -1,0 +1,1 @@
+// Gives the library an object file while its types are header-only.
