@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QUrl>
+
+// Where the OpenAI API-key connection sends its chat completions. It sends no
+// additional headers.
+struct OpenAIAPIConfiguration {
+    OpenAIAPIConfiguration() = delete;
+
+    static const QUrl& chatCompletionsURL();
+};
