@@ -18,7 +18,7 @@ class Published {
 public:
     using Observer = std::function<void(const T&)>;
 
-    explicit Published(T initial = T{}) : core_(std::make_shared<Core>()) { core_->value = std::move(initial); }
+    explicit Published(T initial = T{}) : core_(std::make_shared<Core>(Core{std::move(initial)})) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 

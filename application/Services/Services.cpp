@@ -1,1 +1,0 @@
-// Gives the library an object file while its types are header-only.

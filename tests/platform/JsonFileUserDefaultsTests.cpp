@@ -1,0 +1,247 @@
+#include "linux/JsonFileUserDefaults.h"
+
+#include "Support/FileOperations.h"
+
+#include "TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using Value = UserDefaultsValue;
+using Array = UserDefaultsValue::Array;
+using Data = UserDefaultsValue::Data;
+using namespace std::string_literals;
+
+void writeText(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+mode_t permissions(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+class JsonFileUserDefaultsTest : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    std::filesystem::path file = folder / "defaults.json";
+};
+
+} // namespace
+
+TEST_F(JsonFileUserDefaultsTest, EveryKindSurvivesReopeningWithItsKind)
+{
+    const std::vector<std::pair<std::string, Value>> values = {
+        {"number", Value{0.3}},
+        {"whole", Value{15.0}},
+        {"negative", Value{-1e-300}},
+        {"large", Value{1.7976931348623157e308}},
+        {"yes", Value{true}},
+        {"no", Value{false}},
+        {"digits", Value{"15"}},
+        {"empty", Value{""s}},
+        {"text", Value{"caf\xc3\xa9 \"quoted\" a/b \\ \n \0 end"s}},
+        {"bytes", Value{Data{"\0\x01\xff\xfe text"s}}},
+        {"noBytes", Value{Data{}}},
+        {"array", Value{Array{Value{"a"}, Value{2.0}, Value{Array{Value{true}}}, Value{Data{"\xff"}}}}},
+        {"emptyArray", Value{Array{}}},
+        {"opentarrow.display.v1", Value{Data{R"({"kind":"main"})"}}},
+        {"\xc3\xa9t\xc3\xa9 \"key\"", Value{1.0}},
+    };
+    {
+        JsonFileUserDefaults defaults(file);
+        for (const auto& [key, value] : values) {
+            defaults.set(key, value);
+        }
+        defaults.set("removed", Value{true});
+        defaults.remove("removed");
+    }
+
+    JsonFileUserDefaults reopened(file);
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(reopened.value(key), value) << key;
+    }
+    EXPECT_EQ(reopened.value("removed"), std::nullopt);
+    EXPECT_EQ(reopened.doubleValue("digits"), std::nullopt);
+
+    const auto document = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(document.at("digits"), "15");
+    EXPECT_TRUE(document.at("whole").is_number());
+    EXPECT_TRUE(document.at("yes").is_boolean());
+    EXPECT_EQ(document.at("bytes"), (nlohmann::json{{"$data", "AAH//iB0ZXh0"}}));
+    EXPECT_EQ(document.at("noBytes"), (nlohmann::json{{"$data", ""}}));
+    EXPECT_FALSE(document.contains("removed"));
+}
+
+TEST_F(JsonFileUserDefaultsTest, HandWrittenMembersAreReadOneByOneAndWrittenBackAsTheyWere)
+{
+    struct Case {
+        std::string json;
+        std::optional<Value> expected;
+    };
+    const std::vector<Case> cases = {
+        {"1", Value{1.0}},
+        {"-0.5e1", Value{-5.0}},
+        {"12345678901234567890", Value{12345678901234567890.0}},
+        {"1E-999", Value{0.0}},
+        {R"("15")", Value{"15"}},
+        {R"("caf\u00e9 \/")", Value{"caf\xc3\xa9 /"}},
+        {R"([1, "a", [true], {"$data": "AP8="}])",
+         Value{Array{Value{1.0}, Value{"a"}, Value{Array{Value{true}}}, Value{Data{"\0\xff"s}}}}},
+        {R"({"$data":""})", Value{Data{}}},
+        {"1e999", std::nullopt},
+        {"-1e999", std::nullopt},
+        {"[1, 1e999]", std::nullopt},
+        {R"({ "nested" : { "deep" : [ 1e400, "x" ] } })", std::nullopt},
+        {"null", std::nullopt},
+        {"[null]", std::nullopt},
+        {R"({"a": 1})", std::nullopt},
+        {R"({"$data": "not base64!"})", std::nullopt},
+        {R"({"$data": 5})", std::nullopt},
+        {R"({"$data": "AA==", "more": 1})", std::nullopt},
+        {R"([{"$other": "AA=="}])", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.json);
+        const std::string original = "{\"after\": true,\n  \"key\" : " + row.json + " , \"before\":\"kept\"}";
+        writeText(file, original);
+
+        JsonFileUserDefaults defaults(file);
+        EXPECT_EQ(defaults.value("key"), row.expected);
+        EXPECT_EQ(defaults.boolValue("after"), true);
+        EXPECT_EQ(defaults.stringValue("before"), "kept");
+        EXPECT_EQ(readFile(file), original);
+
+        defaults.set("new", Value{1.0});
+        EXPECT_EQ(readFile(file), R"({"after":true,"before":"kept","key":)" + row.json + R"(,"new":1.0})");
+        EXPECT_EQ(JsonFileUserDefaults(file).value("key"), row.expected);
+    }
+}
+
+TEST_F(JsonFileUserDefaultsTest, ByteOrderMarkEscapedKeysAndRepeatedKeys)
+{
+    writeText(file, "\xEF\xBB\xBF \n{\"\\u00e9t\\u00e9\": 1, \"k\": 1, \"k\": \"two\"}\n");
+
+    JsonFileUserDefaults defaults(file);
+    EXPECT_EQ(defaults.doubleValue("\xc3\xa9t\xc3\xa9"), 1.0);
+    EXPECT_EQ(defaults.stringValue("k"), "two");
+}
+
+TEST_F(JsonFileUserDefaultsTest, AnUnreadableDocumentIsMovedAsideBeforeAnythingIsWritten)
+{
+    const std::vector<std::string> documents = {
+        "",
+        "not json",
+        "[1, 2]",
+        R"("text")",
+        "null",
+        R"({"a": 1,})",
+        R"({"a": 1)",
+        R"({"a" 1})",
+        "{'a': 1}",
+        R"({"a": 01})",
+        R"({"a": NaN})",
+        R"({"a": Infinity})",
+        "{\"a\": \"\xff\"}",
+        "{\"\xc3\x28\": 1}",
+        R"({"a": [1e999, tru]})",
+        R"({"a": 1} x)",
+        R"({"a": 1}{"b": 2})",
+    };
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document);
+        TemporaryFolder caseFolder;
+        const auto caseFile = caseFolder / "defaults.json";
+        writeText(caseFile, document);
+
+        JsonFileUserDefaults defaults(caseFile);
+        EXPECT_EQ(defaults.value("a"), std::nullopt);
+        const auto names = namesIn(caseFolder.path());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_THAT(names[0], testing::MatchesRegex("defaults\\.json\\.unreadable-[0-9a-f-]{36}"));
+        EXPECT_EQ(readFile(caseFolder / names[0]), document);
+
+        defaults.set("b", Value{true});
+        EXPECT_EQ(readFile(caseFile), R"({"b":true})");
+        EXPECT_EQ(readFile(caseFolder / names[0]), document);
+    }
+}
+
+TEST_F(JsonFileUserDefaultsTest, WritesReplaceTheFileAtomicallyWithPrivateModes)
+{
+    const auto appFolder = folder / "config" / "org.orvane.Orvane";
+    const auto appFile = appFolder / "defaults.json";
+    JsonFileUserDefaults defaults(appFile);
+    defaults.remove("missing");
+    EXPECT_FALSE(std::filesystem::exists(folder / "config"));
+
+    defaults.set("a", Value{"x"});
+    defaults.set("a", Value{"y"});
+    EXPECT_EQ(namesIn(appFolder), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(permissions(appFile), 0600u);
+    EXPECT_EQ(permissions(appFolder), 0700u);
+
+    defaults.remove("a");
+    EXPECT_EQ(readFile(appFile), "{}");
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFailedWriteKeepsTheValueAndTheNextWriteSavesIt)
+{
+    const auto blocked = folder / "sub";
+    const auto nestedFile = blocked / "defaults.json";
+    JsonFileUserDefaults defaults(nestedFile);
+    writeText(blocked, "a file where the folder should be");
+
+    EXPECT_NO_THROW(defaults.set("a", Value{1.0}));
+    EXPECT_EQ(defaults.doubleValue("a"), 1.0);
+
+    std::filesystem::remove(blocked);
+    defaults.set("b", Value{true});
+    JsonFileUserDefaults reopened(nestedFile);
+    EXPECT_EQ(reopened.doubleValue("a"), 1.0);
+    EXPECT_EQ(reopened.boolValue("b"), true);
+}
+
+TEST_F(JsonFileUserDefaultsTest, TheStandardFileLivesUnderTheXdgConfigurationHome)
+{
+    const auto saved = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.path().string()));
+
+    EXPECT_EQ(JsonFileUserDefaults::standardFile(), folder / "org.orvane.Orvane" / "defaults.json");
+    JsonFileUserDefaults defaults;
+    defaults.set("opentarrow.appearance.v1", Value{Data{"{}"}});
+    EXPECT_TRUE(std::filesystem::exists(folder / "org.orvane.Orvane" / "defaults.json"));
+
+    if (wasSet) {
+        qputenv("XDG_CONFIG_HOME", saved);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+}
