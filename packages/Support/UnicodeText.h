@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,14 @@ std::string trimmingWhitespace(std::string_view text);
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // Only U+0020 and U+0009.
 std::string trimmingSpacesAndTabs(std::string_view text);
+
+// The Unicode property Alphabetic: letters (L*), letter numbers (Nl) and the marks and
+// symbols marked Other_Alphabetic (such as Arabic and Hebrew vowel signs, Indic vowel
+// signs, circled letters). Not the same as "is a letter".
+bool isAlphabetic(char32_t codePoint);
+// The first code point of `text` that is Alphabetic, or none; bytes that are not
+// valid UTF-8 are passed over.
+std::optional<char32_t> firstAlphabeticCodePoint(std::string_view text);
+// Appends the UTF-8 encoding of `codePoint`; a surrogate or a value past U+10FFFF is
+// appended as U+FFFD.
+void appendUtf8(std::string& text, char32_t codePoint);

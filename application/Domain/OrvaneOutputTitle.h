@@ -1,0 +1,14 @@
+#pragma once
+
+#include "OrvaneCore/OrvaneOutput.h"
+
+#include <string>
+
+// A short title for a result, taken from its Markdown text: the first non-blank line
+// without its heading marks, at most eight words, without "*" and "`" marks; "Orvane
+// Summary" or "Orvane Translation" when that line holds no words at all.
+namespace OrvaneOutputTitle {
+
+std::string extract(const OrvaneOutput& output);
+
+} // namespace OrvaneOutputTitle
