@@ -1,0 +1,188 @@
+#pragma once
+
+#include "Support/CancellationError.h"
+#include "Support/CancellationToken.h"
+#include "Support/Wakeup.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+template <typename T>
+class AsyncStream;
+
+// The producing side of an AsyncStream: yields elements, then finishes normally or
+// with an error, exactly once. Calls after the end (or after the consumer stopped)
+// do nothing. Main thread only.
+template <typename T>
+class AsyncStreamContinuation {
+public:
+    void yield(T element) const
+    {
+        if (state_->ended) {
+            return;
+        }
+        state_->buffer.push_back(std::move(element));
+        state_->wakeConsumer();
+    }
+
+    void finish() const { state_->end(nullptr); }
+    void fail(std::exception_ptr error) const { state_->end(std::move(error)); }
+    bool isEnded() const { return state_->ended; }
+
+private:
+    friend class AsyncStream<T>;
+    explicit AsyncStreamContinuation(std::shared_ptr<typename AsyncStream<T>::State> state) : state_(std::move(state)) {}
+
+    std::shared_ptr<typename AsyncStream<T>::State> state_;
+};
+
+// A stream of elements produced by a coroutine that starts when the stream is made
+// (its body runs on the next turn of the event loop), buffers without limit and ends
+// exactly once, normally or with an error. Stopping the stream (cancel(), destroying
+// it, or cancelling the token it was made with) cancels the producer's token at once;
+// a consumer waiting in next() then gets CancellationError. Main thread only.
+//
+// The producer is a function (not a capturing coroutine lambda) returning the
+// producing coroutine, which receives the continuation and its cancellation token:
+//   AsyncStream<int>::make([n](auto continuation, auto token) { return countTo(n, continuation, token); });
+template <typename T>
+class AsyncStream {
+public:
+    using Continuation = AsyncStreamContinuation<T>;
+    using Producer = std::function<QCoro::Task<>(Continuation, CancellationToken)>;
+
+    // The producer's token is a child of `parent`: cancelling the parent stops the stream.
+    static AsyncStream make(Producer producer, const CancellationToken& parent = CancellationToken())
+    {
+        auto state = std::make_shared<State>(parent.makeChild());
+        std::weak_ptr<State> weakState = state;
+        state->cancellation = state->producerToken.onCancel([weakState] {
+            if (auto strong = weakState.lock()) {
+                strong->stop();
+            }
+        });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state, producer = std::move(producer)] {
+                if (state->ended) {
+                    return;
+                }
+                runProducer(producer(Continuation(state), state->producerToken), state);
+            },
+            Qt::QueuedConnection);
+        return AsyncStream(std::move(state));
+    }
+
+    AsyncStream(AsyncStream&& other) noexcept = default;
+    AsyncStream& operator=(AsyncStream&& other) noexcept
+    {
+        if (this != &other) {
+            cancel();
+            state_ = std::move(other.state_);
+        }
+        return *this;
+    }
+    AsyncStream(const AsyncStream&) = delete;
+    AsyncStream& operator=(const AsyncStream&) = delete;
+    ~AsyncStream() { cancel(); }
+
+    // The next element; nullopt once the stream finished normally. Rethrows the
+    // producer's error after the elements buffered before it; throws CancellationError
+    // once the stream was stopped.
+    QCoro::Task<std::optional<T>> next() { return nextElement(state_); }
+
+    // Stops the stream and cancels its producer; buffered elements are dropped.
+    void cancel()
+    {
+        if (state_) {
+            state_->producerToken.cancel();
+        }
+    }
+
+    // The token the producer watches; cancelled when the stream stops.
+    const CancellationToken& token() const { return state_->producerToken; }
+
+private:
+    friend class AsyncStreamContinuation<T>;
+
+    struct State {
+        explicit State(CancellationToken token) : producerToken(std::move(token)) {}
+
+        CancellationToken producerToken;
+        CancellationRegistration cancellation;
+        std::deque<T> buffer;
+        bool ended = false;
+        bool stopped = false;
+        std::exception_ptr error;
+        std::shared_ptr<Wakeup> waiter;
+
+        void wakeConsumer()
+        {
+            if (auto wakeup = std::exchange(waiter, nullptr)) {
+                wakeup->resume();
+            }
+        }
+
+        void end(std::exception_ptr failure)
+        {
+            if (ended) {
+                return;
+            }
+            ended = true;
+            error = std::move(failure);
+            wakeConsumer();
+        }
+
+        void stop()
+        {
+            stopped = true;
+            buffer.clear();
+            end(nullptr);
+        }
+    };
+
+    explicit AsyncStream(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    static QCoro::Task<> runProducer(QCoro::Task<> producing, std::shared_ptr<State> state)
+    {
+        std::exception_ptr failure;
+        try {
+            co_await std::move(producing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        state->end(std::move(failure));
+    }
+
+    static QCoro::Task<std::optional<T>> nextElement(std::shared_ptr<State> state)
+    {
+        while (true) {
+            if (state->stopped) {
+                throw CancellationError();
+            }
+            if (!state->buffer.empty()) {
+                std::optional<T> element(std::move(state->buffer.front()));
+                state->buffer.pop_front();
+                co_return element;
+            }
+            if (state->ended) {
+                if (state->error) {
+                    std::rethrow_exception(state->error);
+                }
+                co_return std::optional<T>();
+            }
+            state->waiter = Wakeup::make();
+            co_await state->waiter->wait();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+};
