@@ -81,6 +81,9 @@ public:
         return AsyncStream(std::move(state));
     }
 
+    // A stream that has already ended, with no elements.
+    AsyncStream() : state_(std::make_shared<State>(CancellationToken())) { state_->ended = true; }
+
     AsyncStream(AsyncStream&& other) noexcept = default;
     AsyncStream& operator=(AsyncStream&& other) noexcept
     {

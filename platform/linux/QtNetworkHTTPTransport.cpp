@@ -1,0 +1,162 @@
+#include "linux/QtNetworkHTTPTransport.h"
+
+#include "Support/CancellationError.h"
+#include "Support/HTTPTransportError.h"
+#include "Support/Wakeup.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+// One transfer: the reply, what has happened to it, and the coroutine waiting for
+// the next thing to happen. Owned by the send and then by the body stream's producer.
+class Transfer {
+public:
+    explicit Transfer(QNetworkReply* reply) : reply_(reply)
+    {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] { wake(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, [this] { wake(); });
+        QObject::connect(reply, &QNetworkReply::finished, [this] {
+            finished_ = true;
+            wake();
+        });
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer()
+    {
+        if (reply_) {
+            QObject::disconnect(reply_, nullptr, nullptr, nullptr);
+            if (!finished_) {
+                abortedByUs_ = true;
+                reply_->abort();
+            }
+            reply_->deleteLater();
+        }
+    }
+
+    QNetworkReply& reply() { return *reply_; }
+    bool isFinished() const { return finished_; }
+    bool hasHead() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
+
+    void abort()
+    {
+        abortedByUs_ = true;
+        if (!finished_) {
+            reply_->abort();
+        }
+        wake();
+    }
+
+    // Resumes after the next signal of the reply (or at once when one is pending).
+    QCoro::Task<> nextActivity()
+    {
+        if (pending_) {
+            pending_ = false;
+            co_return;
+        }
+        waiter_ = Wakeup::make();
+        auto waiter = waiter_;
+        co_await waiter->wait();
+        pending_ = false;
+    }
+
+    // Throws what a finished reply failed with; returns when it ended well.
+    void throwIfFailed() const
+    {
+        if (abortedByUs_) {
+            throw CancellationError();
+        }
+        const auto error = reply_->error();
+        if (error == QNetworkReply::NoError) {
+            return;
+        }
+        const bool httpAnswer = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        if (httpAnswer && hasHead()) {
+            return; // a status outside 2xx is an answer, not a failed transfer
+        }
+        // Not aborted by us: Qt's own abort is its transfer timeout.
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            throw HTTPTransportError::timedOut();
+        }
+        throw HTTPTransportError::connectionFailed(reply_->errorString().toStdString());
+    }
+
+private:
+    void wake()
+    {
+        if (auto waiter = std::exchange(waiter_, nullptr)) {
+            waiter->resume();
+        } else {
+            pending_ = true;
+        }
+    }
+
+    QPointer<QNetworkReply> reply_;
+    std::shared_ptr<Wakeup> waiter_;
+    bool pending_ = false;
+    bool finished_ = false;
+    bool abortedByUs_ = false;
+};
+
+QCoro::Task<> streamBody(std::shared_ptr<Transfer> transfer, AsyncStream<std::string>::Continuation continuation,
+                         CancellationToken token)
+{
+    auto registration = token.onCancel([transfer] { transfer->abort(); });
+    while (true) {
+        token.throwIfCancelled();
+        if (transfer->reply().bytesAvailable() > 0) {
+            const QByteArray bytes = transfer->reply().readAll();
+            continuation.yield(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            continue;
+        }
+        if (transfer->isFinished()) {
+            transfer->throwIfFailed();
+            co_return;
+        }
+        co_await transfer->nextActivity();
+    }
+}
+
+} // namespace
+
+QtNetworkHTTPTransport::QtNetworkHTTPTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+
+QtNetworkHTTPTransport::~QtNetworkHTTPTransport() = default;
+
+QCoro::Task<HTTPResponse> QtNetworkHTTPTransport::send(HTTPRequest request, CancellationToken token)
+{
+    token.throwIfCancelled();
+    QNetworkRequest networkRequest(QUrl(QString::fromStdString(request.url), QUrl::StrictMode));
+    for (const auto& [name, value] : request.headers) {
+        networkRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+    networkRequest.setTransferTimeout(static_cast<int>(request.inactivityTimeout.count()));
+    QNetworkReply* reply = manager_->sendCustomRequest(networkRequest, QByteArray::fromStdString(request.method),
+                                                       QByteArray::fromStdString(request.body));
+    auto transfer = std::make_shared<Transfer>(reply);
+    {
+        auto registration = token.onCancel([transfer] { transfer->abort(); });
+        while (!transfer->hasHead() && !transfer->isFinished()) {
+            co_await transfer->nextActivity();
+            token.throwIfCancelled();
+        }
+        transfer->throwIfFailed();
+        if (!transfer->hasHead()) {
+            throw HTTPTransportError::connectionFailed("The server sent no HTTP response.");
+        }
+    }
+    HTTPResponse response;
+    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        response.headers.emplace_back(name.toStdString(), value.toStdString());
+    }
+    response.body = AsyncStream<std::string>::make(
+        [transfer](auto continuation, auto bodyToken) { return streamBody(transfer, continuation, bodyToken); }, token);
+    co_return response;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Support/HTTPTransport.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+// The HTTP transport on QNetworkAccessManager: one manager for the process, each
+// request's inactivity limit as Qt's transfer timeout. Qt reports a timeout and an
+// abort with the same error code, so the transport remembers its own aborts to tell
+// them apart.
+class QtNetworkHTTPTransport final : public HTTPTransport {
+public:
+    QtNetworkHTTPTransport();
+    ~QtNetworkHTTPTransport() override;
+
+    QCoro::Task<HTTPResponse> send(HTTPRequest request, CancellationToken token) override;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
