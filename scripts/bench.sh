@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
-# history store and prompt benchmarks in turn. Arguments go to each benchmark binary,
-# for example
+# history store, prompt and event-stream decoder benchmarks in turn. Arguments go to
+# each benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build/bench"
-benchmarks=(HistoryStoreBench PromptBench)
+benchmarks=(HistoryStoreBench PromptBench SSEDecoderBench)
 
 if [ -x "$repo/scripts/install-deps.sh" ]; then
   "$repo/scripts/install-deps.sh"
