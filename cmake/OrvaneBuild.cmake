@@ -36,11 +36,17 @@ function(orvane_add_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s])
+# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s] [INTEGRATION])
 # A GoogleTest executable of every .cpp file in the given folders (relative to
-# tests/), registered with CTest as one test with labels and a timeout.
+# tests/), registered with CTest as one test with labels and a timeout. Its kind
+# label is "unit", or "integration" for tests that use real parts (loopback servers,
+# X servers, the Secret Service).
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "FOLDERS;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION" "TIMEOUT" "FOLDERS;DEPENDS;LABELS" ${ARGN})
+  set(kind unit)
+  if(ARG_INTEGRATION)
+    set(kind integration)
+  endif()
   set(ARG_SOURCES "")
   foreach(folder IN LISTS ARG_FOLDERS)
     file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
@@ -55,7 +61,7 @@ function(orvane_add_unit_tests name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    LABELS "unit;${ARG_LABELS}"
+    LABELS "${kind};${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -255,3 +255,45 @@ void appendUtf8(std::string& text, char32_t codePoint)
         text += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
 }
+
+bool isValidUtf8(std::string_view text)
+{
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[index]);
+        if (lead < 0x80) {
+            ++index;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (index + length > text.size()) {
+            return false;
+        }
+        const auto second = static_cast<unsigned char>(text[index + 1]);
+        if (second < low || second > high) {
+            return false;
+        }
+        for (std::size_t offset = 2; offset < length; ++offset) {
+            if (!isContinuationByte(static_cast<unsigned char>(text[index + offset]))) {
+                return false;
+            }
+        }
+        index += length;
+    }
+    return true;
+}

@@ -8,6 +8,9 @@
 // Unicode rules on UTF-8 text, in one place. Trimming removes whole code points from
 // both ends and leaves every other byte as it was.
 
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
 
