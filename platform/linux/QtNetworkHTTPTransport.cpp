@@ -75,7 +75,9 @@ public:
         if (error == QNetworkReply::NoError) {
             return;
         }
+        // Qt turns a status of 400 or more into one of these codes.
         const bool httpAnswer = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || error == QNetworkReply::ProtocolInvalidOperationError
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
         if (httpAnswer && hasHead()) {
             return; // a status outside 2xx is an answer, not a failed transfer
