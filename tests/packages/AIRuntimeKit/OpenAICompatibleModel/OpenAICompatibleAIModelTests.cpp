@@ -1,0 +1,162 @@
+#include "RunTask.h"
+
+#include "AIRuntimeKit/AIProviderError.h"
+#include "OpenAICompatibleKit/OpenAICompatibleClientError.h"
+#include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
+#include "Support/HTTPTransportError.h"
+#include "Support/JsonEncodingError.h"
+#include "Support/JsonStyle.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Event = ChatCompletionStreamEvent;
+
+// A client whose every stream yields the scripted events, then ends normally or with
+// the scripted error.
+class ScriptedClient final : public OpenAICompatibleClient {
+public:
+    std::vector<Event> events;
+    std::exception_ptr error;
+    std::vector<ChatCompletionRequest> requests;
+
+    AsyncStream<Event> streamChatCompletion(ChatCompletionRequest request, OpenAICompatibleConnection,
+                                            const CancellationToken& parent) override
+    {
+        requests.push_back(std::move(request));
+        return AsyncStream<Event>::make(
+            [events = events, error = error](auto continuation, auto token) { return play(events, error, continuation, token); },
+            parent);
+    }
+
+private:
+    static QCoro::Task<> play(std::vector<Event> events, std::exception_ptr error, AsyncStream<Event>::Continuation continuation,
+                              CancellationToken)
+    {
+        for (auto& event : events) {
+            continuation.yield(event);
+        }
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        co_return;
+    }
+};
+
+// The texts of the deltas, "<completed>", or "!" and the error's description.
+QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIModelEvent> stream)
+{
+    std::vector<std::string> seen;
+    try {
+        while (auto event = co_await stream.next()) {
+            if (const auto* delta = std::get_if<AIModelEvent::TextDelta>(&event->value)) {
+                seen.push_back(delta->text);
+            } else if (const auto* completion = std::get_if<AIModelCompletion>(&event->value)) {
+                EXPECT_EQ(*completion, AIModelCompletion{});
+                seen.push_back("<completed>");
+            }
+        }
+    } catch (const DescribedError& error) {
+        seen.push_back("!" + error.description());
+    } catch (const CancellationError&) {
+        seen.push_back("<cancelled>");
+    }
+    co_return seen;
+}
+
+AIModelDescriptor openAI(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput})
+{
+    return AIModelDescriptor{"OpenAI", "openAI", "gpt-5.4", capabilities};
+}
+
+AIModelRequest generation(std::optional<std::string> system = "Summarize.")
+{
+    AIModelRequest request;
+    if (system) {
+        request.messages.push_back(AIMessage::text(AIMessage::Role::system, *system));
+    }
+    request.messages.push_back(AIMessage::text(AIMessage::Role::user, "Source text"));
+    return request;
+}
+
+AIModelRequest imagePreparation()
+{
+    AIModelRequest request = generation();
+    request.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
+    return request;
+}
+
+std::string body(const ChatCompletionRequest& request)
+{
+    return declarationOrderJson(request.toJson());
+}
+
+} // namespace
+
+TEST(OpenAICompatibleAIModel, MapsTheClientsEventsAndErrors)
+{
+    const Event hello{Event::TextDelta{"Hel"}};
+    const Event lo{Event::TextDelta{"lo"}};
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::exception_ptr error;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"deltas and completion", {hello, Event{Event::Ignored{}}, lo, Event{Event::Completed{}}, Event{Event::TextDelta{"after"}}}, {},
+         {"Hel", "lo", "<completed>"}},
+        {"ended without completion", {hello}, {}, {"Hel", "!" + AIProviderError::incompleteResponse("OpenAI").description()}},
+        {"error event", {hello, Event{Event::Failed{"Overloaded"}}}, {},
+         {"Hel", "!" + AIProviderError::requestFailed("OpenAI", "Overloaded").description()}},
+        {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()),
+         {"!OpenAI could not be reached. Check the connection and try again."}},
+        {"no connection", {}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused")),
+         {"!OpenAI could not be reached. Check the connection and try again."}},
+        {"refused", {}, std::make_exception_ptr(OpenAICompatibleClientError::server(401, "Incorrect API key")),
+         {"!" + AIProviderError::requestFailed("OpenAI", "The AI provider rejected the request: Incorrect API key").description()}},
+        {"incomplete stream", {hello}, std::make_exception_ptr(OpenAICompatibleClientError::incompleteStream()),
+         {"Hel", "!" + AIProviderError::incompleteResponse("OpenAI").description()}},
+        {"invalid stream data", {}, std::make_exception_ptr(OpenAICompatibleClientError::invalidUTF8()),
+         {"!" + AIProviderError::requestFailed("OpenAI", "The AI provider returned invalid stream data.").description()}},
+        {"body not encodable", {}, std::make_exception_ptr(JsonEncodingError("Bad text.")),
+         {"!" + AIProviderError::requestFailed("OpenAI", "Bad text.").description()}},
+        {"cancelled transfer", {hello}, std::make_exception_ptr(CancellationError()), {"Hel", "<cancelled>"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScriptedClient client;
+        client.events = testCase.events;
+        client.error = testCase.error;
+        OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
+        EXPECT_EQ(runTask(transcript(model.stream(generation(), CancellationToken()))), testCase.expected);
+    }
+}
+
+TEST(OpenAICompatibleAIModel, BuildsOneChatCompletionsRequest)
+{
+    ScriptedClient client;
+    client.events = {Event{Event::Completed{}}};
+    OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
+
+    runTask(transcript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(transcript(model.stream(imagePreparation(), CancellationToken())));
+    ASSERT_EQ(client.requests.size(), 2u);
+    EXPECT_EQ(body(client.requests[0]), body(ChatCompletionRequest("gpt-5.4", "", "Source text")))
+        << "a system message is always sent";
+    EXPECT_EQ(body(client.requests[1]),
+              body(ChatCompletionRequest("gpt-5.4", "Summarize.", "Source text", "data:image/png;base64,AAAA")));
+}
+
+TEST(OpenAICompatibleAIModel, RefusesAnImageTheModelCannotTakeBeforeSendingAnything)
+{
+    ScriptedClient client;
+    OpenAICompatibleAIModel model(openAI(AIModelCapabilities{AIModelCapabilities::textStreaming}), OpenAICompatibleConnection{},
+                                  client);
+    EXPECT_EQ(runTask(transcript(model.stream(imagePreparation(), CancellationToken()))),
+              std::vector<std::string>{"!" + AIProviderError::unsupportedCapability("OpenAI", "image input").description()});
+    EXPECT_TRUE(client.requests.empty());
+}
