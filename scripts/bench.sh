@@ -7,7 +7,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build/bench"
-benchmarks=(HistoryStoreBench PromptBench SSEDecoderBench)
+benchmarks=(HistoryStoreBench PromptBench SSEDecoderBench DeltaLatencyBench)
 
 if [ -x "$repo/scripts/install-deps.sh" ]; then
   "$repo/scripts/install-deps.sh"
