@@ -3,6 +3,8 @@
 #include "OpenAICompatibleKit/ChatCompletionErrorMessage.h"
 #include "OpenAICompatibleKit/ChatCompletionSSEDecoder.h"
 #include "OpenAICompatibleKit/OpenAICompatibleClientError.h"
+#include "Support/HTTPBodyLineSplitter.h"
+#include "Support/HTTPBodyReading.h"
 #include "Support/JsonStyle.h"
 #include "Support/UnicodeText.h"
 
@@ -11,52 +13,6 @@
 namespace {
 
 using Continuation = AsyncStream<ChatCompletionStreamEvent>::Continuation;
-
-// Cuts the body into whole lines (each with its final LF) and checks each as UTF-8
-// before the decoder sees it, so a character split between network reads arrives
-// whole. Each byte is scanned for LF once.
-class Utf8LineSplitter {
-public:
-    // Hands each complete line, in order, to `line`, which returns false to stop.
-    // Returns false when it stopped.
-    template <typename Line>
-    bool append(std::string_view bytes, Line line)
-    {
-        buffer_.append(bytes);
-        std::size_t start = 0;
-        for (auto lineFeed = buffer_.find('\n', scanned_); lineFeed != std::string::npos;
-             lineFeed = buffer_.find('\n', start)) {
-            const std::string_view text(buffer_.data() + start, lineFeed + 1 - start);
-            start = lineFeed + 1;
-            if (!deliver(text, line)) {
-                return false;
-            }
-        }
-        buffer_.erase(0, start);
-        scanned_ = buffer_.size();
-        return true;
-    }
-
-    // The unterminated last line, at the end of the body.
-    template <typename Line>
-    bool finish(Line line)
-    {
-        return buffer_.empty() || deliver(buffer_, line);
-    }
-
-private:
-    template <typename Line>
-    static bool deliver(std::string_view text, Line& line)
-    {
-        if (!isValidUtf8(text)) {
-            throw OpenAICompatibleClientError::invalidUTF8();
-        }
-        return line(text);
-    }
-
-    std::string buffer_;
-    std::size_t scanned_ = 0;
-};
 
 // Yields the events; returns true once the stream is complete. A reported failure
 // ends the stream with the response's own status.
@@ -72,21 +28,6 @@ bool deliver(const std::vector<ChatCompletionStreamEvent>& events, int status, c
         }
     }
     return false;
-}
-
-QCoro::Task<std::string> collectErrorBody(AsyncStream<std::string>& body)
-{
-    std::string collected;
-    collected.reserve(4096);
-    while (collected.size() < HTTPOpenAICompatibleClient::errorBodyLimit) {
-        auto chunk = co_await body.next();
-        if (!chunk) {
-            break;
-        }
-        collected.append(chunk->substr(0, HTTPOpenAICompatibleClient::errorBodyLimit - collected.size()));
-    }
-    body.cancel();
-    co_return collected;
 }
 
 QCoro::Task<> runChatCompletion(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout,
@@ -108,13 +49,19 @@ QCoro::Task<> runChatCompletion(HTTPTransport* transport, std::chrono::milliseco
     HTTPResponse response = co_await transport->send(std::move(httpRequest), token);
     const int status = response.statusCode;
     if (status < 200 || status > 299) {
-        const std::string errorBody = co_await collectErrorBody(response.body);
+        const std::string errorBody = co_await readBodyPrefix(response.body, HTTPOpenAICompatibleClient::errorBodyLimit);
         throw OpenAICompatibleClientError::server(status, chatCompletionErrorMessage(errorBody));
     }
 
+    // Each line is checked as UTF-8 before the decoder sees it.
     ChatCompletionSSEDecoder decoder;
-    Utf8LineSplitter lines;
-    const auto decodeLine = [&](std::string_view line) { return !deliver(decoder.feed(line), status, continuation); };
+    HTTPBodyLineSplitter lines(HTTPBodyLineSplitter::LineBreaks::lineFeed);
+    const auto decodeLine = [&](std::string_view line) {
+        if (!isValidUtf8(line)) {
+            throw OpenAICompatibleClientError::invalidUTF8();
+        }
+        return !deliver(decoder.feed(line), status, continuation);
+    };
     while (auto chunk = co_await response.body.next()) {
         if (!lines.append(*chunk, decodeLine)) {
             co_return;

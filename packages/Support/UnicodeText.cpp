@@ -297,3 +297,12 @@ bool isValidUtf8(std::string_view text)
     }
     return true;
 }
+
+std::string replacingInvalidUtf8(std::string_view text)
+{
+    if (isValidUtf8(text)) {
+        return std::string(text);
+    }
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return decoded.toStdString();
+}

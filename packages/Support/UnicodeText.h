@@ -11,6 +11,10 @@
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, as a lenient
+// decoder reads bytes "as UTF-8 text".
+std::string replacingInvalidUtf8(std::string_view text);
+
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
 
