@@ -1,0 +1,1 @@
+// Gives the library an object file until its first source lands.
