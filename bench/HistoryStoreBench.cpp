@@ -177,16 +177,3 @@ BENCHMARK(BM_LoadLargeItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repe
 BENCHMARK(BM_SaveWithFullHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The store's tasks resume through Qt's event loop, which needs an application.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -63,16 +63,3 @@ void BM_ComposeSummaryOfLongText(benchmark::State& state)
 BENCHMARK(BM_ComposeSummaryOfLongText)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Run inside a Qt application, as the composer runs in the application.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -73,16 +73,3 @@ void BM_DecodeByteAtATime(benchmark::State& state)
 BENCHMARK(BM_DecodeByteAtATime)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Run inside a Qt application, as the decoder runs in the application.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
