@@ -1,0 +1,82 @@
+#include "ClaudeModel/ClaudeAIModel.h"
+
+#include "AIRuntimeKit/AIProviderError.h"
+#include "ClaudeModel/ClaudeAPIConfiguration.h"
+#include "ClaudeModel/ClaudeClientError.h"
+#include "Support/CancellationError.h"
+#include "Support/HTTPTransportError.h"
+
+namespace {
+
+using Continuation = AsyncStream<AIModelEvent>::Continuation;
+
+QCoro::Task<> streamModel(AIModelDescriptor descriptor, std::string apiKey, ClaudeClient* client,
+                          AIModelRequest request, Continuation continuation, CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        token.throwIfCancelled();
+        const auto prompt = request.validatedSingleTurnPrompt(descriptor);
+        if (prompt.imageURL) {
+            throw AIProviderError::unsupportedCapability(descriptor.displayName, "image input");
+        }
+        auto providerRequest = ClaudeAIModel::makeProviderRequest(descriptor, prompt);
+        token.throwIfCancelled();
+        auto pieces = client->stream(std::move(providerRequest), apiKey, token);
+        while (auto piece = co_await pieces.next()) {
+            token.throwIfCancelled();
+            continuation.yield(AIModelEvent{AIModelEvent::TextDelta{std::move(*piece)}});
+        }
+        token.throwIfCancelled();
+        continuation.yield(AIModelEvent{AIModelCompletion{}});
+    } catch (...) {
+        failure = ClaudeAIModel::mapped(std::current_exception(), descriptor.displayName);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+ClaudeAIModel::ClaudeAIModel(AIModelDescriptor descriptor, std::string apiKey, ClaudeClient& client)
+    : descriptor_(std::move(descriptor)), apiKey_(std::move(apiKey)), client_(client)
+{
+}
+
+AsyncStream<AIModelEvent> ClaudeAIModel::stream(AIModelRequest request, const CancellationToken& parent)
+{
+    return AsyncStream<AIModelEvent>::make(
+        [descriptor = descriptor_, apiKey = apiKey_, client = &client_, request = std::move(request)](auto continuation,
+                                                                                                   auto token) {
+            return streamModel(descriptor, apiKey, client, request, continuation, token);
+        },
+        parent);
+}
+
+ClaudeMessageRequest ClaudeAIModel::makeProviderRequest(const AIModelDescriptor& descriptor,
+                                                        const ValidatedSingleTurnPrompt& prompt)
+{
+    return ClaudeMessageRequest(descriptor.modelIdentifier, prompt.systemInstructions.value_or(""), prompt.userInput,
+                                ClaudeAPIConfiguration::maxTokens);
+}
+
+std::exception_ptr ClaudeAIModel::mapped(std::exception_ptr error, const std::string& provider)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return std::make_exception_ptr(CancellationError());
+    } catch (const AIProviderError&) {
+        return error;
+    } catch (const ClaudeClientError& clientError) {
+        if (std::holds_alternative<ClaudeClientError::IncompleteStream>(clientError.reason())) {
+            return std::make_exception_ptr(AIProviderError::incompleteResponse(provider));
+        }
+        return std::make_exception_ptr(AIProviderError::requestFailed(provider, clientError.description()));
+    } catch (const HTTPTransportError&) {
+        return std::make_exception_ptr(AIProviderError::unreachable(provider));
+    } catch (...) {
+        return std::make_exception_ptr(AIProviderError::requestFailed(provider, "The request could not be completed."));
+    }
+}

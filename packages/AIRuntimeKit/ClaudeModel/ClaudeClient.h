@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ClaudeModel/ClaudeMessageRequest.h"
+#include "Support/AsyncStream.h"
+#include "Support/CancellationToken.h"
+
+#include <string>
+
+// Streams the text of one Messages request. The request starts at once (on the next
+// turn of the event loop); the stream yields the text pieces as they arrive and
+// finishes normally only after the answer's end, otherwise it fails:
+// ClaudeClientError, the transport's HTTPTransportError, JsonEncodingError, or
+// CancellationError. Stopping the stream aborts the transfer.
+class ClaudeClient {
+public:
+    virtual ~ClaudeClient() = default;
+    virtual AsyncStream<std::string> stream(ClaudeMessageRequest request, std::string apiKey,
+                                            const CancellationToken& parent) = 0;
+};
