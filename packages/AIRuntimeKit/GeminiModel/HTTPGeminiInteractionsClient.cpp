@@ -1,0 +1,134 @@
+#include "GeminiModel/HTTPGeminiInteractionsClient.h"
+
+#include "GeminiModel/GeminiClientError.h"
+#include "GeminiModel/GeminiErrorEnvelope.h"
+#include "GeminiModel/GeminiStreamEvent.h"
+#include "Support/HTTPBodyLineSplitter.h"
+#include "Support/HTTPBodyReading.h"
+#include "Support/JsonDecodingError.h"
+#include "Support/JsonFields.h"
+#include "Support/JsonStyle.h"
+#include "Support/UnicodeText.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Continuation = AsyncStream<std::string>::Continuation;
+
+// Reads the data lines of one answer and yields its text; remembers whether any text came.
+class InteractionEventReader {
+public:
+    InteractionEventReader(int status, const Continuation& continuation) : status_(status), continuation_(continuation) {}
+
+    // Handles one line (with or without its terminator); returns false once the
+    // interaction completed with text. Throws GeminiClientError.
+    bool read(std::string_view rawLine)
+    {
+        const std::string line = replacingInvalidUtf8(withoutTerminator(rawLine));
+        constexpr std::string_view prefix = "data:";
+        if (!line.starts_with(prefix)) {
+            return true;
+        }
+        const std::string payload = trimmingSpacesAndTabs(std::string_view(line).substr(prefix.size()));
+        if (payload.empty() || payload == "[DONE]") {
+            return true;
+        }
+        GeminiStreamEvent event;
+        try {
+            event = GeminiStreamEvent::fromJson(parseJson(payload));
+        } catch (const JsonDecodingError&) {
+            throw GeminiClientError::invalidStream();
+        }
+        if (!event.eventType) {
+            return true;
+        }
+        if (*event.eventType == "error") {
+            throw GeminiClientError::server(status_, event.error ? event.error->message : std::nullopt);
+        }
+        if (*event.eventType == "step.delta") {
+            if (event.delta && event.delta->type == "text" && event.delta->text && !event.delta->text->empty()) {
+                textSeen_ = true;
+                continuation_.yield(*event.delta->text);
+            }
+            return true;
+        }
+        if (*event.eventType == "interaction.completed" && event.interaction && event.interaction->status == "completed") {
+            if (!textSeen_) {
+                throw GeminiClientError::incompleteStream();
+            }
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static std::string_view withoutTerminator(std::string_view line)
+    {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        return line;
+    }
+
+    int status_;
+    const Continuation& continuation_;
+    bool textSeen_ = false;
+};
+
+QCoro::Task<> runInteraction(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout, std::string url,
+                             GeminiGenerationRequest request, std::string apiKey, Continuation continuation,
+                             CancellationToken token)
+{
+    token.throwIfCancelled();
+    HTTPRequest httpRequest;
+    httpRequest.url = std::move(url);
+    httpRequest.method = "POST";
+    httpRequest.inactivityTimeout = inactivityTimeout;
+    httpRequest.setHeader("x-goog-api-key", std::move(apiKey));
+    httpRequest.setHeader("Accept", "text/event-stream");
+    httpRequest.setHeader("Content-Type", "application/json");
+    httpRequest.body = declarationOrderJson(request.toJson());
+
+    HTTPResponse response = co_await transport->send(std::move(httpRequest), token);
+    token.throwIfCancelled();
+    const int status = response.statusCode;
+    if (status < 100 || status > 599) {
+        throw GeminiClientError::invalidResponse();
+    }
+    if (status < 200 || status > 299) {
+        const std::string errorBody =
+            co_await readBodyPrefix(response.body, HTTPGeminiInteractionsClient::errorBodyLimit);
+        token.throwIfCancelled();
+        throw GeminiClientError::server(status, GeminiErrorEnvelope::message(errorBody));
+    }
+
+    InteractionEventReader reader(status, continuation);
+    HTTPBodyLineSplitter lines(HTTPBodyLineSplitter::LineBreaks::carriageReturnOrLineFeed);
+    const auto readLine = [&](std::string_view line) {
+        token.throwIfCancelled();
+        return reader.read(line);
+    };
+    while (auto chunk = co_await response.body.next()) {
+        if (!lines.append(*chunk, readLine)) {
+            co_return;
+        }
+    }
+    if (!lines.finish(readLine)) {
+        co_return;
+    }
+    throw GeminiClientError::incompleteStream();
+}
+
+} // namespace
+
+AsyncStream<std::string> HTTPGeminiInteractionsClient::stream(GeminiGenerationRequest request, std::string apiKey,
+                                                              const CancellationToken& parent)
+{
+    return AsyncStream<std::string>::make(
+        [transport = &transport_, timeout = inactivityTimeout_, url = endpointURL_, request = std::move(request),
+         apiKey = std::move(apiKey)](auto continuation, auto token) {
+            return runInteraction(transport, timeout, url, request, apiKey, continuation, token);
+        },
+        parent);
+}

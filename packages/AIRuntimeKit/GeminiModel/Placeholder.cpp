@@ -1,1 +1,0 @@
-// Gives the library an object file until its first source lands.

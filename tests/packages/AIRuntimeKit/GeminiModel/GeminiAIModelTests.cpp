@@ -1,0 +1,151 @@
+#include "RunTask.h"
+
+#include "AIRuntimeKit/AIProviderError.h"
+#include "GeminiModel/GeminiAIModel.h"
+#include "GeminiModel/GeminiClientError.h"
+#include "Support/HTTPTransportError.h"
+#include "Support/JsonEncodingError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A client whose every stream yields the scripted pieces, then ends normally or with
+// the scripted error.
+class ScriptedClient final : public GeminiClient {
+public:
+    std::vector<std::string> pieces;
+    std::exception_ptr error;
+    std::vector<GeminiGenerationRequest> requests;
+    std::vector<std::string> apiKeys;
+
+    AsyncStream<std::string> stream(GeminiGenerationRequest request, std::string apiKey,
+                                    const CancellationToken& parent) override
+    {
+        requests.push_back(std::move(request));
+        apiKeys.push_back(std::move(apiKey));
+        return AsyncStream<std::string>::make(
+            [pieces = pieces, error = error](auto continuation, auto) { return play(pieces, error, continuation); }, parent);
+    }
+
+private:
+    static QCoro::Task<> play(std::vector<std::string> pieces, std::exception_ptr error,
+                              AsyncStream<std::string>::Continuation continuation)
+    {
+        for (auto& piece : pieces) {
+            continuation.yield(piece);
+        }
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        co_return;
+    }
+};
+
+// The texts of the deltas, "<completed>", "<cancelled>", or "!" and the error's description.
+QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIModelEvent> stream)
+{
+    std::vector<std::string> seen;
+    try {
+        while (auto event = co_await stream.next()) {
+            if (const auto* delta = std::get_if<AIModelEvent::TextDelta>(&event->value)) {
+                seen.push_back(delta->text);
+            } else if (const auto* completion = std::get_if<AIModelCompletion>(&event->value)) {
+                EXPECT_EQ(*completion, AIModelCompletion{});
+                seen.push_back("<completed>");
+            } else {
+                seen.push_back("<other>");
+            }
+        }
+    } catch (const DescribedError& error) {
+        seen.push_back("!" + error.description());
+    } catch (const CancellationError&) {
+        seen.push_back("<cancelled>");
+    }
+    co_return seen;
+}
+
+AIModelDescriptor gemini(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming})
+{
+    return AIModelDescriptor{"Google Gemini", "gemini", "gemini-3-flash-preview", capabilities};
+}
+
+AIModelRequest generation(std::optional<std::string> system = "Summarize.")
+{
+    AIModelRequest request;
+    if (system) {
+        request.messages.push_back(AIMessage::text(AIMessage::Role::system, *system));
+    }
+    request.messages.push_back(AIMessage::text(AIMessage::Role::user, "Source text"));
+    return request;
+}
+
+} // namespace
+
+TEST(GeminiAIModel, MapsTheClientsPiecesAndErrors)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::exception_ptr error;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"pieces unchanged, then completion", {"Hel", " lo "}, {}, {"Hel", " lo ", "<completed>"}},
+        {"rejected with a message", {}, std::make_exception_ptr(GeminiClientError::server(400, "API key not valid.")),
+         {"!Google Gemini: Google Gemini rejected the request: API key not valid."}},
+        {"rejected without a message", {"A"}, std::make_exception_ptr(GeminiClientError::server(429, std::nullopt)),
+         {"A", "!Google Gemini: Google Gemini returned HTTP status 429."}},
+        {"invalid response", {}, std::make_exception_ptr(GeminiClientError::invalidResponse()),
+         {"!Google Gemini: Google Gemini returned an invalid response."}},
+        {"invalid stream", {"A"}, std::make_exception_ptr(GeminiClientError::invalidStream()),
+         {"A", "!Google Gemini: Google Gemini returned invalid stream data."}},
+        {"incomplete stream", {"A"}, std::make_exception_ptr(GeminiClientError::incompleteStream()),
+         {"A", "!Google Gemini ended the response before reporting completion."}},
+        {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()),
+         {"!Google Gemini could not be reached. Check the connection and try again."}},
+        {"connection lost", {"A"}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection reset")),
+         {"A", "!Google Gemini could not be reached. Check the connection and try again."}},
+        {"body not encodable", {}, std::make_exception_ptr(JsonEncodingError("Invalid UTF-8.")),
+         {"!Google Gemini: The request could not be completed."}},
+        {"provider error passes unchanged", {}, std::make_exception_ptr(AIProviderError::rateLimited("Other", 3.0)),
+         {"!" + AIProviderError::rateLimited("Other", 3.0).description()}},
+        {"cancelled transfer", {"A"}, std::make_exception_ptr(CancellationError()), {"A", "<cancelled>"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScriptedClient client;
+        client.pieces = testCase.pieces;
+        client.error = testCase.error;
+        GeminiAIModel model(gemini(), "AIza-key", client);
+        EXPECT_EQ(runTask(transcript(model.stream(generation(), CancellationToken()))), testCase.expected);
+    }
+}
+
+TEST(GeminiAIModel, BuildsOneInteractionsRequestFromTheSingleTurn)
+{
+    ScriptedClient client;
+    client.pieces = {"A"};
+    GeminiAIModel model(gemini(), "AIza-key", client);
+    runTask(transcript(model.stream(generation(), CancellationToken())));
+    runTask(transcript(model.stream(generation(std::nullopt), CancellationToken())));
+    EXPECT_EQ(client.requests, (std::vector<GeminiGenerationRequest>{
+                                   {.model = "gemini-3-flash-preview", .systemInstruction = "Summarize.", .input = "Source text"},
+                                   {.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Source text"},
+                               }));
+    EXPECT_EQ(client.apiKeys, (std::vector<std::string>{"AIza-key", "AIza-key"}));
+}
+
+TEST(GeminiAIModel, RefusesAnImageBeforeSendingAnything)
+{
+    AIModelRequest request = generation();
+    request.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
+    const std::vector<std::string> refused{"!Google Gemini does not support image input."};
+    for (const auto& capabilities : {AIModelCapabilities{AIModelCapabilities::textStreaming},
+                                     AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
+        ScriptedClient client;
+        GeminiAIModel model(gemini(capabilities), "AIza-key", client);
+        EXPECT_EQ(runTask(transcript(model.stream(request, CancellationToken()))), refused);
+        EXPECT_TRUE(client.requests.empty());
+    }
+}

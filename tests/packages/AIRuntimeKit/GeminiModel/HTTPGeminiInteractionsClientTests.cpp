@@ -1,0 +1,189 @@
+#include "RunTask.h"
+
+#include "GeminiModel/GeminiClientError.h"
+#include "GeminiModel/HTTPGeminiInteractionsClient.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers every request with the scripted status and body, each chunk delivered as one
+// read, and remembers the requests.
+class ScriptedTransport final : public HTTPTransport {
+public:
+    int status = 200;
+    std::vector<std::string> chunks;
+    std::vector<HTTPRequest> requests;
+
+    QCoro::Task<HTTPResponse> send(HTTPRequest request, CancellationToken token) override
+    {
+        requests.push_back(std::move(request));
+        HTTPResponse response;
+        response.statusCode = status;
+        response.body = AsyncStream<std::string>::make(
+            [chunks = chunks](auto continuation, auto) { return play(chunks, continuation); },
+            token);
+        co_return response;
+    }
+
+private:
+    static QCoro::Task<> play(std::vector<std::string> chunks, AsyncStream<std::string>::Continuation continuation)
+    {
+        for (auto& chunk : chunks) {
+            continuation.yield(chunk);
+        }
+        co_return;
+    }
+};
+
+// The text pieces, then "<end>", or "!" and the error's description.
+QCoro::Task<std::vector<std::string>> transcript(AsyncStream<std::string> stream)
+{
+    std::vector<std::string> seen;
+    try {
+        while (auto piece = co_await stream.next()) {
+            seen.push_back(*piece);
+        }
+        seen.push_back("<end>");
+    } catch (const DescribedError& error) {
+        seen.push_back("!" + error.description());
+    }
+    co_return seen;
+}
+
+std::string delta(std::string_view text, std::string_view type = "text")
+{
+    return R"(data: {"event_type":"step.delta","delta":{"type":")" + std::string(type) + R"(","text":")" +
+           std::string(text) + "\"}}\n\n";
+}
+
+std::string completed(std::string_view status = "completed")
+{
+    return R"(data: {"event_type":"interaction.completed","interaction":{"status":")" + std::string(status) +
+           "\"}}\n\n";
+}
+
+const std::string invalidStream = "!Google Gemini returned invalid stream data.";
+const std::string noText = "!The Google Gemini response did not contain generated text.";
+
+class HTTPGeminiInteractionsClientTest : public testing::Test {
+protected:
+    std::vector<std::string> run(std::vector<std::string> chunks, int status = 200)
+    {
+        transport.status = status;
+        transport.chunks = std::move(chunks);
+        return runTask(transcript(client.stream(request, "AIza-secret", CancellationToken())));
+    }
+
+    ScriptedTransport transport;
+    HTTPGeminiInteractionsClient client{transport};
+    GeminiGenerationRequest request{.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Text / with \"quotes\""};
+};
+
+} // namespace
+
+TEST_F(HTTPGeminiInteractionsClientTest, PostsTheInteractionsRequestWithTheKeyInAHeader)
+{
+    run({delta("A"), completed()});
+    ASSERT_EQ(transport.requests.size(), 1u);
+    const auto& sent = transport.requests[0];
+    EXPECT_EQ(sent.url, "https://generativelanguage.googleapis.com/v1beta/interactions?alt=sse");
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.inactivityTimeout, 90s);
+    EXPECT_EQ(sent.headers, (std::vector<HTTPRequest::Header>{
+                                {"x-goog-api-key", "AIza-secret"},
+                                {"Accept", "text/event-stream"},
+                                {"Content-Type", "application/json"},
+                            }));
+    EXPECT_EQ(sent.body,
+              R"({"model":"gemini-3-flash-preview","system_instruction":"","input":"Text / with \"quotes\"","stream":true})");
+}
+
+TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheEventsLineByLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        std::vector<std::string> expected;
+    };
+    const std::string errorEvent = "data: {\"event_type\":\"error\",\"error\":{\"message\":\"Quota exceeded\"}}\n";
+    const std::vector<Case> cases = {
+        {"deltas then completion", {delta("Hel"), delta("lo"), completed()}, {"Hel", "lo", "<end>"}},
+        {"CR LF lines",
+         {"data: {\"event_type\":\"step.delta\",\"delta\":{\"type\":\"text\",\"text\":\"A\"}}\r\n\r\n",
+          "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\r\n"},
+         {"A", "<end>"}},
+        {"CR lines, CR LF split across reads",
+         {"data: {\"event_type\":\"step.delta\",\"delta\":{\"type\":\"text\",\"text\":\"A\"}}\r",
+          "\ndata: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\r"},
+         {"A", "<end>"}},
+        {"line split across reads", {delta("AB").substr(0, 20), delta("AB").substr(20), completed()}, {"AB", "<end>"}},
+        {"last line without terminator",
+         {delta("A"), "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}"},
+         {"A", "<end>"}},
+        {"no space, spaces and tabs around the payload",
+         {"data:{\"event_type\":\"step.delta\",\"delta\":{\"type\":\"text\",\"text\":\" A \"}}\n",
+          "data: \t {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}} \t\n"},
+         {" A ", "<end>"}},
+        {"other lines, empty data, [DONE], unknown and untyped events ignored",
+         {"event: step.delta\n: comment\nDATA: nonsense\ndata:\ndata: [DONE]\n", "data: {\"delta\":{\"type\":\"text\",\"text\":\"x\"}}\n",
+          "data: {\"event_type\":\"interaction.start\",\"extra\":[1]}\n", delta("A"), completed()},
+         {"A", "<end>"}},
+        {"invalid UTF-8 inside text becomes U+FFFD", {delta("\xff"), completed()}, {"\xef\xbf\xbd", "<end>"}},
+        {"invalid UTF-8 outside a string", {"data: \xff\n"}, {invalidStream}},
+        {"not JSON", {delta("A"), "data: {oops\n", completed()}, {"A", invalidStream}},
+        {"JSON but not an object", {"data: 42\n"}, {invalidStream}},
+        {"member of the wrong type", {"data: {\"event_type\":7}\n"}, {invalidStream}},
+        {"nested member of the wrong type", {"data: {\"event_type\":\"step.delta\",\"delta\":\"text\"}\n"}, {invalidStream}},
+        {"data lines are never joined", {"data: {\"event_type\":\n", "data: \"step.delta\"}\n"}, {invalidStream}},
+        {"other delta types and empty text yield nothing and do not count",
+         {delta("thinking", "thought"), delta(""), completed()}, {noText}},
+        {"completed before any text", {completed(), delta("A")}, {noText}},
+        {"unfinished status does not end the reading", {delta("A"), completed("in_progress"), delta("B"), completed()},
+         {"A", "B", "<end>"}},
+        {"completion without interaction or status ignored",
+         {delta("A"), "data: {\"event_type\":\"interaction.completed\"}\n",
+          "data: {\"event_type\":\"interaction.completed\",\"interaction\":{}}\n"},
+         {"A", noText}},
+        {"nothing read after completion", {delta("A"), completed(), "data: {oops\n"}, {"A", "<end>"}},
+        {"text then the body ends", {delta("A")}, {"A", noText}},
+        {"plain JSON object", {"{\"outputs\":[{\"text\":\"A\"}]}"}, {noText}},
+        {"empty body", {}, {noText}},
+        {"error event with a message", {delta("A"), errorEvent, completed()}, {"A", "!Google Gemini rejected the request: Quota exceeded"}},
+        {"error event without a message", {"data: {\"event_type\":\"error\"}\n"}, {"!Google Gemini returned HTTP status 200."}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(run(testCase.chunks), testCase.expected);
+    }
+}
+
+TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheMessageOfARefusedRequest)
+{
+    struct Case {
+        const char* name;
+        int status;
+        std::vector<std::string> chunks;
+        std::string expected;
+    };
+    const std::string bigPrefix = R"({"error":{"message":")" + std::string(65'536, 'x');
+    const std::vector<Case> cases = {
+        {"envelope with a message", 400, {R"({"error":{"code":400,"message":"API key not valid."}})"},
+         "!Google Gemini rejected the request: API key not valid."},
+        {"message split across reads", 429, {R"({"error":{"mess)", R"(age":"Slow down"}})"}, "!Google Gemini rejected the request: Slow down"},
+        {"no message", 401, {R"({"error":{"status":"UNAUTHENTICATED"}})"}, "!Google Gemini returned HTTP status 401."},
+        {"top-level message only", 403, {R"({"message":"nope"})"}, "!Google Gemini returned HTTP status 403."},
+        {"error not an object", 400, {R"({"error":"bad"})"}, "!Google Gemini returned HTTP status 400."},
+        {"HTML page", 500, {"<html>oops</html>"}, "!Google Gemini returned HTTP status 500."},
+        {"body past 65,536 bytes is cut before decoding", 400, {bigPrefix, "\"}}"}, "!Google Gemini returned HTTP status 400."},
+        {"status 300 is refused", 300, {"{}"}, "!Google Gemini returned HTTP status 300."},
+        {"no HTTP status", 0, {}, "!Google Gemini returned an invalid response."},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(run(testCase.chunks, testCase.status), std::vector<std::string>{testCase.expected});
+    }
+    EXPECT_EQ(run({delta("A"), completed()}, 299), (std::vector<std::string>{"A", "<end>"}));
+}
