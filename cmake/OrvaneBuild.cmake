@@ -42,7 +42,7 @@ endfunction()
 # label is "unit", or "integration" for tests that use real parts (loopback servers,
 # X servers, the Secret Service).
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "INTEGRATION" "TIMEOUT" "FOLDERS;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS" ${ARGN})
   set(kind unit)
   if(ARG_INTEGRATION)
     set(kind integration)
@@ -59,7 +59,9 @@ function(orvane_add_unit_tests name)
   target_link_libraries(${name} PRIVATE OrvaneTestSupport ${ARG_DEPENDS})
   target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # WRAPPER: a script that starts what the tests need (a D-Bus session, an X server)
+  # and then runs the test executable given as its arguments.
+  add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     LABELS "${kind};${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
