@@ -1,3 +1,4 @@
+#include "AITranscripts.h"
 #include "LoopbackHttpServer.h"
 #include "RunTask.h"
 
@@ -16,30 +17,6 @@ namespace {
 std::string chunk(std::string_view content)
 {
     return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
-}
-
-// The deltas, then "=" and the whole result text, or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIRunEvent> run)
-{
-    std::vector<std::string> seen;
-    try {
-        while (auto event = co_await run.next()) {
-            if (const auto* delta = std::get_if<AIRunEvent::TextDelta>(&event->value)) {
-                seen.push_back(delta->text);
-            } else if (const auto* result = std::get_if<AIRunResult>(&event->value)) {
-                std::string text;
-                for (const auto& part : result->message.content) {
-                    if (const auto* textPart = std::get_if<AIContentPart::Text>(&part.value)) {
-                        text += textPart->text;
-                    }
-                }
-                seen.push_back("=" + text);
-            }
-        }
-    } catch (const DescribedError& error) {
-        seen.push_back("!" + error.description());
-    }
-    co_return seen;
 }
 
 class ChatCompletionsEndToEndTest : public testing::Test {
@@ -68,7 +45,7 @@ protected:
 TEST_F(ChatCompletionsEndToEndTest, StreamsAnAnswerDeltaByDelta)
 {
     server.enqueue(LoopbackResponse::sse({chunk("Hel"), chunk("lo, "), chunk("w\\u00f6rld"), "data: [DONE]\n\n"}));
-    EXPECT_EQ(runTask(transcript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
+    EXPECT_EQ(runTask(runTranscript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
     EXPECT_EQ(server.requests().at(0).header("X-OpenRouter-Title"), "Orvane");
 }
 
@@ -107,7 +84,7 @@ TEST_F(ChatCompletionsEndToEndTest, EndsEveryFailureInTheUsersWords)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.enqueue(testCase.response);
-        const auto seen = runTask(transcript(run()));
+        const auto seen = runTask(runTranscript(run()));
         EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), seen), testCase.acceptable.end())
             << testing::PrintToString(seen);
     }

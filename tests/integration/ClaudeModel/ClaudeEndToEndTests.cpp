@@ -1,3 +1,4 @@
+#include "AITranscripts.h"
 #include "LoopbackHttpServer.h"
 #include "RunTask.h"
 
@@ -22,30 +23,6 @@ std::string delta(std::string_view text)
 
 const std::string start = "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"msg_1\"}}\n\n";
 const std::string stop = "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n";
-
-// The deltas, then "=" and the whole result text, or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIRunEvent> run)
-{
-    std::vector<std::string> seen;
-    try {
-        while (auto event = co_await run.next()) {
-            if (const auto* delta = std::get_if<AIRunEvent::TextDelta>(&event->value)) {
-                seen.push_back(delta->text);
-            } else if (const auto* result = std::get_if<AIRunResult>(&event->value)) {
-                std::string text;
-                for (const auto& part : result->message.content) {
-                    if (const auto* textPart = std::get_if<AIContentPart::Text>(&part.value)) {
-                        text += textPart->text;
-                    }
-                }
-                seen.push_back("=" + text);
-            }
-        }
-    } catch (const DescribedError& error) {
-        seen.push_back("!" + error.description());
-    }
-    co_return seen;
-}
 
 class ClaudeEndToEndTest : public testing::Test {
 protected:
@@ -72,7 +49,7 @@ TEST_F(ClaudeEndToEndTest, StreamsAnAnswerAndSendsTheMessagesRequest)
 {
     server.enqueue(LoopbackResponse::sse({start, delta("Hel"), "event: ping\ndata: {\"type\": \"ping\"}\n\n",
                                           delta("lo, "), delta("w\\u00f6rld"), stop}));
-    EXPECT_EQ(runTask(transcript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
+    EXPECT_EQ(runTask(runTranscript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
 
     const auto& sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "POST");
@@ -122,7 +99,7 @@ TEST_F(ClaudeEndToEndTest, EndsEveryFailureInTheUsersWords)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.enqueue(testCase.response);
-        const auto seen = runTask(transcript(run()));
+        const auto seen = runTask(runTranscript(run()));
         EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), seen), testCase.acceptable.end())
             << testing::PrintToString(seen);
     }
@@ -140,7 +117,7 @@ TEST_F(ClaudeEndToEndTest, ReportsARefusedConnectionAsUnreachable)
                                                  "sk-ant-test", nowhere);
     AIModelRequest request;
     request.messages = {AIMessage::text(AIMessage::Role::user, "Source")};
-    EXPECT_EQ(runTask(transcript(runtime.run(std::move(request), model, CancellationToken()))),
+    EXPECT_EQ(runTask(runTranscript(runtime.run(std::move(request), model, CancellationToken()))),
               std::vector<std::string>{"!Claude could not be reached. Check the connection and try again."});
 }
 

@@ -1,3 +1,4 @@
+#include "AITranscripts.h"
 #include "RunTask.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
@@ -45,27 +46,6 @@ private:
         co_return;
     }
 };
-
-// The texts of the deltas, "<completed>", or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIModelEvent> stream)
-{
-    std::vector<std::string> seen;
-    try {
-        while (auto event = co_await stream.next()) {
-            if (const auto* delta = std::get_if<AIModelEvent::TextDelta>(&event->value)) {
-                seen.push_back(delta->text);
-            } else if (const auto* completion = std::get_if<AIModelCompletion>(&event->value)) {
-                EXPECT_EQ(*completion, AIModelCompletion{});
-                seen.push_back("<completed>");
-            }
-        }
-    } catch (const DescribedError& error) {
-        seen.push_back("!" + error.description());
-    } catch (const CancellationError&) {
-        seen.push_back("<cancelled>");
-    }
-    co_return seen;
-}
 
 AIModelDescriptor claude(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming})
 {
@@ -129,7 +109,7 @@ TEST(ClaudeAIModel, MapsTheClientsPiecesAndErrors)
         client.pieces = testCase.pieces;
         client.error = testCase.error;
         ClaudeAIModel model(claude(), "sk-ant-key", client);
-        EXPECT_EQ(runTask(transcript(model.stream(generation(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(generation(), CancellationToken()))), testCase.expected);
     }
 }
 
@@ -139,8 +119,8 @@ TEST(ClaudeAIModel, SendsOneTextRequestWithTheStoredKey)
     client.pieces = {"A"};
     ClaudeAIModel model(claude(), "sk-ant-key", client);
 
-    runTask(transcript(model.stream(generation(), CancellationToken())));
-    runTask(transcript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(modelTranscript(model.stream(generation(), CancellationToken())));
+    runTask(modelTranscript(model.stream(generation(std::nullopt), CancellationToken())));
     ASSERT_EQ(client.requests.size(), 2u);
     EXPECT_EQ(client.requests[0], ClaudeMessageRequest("claude-sonnet-4-6", "Summarize.", "Source text", 4096));
     EXPECT_EQ(client.requests[1], ClaudeMessageRequest("claude-sonnet-4-6", "", "Source text", 4096))
@@ -155,7 +135,7 @@ TEST(ClaudeAIModel, RefusesAnImageBeforeSendingAnythingWhateverItsDescriptorSays
                                     AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
         ScriptedClient client;
         ClaudeAIModel model(claude(capabilities), "sk-ant-key", client);
-        EXPECT_EQ(runTask(transcript(model.stream(imagePreparation(), CancellationToken()))), std::vector<std::string>{refused});
+        EXPECT_EQ(runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken()))), std::vector<std::string>{refused});
         EXPECT_TRUE(client.requests.empty());
     }
 }
@@ -165,7 +145,7 @@ TEST(ClaudeAIModel, PassesAnInvalidRequestOnUnchanged)
     ScriptedClient client;
     ClaudeAIModel model(claude(), "sk-ant-key", client);
     AIModelRequest empty;
-    EXPECT_EQ(runTask(transcript(model.stream(empty, CancellationToken()))),
+    EXPECT_EQ(runTask(modelTranscript(model.stream(empty, CancellationToken()))),
               std::vector<std::string>{
                   "!A single-turn request must contain optional system instructions followed by one user message."});
     EXPECT_TRUE(client.requests.empty());

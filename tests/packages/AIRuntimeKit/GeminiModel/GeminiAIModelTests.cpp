@@ -1,3 +1,4 @@
+#include "AITranscripts.h"
 #include "RunTask.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
@@ -41,29 +42,6 @@ private:
         co_return;
     }
 };
-
-// The texts of the deltas, "<completed>", "<cancelled>", or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIModelEvent> stream)
-{
-    std::vector<std::string> seen;
-    try {
-        while (auto event = co_await stream.next()) {
-            if (const auto* delta = std::get_if<AIModelEvent::TextDelta>(&event->value)) {
-                seen.push_back(delta->text);
-            } else if (const auto* completion = std::get_if<AIModelCompletion>(&event->value)) {
-                EXPECT_EQ(*completion, AIModelCompletion{});
-                seen.push_back("<completed>");
-            } else {
-                seen.push_back("<other>");
-            }
-        }
-    } catch (const DescribedError& error) {
-        seen.push_back("!" + error.description());
-    } catch (const CancellationError&) {
-        seen.push_back("<cancelled>");
-    }
-    co_return seen;
-}
 
 AIModelDescriptor gemini(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming})
 {
@@ -118,7 +96,7 @@ TEST(GeminiAIModel, MapsTheClientsPiecesAndErrors)
         client.pieces = testCase.pieces;
         client.error = testCase.error;
         GeminiAIModel model(gemini(), "AIza-key", client);
-        EXPECT_EQ(runTask(transcript(model.stream(generation(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(generation(), CancellationToken()))), testCase.expected);
     }
 }
 
@@ -127,8 +105,8 @@ TEST(GeminiAIModel, BuildsOneInteractionsRequestFromTheSingleTurn)
     ScriptedClient client;
     client.pieces = {"A"};
     GeminiAIModel model(gemini(), "AIza-key", client);
-    runTask(transcript(model.stream(generation(), CancellationToken())));
-    runTask(transcript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(modelTranscript(model.stream(generation(), CancellationToken())));
+    runTask(modelTranscript(model.stream(generation(std::nullopt), CancellationToken())));
     EXPECT_EQ(client.requests, (std::vector<GeminiGenerationRequest>{
                                    {.model = "gemini-3-flash-preview", .systemInstruction = "Summarize.", .input = "Source text"},
                                    {.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Source text"},
@@ -145,7 +123,7 @@ TEST(GeminiAIModel, RefusesAnImageBeforeSendingAnything)
                                      AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
         ScriptedClient client;
         GeminiAIModel model(gemini(capabilities), "AIza-key", client);
-        EXPECT_EQ(runTask(transcript(model.stream(request, CancellationToken()))), refused);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(request, CancellationToken()))), refused);
         EXPECT_TRUE(client.requests.empty());
     }
 }

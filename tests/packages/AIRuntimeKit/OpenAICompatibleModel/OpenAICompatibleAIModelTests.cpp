@@ -1,3 +1,4 @@
+#include "AITranscripts.h"
 #include "RunTask.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
@@ -45,27 +46,6 @@ private:
         co_return;
     }
 };
-
-// The texts of the deltas, "<completed>", or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIModelEvent> stream)
-{
-    std::vector<std::string> seen;
-    try {
-        while (auto event = co_await stream.next()) {
-            if (const auto* delta = std::get_if<AIModelEvent::TextDelta>(&event->value)) {
-                seen.push_back(delta->text);
-            } else if (const auto* completion = std::get_if<AIModelCompletion>(&event->value)) {
-                EXPECT_EQ(*completion, AIModelCompletion{});
-                seen.push_back("<completed>");
-            }
-        }
-    } catch (const DescribedError& error) {
-        seen.push_back("!" + error.description());
-    } catch (const CancellationError&) {
-        seen.push_back("<cancelled>");
-    }
-    co_return seen;
-}
 
 AIModelDescriptor openAI(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput})
 {
@@ -132,7 +112,7 @@ TEST(OpenAICompatibleAIModel, MapsTheClientsEventsAndErrors)
         client.events = testCase.events;
         client.error = testCase.error;
         OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
-        EXPECT_EQ(runTask(transcript(model.stream(generation(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(generation(), CancellationToken()))), testCase.expected);
     }
 }
 
@@ -142,8 +122,8 @@ TEST(OpenAICompatibleAIModel, BuildsOneChatCompletionsRequest)
     client.events = {Event{Event::Completed{}}};
     OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
 
-    runTask(transcript(model.stream(generation(std::nullopt), CancellationToken())));
-    runTask(transcript(model.stream(imagePreparation(), CancellationToken())));
+    runTask(modelTranscript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken())));
     ASSERT_EQ(client.requests.size(), 2u);
     EXPECT_EQ(body(client.requests[0]), body(ChatCompletionRequest("gpt-5.4", "", "Source text")))
         << "a system message is always sent";
@@ -156,7 +136,7 @@ TEST(OpenAICompatibleAIModel, RefusesAnImageTheModelCannotTakeBeforeSendingAnyth
     ScriptedClient client;
     OpenAICompatibleAIModel model(openAI(AIModelCapabilities{AIModelCapabilities::textStreaming}), OpenAICompatibleConnection{},
                                   client);
-    EXPECT_EQ(runTask(transcript(model.stream(imagePreparation(), CancellationToken()))),
+    EXPECT_EQ(runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken()))),
               std::vector<std::string>{"!" + AIProviderError::unsupportedCapability("OpenAI", "image input").description()});
     EXPECT_TRUE(client.requests.empty());
 }
