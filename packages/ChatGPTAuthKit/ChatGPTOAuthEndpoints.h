@@ -25,6 +25,10 @@ struct ChatGPTOAuthEndpoints {
     static constexpr std::array<std::uint16_t, 2> callbackPorts{1455, 1457};
     // The account model used when the person has chosen none.
     static constexpr std::string_view defaultModel = "gpt-5.6-sol";
+    // The names of the identity token's claims that hold the account and the profile:
+    // the identity provider's API host with the paths "/auth" and "/profile".
+    static constexpr std::string_view authClaimName = "https://api.openai.com/auth";
+    static constexpr std::string_view profileClaimName = "https://api.openai.com/profile";
 
     // "http://localhost:<port>/auth/callback".
     static std::string redirectURI(std::uint16_t port);

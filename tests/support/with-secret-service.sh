@@ -4,16 +4,17 @@
 # person's own keyring.
 set -euo pipefail
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'rm -rf "$home" || true' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-exec dbus-run-session -- bash -c '
-  # An empty password unlocks a new login keyring without a prompt.
-  eval "$(printf "" | gnome-keyring-daemon --unlock --components=secrets)"
-  export GNOME_KEYRING_CONTROL
-  "$@"
-  status=$?
-  kill "$(pgrep -u "$(id -u)" -n gnome-keyring-d || true)" 2>/dev/null || true
-  exit $status
-' keyring-session "$@"
+status=0
+dbus-run-session -- bash -c '
+  # The daemon creates the login keyring, unlocked and as the default collection,
+  # only when given a password that is not empty (an empty one leaves no keyring,
+  # and every write then waits for a prompt that cannot open). A random password
+  # that nobody needs to know serves. The daemon ends with the session bus.
+  od -An -N16 -tx1 /dev/urandom | tr -d " \n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  exec "$@"
+' keyring-session "$@" || status=$?
+exit "$status"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Support/DescribedError.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+// What the credential store reports: a failure of the keyring itself, or a stored
+// item whose bytes are not UTF-8 text. Neither description ever holds a secret.
+class KeychainError : public DescribedError {
+public:
+    // The keyring refused or failed the call. `message` is the Secret Service's own
+    // text when it gave one.
+    struct Status {
+        int code;
+        std::optional<std::string> message;
+        bool operator==(const Status&) const = default;
+    };
+    struct InvalidCredentialData {
+        bool operator==(const InvalidCredentialData&) const = default;
+    };
+    using Reason = std::variant<Status, InvalidCredentialData>;
+
+    static KeychainError status(int code, std::optional<std::string> message)
+    {
+        return KeychainError(Status{code, std::move(message)});
+    }
+    static KeychainError invalidCredentialData() { return KeychainError(InvalidCredentialData{}); }
+
+    const Reason& reason() const { return reason_; }
+
+    bool operator==(const KeychainError& other) const { return reason_ == other.reason_; }
+
+private:
+    explicit KeychainError(Reason reason) : DescribedError(describe(reason)), reason_(std::move(reason)) {}
+
+    // Inline so that keyring adapters need nothing from the application library.
+    static std::string describe(const Reason& reason)
+    {
+        if (const auto* status = std::get_if<Status>(&reason)) {
+            if (status->message && !status->message->empty()) {
+                return "Keyring error: " + *status->message;
+            }
+            return "Keyring error (" + std::to_string(status->code) + ").";
+        }
+        return "The saved credential could not be read. Remove it and configure the connection again.";
+    }
+
+    Reason reason_;
+};
