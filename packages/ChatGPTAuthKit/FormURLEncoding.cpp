@@ -14,22 +14,7 @@ bool staysUnencoded(char32_t codePoint)
     if (codePoint == '-' || codePoint == '.' || codePoint == '_' || codePoint == '~') {
         return true;
     }
-    switch (QChar::category(codePoint)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return isAlphanumeric(codePoint);
 }
 
 std::string percentEncoded(std::string_view text)

@@ -32,6 +32,9 @@ std::string trimmingSpacesAndTabs(std::string_view text);
 // symbols marked Other_Alphabetic (such as Arabic and Hebrew vowel signs, Indic vowel
 // signs, circled letters). Not the same as "is a letter".
 bool isAlphabetic(char32_t codePoint);
+
+// Letters, marks and numbers (general categories L*, M*, N*).
+bool isAlphanumeric(char32_t codePoint);
 // The first code point of `text` that is Alphabetic, or none; bytes that are not
 // valid UTF-8 are passed over.
 std::optional<char32_t> firstAlphabeticCodePoint(std::string_view text);
