@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ChatGPTAuthKit/ChatGPTModel.h"
+#include "Domain/AIConnectionOption.h"
+#include "Domain/AIProvider.h"
+#include "Domain/ChatGPTConnectionState.h"
+#include "Domain/ChatGPTLoginSuccess.h"
+#include "Services/CredentialFeedback.h"
+#include "Support/CancellationToken.h"
+#include "Support/Published.h"
+#include "Support/Uuid.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class ChatGPTModelsClient;
+class ChatGPTTokenClient;
+class KeychainCredentialStore;
+
+// The state of the person's AI connections: the API keys being typed, the providers
+// with a stored key, the outcome of the last key operation, the ChatGPT account
+// connection, the last completed ChatGPT sign-in and the account's models. Created
+// once at start-up and kept for the life of the process. Main thread only.
+//
+// Keyring failures never escape the key operations or construction: they become
+// `feedback` with `isError` set, and a failed save or removal changes nothing else.
+class AIConfigurationStore {
+public:
+    // Reads the stored API keys and the ChatGPT sign-in credential; never fails.
+    // The keyring and both clients must outlive the store.
+    AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
+                         ChatGPTModelsClient& modelsClient);
+    AIConfigurationStore(const AIConfigurationStore&) = delete;
+    AIConfigurationStore& operator=(const AIConfigurationStore&) = delete;
+
+    // Unsaved API-key text per provider, as typed in the key fields.
+    Published<std::map<AIProvider, std::string>> tokenDrafts;
+    // Providers with a stored, non-blank API key.
+    Published<std::set<AIProvider>> configuredTokenProviders;
+    Published<std::optional<CredentialFeedback>> feedback;
+    Published<ChatGPTConnectionState> openAIChatGPTConnection;
+    // Published once per completed sign-in.
+    Published<std::optional<ChatGPTLoginSuccess>> lastChatGPTLoginSuccess;
+    // The models offered to the signed-in account; the built-in list until one is loaded.
+    Published<std::vector<ChatGPTModel>> chatGPTModels;
+
+    // The provider's stored API key, trimmed. Throws KeychainError as the keyring
+    // reports it, and AIProviderError::authenticationRequired (naming the provider's
+    // display name) when no key or a blank one is stored.
+    std::string savedToken(AIProvider provider) const;
+
+    // A stored key or a non-blank draft; reads nothing from the keyring.
+    bool hasUsableToken(AIProvider provider) const;
+
+    // What a key field does on every edit: sets the provider's draft and clears
+    // `feedback`.
+    void setTokenDraft(AIProvider provider, std::string text);
+
+    // Stores the provider's draft, trimmed, and reports the outcome in `feedback`.
+    // A blank draft keeps an already stored key, is refused when `requiresValue` is
+    // set, and otherwise removes the stored key. Returns whether the provider may be
+    // treated as configured.
+    bool saveToken(AIProvider provider, bool requiresValue);
+
+    // Deletes the provider's stored key (an absent one is no error) and reports it.
+    void removeToken(AIProvider provider);
+
+    // Forgets every unsaved draft; stored keys and `feedback` stay.
+    void discardTokenDrafts();
+
+    // Whether the option can be used for a generation: ChatGPT when its account is
+    // connected, the others when their provider has a stored key. Drafts never count.
+    bool hasUsableConnection(AIConnectionOption option) const;
+
+    // Stops a credential refresh in flight, deletes the stored ChatGPT sign-in and
+    // disconnects. A failed deletion reports the keyring error in `feedback` and keeps
+    // the connection as it was; the model list and the last sign-in stay.
+    void disconnectChatGPT();
+
+private:
+    void readStoredCredentials();
+    void cancelCredentialRefresh();
+    void reportError(const std::string& message);
+    void reportSuccess(std::string message);
+    void setDraft(AIProvider provider, std::string text);
+
+    KeychainCredentialStore& keychain_;
+    ChatGPTTokenClient& tokenClient_;
+    ChatGPTModelsClient& modelsClient_;
+
+    // The one credential refresh in flight: cancelling the token stops it, and the id
+    // tells its result apart from that of a refresh started later.
+    std::optional<CancellationToken> credentialRefreshCancellation_;
+    std::optional<Uuid> credentialRefreshID_;
+};
