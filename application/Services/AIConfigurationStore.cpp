@@ -1,20 +1,72 @@
 #include "Services/AIConfigurationStore.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
+#include "ChatGPTAuthKit/ChatGPTAuthorizationRequestBuilder.h"
+#include "ChatGPTAuthKit/ChatGPTCallbackParser.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
+#include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilder.h"
+#include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
+#include "ChatGPTAuthKit/ChatGPTTokenClient.h"
+#include "ChatGPTAuthKit/OAuthStateToken.h"
+#include "Services/BrowserOpening.h"
 #include "Services/KeychainCredentialStore.h"
+#include "Services/LoopbackOAuthCallbackServer.h"
+#include "Support/CancellationError.h"
+#include "Support/Date.h"
 #include "Support/DescribedError.h"
+#include "Support/DetachedTask.h"
 #include "Support/RawValue.h"
 #include "Support/UnicodeText.h"
 
+#include <QString>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+namespace {
+
+// How long the sign-in waits for the browser's redirect once the listener is ready.
+constexpr auto loginTimeout = std::chrono::seconds(300);
+// The most of the identity provider's own error text that is shown.
+constexpr std::size_t maximumServerMessageGraphemes = 180;
+
+// The first `count` user-perceived characters of `text`.
+std::string graphemePrefix(std::string_view text, std::size_t count)
+{
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+    qsizetype end = 0;
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        const auto boundary = finder.toNextBoundary();
+        if (boundary == -1) {
+            return std::string(text);
+        }
+        end = boundary;
+    }
+    return string.left(end).toStdString();
+}
+
+ChatGPTConnectionState failedState(std::string message)
+{
+    return ChatGPTConnectionState{ChatGPTConnectionState::Failed{.message = std::move(message)}};
+}
+
+} // namespace
+
 AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
-                                           ChatGPTModelsClient& modelsClient)
+                                           ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock)
     : chatGPTModels(ChatGPTModel::fallbackModels())
     , keychain_(keychain)
     , tokenClient_(tokenClient)
     , modelsClient_(modelsClient)
+    , browser_(browser)
+    , clock_(clock)
 {
     readStoredCredentials();
+}
+
+AIConfigurationStore::~AIConfigurationStore()
+{
+    cancelLoginWork();
 }
 
 void AIConfigurationStore::readStoredCredentials()
@@ -127,6 +179,7 @@ bool AIConfigurationStore::hasUsableConnection(AIConnectionOption option) const
 
 void AIConfigurationStore::disconnectChatGPT()
 {
+    cancelLoginWork();
     cancelCredentialRefresh();
     try {
         keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
@@ -172,4 +225,236 @@ std::string AIConfigurationStore::savedToken(AIProvider provider) const
         throw AIProviderError::authenticationRequired(std::string(displayName(provider)));
     }
     return trimmed;
+}
+
+void AIConfigurationStore::startChatGPTLogin(ChatGPTLoginSource source)
+{
+    const auto& connection = openAIChatGPTConnection().value;
+    if (std::holds_alternative<ChatGPTConnectionState::Connecting>(connection)
+        || std::holds_alternative<ChatGPTConnectionState::Connected>(connection)) {
+        return;
+    }
+    cancelLoginWork();
+    feedback = std::nullopt;
+
+    const auto attemptID = Uuid::random();
+    loginAttempt_ = ChatGPTLoginAttempt{.id = attemptID,
+                                        .source = source,
+                                        .pkce = PKCEPair(PKCEPair::randomVerifier(32)),
+                                        .state = OAuthStateToken::generate(32),
+                                        .authorizationRequest = std::nullopt};
+    openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}};
+
+    const auto watcher = lifetime_.watcher();
+    callbackServer_ = std::make_unique<LoopbackOAuthCallbackServer>(
+        [this, watcher, attemptID](std::uint16_t port) {
+            if (watcher.isAlive()) {
+                handleLoginListenerReady(port, attemptID);
+            }
+        },
+        [this, watcher, attemptID](const std::string& url) {
+            if (watcher.isAlive()) {
+                handleLoginCallback(url, attemptID);
+            }
+        },
+        [this, watcher, attemptID](const LoopbackOAuthCallbackServerError& error) {
+            if (watcher.isAlive()) {
+                finishLogin(attemptID, failedState(error.description()));
+            }
+        },
+        std::vector<std::uint16_t>(ChatGPTOAuthEndpoints::callbackPorts.begin(),
+                                   ChatGPTOAuthEndpoints::callbackPorts.end()));
+    try {
+        callbackServer_->start();
+    } catch (const DescribedError& error) {
+        finishLogin(attemptID, failedState(error.description()));
+    }
+}
+
+void AIConfigurationStore::cancelChatGPTLogin(std::optional<ChatGPTLoginSource> source)
+{
+    if (!std::holds_alternative<ChatGPTConnectionState::Connecting>(openAIChatGPTConnection().value)) {
+        return;
+    }
+    if (source && (!loginAttempt_ || loginAttempt_->source != *source)) {
+        return;
+    }
+    cancelLoginWork();
+    openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
+}
+
+void AIConfigurationStore::cancelLoginWork()
+{
+    if (callbackServer_) {
+        callbackServer_->stop();
+        callbackServer_.reset();
+    }
+    if (loginTimeoutCancellation_) {
+        loginTimeoutCancellation_->cancel();
+        loginTimeoutCancellation_.reset();
+    }
+    if (loginExchangeCancellation_) {
+        loginExchangeCancellation_->cancel();
+        loginExchangeCancellation_.reset();
+    }
+    loginAttempt_.reset();
+}
+
+bool AIConfigurationStore::isCurrentAttempt(Uuid attemptID) const
+{
+    return loginAttempt_ && loginAttempt_->id == attemptID;
+}
+
+void AIConfigurationStore::handleLoginListenerReady(std::uint16_t port, Uuid attemptID)
+{
+    if (!isCurrentAttempt(attemptID)) {
+        return;
+    }
+    auto request = ChatGPTAuthorizationRequestBuilder::makeRequest(loginAttempt_->pkce, loginAttempt_->state,
+                                                                   ChatGPTOAuthEndpoints::redirectURI(port));
+    loginAttempt_->authorizationRequest = request;
+
+    if (loginTimeoutCancellation_) {
+        loginTimeoutCancellation_->cancel();
+    }
+    const CancellationToken timeoutToken;
+    loginTimeoutCancellation_ = timeoutToken;
+    startDetached([store = this, watcher = lifetime_.watcher(), attemptID, deadline = clock_.now() + loginTimeout,
+                   timeoutToken] { return runLoginTimeout(store, watcher, attemptID, deadline, timeoutToken); });
+
+    if (!browser_.open(request.url.toString(QUrl::FullyEncoded).toStdString())) {
+        finishLogin(attemptID, failedState("Could not open the browser for ChatGPT sign-in."));
+    }
+}
+
+QCoro::Task<> AIConfigurationStore::runLoginTimeout(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
+                                                    Uuid attemptID, Clock::Instant deadline, CancellationToken token)
+{
+    if (!watcher.isAlive() || token.isCancelled()) {
+        co_return;
+    }
+    try {
+        co_await store->clock_.sleepUntil(deadline, token);
+    } catch (...) {
+        // A cancelled wait means the sign-in ended some other way.
+        co_return;
+    }
+    if (!watcher.isAlive() || token.isCancelled()) {
+        co_return;
+    }
+    store->finishLogin(attemptID, failedState("ChatGPT sign-in timed out. Try again."));
+}
+
+void AIConfigurationStore::handleLoginCallback(const std::string& url, Uuid attemptID)
+{
+    if (!isCurrentAttempt(attemptID) || !loginAttempt_->authorizationRequest) {
+        return;
+    }
+    // One redirect per attempt: nothing the browser sends later can reach the sign-in.
+    if (callbackServer_) {
+        callbackServer_->stop();
+        callbackServer_.reset();
+    }
+    if (loginTimeoutCancellation_) {
+        loginTimeoutCancellation_->cancel();
+        loginTimeoutCancellation_.reset();
+    }
+
+    const auto request = *loginAttempt_->authorizationRequest;
+    const auto parsed = ChatGPTCallbackParser::parse(QUrl(QString::fromStdString(url)), request.state);
+    if (!parsed) {
+        finishLogin(attemptID, failedState(loginMessage(parsed.error())));
+        return;
+    }
+
+    if (loginExchangeCancellation_) {
+        loginExchangeCancellation_->cancel();
+    }
+    const CancellationToken exchangeToken;
+    loginExchangeCancellation_ = exchangeToken;
+    startDetached([store = this, watcher = lifetime_.watcher(), attemptID, code = parsed->code, request,
+                   exchangeToken] { return runLoginExchange(store, watcher, attemptID, code, request, exchangeToken); });
+}
+
+QCoro::Task<> AIConfigurationStore::runLoginExchange(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
+                                                     Uuid attemptID, std::string code,
+                                                     ChatGPTAuthorizationRequest request, CancellationToken token)
+{
+    std::string failure;
+    try {
+        if (!watcher.isAlive()) {
+            co_return;
+        }
+        token.throwIfCancelled();
+        const auto response =
+            co_await store->tokenClient_.exchange(std::move(code), request.verifier, request.redirectURI, token);
+        if (!watcher.isAlive()) {
+            co_return;
+        }
+        token.throwIfCancelled();
+        if (!store->isCurrentAttempt(attemptID)) {
+            co_return;
+        }
+        const auto credential = ChatGPTOAuthCredentialBuilder::exchanged(response, Date::now());
+        store->keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
+        token.throwIfCancelled();
+        store->finishLogin(attemptID, ChatGPTConnectionState{ChatGPTConnectionState::Connected{
+                                          .email = credential.email, .planType = credential.planType}});
+        co_return;
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (const DescribedError& error) {
+        failure = error.description();
+    } catch (...) {
+        // Nothing may escape a detached task, and the sign-in must not stay "connecting".
+        failure = "ChatGPT sign-in failed. Try again.";
+    }
+    if (watcher.isAlive()) {
+        store->finishLogin(attemptID, failedState(std::move(failure)));
+    }
+}
+
+void AIConfigurationStore::finishLogin(Uuid attemptID, ChatGPTConnectionState state)
+{
+    if (!isCurrentAttempt(attemptID)) {
+        return;
+    }
+    const auto source = loginAttempt_->source;
+    if (callbackServer_) {
+        callbackServer_->stop();
+        callbackServer_.reset();
+    }
+    if (loginTimeoutCancellation_) {
+        loginTimeoutCancellation_->cancel();
+        loginTimeoutCancellation_.reset();
+    }
+    loginAttempt_.reset();
+    // The exchange may be the caller; it has nothing left to do, so it is not cancelled.
+    loginExchangeCancellation_.reset();
+
+    const auto* connected = std::get_if<ChatGPTConnectionState::Connected>(&state.value);
+    std::optional<ChatGPTLoginSuccess> success;
+    if (connected) {
+        success = ChatGPTLoginSuccess{
+            .id = Uuid::random(), .source = source, .email = connected->email, .planType = connected->planType};
+    }
+    openAIChatGPTConnection = std::move(state);
+    if (success) {
+        lastChatGPTLoginSuccess = std::move(success);
+    }
+}
+
+std::string AIConfigurationStore::loginMessage(const ChatGPTCallbackError& error)
+{
+    if (const auto* server = std::get_if<ChatGPTCallbackError::ServerError>(&error.value)) {
+        const auto text = trimmingWhitespaceAndNewlines(server->message);
+        if (text.empty()) {
+            return "ChatGPT denied the sign-in request.";
+        }
+        return "ChatGPT sign-in failed: " + graphemePrefix(text, maximumServerMessageGraphemes);
+    }
+    if (std::holds_alternative<ChatGPTCallbackError::StateMismatch>(error.value)) {
+        return "The ChatGPT security check failed. Start sign-in again.";
+    }
+    return "ChatGPT returned an invalid sign-in response. Try again.";
 }

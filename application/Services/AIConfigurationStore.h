@@ -5,20 +5,31 @@
 #include "Domain/AIProvider.h"
 #include "Domain/ChatGPTConnectionState.h"
 #include "Domain/ChatGPTLoginSuccess.h"
+#include "Domain/ChatGPTLoginSource.h"
+#include "Services/ChatGPTLoginAttempt.h"
 #include "Services/CredentialFeedback.h"
 #include "Support/CancellationToken.h"
+#include "Support/Clock.h"
+#include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "Support/Uuid.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+class BrowserOpening;
+struct ChatGPTCallbackError;
 class ChatGPTModelsClient;
 class ChatGPTTokenClient;
 class KeychainCredentialStore;
+class LoopbackOAuthCallbackServer;
 
 // The state of the person's AI connections: the API keys being typed, the providers
 // with a stored key, the outcome of the last key operation, the ChatGPT account
@@ -30,9 +41,11 @@ class KeychainCredentialStore;
 class AIConfigurationStore {
 public:
     // Reads the stored API keys and the ChatGPT sign-in credential; never fails.
-    // The keyring and both clients must outlive the store.
+    // The keyring, both clients, the browser and the clock must outlive the store.
     AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
-                         ChatGPTModelsClient& modelsClient);
+                         ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock);
+    // Stops a sign-in in progress: its listener closes and its tasks end silently.
+    ~AIConfigurationStore();
     AIConfigurationStore(const AIConfigurationStore&) = delete;
     AIConfigurationStore& operator=(const AIConfigurationStore&) = delete;
 
@@ -75,12 +88,37 @@ public:
     // connected, the others when their provider has a stored key. Drafts never count.
     bool hasUsableConnection(AIConnectionOption option) const;
 
-    // Stops a credential refresh in flight, deletes the stored ChatGPT sign-in and
-    // disconnects. A failed deletion reports the keyring error in `feedback` and keeps
-    // the connection as it was; the model list and the last sign-in stay.
+    // Begins a browser sign-in into the ChatGPT account unless one is running or the
+    // account is connected: clears `feedback`, publishes `connecting`, opens the loopback
+    // listener and, once it is ready, opens the authorize page in the browser. The
+    // outcome arrives later in `openAIChatGPTConnection` (connected or failed) and, on
+    // success, in `lastChatGPTLoginSuccess`. Without a redirect within 300 seconds of the
+    // listener becoming ready the sign-in fails.
+    void startChatGPTLogin(ChatGPTLoginSource source);
+
+    // Stops the running sign-in and disconnects; with a source given, only a sign-in
+    // started from that source. Does nothing unless a sign-in is running.
+    void cancelChatGPTLogin(std::optional<ChatGPTLoginSource> source = std::nullopt);
+
+    // Stops a sign-in and a credential refresh in flight, deletes the stored ChatGPT
+    // sign-in and disconnects. A failed deletion reports the keyring error in `feedback`
+    // and keeps the connection as it was; the model list and the last sign-in stay.
     void disconnectChatGPT();
 
 private:
+    static QCoro::Task<> runLoginTimeout(AIConfigurationStore* store, LifetimeGuard::Watcher watcher, Uuid attemptID,
+                                         Clock::Instant deadline, CancellationToken token);
+    static QCoro::Task<> runLoginExchange(AIConfigurationStore* store, LifetimeGuard::Watcher watcher, Uuid attemptID,
+                                          std::string code, ChatGPTAuthorizationRequest request,
+                                          CancellationToken token);
+    static std::string loginMessage(const ChatGPTCallbackError& error);
+
+    void cancelLoginWork();
+    void handleLoginListenerReady(std::uint16_t port, Uuid attemptID);
+    void handleLoginCallback(const std::string& url, Uuid attemptID);
+    void finishLogin(Uuid attemptID, ChatGPTConnectionState state);
+    bool isCurrentAttempt(Uuid attemptID) const;
+
     void readStoredCredentials();
     void cancelCredentialRefresh();
     void reportError(const std::string& message);
@@ -90,9 +128,21 @@ private:
     KeychainCredentialStore& keychain_;
     ChatGPTTokenClient& tokenClient_;
     ChatGPTModelsClient& modelsClient_;
+    BrowserOpening& browser_;
+    Clock& clock_;
 
     // The one credential refresh in flight: cancelling the token stops it, and the id
     // tells its result apart from that of a refresh started later.
     std::optional<CancellationToken> credentialRefreshCancellation_;
     std::optional<Uuid> credentialRefreshID_;
+
+    // The sign-in in progress, its loopback listener, and the cancellation of its
+    // timeout and code-exchange tasks.
+    std::optional<ChatGPTLoginAttempt> loginAttempt_;
+    std::unique_ptr<LoopbackOAuthCallbackServer> callbackServer_;
+    std::optional<CancellationToken> loginTimeoutCancellation_;
+    std::optional<CancellationToken> loginExchangeCancellation_;
+
+    // Lets the store's detached tasks and listener handlers see that it is gone.
+    LifetimeGuard lifetime_;
 };

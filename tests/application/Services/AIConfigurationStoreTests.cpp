@@ -4,7 +4,9 @@
 #include "ChatGPTAuthKit/ChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "ChatGPTAuthKit/ChatGPTTokenClient.h"
+#include "Services/BrowserOpening.h"
 #include "fake/InMemoryKeychain.h"
+#include "fake/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,16 @@ ChatGPTOAuthCredential expiredCredential()
                                   .planType = "plus"};
 }
 
+// The key operations never open a browser.
+class UnusedBrowser final : public BrowserOpening {
+public:
+    bool open(const std::string&) override
+    {
+        ADD_FAILURE() << "unexpected browser";
+        return false;
+    }
+};
+
 CredentialFeedback success(std::string message) { return CredentialFeedback{std::move(message), false}; }
 CredentialFeedback failure(std::string message) { return CredentialFeedback{std::move(message), true}; }
 
@@ -59,13 +71,15 @@ class AIConfigurationStoreTest : public testing::Test {
 protected:
     AIConfigurationStore& open()
     {
-        store_ = std::make_unique<AIConfigurationStore>(keychain_, tokenClient_, modelsClient_);
+        store_ = std::make_unique<AIConfigurationStore>(keychain_, tokenClient_, modelsClient_, browser_, clock_);
         return *store_;
     }
 
     InMemoryKeychain keychain_;
     UnusedTokenClient tokenClient_;
     UnusedModelsClient modelsClient_;
+    UnusedBrowser browser_;
+    ManualClock clock_;
     std::unique_ptr<AIConfigurationStore> store_;
 };
 
