@@ -42,7 +42,7 @@ endfunction()
 # label is "unit", or "integration" for tests that use real parts (loopback servers,
 # X servers, the Secret Service).
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "INTEGRATION" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK" ${ARGN})
   set(kind unit)
   if(ARG_INTEGRATION)
     set(kind integration)
@@ -66,4 +66,9 @@ function(orvane_add_unit_tests name)
     LABELS "${kind};${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # RESOURCE_LOCK: what tests of several executables must not use at the same time
+  # (fixed ports such as the sign-in's 1455 and 1457).
+  if(ARG_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
 endfunction()

@@ -1,5 +1,7 @@
 #include "Services/AIConfigurationStore.h"
 
+#include "SignInBrowser.h"
+
 #include "ChatGPTAuthKit/ChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
@@ -64,62 +66,14 @@ ChatGPTConnectionState failed(std::string message)
     return ChatGPTConnectionState{ChatGPTConnectionState::Failed{std::move(message)}};
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Whether a connection to the port on 127.0.0.1 is refused, that is no listener is left.
-bool refusesConnections(std::uint16_t port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    waitUntil([&] {
-        return socket.state() == QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::UnknownSocketError;
-    });
-    return socket.error() == QAbstractSocket::ConnectionRefusedError;
-}
-
-// Plays the browser's redirect to the loopback listener and waits for its answer.
-void sendRedirect(std::uint16_t port, const std::string& query)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.write(QByteArray::fromStdString("GET /auth/callback?" + query
-                                           + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
-}
-
-std::string base64URL(const std::string& bytes)
-{
-    return QByteArray::fromStdString(bytes)
-        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-        .toStdString();
-}
-
-std::string jwt(const nlohmann::json& payload)
-{
-    return base64URL(R"({"alg":"RS256"})") + "." + base64URL(payload.dump()) + ".c2lnbmF0dXJl";
-}
-
 ChatGPTTokenResponse grantedTokens()
 {
     const nlohmann::json identity = {
         {std::string(ChatGPTOAuthEndpoints::authClaimName),
          {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "plus"}}},
         {"email", "person@example.com"}};
-    return ChatGPTTokenResponse{.idToken = jwt(identity),
-                                .accessToken = jwt({{"exp", 4'000'000'000}}),
+    return ChatGPTTokenResponse{.idToken = unsignedJwt(identity),
+                                .accessToken = unsignedJwt({{"exp", 4'000'000'000}}),
                                 .refreshToken = "refresh-1",
                                 .expiresIn = 3600};
 }
