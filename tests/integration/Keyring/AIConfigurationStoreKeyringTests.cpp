@@ -93,3 +93,40 @@ TEST(ChatGPTSignInEndToEnd, SignsInAndStaysSignedInAcrossARestart)
     restarted.disconnectChatGPT();
     EXPECT_FALSE(keychain.chatGPTOAuthCredential(AIProvider::openAI).has_value());
 }
+
+// Each provider's key saved, replaced and removed through the store on the real Secret
+// Service, with the store's feedback, and read back by a new store.
+TEST(ApiKeysInTheKeyring, SaveReplaceAndRemoveEachProvidersKey)
+{
+    QtNetworkHTTPTransport transport;
+    HTTPChatGPTTokenClient tokenClient(transport);
+    LibsecretKeychain keychain("org.orvane.Orvane.ai");
+    NoModels models;
+    RecordingBrowser browser;
+    BootTimeClock clock;
+    AIConfigurationStore store(keychain, tokenClient, models, browser, clock);
+
+    for (auto provider : allCases<AIProvider>()) {
+        const std::string name(displayName(provider));
+        SCOPED_TRACE(name);
+        store.setTokenDraft(provider, "  first-key \n");
+        EXPECT_TRUE(store.saveToken(provider, true));
+        EXPECT_EQ(store.feedback(), (CredentialFeedback{name + " token saved in the keyring.", false}));
+        store.setTokenDraft(provider, "second-key");
+        EXPECT_TRUE(store.saveToken(provider, true));
+        EXPECT_EQ(store.savedToken(provider), "second-key");
+        store.setTokenDraft(provider, " ");
+        EXPECT_TRUE(store.saveToken(provider, true));
+        EXPECT_EQ(store.feedback(), (CredentialFeedback{name + " is already configured.", false}));
+    }
+    {
+        AIConfigurationStore restarted(keychain, tokenClient, models, browser, clock);
+        EXPECT_EQ(restarted.configuredTokenProviders().size(), allCases<AIProvider>().size());
+    }
+    for (auto provider : allCases<AIProvider>()) {
+        store.removeToken(provider);
+        EXPECT_EQ(store.feedback(), (CredentialFeedback{std::string(displayName(provider)) + " token removed from the keyring.", false}));
+        EXPECT_EQ(keychain.credential(std::string(rawValue(provider))), std::nullopt);
+    }
+    EXPECT_TRUE(store.configuredTokenProviders().empty());
+}
