@@ -1,6 +1,7 @@
 #include "ClaudeModel/ClaudeAIModel.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
+#include "AIRuntimeKit/TextPieceRelay.h"
 #include "ClaudeModel/ClaudeAPIConfiguration.h"
 #include "ClaudeModel/ClaudeClientError.h"
 #include "Support/CancellationError.h"
@@ -23,12 +24,7 @@ QCoro::Task<> streamModel(AIModelDescriptor descriptor, std::string apiKey, Clau
         auto providerRequest = ClaudeAIModel::makeProviderRequest(descriptor, prompt);
         token.throwIfCancelled();
         auto pieces = client->stream(std::move(providerRequest), apiKey, token);
-        while (auto piece = co_await pieces.next()) {
-            token.throwIfCancelled();
-            continuation.yield(AIModelEvent{AIModelEvent::TextDelta{std::move(*piece)}});
-        }
-        token.throwIfCancelled();
-        continuation.yield(AIModelEvent{AIModelCompletion{}});
+        co_await relayTextPieces(pieces, continuation, token);
     } catch (...) {
         failure = ClaudeAIModel::mapped(std::current_exception(), descriptor.displayName);
     }

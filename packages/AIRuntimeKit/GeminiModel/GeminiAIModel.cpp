@@ -1,6 +1,7 @@
 #include "GeminiModel/GeminiAIModel.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
+#include "AIRuntimeKit/TextPieceRelay.h"
 #include "GeminiModel/GeminiClientError.h"
 #include "Support/CancellationError.h"
 #include "Support/HTTPTransportError.h"
@@ -27,12 +28,7 @@ QCoro::Task<> streamModel(AIModelDescriptor descriptor, std::string apiKey, Gemi
         };
         token.throwIfCancelled();
         auto pieces = client->stream(std::move(providerRequest), apiKey, token);
-        while (auto piece = co_await pieces.next()) {
-            token.throwIfCancelled();
-            continuation.yield(AIModelEvent{AIModelEvent::TextDelta{std::move(*piece)}});
-        }
-        token.throwIfCancelled();
-        continuation.yield(AIModelEvent{AIModelCompletion{}});
+        co_await relayTextPieces(pieces, continuation, token);
     } catch (...) {
         failure = GeminiAIModel::providerError(std::current_exception(), descriptor.displayName);
     }
