@@ -1,5 +1,6 @@
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 
+#include "ChatGPTAuthKit/ChatGPTCodexRequestHeaders.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
 #include "ChatGPTAuthKit/ChatGPTTokenClientError.h"
 #include "ChatGPTAuthKit/FormURLEncoding.h"
@@ -73,7 +74,7 @@ QCoro::Task<std::string> HTTPChatGPTTokenClient::post(std::string form, Cancella
     request.method = "POST";
     request.inactivityTimeout = inactivityTimeout_;
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.setHeader("User-Agent", std::string(userAgent));
+    ChatGPTCodexRequestHeaders::applyUserAgent(request);
     request.body = std::move(form);
 
     HTTPResponse response = co_await transport_.send(std::move(request), token);

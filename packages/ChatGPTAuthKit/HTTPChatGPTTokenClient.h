@@ -14,7 +14,6 @@ public:
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{60'000};
     // The longest part of a refused answer's body that is read and kept.
     static constexpr std::size_t errorBodyLimit = 65'536;
-    static constexpr std::string_view userAgent = "codex_cli_rs/0.0.0 (Orvane)";
 
     // `tokenURL` empty: the identity provider's token endpoint.
     explicit HTTPChatGPTTokenClient(HTTPTransport& transport,
