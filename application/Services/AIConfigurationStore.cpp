@@ -2,6 +2,10 @@
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "ChatGPTAuthKit/ChatGPTAuthorizationRequestBuilder.h"
+#include "ChatGPTAuthKit/ChatGPTModelsClient.h"
+#include "ChatGPTAuthKit/ChatGPTModelsClientError.h"
+#include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilderError.h"
+#include "ChatGPTAuthKit/ChatGPTTokenClientError.h"
 #include "ChatGPTAuthKit/ChatGPTCallbackParser.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilder.h"
@@ -9,6 +13,7 @@
 #include "ChatGPTAuthKit/ChatGPTTokenClient.h"
 #include "ChatGPTAuthKit/OAuthStateToken.h"
 #include "Services/BrowserOpening.h"
+#include "Services/ChatGPTAccessCredentialError.h"
 #include "Services/KeychainCredentialStore.h"
 #include "Services/LoopbackOAuthCallbackServer.h"
 #include "Support/CancellationError.h"
@@ -26,6 +31,8 @@ namespace {
 
 // How long the sign-in waits for the browser's redirect once the listener is ready.
 constexpr auto loginTimeout = std::chrono::seconds(300);
+// A sign-in counts as expired from this long before its access token's expiry on.
+constexpr double credentialExpiryMarginSeconds = 300;
 // The most of the identity provider's own error text that is shown.
 constexpr std::size_t maximumServerMessageGraphemes = 180;
 
@@ -67,6 +74,8 @@ AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, Ch
 AIConfigurationStore::~AIConfigurationStore()
 {
     cancelLoginWork();
+    cancelCredentialRefresh();
+    lifetimeCancellation_.cancel();
 }
 
 void AIConfigurationStore::readStoredCredentials()
@@ -181,6 +190,7 @@ void AIConfigurationStore::disconnectChatGPT()
 {
     cancelLoginWork();
     cancelCredentialRefresh();
+    unsavedChatGPTCredential_.reset();
     try {
         keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
     } catch (const DescribedError& error) {
@@ -196,8 +206,190 @@ void AIConfigurationStore::cancelCredentialRefresh()
     if (credentialRefreshCancellation_) {
         credentialRefreshCancellation_->cancel();
     }
+    credentialRefresh_.reset();
     credentialRefreshCancellation_.reset();
     credentialRefreshID_.reset();
+}
+
+void AIConfigurationStore::clearCredentialRefresh(Uuid id)
+{
+    // A refresh that was cancelled and replaced never clears its successor.
+    if (credentialRefreshID_ == id) {
+        credentialRefresh_.reset();
+        credentialRefreshCancellation_.reset();
+        credentialRefreshID_.reset();
+    }
+}
+
+QCoro::Task<ChatGPTCredential> AIConfigurationStore::validChatGPTAccessCredential(bool forceRefresh)
+{
+    const auto stored = currentChatGPTCredential();
+    if (!stored) {
+        throw ChatGPTAccessCredentialError::notConnected();
+    }
+    if (!forceRefresh && Date::now() < stored->expiresAt.addingSeconds(-credentialExpiryMarginSeconds)) {
+        co_return ChatGPTCredential{.accessToken = stored->accessToken, .accountId = stored->accountId};
+    }
+    const auto renewed = co_await refreshCredential(*stored);
+    co_return ChatGPTCredential{.accessToken = renewed.accessToken, .accountId = renewed.accountId};
+}
+
+std::optional<ChatGPTOAuthCredential> AIConfigurationStore::currentChatGPTCredential()
+{
+    if (!unsavedChatGPTCredential_) {
+        return keychain_.chatGPTOAuthCredential(AIProvider::openAI);
+    }
+    const auto unsaved = *unsavedChatGPTCredential_;
+    keepRenewedCredential(unsaved);
+    return unsaved;
+}
+
+void AIConfigurationStore::keepRenewedCredential(const ChatGPTOAuthCredential& credential)
+{
+    try {
+        keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
+        unsavedChatGPTCredential_.reset();
+    } catch (const DescribedError& error) {
+        unsavedChatGPTCredential_ = credential;
+        reportError("The renewed ChatGPT sign-in could not be saved. " + error.description());
+    }
+}
+
+void AIConfigurationStore::publishConnected(const ChatGPTOAuthCredential& credential)
+{
+    openAIChatGPTConnection = ChatGPTConnectionState{
+        ChatGPTConnectionState::Connected{.email = credential.email, .planType = credential.planType}};
+}
+
+QCoro::Task<ChatGPTOAuthCredential> AIConfigurationStore::refreshCredential(ChatGPTOAuthCredential credential)
+{
+    const auto watcher = lifetime_.watcher();
+    if (credentialRefresh_) {
+        // Joins the refresh in flight; its owner does the clean-up.
+        auto renewed = co_await CredentialRefresh::value(credentialRefresh_);
+        if (!watcher.isAlive()) {
+            throw CancellationError();
+        }
+        publishConnected(renewed);
+        co_return renewed;
+    }
+
+    const auto id = Uuid::random();
+    const auto result = CredentialRefresh::make();
+    const auto token = lifetimeCancellation_.makeChild();
+    credentialRefresh_ = result;
+    credentialRefreshCancellation_ = token;
+    credentialRefreshID_ = id;
+    startDetached([store = this, watcher, credential = std::move(credential), result, token] {
+        return runCredentialRefresh(store, watcher, credential, result, token);
+    });
+
+    std::exception_ptr failure;
+    try {
+        auto renewed = co_await CredentialRefresh::value(result);
+        if (!watcher.isAlive()) {
+            throw CancellationError();
+        }
+        clearCredentialRefresh(id);
+        publishConnected(renewed);
+        co_return renewed;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!watcher.isAlive()) {
+        throw CancellationError();
+    }
+    clearCredentialRefresh(id);
+
+    bool permanent = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError&) {
+        throw CancellationError();
+    } catch (const ChatGPTTokenClientError& error) {
+        permanent = error.isPermanentRefreshFailure();
+    } catch (const ChatGPTOAuthCredentialBuilderError& error) {
+        permanent = std::holds_alternative<ChatGPTOAuthCredentialBuilderError::AccountMismatch>(error.reason());
+    } catch (...) {
+    }
+    if (!permanent) {
+        std::rethrow_exception(failure);
+    }
+    try {
+        keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
+    } catch (const DescribedError&) {
+        // The sign-in is unusable either way; what the keyring says changes nothing.
+    }
+    unsavedChatGPTCredential_.reset();
+    openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
+    throw ChatGPTAccessCredentialError::notConnected();
+}
+
+QCoro::Task<> AIConfigurationStore::runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
+                                                         ChatGPTOAuthCredential credential,
+                                                         std::shared_ptr<CredentialRefresh> result,
+                                                         CancellationToken token)
+{
+    try {
+        token.throwIfCancelled();
+        const auto response = co_await store->tokenClient_.refresh(credential.refreshToken, token);
+        // The store cancels the token when it goes, so a live token means a live store.
+        token.throwIfCancelled();
+        if (!watcher.isAlive()) {
+            throw CancellationError();
+        }
+        const auto renewed = ChatGPTOAuthCredentialBuilder::refreshed(credential, response, Date::now());
+        store->keepRenewedCredential(renewed);
+        result->succeed(renewed);
+    } catch (...) {
+        result->fail(std::current_exception());
+    }
+}
+
+QCoro::Task<bool> AIConfigurationStore::refreshChatGPTModels()
+{
+    const auto watcher = lifetime_.watcher();
+    std::optional<ChatGPTCredential> credential;
+    try {
+        credential = co_await validChatGPTAccessCredential(false);
+    } catch (...) {
+        co_return false;
+    }
+    bool rejected = false;
+    try {
+        co_return co_await loadChatGPTModels(*credential);
+    } catch (const ChatGPTModelsClientError& error) {
+        const auto* server = std::get_if<ChatGPTModelsClientError::Server>(&error.reason());
+        rejected = server && server->status == 401;
+    } catch (...) {
+    }
+    if (!rejected || !watcher.isAlive()) {
+        co_return false;
+    }
+    try {
+        credential = co_await validChatGPTAccessCredential(true);
+        if (!watcher.isAlive()) {
+            co_return false;
+        }
+        co_return co_await loadChatGPTModels(*credential);
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AIConfigurationStore::loadChatGPTModels(ChatGPTCredential credential)
+{
+    const auto watcher = lifetime_.watcher();
+    auto models = co_await modelsClient_.fetchModels(credential.accessToken, credential.accountId,
+                                                     lifetimeCancellation_);
+    if (!watcher.isAlive()) {
+        throw CancellationError();
+    }
+    if (models.empty()) {
+        co_return false;
+    }
+    chatGPTModels = std::move(models);
+    co_return true;
 }
 
 void AIConfigurationStore::reportError(const std::string& message)
@@ -397,6 +589,7 @@ QCoro::Task<> AIConfigurationStore::runLoginExchange(AIConfigurationStore* store
         }
         const auto credential = ChatGPTOAuthCredentialBuilder::exchanged(response, Date::now());
         store->keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
+        store->unsavedChatGPTCredential_.reset();
         token.throwIfCancelled();
         store->finishLogin(attemptID, ChatGPTConnectionState{ChatGPTConnectionState::Connected{
                                           .email = credential.email, .planType = credential.planType}});

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ChatGPTAuthKit/ChatGPTModel.h"
+#include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
+#include "ChatGPTSubscriptionModel/ChatGPTCredential.h"
 #include "Domain/AIConnectionOption.h"
 #include "Domain/AIProvider.h"
 #include "Domain/ChatGPTConnectionState.h"
@@ -12,6 +14,7 @@
 #include "Support/Clock.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
+#include "Support/SharedResult.h"
 #include "Support/Uuid.h"
 
 #include <qcoro/qcorotask.h>
@@ -44,7 +47,8 @@ public:
     // The keyring, both clients, the browser and the clock must outlive the store.
     AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
                          ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock);
-    // Stops a sign-in in progress: its listener closes and its tasks end silently.
+    // Stops a sign-in and a credential refresh in progress: the listener closes and the
+    // store's tasks end silently.
     ~AIConfigurationStore();
     AIConfigurationStore(const AIConfigurationStore&) = delete;
     AIConfigurationStore& operator=(const AIConfigurationStore&) = delete;
@@ -105,6 +109,24 @@ public:
     // and keeps the connection as it was; the model list and the last sign-in stay.
     void disconnectChatGPT();
 
+    // The signed-in account's access token and account id. The stored sign-in is renewed
+    // first when it expires within 300 seconds, or whenever `forceRefresh` is set; one
+    // renewal runs at a time and every caller that asks meanwhile shares it. Throws
+    // ChatGPTAccessCredentialError::notConnected without a sign-in, and after a renewal
+    // the identity provider refused for good (the sign-in is then deleted and the
+    // account disconnected); the keyring's and the token client's errors otherwise.
+    //
+    // A renewed sign-in the keyring refuses to store is kept in memory and handed out
+    // instead of the stored one, the failure is shown in `feedback`, and each later call
+    // tries the write again: the renewal has replaced the refresh token, so dropping it
+    // would end the sign-in at the next renewal.
+    QCoro::Task<ChatGPTCredential> validChatGPTAccessCredential(bool forceRefresh);
+
+    // Loads the account's models and publishes them in `chatGPTModels` unless the list is
+    // empty; a 401 renews the sign-in once and loads again. Returns whether a list was
+    // published; never throws.
+    QCoro::Task<bool> refreshChatGPTModels();
+
 private:
     static QCoro::Task<> runLoginTimeout(AIConfigurationStore* store, LifetimeGuard::Watcher watcher, Uuid attemptID,
                                          Clock::Instant deadline, CancellationToken token);
@@ -120,7 +142,19 @@ private:
     bool isCurrentAttempt(Uuid attemptID) const;
 
     void readStoredCredentials();
+
+    using CredentialRefresh = SharedResult<ChatGPTOAuthCredential>;
+    static QCoro::Task<> runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
+                                              ChatGPTOAuthCredential credential,
+                                              std::shared_ptr<CredentialRefresh> result, CancellationToken token);
+    std::optional<ChatGPTOAuthCredential> currentChatGPTCredential();
+    QCoro::Task<ChatGPTOAuthCredential> refreshCredential(ChatGPTOAuthCredential credential);
+    void keepRenewedCredential(const ChatGPTOAuthCredential& credential);
+    void clearCredentialRefresh(Uuid id);
     void cancelCredentialRefresh();
+    void publishConnected(const ChatGPTOAuthCredential& credential);
+    QCoro::Task<bool> loadChatGPTModels(ChatGPTCredential credential);
+
     void reportError(const std::string& message);
     void reportSuccess(std::string message);
     void setDraft(AIProvider provider, std::string text);
@@ -131,10 +165,15 @@ private:
     BrowserOpening& browser_;
     Clock& clock_;
 
-    // The one credential refresh in flight: cancelling the token stops it, and the id
-    // tells its result apart from that of a refresh started later.
+    // The one credential refresh in flight: callers wait for its result, cancelling the
+    // token stops it, and the id tells it apart from a refresh started later.
+    std::shared_ptr<CredentialRefresh> credentialRefresh_;
     std::optional<CancellationToken> credentialRefreshCancellation_;
     std::optional<Uuid> credentialRefreshID_;
+    // A renewed sign-in the keyring refused to store; preferred over the stored one.
+    std::optional<ChatGPTOAuthCredential> unsavedChatGPTCredential_;
+    // Cancelled when the store goes: stops its network calls.
+    CancellationToken lifetimeCancellation_;
 
     // The sign-in in progress, its loopback listener, and the cancellation of its
     // timeout and code-exchange tasks.
