@@ -8,4 +8,8 @@ class KeyboardState {
 public:
     virtual ~KeyboardState() = default;
     virtual DoubleCopyInputEvidence capture() = 0;
+
+    // While enabled, the adapter may follow key events to time the last key press and
+    // the last modifier change precisely; only diagnostics enable it.
+    virtual void setFollowsKeyEvents(bool enabled) { (void)enabled; }
 };

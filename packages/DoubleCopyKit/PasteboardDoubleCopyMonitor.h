@@ -1,0 +1,104 @@
+#pragma once
+
+#include "DoubleCopyKit/DesktopApplications.h"
+#include "DoubleCopyKit/DoubleCopyConfiguration.h"
+#include "DoubleCopyKit/DoubleCopyDetector.h"
+#include "DoubleCopyKit/DoubleCopyDiagnosticEvent.h"
+#include "DoubleCopyKit/DoubleCopyEvent.h"
+#include "DoubleCopyKit/KeyboardState.h"
+#include "DoubleCopyKit/Pasteboard.h"
+#include "DoubleCopyKit/PasteboardCopySourceResolver.h"
+#include "DoubleCopyKit/RepeatingTimer.h"
+#include "Support/Clock.h"
+#include "Support/LifetimeGuard.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Watches one clipboard for the person's double copy. On each poll tick after the
+// change count moved, it samples the keyboard, reads the publication (payload, source
+// application, a password manager's secret marker) without blocking, hands it to the
+// detector and, on a trigger, calls `onTrigger`. Reads never overlap: a tick that comes
+// while one runs is skipped, and a publication that changed while it was read is not
+// observed (the next tick is asked for, so the newest copy is always observed). A copy a
+// password manager marks as secret counts as not made with the shortcut, so it never
+// triggers. Main thread only; the callbacks run on it.
+class PasteboardDoubleCopyMonitor {
+public:
+    using DiagnosticHandler = std::function<void(const DoubleCopyDiagnosticEvent&)>;
+    using TriggerHandler = std::function<void(const DoubleCopyEvent&)>;
+
+    // The platform parts the monitor works with; they must outlive it.
+    struct Ports {
+        Pasteboard& pasteboard;
+        KeyboardState& keyboard;
+        DesktopApplications& applications;
+        // Observation times are seconds on this clock (time since boot on Linux).
+        Clock& clock;
+        std::function<std::unique_ptr<RepeatingTimer>()> makeTimer;
+    };
+
+    // The period of the raw-change capture, which only diagnostics use.
+    static constexpr double rawCaptureInterval = 0.002;
+    // The marker a password manager sets beside a secret, and its value.
+    static constexpr std::string_view concealedType = "x-kde-passwordManagerHint";
+    static constexpr std::string_view concealedValue = "secret";
+
+    PasteboardDoubleCopyMonitor(DoubleCopyConfiguration configuration, Ports ports, bool capturesRawMutations,
+                                DiagnosticHandler onDiagnosticEvent, TriggerHandler onTrigger);
+    ~PasteboardDoubleCopyMonitor();
+    PasteboardDoubleCopyMonitor(const PasteboardDoubleCopyMonitor&) = delete;
+    PasteboardDoubleCopyMonitor& operator=(const PasteboardDoubleCopyMonitor&) = delete;
+
+    // Resets the detector to the current change count and starts polling; does nothing
+    // while running.
+    void start();
+    // Stops both timers; the detector keeps its state until the next start.
+    void stop();
+    // A new threshold applies to a pending first copy; a new polling interval restarts a
+    // running poll timer. Equal configurations change nothing.
+    void updateConfiguration(DoubleCopyConfiguration configuration);
+
+    bool isRunning() const { return pollTimer_ != nullptr; }
+    const DoubleCopyConfiguration& configuration() const { return configuration_; }
+    const DoubleCopyDetector& detector() const { return detector_; }
+
+private:
+    // What one read of the clipboard found.
+    struct Reading {
+        std::vector<std::string> types;
+        std::optional<CopiedPasteboardPayload> payload;
+        std::optional<CopySourceApplication> sourceApplication;
+        bool concealed = false;
+    };
+
+    // Holds the resolver itself: a read may outlive the monitor.
+    static QCoro::Task<Reading> read(Pasteboard& pasteboard, std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
+    static QCoro::Task<> poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
+                              std::int64_t changeCount);
+    static QCoro::Task<> captureRawMutation(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
+                                            std::int64_t previousChangeCount, std::int64_t changeCount);
+
+    void pollTick();
+    void rawCaptureTick();
+    void scheduleTimer();
+    void scheduleDiagnosticTimerIfNeeded();
+    double uptime() const;
+    PasteboardDiagnosticSnapshot snapshot(const Reading& reading) const;
+
+    DoubleCopyConfiguration configuration_;
+    Ports ports_;
+    std::shared_ptr<PasteboardCopySourceResolver> sourceResolver_;
+    bool capturesRawMutations_;
+    DiagnosticHandler onDiagnosticEvent_;
+    TriggerHandler onTrigger_;
+    DoubleCopyDetector detector_;
+    std::unique_ptr<RepeatingTimer> pollTimer_;
+    std::unique_ptr<RepeatingTimer> diagnosticTimer_;
+    std::int64_t rawDiagnosticChangeCount_;
+    std::int64_t detectorDiagnosticChangeCount_;
+    bool polling_ = false;
+    bool capturing_ = false;
+    LifetimeGuard lifetime_;
+};

@@ -1,0 +1,280 @@
+#include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
+
+#include "fake/FakeDesktopApplications.h"
+#include "fake/FakeKeyboardState.h"
+#include "fake/FakePasteboard.h"
+#include "fake/ManualClock.h"
+#include "fake/ManualRepeatingTimer.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Payload = CopiedPasteboardPayload;
+using Result = DoubleCopyDetectionResult;
+
+class PasteboardDoubleCopyMonitorTest : public testing::Test {
+protected:
+    PasteboardDoubleCopyMonitorTest() { applications.active = DesktopApplications::Application{"org.kde.kate", "Kate"}; }
+
+    std::unique_ptr<PasteboardDoubleCopyMonitor> makeMonitor(bool withDiagnostics = false, bool capturesRaw = false,
+                                                             double threshold = 0.3)
+    {
+        PasteboardDoubleCopyMonitor::DiagnosticHandler onDiagnostic;
+        if (withDiagnostics) {
+            onDiagnostic = [this](const DoubleCopyDiagnosticEvent& event) {
+                diagnostics.push_back(event);
+                order.push_back("diagnostic");
+            };
+        }
+        return std::make_unique<PasteboardDoubleCopyMonitor>(
+            DoubleCopyConfiguration(threshold, 0.05),
+            PasteboardDoubleCopyMonitor::Ports{.pasteboard = pasteboard,
+                                               .keyboard = keyboard,
+                                               .applications = applications,
+                                               .clock = clock,
+                                               .makeTimer =
+                                                   [this] {
+                                                       auto timer = std::make_unique<ManualRepeatingTimer>();
+                                                       timers.push_back(timer.get());
+                                                       return timer;
+                                                   }},
+            capturesRaw, onDiagnostic, [this](const DoubleCopyEvent& event) {
+                triggers.push_back(event);
+                order.push_back("trigger");
+            });
+    }
+
+    ManualRepeatingTimer& pollTimer() { return *timers.at(0); }
+
+    // A copy of `text` after `after`, seen at the next poll tick.
+    void copy(std::string text, Clock::Duration after = 0ms, FakePasteboard::Contents extra = {})
+    {
+        clock.advance(after);
+        FakePasteboard::Contents contents{{"UTF8_STRING", std::move(text)}};
+        contents.insert(contents.end(), extra.begin(), extra.end());
+        pasteboard.publish(contents);
+        pollTimer().tick();
+    }
+
+    Result lastDetection() const
+    {
+        return std::get<DoubleCopyDetectorDiagnostic>(diagnostics.back().value).detection;
+    }
+
+    FakePasteboard pasteboard;
+    FakeKeyboardState keyboard;
+    FakeDesktopApplications applications;
+    ManualClock clock;
+    std::vector<ManualRepeatingTimer*> timers;
+    std::vector<DoubleCopyEvent> triggers;
+    std::vector<DoubleCopyDiagnosticEvent> diagnostics;
+    std::vector<std::string> order;
+};
+
+TEST_F(PasteboardDoubleCopyMonitorTest, TwoCopiesWithinTheThresholdTriggerOnceWithPayloadAndSource)
+{
+    auto monitor = makeMonitor();
+    monitor->start();
+
+    copy("Hello");
+    copy("Hello", 200ms);
+    copy("Hello", 100ms);
+
+    ASSERT_EQ(triggers.size(), 1U);
+    EXPECT_EQ(triggers[0].payload, Payload{Payload::Text{"Hello"}});
+    EXPECT_EQ(triggers[0].sourceApplication,
+              (CopySourceApplication{"org.kde.kate", "Kate", CopySourceApplication::Resolution::inferredFrontmost}));
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ASecondCopyThatDoesNotPairNeverTriggers)
+{
+    struct Case {
+        const char* name;
+        Clock::Duration gap;
+        bool controlDown;
+        FakePasteboard::Contents extra;
+        std::size_t resultIndex;
+        bool pending;
+    };
+    const std::vector<Case> cases{
+        {"too far apart", 400ms, true, {}, Result{Result::Rearmed{}}.value.index(), true},
+        {"made by a program", 100ms, false, {}, Result{Result::IgnoredInput{}}.value.index(), false},
+        {"marked secret by a password manager", 100ms, true, {{"x-kde-passwordManagerHint", "secret"}},
+         Result{Result::IgnoredInput{}}.value.index(), false},
+    };
+    for (const auto& [name, gap, controlDown, extra, resultIndex, pending] : cases) {
+        SCOPED_TRACE(name);
+        timers.clear();
+        auto monitor = makeMonitor(true);
+        monitor->start();
+        copy("Hello");
+        if (!controlDown) {
+            keyboard.evidence = DoubleCopyInputEvidence{};
+        }
+        copy("Hello", gap, extra);
+        EXPECT_TRUE(triggers.empty());
+        EXPECT_EQ(lastDetection().value.index(), resultIndex);
+        EXPECT_EQ(monitor->detector().pendingSample().has_value(), pending);
+        keyboard.evidence = FakeKeyboardState::controlDown();
+    }
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ASecretMarkerOnlyCountsWithItsValue)
+{
+    auto monitor = makeMonitor();
+    monitor->start();
+    copy("Hello", 0ms, {{"x-kde-passwordManagerHint", "not-secret"}});
+    copy("Hello", 100ms, {{"x-kde-passwordManagerHint", "not-secret"}});
+    EXPECT_EQ(triggers.size(), 1U);
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, OnlyTicksAfterAChangeReadTheClipboard)
+{
+    auto monitor = makeMonitor();
+    monitor->start();
+    pollTimer().tick();
+    pollTimer().tick();
+    EXPECT_EQ(pasteboard.reads, 0);
+    EXPECT_EQ(keyboard.captures, 0);
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, TwoCopiesInOneIntervalAreOneCompositePublication)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    pasteboard.publish({{"UTF8_STRING", "Hello"}});
+    pasteboard.publish({{"UTF8_STRING", "Hello"}});
+    pollTimer().tick();
+    EXPECT_EQ(lastDetection(), Result{Result::Armed{}});
+    EXPECT_EQ(monitor->detector().pendingSample()->mutationClass, PasteboardPublicationMutationClass::composite);
+
+    // The same text single: the classes differ.
+    copy("Hello", 100ms);
+    EXPECT_EQ(lastDetection().value.index(), Result{Result::Suppressed{}}.value.index());
+    EXPECT_TRUE(triggers.empty());
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ReadsNeverOverlapAndAChangeDuringAReadIsObservedAtTheNextTick)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    pasteboard.gate = Wakeup::make();
+    copy("First");
+    const int readsStarted = pasteboard.reads;
+    pollTimer().tick();
+    EXPECT_EQ(pasteboard.reads, readsStarted);
+
+    pasteboard.publish({{"UTF8_STRING", "Second"}});
+    pasteboard.gate->resume();
+    pasteboard.gate.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(diagnostics.empty());
+    EXPECT_EQ(pollTimer().tickRequests, 1);
+    EXPECT_EQ(monitor->detector().observedChangeCount(), 0);
+
+    pollTimer().tick();
+    ASSERT_EQ(diagnostics.size(), 1U);
+    const auto& observed = std::get<DoubleCopyDetectorDiagnostic>(diagnostics[0].value);
+    EXPECT_EQ(observed.changeCount, 2);
+    EXPECT_EQ(observed.previousChangeCount, 0);
+    EXPECT_EQ(observed.snapshot.payload, CopiedPasteboardPayloadSummary(Payload{Payload::Text{"Second"}}));
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, EveryObservationIsReportedBeforeTheTrigger)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    clock.advance(5s);
+    copy("Hello");
+    copy("Hello", 150ms);
+
+    EXPECT_EQ(order, (std::vector<std::string>{"diagnostic", "diagnostic", "trigger"}));
+    const auto& second = std::get<DoubleCopyDetectorDiagnostic>(diagnostics[1].value);
+    EXPECT_DOUBLE_EQ(second.uptime, 5.15);
+    EXPECT_EQ(second.previousChangeCount, 1);
+    EXPECT_EQ(second.changeCount, 2);
+    EXPECT_EQ(second.inputEvidence, FakeKeyboardState::controlDown());
+    EXPECT_EQ(second.snapshot.typeIdentifiers, std::vector<std::string>{"UTF8_STRING"});
+    ASSERT_TRUE(second.detection.interval());
+    EXPECT_NEAR(*second.detection.interval(), 0.15, 1e-9);
+    EXPECT_TRUE(keyboard.followsKeyEvents);
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ConfigurationChangesKeepWhatTheyCan)
+{
+    auto monitor = makeMonitor();
+    monitor->updateConfiguration(DoubleCopyConfiguration(0.3, 0.1));
+    EXPECT_TRUE(timers.empty());
+
+    monitor->start();
+    monitor->start();
+    ASSERT_EQ(timers.size(), 1U);
+    EXPECT_EQ(pollTimer().interval, 0.1);
+
+    copy("Hello");
+    monitor->updateConfiguration(DoubleCopyConfiguration(0.3, 0.1));
+    monitor->updateConfiguration(DoubleCopyConfiguration(0.8, 0.1));
+    EXPECT_EQ(timers.size(), 1U);
+    EXPECT_TRUE(pollTimer().isRunning());
+    // The pending copy is judged against the new threshold.
+    copy("Hello", 600ms);
+    EXPECT_EQ(triggers.size(), 1U);
+
+    monitor->updateConfiguration(DoubleCopyConfiguration(0.8, 0.05));
+    ASSERT_EQ(timers.size(), 2U);
+    EXPECT_EQ(timers[1]->interval, 0.05);
+
+    monitor->stop();
+    EXPECT_FALSE(monitor->isRunning());
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, RawChangesAreCapturedOnlyWithADiagnosticHandler)
+{
+    {
+        auto monitor = makeMonitor(false, true);
+        monitor->start();
+        EXPECT_EQ(timers.size(), 1U);
+    }
+    timers.clear();
+    auto monitor = makeMonitor(true, true);
+    monitor->start();
+    ASSERT_EQ(timers.size(), 2U);
+    EXPECT_EQ(timers[1]->interval, PasteboardDoubleCopyMonitor::rawCaptureInterval);
+
+    pasteboard.publish({{"UTF8_STRING", "A"}});
+    pasteboard.publish({{"UTF8_STRING", "B"}});
+    timers[1]->tick();
+    timers[1]->tick();
+    ASSERT_EQ(diagnostics.size(), 1U);
+    const auto& raw = std::get<PasteboardMutationDiagnostic>(diagnostics[0].value);
+    EXPECT_EQ(raw.previousChangeCount, 0);
+    EXPECT_EQ(raw.changeCount, 2);
+    EXPECT_EQ(raw.snapshot.payload, CopiedPasteboardPayloadSummary(Payload{Payload::Text{"B"}}));
+    // The capture never feeds the detector.
+    EXPECT_EQ(monitor->detector().observedChangeCount(), 0);
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, AMonitorDestroyedDuringAReadReportsNothing)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    copy("Hello");
+    pasteboard.gate = Wakeup::make();
+    copy("Hello", 100ms);
+    monitor.reset();
+    pasteboard.gate->resume();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(diagnostics.size(), 1U);
+    EXPECT_TRUE(triggers.empty());
+}
+
+} // namespace

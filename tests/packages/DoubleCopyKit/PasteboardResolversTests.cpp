@@ -1,0 +1,99 @@
+#include "DoubleCopyKit/PasteboardCopySourceResolver.h"
+#include "DoubleCopyKit/PasteboardPayloadResolver.h"
+
+#include "RunTask.h"
+
+#include "fake/FakeDesktopApplications.h"
+#include "fake/FakePasteboard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Payload = CopiedPasteboardPayload;
+
+Payload text(std::string value) { return Payload{Payload::Text{std::move(value)}}; }
+Payload files(std::vector<std::string> urls) { return Payload{Payload::FileURLs{std::move(urls)}}; }
+Payload image(std::string bytes, std::string type) { return Payload{Payload::ImageData{std::move(bytes), std::move(type)}}; }
+
+TEST(PasteboardPayloadResolverTest, TakesFilesThenAnImageThenTextThenAWebAddress)
+{
+    struct Case {
+        const char* name;
+        FakePasteboard::Contents contents;
+        std::optional<Payload> expected;
+    };
+    const std::vector<Case> cases{
+        {"files beside an image and text",
+         {{"UTF8_STRING", "/home/a b.txt"}, {"image/tiff", "TIFF"}, {"text/uri-list", "file:///home/a%20b.txt\r\nfile:///tmp/c\r\n"}},
+         files({"file:///home/a%20b.txt", "file:///tmp/c"})},
+        {"files from the GNOME file manager",
+         {{"x-special/gnome-copied-files", "copy\nfile:///home/a.txt"}},
+         files({"file:///home/a.txt"})},
+        {"a comment and a web address beside a file",
+         {{"text/uri-list", "# comment\nhttps://example.com/\nfile:///a"}},
+         files({"file:///a"})},
+        {"PNG preferred over TIFF declared first", {{"image/tiff", "TIFF"}, {"image/png", "PNG"}}, image("PNG", "image/png")},
+        {"another image type", {{"TARGETS", ""}, {"image/webp", "WEBP"}}, image("WEBP", "image/webp")},
+        {"an image beside text", {{"UTF8_STRING", "caption"}, {"image/jpeg", "JPG"}}, image("JPG", "image/jpeg")},
+        {"an empty image falls to text", {{"image/png", ""}, {"UTF8_STRING", "caption"}}, text("caption")},
+        {"text keeps its white space", {{"UTF8_STRING", "  Hello\n"}}, text("  Hello\n")},
+        {"the best text type first", {{"STRING", "latin"}, {"text/plain;charset=utf-8", "utf-8 \xc3\xa9"}},
+         text("utf-8 \xc3\xa9")},
+        {"Latin-1 text", {{"STRING", "caf\xe9"}}, text("caf\xc3\xa9")},
+        {"a web link also offered as text", {{"text/uri-list", "https://example.com/a"}, {"UTF8_STRING", " https://example.com/a "}},
+         text(" https://example.com/a ")},
+        {"a web link alone", {{"text/uri-list", "https://example.com/a?b=c\nhttps://other.example/"}},
+         text("https://example.com/a?b=c")},
+        {"blank text alone", {{"UTF8_STRING", " \n\t"}}, std::nullopt},
+        {"nothing readable", {{"application/x-unknown", "bytes"}}, std::nullopt},
+        {"nothing at all", {}, std::nullopt},
+    };
+    for (const auto& [name, contents, expected] : cases) {
+        SCOPED_TRACE(name);
+        FakePasteboard pasteboard;
+        pasteboard.publish(contents);
+        EXPECT_EQ(runTask(PasteboardPayloadResolver::resolve(pasteboard)), expected);
+    }
+}
+
+TEST(PasteboardCopySourceResolverTest, PrefersTheDeclaredSourceThenTheRemoteMarkerThenTheActiveWindow)
+{
+    using Resolution = CopySourceApplication::Resolution;
+    const CopySourceApplication frontmost{.bundleIdentifier = "org.kde.konsole", .localizedName = "Konsole",
+                                          .resolution = Resolution::inferredFrontmost};
+    struct Case {
+        const char* name;
+        FakePasteboard::Contents contents;
+        bool activeWindow;
+        std::optional<CopySourceApplication> expected;
+    };
+    const std::vector<Case> cases{
+        {"declared, trimmed and named",
+         {{"org.nspasteboard.source", " org.kde.kate \n"}, {"com.apple.is-remote-clipboard", ""}},
+         true,
+         CopySourceApplication{"org.kde.kate", "Kate", Resolution::explicitPasteboardMetadata}},
+        {"declared but unknown", {{"org.nspasteboard.source", "com.example.gone"}}, true,
+         CopySourceApplication{"com.example.gone", std::nullopt, Resolution::explicitPasteboardMetadata}},
+        {"remote", {{"com.apple.is-remote-clipboard", ""}, {"UTF8_STRING", "x"}}, true,
+         CopySourceApplication{std::nullopt, "Universal Clipboard", Resolution::universalClipboard}},
+        {"declared blank", {{"org.nspasteboard.source", "  "}}, true,
+         CopySourceApplication{std::nullopt, std::nullopt, Resolution::explicitPasteboardMetadata}},
+        {"no marker", {{"UTF8_STRING", "x"}}, true, frontmost},
+        {"no marker and no active window", {{"UTF8_STRING", "x"}}, false, std::nullopt},
+    };
+    for (const auto& [name, contents, activeWindow, expected] : cases) {
+        SCOPED_TRACE(name);
+        FakeDesktopApplications applications;
+        applications.names = {{"org.kde.kate", "Kate"}};
+        if (activeWindow) {
+            applications.active = DesktopApplications::Application{"org.kde.konsole", "Konsole"};
+        }
+        FakePasteboard pasteboard;
+        pasteboard.publish(contents);
+        PasteboardCopySourceResolver resolver(applications);
+        EXPECT_EQ(runTask(resolver.resolve(pasteboard)), expected);
+    }
+}
+
+} // namespace
