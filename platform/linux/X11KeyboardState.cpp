@@ -1,0 +1,211 @@
+#include "linux/X11KeyboardState.h"
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
+
+#define XK_MISCELLANY
+#define XK_LATIN1
+#include <X11/keysymdef.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPointer<Reply> owned(Reply* reply)
+{
+    return ReplyPointer<Reply>(reply, &std::free);
+}
+
+// The master pointer of a server that has not assigned this client one.
+constexpr xcb_input_device_id_t firstMasterPointer = 2;
+
+std::vector<xcb_keycode_t> keyCodesOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym)
+{
+    std::vector<xcb_keycode_t> codes;
+    const auto found = owned(xcb_key_symbols_get_keycode(symbols, keysym));
+    for (const xcb_keycode_t* code = found.get(); code != nullptr && *code != XCB_NO_SYMBOL; ++code) {
+        codes.push_back(*code);
+    }
+    return codes;
+}
+
+bool isDown(const xcb_query_keymap_reply_t& keymap, const std::vector<xcb_keycode_t>& codes)
+{
+    return std::ranges::any_of(codes, [&keymap](xcb_keycode_t code) {
+        return (keymap.keys[code / 8] & (1U << (code % 8))) != 0;
+    });
+}
+
+double secondsSince(Clock::Instant start, Clock::Instant now)
+{
+    return std::max(0.0, std::chrono::duration<double>(now - start).count());
+}
+
+} // namespace
+
+X11KeyboardState::X11KeyboardState(XcbConnection& connection, const Clock& clock)
+    : connection_(connection), clock_(clock), keySymbols_(xcb_key_symbols_alloc(connection.get()))
+{
+    auto* x = connection_.get();
+    if (const auto* input = xcb_get_extension_data(x, &xcb_input_id); input && input->present) {
+        xcb_generic_error_t* error = nullptr;
+        const auto version = owned(xcb_input_xi_query_version_reply(x, xcb_input_xi_query_version(x, 2, 2), &error));
+        // Another part of the process announced a later version first: XInput 2 is there.
+        const bool announcedLater = error && error->error_code == XCB_VALUE;
+        std::free(error);
+        if ((version && version->major_version >= 2) || announcedLater) {
+            inputOpcode_ = input->major_opcode;
+        }
+    }
+    if (const auto* screenSaver = xcb_get_extension_data(x, &xcb_screensaver_id); screenSaver && screenSaver->present) {
+        hasScreenSaver_ = true;
+    }
+    subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) { handle(event); });
+}
+
+X11KeyboardState::~X11KeyboardState()
+{
+    if (followsKeyEvents_) {
+        selectRawKeyEvents(false);
+    }
+    xcb_key_symbols_free(keySymbols_);
+}
+
+DoubleCopyInputEvidence X11KeyboardState::capture()
+{
+    const auto& codes = keyCodes();
+    auto* x = connection_.get();
+    const auto root = connection_.rootWindow();
+
+    // Every request first, then the replies: one wait for all of them.
+    const auto pointerCookie = xcb_query_pointer(x, root);
+    std::optional<xcb_input_xi_query_pointer_cookie_t> inputPointerCookie;
+    if (inputOpcode_) {
+        inputPointerCookie = xcb_input_xi_query_pointer(x, root, masterPointer());
+    }
+    const auto keymapCookie = xcb_query_keymap(x);
+    std::optional<xcb_screensaver_query_info_cookie_t> idleCookie;
+    if (hasScreenSaver_) {
+        idleCookie = xcb_screensaver_query_info(x, root);
+    }
+
+    DoubleCopyInputEvidence evidence;
+    if (const auto pointer = owned(xcb_query_pointer_reply(x, pointerCookie, nullptr))) {
+        evidence.appKitCommandActive = (pointer->mask & XCB_MOD_MASK_CONTROL) != 0;
+    }
+    if (inputPointerCookie) {
+        if (const auto pointer = owned(xcb_input_xi_query_pointer_reply(x, *inputPointerCookie, nullptr))) {
+            // Servers leave the effective field empty; it is the union of the other three.
+            const auto& mods = pointer->mods;
+            const auto effective = mods.effective | mods.base | mods.latched | mods.locked;
+            evidence.quartzCommandActive = (effective & XCB_MOD_MASK_CONTROL) != 0;
+        }
+    }
+    if (const auto keymap = owned(xcb_query_keymap_reply(x, keymapCookie, nullptr))) {
+        evidence.cKeyPressed = isDown(*keymap, codes.c);
+        evidence.leftCommandPressed = isDown(*keymap, codes.controlLeft);
+        evidence.rightCommandPressed = isDown(*keymap, codes.controlRight);
+    }
+    // Without the screen saver extension the idle time is unknown and reads as none.
+    double idleSeconds = 0;
+    if (idleCookie) {
+        if (const auto info = owned(xcb_screensaver_query_info_reply(x, *idleCookie, nullptr))) {
+            idleSeconds = info->ms_since_user_input / 1000.0;
+        }
+    }
+    const auto now = clock_.now();
+    evidence.secondsSinceLastKeyDown =
+        followsKeyEvents_ && lastKeyDown_ ? secondsSince(*lastKeyDown_, now) : idleSeconds;
+    evidence.secondsSinceLastFlagsChanged =
+        followsKeyEvents_ && lastFlagsChanged_ ? secondsSince(*lastFlagsChanged_, now) : idleSeconds;
+    return evidence;
+}
+
+void X11KeyboardState::setFollowsKeyEvents(bool enabled)
+{
+    if (enabled == followsKeyEvents_ || !inputOpcode_) {
+        return;
+    }
+    lastKeyDown_.reset();
+    lastFlagsChanged_.reset();
+    followsKeyEvents_ = enabled;
+    selectRawKeyEvents(enabled);
+}
+
+xcb_input_device_id_t X11KeyboardState::masterPointer()
+{
+    if (!masterPointer_) {
+        auto* x = connection_.get();
+        const auto reply = owned(xcb_input_xi_get_client_pointer_reply(x, xcb_input_xi_get_client_pointer(x, XCB_NONE), nullptr));
+        masterPointer_ = reply && reply->set ? reply->deviceid : firstMasterPointer;
+    }
+    return *masterPointer_;
+}
+
+const X11KeyboardState::KeyCodes& X11KeyboardState::keyCodes()
+{
+    if (!keyCodes_) {
+        KeyCodes codes{
+            .c = keyCodesOf(keySymbols_, XK_c),
+            .controlLeft = keyCodesOf(keySymbols_, XK_Control_L),
+            .controlRight = keyCodesOf(keySymbols_, XK_Control_R),
+            .modifiers = {},
+        };
+        auto* x = connection_.get();
+        if (const auto mapping = owned(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr))) {
+            const auto* begin = xcb_get_modifier_mapping_keycodes(mapping.get());
+            const auto* end = begin + xcb_get_modifier_mapping_keycodes_length(mapping.get());
+            std::copy_if(begin, end, std::back_inserter(codes.modifiers), [](xcb_keycode_t code) { return code != 0; });
+        }
+        keyCodes_ = std::move(codes);
+    }
+    return *keyCodes_;
+}
+
+void X11KeyboardState::handle(const xcb_generic_event_t& event)
+{
+    const auto type = event.response_type & ~0x80;
+    if (type == XCB_MAPPING_NOTIFY) {
+        auto mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        xcb_refresh_keyboard_mapping(keySymbols_, &mapping);
+        keyCodes_.reset();
+        return;
+    }
+    if (type != XCB_GE_GENERIC || !followsKeyEvents_) {
+        return;
+    }
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != *inputOpcode_
+        || (generic.event_type != XCB_INPUT_RAW_KEY_PRESS && generic.event_type != XCB_INPUT_RAW_KEY_RELEASE)) {
+        return;
+    }
+    const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+    const auto& modifiers = keyCodes().modifiers;
+    const bool isModifier = std::ranges::find(modifiers, raw.detail) != modifiers.end();
+    if (isModifier) {
+        lastFlagsChanged_ = clock_.now();
+    } else if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS) {
+        lastKeyDown_ = clock_.now();
+    }
+}
+
+void X11KeyboardState::selectRawKeyEvents(bool enabled)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{
+        .head = {.deviceid = XCB_INPUT_DEVICE_ALL_MASTER, .mask_len = 1},
+        .bits = enabled ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0U,
+    };
+    auto* x = connection_.get();
+    std::free(xcb_request_check(x, xcb_input_xi_select_events_checked(x, connection_.rootWindow(), 1, &mask.head)));
+}
