@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
-# history store, prompt and event-stream decoder benchmarks in turn. Arguments go to
-# each benchmark binary, for example
+# history store, prompt, event-stream and delta benchmarks in turn, then the double-copy
+# timings on a private X server. Arguments go to each benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
 set -euo pipefail
 
@@ -17,8 +17,9 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
 done
+"$build/bench/DoubleCopyTimings"

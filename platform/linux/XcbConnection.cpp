@@ -82,7 +82,7 @@ xcb_atom_t XcbConnection::atom(std::string_view name)
     }
     auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(key.size()), key.data());
     auto* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     if (atom != XCB_ATOM_NONE) {
         atoms_.emplace(key, atom);

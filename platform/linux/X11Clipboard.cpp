@@ -1,0 +1,243 @@
+#include "linux/X11Clipboard.h"
+
+#include "linux/X11SelectionReader.h"
+
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Targets that describe the conversion itself rather than the content.
+constexpr std::array<std::string_view, 5> conversionTargets{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
+                                                            "DELETE"};
+
+// The targets a publication's content is compared by, first match wins; the file
+// list only when no text is offered.
+constexpr std::array<const char*, 6> comparedTargets{
+    "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "text/uri-list"};
+
+} // namespace
+
+X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock)
+    : connection_(connection), clock_(clock), clipboard_(connection.atom("CLIPBOARD"))
+{
+    auto* xcb = connection_.get();
+    const auto* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present) {
+        throw XcbConnection::Error("The X server has no XFixes extension.");
+    }
+    const ReplyPointer<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(xcb, xcb_xfixes_query_version(xcb, 5, 0), nullptr), &std::free);
+    if (!version || version->major_version < 1) {
+        throw XcbConnection::Error("The X server's XFixes extension is too old.");
+    }
+    selectionNotifyEvent_ = static_cast<std::uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+
+    watchWindow_ = xcb_generate_id(xcb);
+    xcb_create_window(xcb, XCB_COPY_FROM_PARENT, watchWindow_, connection_.rootWindow(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    reader_ = std::make_unique<X11SelectionReader>(connection_, clock_, clipboard_, replyLimit);
+    subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) { handle(event); });
+    xcb_xfixes_select_selection_input(xcb, watchWindow_, clipboard_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // Asked after subscribing, so no change of owner falls between the two.
+    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, clipboard_), nullptr), &std::free);
+    owner_ = owner ? owner->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+}
+
+X11Clipboard::~X11Clipboard()
+{
+    subscription_ = {};
+    reader_.reset();
+    xcb_destroy_window(connection_.get(), watchWindow_);
+    connection_.flush();
+}
+
+std::int64_t X11Clipboard::changeCount() const { return publishedChangeCount.value(); }
+
+std::string X11Clipboard::name() const { return "CLIPBOARD"; }
+
+QCoro::Task<std::vector<std::string>> X11Clipboard::types()
+{
+    if (owner_ == XCB_WINDOW_NONE) {
+        co_return std::vector<std::string>();
+    }
+    auto names = co_await readTargetNames(ownerTime_);
+    co_return names ? std::vector<std::string>(std::move(*names)) : std::vector<std::string>();
+}
+
+QCoro::Task<std::optional<std::string>> X11Clipboard::data(std::string type)
+{
+    if (owner_ == XCB_WINDOW_NONE || type.empty()) {
+        co_return std::optional<std::string>();
+    }
+    co_return co_await reader_->convert(connection_.atom(type), ownerTime_);
+}
+
+std::size_t X11Clipboard::undecidedPublicationCount() const { return undecided_.size(); }
+
+void X11Clipboard::handle(const xcb_generic_event_t& event)
+{
+    if ((event.response_type & 0x7f) != selectionNotifyEvent_) {
+        return;
+    }
+    const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+    if (notify.window != watchWindow_ || notify.selection != clipboard_) {
+        return;
+    }
+    ++ownerChanges_;
+    if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || notify.owner == XCB_WINDOW_NONE) {
+        owner_ = XCB_WINDOW_NONE;
+        ownerTime_ = XCB_CURRENT_TIME;
+        reader_->abandonAll();
+        return;
+    }
+    owner_ = notify.owner;
+    ownerTime_ = notify.selection_timestamp;
+
+    // Read at once, while this owner still holds the clipboard, so that a takeover by a
+    // clipboard manager can be compared with it.
+    Publication publication{
+        .owner = notify.owner,
+        .serverTime = notify.timestamp,
+        .content = SharedResult<std::optional<Content>>::make(),
+    };
+    QCoro::Task<> reading = readContent(guard_.watcher(), ownerTime_, ownerChanges_, publication.content);
+    undecided_.push_back(std::move(publication));
+    decideQueued();
+}
+
+void X11Clipboard::decideQueued()
+{
+    while (!deciding_ && !undecided_.empty()) {
+        const Publication next = undecided_.front();
+        if (!mayBeManagerTakeover(next)) {
+            undecided_.pop_front();
+            count(next);
+            continue;
+        }
+        // The candidate stays first in the queue, and the count where it is, until decided.
+        deciding_ = true;
+        QCoro::Task<> deciding = decideTakeover(guard_.watcher(), next, *lastCounted_);
+    }
+}
+
+bool X11Clipboard::mayBeManagerTakeover(const Publication& publication) const
+{
+    // The same window taking the clipboard again is a new copy in that application.
+    return lastCounted_ && publication.owner != lastCounted_->owner
+           && static_cast<std::uint32_t>(publication.serverTime - lastCounted_->serverTime)
+                  <= managerTakeoverMilliseconds;
+}
+
+void X11Clipboard::count(const Publication& publication)
+{
+    lastCounted_ = publication;
+    publishedChangeCount = publishedChangeCount.value() + 1;
+}
+
+QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous)
+{
+    const auto candidateContent = co_await SharedResult<std::optional<Content>>::value(candidate.content);
+    const auto previousContent = co_await SharedResult<std::optional<Content>>::value(previous.content);
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    // Content that cannot be read in time counts as the same: a missed double copy is
+    // better than a false one.
+    const bool folded = !candidateContent || !previousContent || *candidateContent == *previousContent;
+    undecided_.pop_front();
+    deciding_ = false;
+    if (!folded) {
+        count(candidate);
+    }
+    decideQueued();
+}
+
+QCoro::Task<> X11Clipboard::readContent(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
+                                        std::uint64_t ownerChange,
+                                        std::shared_ptr<SharedResult<std::optional<Content>>> result)
+{
+    // Conversions go to whoever owns the clipboard when the server handles them: once a
+    // newer owner has taken over, an answer may be that owner's, so the content is unknown.
+    const auto answeredByThisOwner = [&] { return watcher.isAlive() && ownerChanges_ == ownerChange; };
+    if (!watcher.isAlive()) {
+        result->succeed(std::optional<Content>());
+        co_return;
+    }
+    const auto names = co_await readTargetNames(time);
+    if (!names || !answeredByThisOwner()) {
+        result->succeed(std::optional<Content>());
+        co_return;
+    }
+    for (const char* target : comparedTargets) {
+        if (std::find(names->begin(), names->end(), target) == names->end()) {
+            continue;
+        }
+        const auto bytes = co_await reader_->convert(connection_.atom(target), time);
+        result->succeed(bytes && answeredByThisOwner()
+                            ? std::optional<Content>(Content{.target = target, .bytes = *bytes})
+                            : std::optional<Content>());
+        co_return;
+    }
+    std::set<std::string> imageTypes;
+    std::copy_if(names->begin(), names->end(), std::inserter(imageTypes, imageTypes.end()),
+                 [](const std::string& name) { return name.starts_with("image/"); });
+    result->succeed(Content{.types = imageTypes.empty() ? std::set<std::string>(names->begin(), names->end())
+                                                        : std::move(imageTypes)});
+}
+
+QCoro::Task<std::optional<std::vector<std::string>>> X11Clipboard::readTargetNames(xcb_timestamp_t time)
+{
+    const auto watcher = guard_.watcher();
+    const auto bytes = co_await reader_->convert(connection_.atom("TARGETS"), time);
+    if (!watcher.isAlive() || !bytes) {
+        co_return std::optional<std::vector<std::string>>();
+    }
+    std::vector<xcb_atom_t> atoms(bytes->size() / sizeof(xcb_atom_t));
+    std::memcpy(atoms.data(), bytes->data(), atoms.size() * sizeof(xcb_atom_t));
+    std::erase(atoms, XCB_ATOM_NONE);
+    auto names = atomNames(atoms);
+    std::erase_if(names, [](const std::string& name) {
+        return name.empty() || std::find(conversionTargets.begin(), conversionTargets.end(), name) != conversionTargets.end();
+    });
+    co_return std::optional<std::vector<std::string>>(std::move(names));
+}
+
+std::vector<std::string> X11Clipboard::atomNames(const std::vector<xcb_atom_t>& atoms)
+{
+    auto* xcb = connection_.get();
+    // Unknown names are asked for all at once, then the replies collected.
+    std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> requests;
+    for (const xcb_atom_t atom : atoms) {
+        if (!atomNames_.contains(atom)
+            && std::none_of(requests.begin(), requests.end(), [&](const auto& request) { return request.first == atom; })) {
+            requests.emplace_back(atom, xcb_get_atom_name(xcb, atom));
+        }
+    }
+    for (const auto& [atom, cookie] : requests) {
+        const ReplyPointer<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(xcb, cookie, nullptr), &std::free);
+        if (reply) {
+            atomNames_.emplace(atom, std::string(xcb_get_atom_name_name(reply.get()),
+                                                 static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))));
+        }
+    }
+    std::vector<std::string> names;
+    names.reserve(atoms.size());
+    for (const xcb_atom_t atom : atoms) {
+        const auto found = atomNames_.find(atom);
+        names.push_back(found == atomNames_.end() ? std::string() : found->second);
+    }
+    return names;
+}

@@ -1,0 +1,207 @@
+#include "linux/X11SelectionReader.h"
+
+#include "Support/Wakeup.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A property is read in pieces of this many 32-bit units (256 KiB).
+constexpr std::uint32_t propertyPieceLength = 64 * 1024;
+
+// Wakes `wakeup` at `deadline`, or as soon as `token` is cancelled.
+QCoro::Task<> wakeAt(Clock& clock, Clock::Instant deadline, CancellationToken token, std::shared_ptr<Wakeup> wakeup)
+{
+    try {
+        co_await clock.sleepUntil(deadline, token);
+    } catch (...) {
+    }
+    wakeup->resume();
+}
+
+} // namespace
+
+struct X11SelectionReader::Transfer {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    bool notified = false;
+    xcb_atom_t notifiedProperty = XCB_ATOM_NONE;
+    bool incremental = false;
+    int pendingChunks = 0;
+    bool abandoned = false;
+    std::shared_ptr<Wakeup> wakeup;
+
+    void wake() const
+    {
+        if (wakeup) {
+            wakeup->resume();
+        }
+    }
+};
+
+X11SelectionReader::X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection,
+                                       Clock::Duration replyLimit)
+    : connection_(connection),
+      clock_(clock),
+      selection_(selection),
+      replyLimit_(replyLimit),
+      property_(connection.atom("ORVANE_SELECTION")),
+      incrementalType_(connection.atom("INCR"))
+{
+    subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) { handle(event); });
+}
+
+X11SelectionReader::~X11SelectionReader()
+{
+    // The conversions still running resume later, see that the reader is gone and end.
+    for (const auto& [window, transfer] : transfers_) {
+        transfer->abandoned = true;
+        transfer->wake();
+        xcb_destroy_window(connection_.get(), window);
+    }
+    transfers_.clear();
+    connection_.flush();
+}
+
+QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t target, xcb_timestamp_t time)
+{
+    auto* connection = connection_.get();
+    auto transfer = std::make_shared<Transfer>();
+    transfer->window = xcb_generate_id(connection);
+    transfers_.emplace(transfer->window, transfer);
+    const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, transfer->window, connection_.rootWindow(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    xcb_convert_selection(connection, transfer->window, selection_, target, property_, time);
+    connection_.flush();
+
+    const auto watcher = guard_.watcher();
+    const bool answered = co_await waitFor(
+        transfer, [](const Transfer& state) { return state.notified; }, clock_.now() + replyLimit_);
+    if (!watcher.isAlive()) {
+        co_return std::optional<std::string>();
+    }
+    std::optional<std::string> result;
+    if (answered && transfer->notifiedProperty != XCB_ATOM_NONE) {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        result = readProperty(transfer->window, &type);
+        if (result && type == incrementalType_) {
+            // Deleting the announcement asks the owner for the first chunk; an empty chunk ends the transfer.
+            transfer->incremental = true;
+            xcb_delete_property(connection, transfer->window, property_);
+            connection_.flush();
+            std::string bytes;
+            result.reset();
+            while (true) {
+                const bool chunkArrived = co_await waitFor(
+                    transfer, [](const Transfer& state) { return state.pendingChunks > 0; }, clock_.now() + replyLimit_);
+                if (!watcher.isAlive()) {
+                    co_return std::optional<std::string>();
+                }
+                if (!chunkArrived) {
+                    break;
+                }
+                --transfer->pendingChunks;
+                auto chunk = readProperty(transfer->window, &type);
+                xcb_delete_property(connection, transfer->window, property_);
+                connection_.flush();
+                if (!chunk) {
+                    break;
+                }
+                if (chunk->empty()) {
+                    result = std::move(bytes);
+                    break;
+                }
+                bytes += *chunk;
+            }
+        } else {
+            xcb_delete_property(connection, transfer->window, property_);
+        }
+    }
+    finish(transfer);
+    co_return result;
+}
+
+void X11SelectionReader::abandonAll()
+{
+    for (const auto& [window, transfer] : transfers_) {
+        transfer->abandoned = true;
+        transfer->wake();
+    }
+}
+
+void X11SelectionReader::handle(const xcb_generic_event_t& event)
+{
+    const auto responseType = event.response_type & 0x7f;
+    if (responseType == XCB_SELECTION_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        const auto found = transfers_.find(notify.requestor);
+        if (notify.selection != selection_ || found == transfers_.end() || found->second->notified) {
+            return;
+        }
+        found->second->notified = true;
+        found->second->notifiedProperty = notify.property;
+        found->second->wake();
+    } else if (responseType == XCB_PROPERTY_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        const auto found = transfers_.find(notify.window);
+        if (notify.atom != property_ || notify.state != XCB_PROPERTY_NEW_VALUE || found == transfers_.end()
+            || !found->second->incremental) {
+            return;
+        }
+        ++found->second->pendingChunks;
+        found->second->wake();
+    }
+}
+
+QCoro::Task<bool> X11SelectionReader::waitFor(std::shared_ptr<Transfer> transfer, bool (*ready)(const Transfer&),
+                                              Clock::Instant deadline)
+{
+    const auto watcher = guard_.watcher();
+    Clock& clock = clock_;
+    while (!ready(*transfer)) {
+        if (transfer->abandoned || clock.now() >= deadline) {
+            co_return false;
+        }
+        auto wakeup = Wakeup::make();
+        transfer->wakeup = wakeup;
+        CancellationToken timer;
+        QCoro::Task<> timeout = wakeAt(clock, deadline, timer, wakeup);
+        co_await wakeup->wait();
+        timer.cancel();
+        transfer->wakeup.reset();
+        if (!watcher.isAlive()) {
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+std::optional<std::string> X11SelectionReader::readProperty(xcb_window_t window, xcb_atom_t* type)
+{
+    auto* connection = connection_.get();
+    std::string bytes;
+    std::uint32_t offset = 0;
+    while (true) {
+        const auto cookie = xcb_get_property(connection, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
+                                             propertyPieceLength);
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+        if (!reply || reply->type == XCB_ATOM_NONE) {
+            return std::nullopt;
+        }
+        *type = reply->type;
+        const int length = xcb_get_property_value_length(reply.get());
+        bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        if (reply->bytes_after == 0 || length == 0) {
+            return bytes;
+        }
+        offset += static_cast<std::uint32_t>(length) / 4;
+    }
+}
+
+void X11SelectionReader::finish(const std::shared_ptr<Transfer>& transfer)
+{
+    transfers_.erase(transfer->window);
+    xcb_destroy_window(connection_.get(), transfer->window);
+    connection_.flush();
+}

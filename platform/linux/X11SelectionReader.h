@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Support/Clock.h"
+#include "Support/LifetimeGuard.h"
+#include "linux/XcbConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Asks the owner of one selection for its content, asynchronously. Every conversion
+// gets a hidden input-only window of its own, so any number can run at once and a late
+// answer to an abandoned one reaches a window that no longer exists. The owner has
+// `replyLimit` on `clock` to answer, and the same again for every chunk of an
+// incremental (INCR) transfer. Main thread only; the clock must outlive the reader.
+class X11SelectionReader {
+public:
+    X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Clock::Duration replyLimit);
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    // The bytes the owner stores for `target` (32-bit items, such as atoms, in the
+    // server's byte order); nullopt when it refuses, is late or goes away.
+    QCoro::Task<std::optional<std::string>> convert(xcb_atom_t target, xcb_timestamp_t time);
+
+    // Ends every running conversion with nullopt: the owner they wait for is gone.
+    void abandonAll();
+
+private:
+    struct Transfer;
+
+    void handle(const xcb_generic_event_t& event);
+    QCoro::Task<bool> waitFor(std::shared_ptr<Transfer> transfer, bool (*ready)(const Transfer&), Clock::Instant deadline);
+    // The whole property, read in pieces; nullopt when it is missing.
+    std::optional<std::string> readProperty(xcb_window_t window, xcb_atom_t* type);
+    void finish(const std::shared_ptr<Transfer>& transfer);
+
+    XcbConnection& connection_;
+    Clock& clock_;
+    xcb_atom_t selection_;
+    Clock::Duration replyLimit_;
+    xcb_atom_t property_;
+    xcb_atom_t incrementalType_;
+    std::map<xcb_window_t, std::shared_ptr<Transfer>> transfers_;
+    XcbConnection::Subscription subscription_;
+    LifetimeGuard guard_;
+};

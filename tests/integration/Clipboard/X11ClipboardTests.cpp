@@ -1,0 +1,276 @@
+#include "linux/BootTimeClock.h"
+#include "linux/X11Clipboard.h"
+#include "linux/XcbConnection.h"
+
+#include "RunTask.h"
+#include "TemporaryFolder.h"
+#include "XvfbServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the event loop until `condition` holds; false when `limit` passes first.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+{
+    const QDeadlineTimer deadline(limit);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (condition() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    check.start(5);
+    if (!condition()) {
+        loop.exec();
+    }
+    return condition();
+}
+
+// One of the clipboard programs, running on the test's X server, with its output lines.
+class ClipboardProgram {
+public:
+    ClipboardProgram(const std::string& display, const QString& path, const QStringList& arguments)
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+            while (process_.canReadLine()) {
+                lines_.push_back(process_.readLine().trimmed().toStdString());
+            }
+        });
+        process_.start(path, arguments);
+    }
+    ~ClipboardProgram()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    bool printed(const std::string& line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
+    bool hasEnded() const { return process_.state() == QProcess::NotRunning; }
+
+private:
+    QProcess process_;
+    std::vector<std::string> lines_;
+};
+
+QCoro::Task<> setAfter(Clock& clock, Clock::Duration duration, bool& flag)
+{
+    co_await clock.sleep(duration, CancellationToken());
+    flag = true;
+}
+
+// Lets the coroutines a test leaves behind (abandoned reads, cancelled timers) end on
+// the event loop after the fixture's members are gone.
+struct DrainsEventLoopAtEnd {
+    ~DrainsEventLoopAtEnd()
+    {
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+class X11ClipboardTests : private DrainsEventLoopAtEnd, public testing::Test {
+protected:
+    ClipboardProgram& launch(const QString& path, const QStringList& arguments)
+    {
+        programs_.push_back(std::make_unique<ClipboardProgram>(server_.display(), path, arguments));
+        return *programs_.back();
+    }
+    ClipboardProgram& copyingApplication(const QStringList& arguments)
+    {
+        return launch(CLIPBOARD_OWNER_PROGRAM, arguments);
+    }
+    // Stops every program started so far.
+    void stopPrograms() { programs_.clear(); }
+
+    // Hands out the events the server sent before now; returns the clipboard's owner.
+    xcb_window_t syncWithServer()
+    {
+        auto* xcb = connection_.get();
+        auto* reply = xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, connection_.atom("CLIPBOARD")),
+                                                    nullptr);
+        const xcb_window_t owner = reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+        std::free(reply);
+        connection_.dispatchPending();
+        return owner;
+    }
+    // Waits until every change of owner the server reported so far is counted or folded.
+    void settle()
+    {
+        syncWithServer();
+        ASSERT_TRUE(waitUntil([&] { return clipboard_.undecidedPublicationCount() == 0; }));
+    }
+
+    XvfbServer server_;
+    XcbConnection connection_{server_.display()};
+    BootTimeClock clock_;
+    X11Clipboard clipboard_{connection_, clock_};
+    std::vector<std::unique_ptr<ClipboardProgram>> programs_;
+};
+
+TEST_F(X11ClipboardTests, CountsEveryCopyOfOneApplicationAndPublishesEachCount)
+{
+    std::vector<std::int64_t> published;
+    const auto observation = clipboard_.publishedChangeCount.observe([&](std::int64_t count) { published.push_back(count); });
+    EXPECT_EQ(clipboard_.name(), "CLIPBOARD");
+
+    auto& application = copyingApplication({"--type", "UTF8_STRING=twice", "--copies", "2", "--gap-ms", "30"});
+    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 2"); }));
+    settle();
+
+    EXPECT_EQ(clipboard_.changeCount(), 2);
+    EXPECT_EQ(published, (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(X11ClipboardTests, ReadsTypesInTheOwnersOrderAndTheirBytesExactly)
+{
+    const std::string text = "Grüße, 世界 🎉\nzweite Zeile\t";
+    std::string large;
+    while (large.size() < 1'000'000) {
+        large += "Ein großer Text über viele Zeilen — " + std::to_string(large.size()) + "\n";
+    }
+    TemporaryFolder folder;
+    const auto largeFile = folder / "large.txt";
+    std::ofstream(largeFile, std::ios::binary) << large;
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::vector<std::string> types;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8 text under several targets and a secret marker",
+         {"--type", QString::fromStdString("UTF8_STRING=" + text), "--type",
+          QString::fromStdString("text/plain;charset=utf-8=" + text), "--type", "x-kde-passwordManagerHint=secret"},
+         {"UTF8_STRING", "text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
+         {{"UTF8_STRING", text}, {"text/plain;charset=utf-8", text}, {"x-kde-passwordManagerHint", "secret"}}},
+        {"a megabyte, sent incrementally",
+         {"--type-file", QString::fromStdString("UTF8_STRING=" + largeFile.string())},
+         {"UTF8_STRING"},
+         {{"UTF8_STRING", large}}},
+        {"a megabyte in one property, read in pieces",
+         {"--type-file", QString::fromStdString("UTF8_STRING=" + largeFile.string()), "--incr-above", "2000000"},
+         {"UTF8_STRING"},
+         {{"UTF8_STRING", large}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto& application = copyingApplication(testCase.arguments);
+        ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1"); }));
+        settle();
+
+        EXPECT_EQ(runTask(clipboard_.types()), testCase.types);
+        for (const auto& [type, value] : testCase.values) {
+            const auto bytes = runTask(clipboard_.data(type));
+            ASSERT_TRUE(bytes.has_value()) << type;
+            EXPECT_EQ(bytes->size(), value.size()) << type;
+            EXPECT_TRUE(*bytes == value) << type;
+        }
+        EXPECT_EQ(runTask(clipboard_.data("image/png")), std::nullopt);
+        stopPrograms();
+    }
+}
+
+TEST_F(X11ClipboardTests, AHungOwnerYieldsNothingWithoutBlockingAndLeavesNothingBehind)
+{
+    auto& hung = copyingApplication({"--type", "UTF8_STRING=never sent", "--hang"});
+    ASSERT_TRUE(waitUntil([&] { return hung.printed("copied 1"); }));
+    settle();
+    ASSERT_EQ(clipboard_.changeCount(), 1);
+
+    bool otherWorkRan = false;
+    QCoro::Task<> otherWork = setAfter(clock_, 50ms, otherWorkRan);
+    const auto start = clock_.now();
+    EXPECT_EQ(runTask(clipboard_.types()), std::vector<std::string>());
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::nullopt);
+    EXPECT_TRUE(otherWorkRan);
+    EXPECT_LT(clock_.now() - start, secondsDuration(5));
+
+    auto& answering = copyingApplication({"--type", "UTF8_STRING=answered"});
+    ASSERT_TRUE(waitUntil([&] { return answering.printed("copied 1"); }));
+    settle();
+    EXPECT_EQ(clipboard_.changeCount(), 2);
+    EXPECT_EQ(runTask(clipboard_.types()), std::vector<std::string>{"UTF8_STRING"});
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("answered"));
+}
+
+TEST_F(X11ClipboardTests, AnOwnerGoingAwayIsNoPublication)
+{
+    auto& application = copyingApplication({"--type", "UTF8_STRING=short-lived", "--exit-after-ms", "200"});
+    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && application.hasEnded(); }));
+    ASSERT_TRUE(waitUntil([&] { return syncWithServer() == XCB_WINDOW_NONE; }));
+    settle();
+
+    EXPECT_EQ(clipboard_.changeCount(), 1);
+    EXPECT_EQ(runTask(clipboard_.types()), std::vector<std::string>());
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::nullopt);
+}
+
+TEST_F(X11ClipboardTests, AClipboardManagersTakeoverIsFoldedIntoTheCopyItMirrors)
+{
+    auto& manager = launch(CLIPBOARD_MANAGER_PROGRAM, {});
+    ASSERT_TRUE(waitUntil([&] { return manager.printed("watching"); }));
+
+    struct Case {
+        const char* name;
+        int copies;
+        int gapMilliseconds;
+        std::int64_t counted;
+    };
+    const std::vector<Case> cases{
+        {"one copy", 1, 0, 1},
+        {"two copies 250 ms apart", 2, 250, 2},
+    };
+    int takeovers = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto before = clipboard_.changeCount();
+        const std::string text = std::string("kept by the manager: ") + testCase.name;
+        auto& application = copyingApplication({"--type", QString::fromStdString("UTF8_STRING=" + text), "--type",
+                                                QString::fromStdString("text/plain=" + text), "--copies",
+                                                QString::number(testCase.copies), "--gap-ms",
+                                                QString::number(testCase.gapMilliseconds)});
+        takeovers += testCase.copies;
+        const auto copied = "copied " + std::to_string(testCase.copies);
+        const auto managed = "managed " + std::to_string(takeovers);
+        ASSERT_TRUE(waitUntil([&] { return application.printed(copied) && manager.printed(managed); }));
+        settle();
+
+        EXPECT_EQ(clipboard_.changeCount() - before, testCase.counted);
+        EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>(text));
+    }
+}
+
+TEST_F(X11ClipboardTests, AnotherApplicationCopyingOtherContentRightAfterIsCounted)
+{
+    auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "30"});
+    ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
+    auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
+    ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
+    settle();
+
+    EXPECT_EQ(clipboard_.changeCount(), 2);
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("second"));
+}
+
+} // namespace
