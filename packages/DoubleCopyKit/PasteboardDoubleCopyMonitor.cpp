@@ -102,17 +102,21 @@ void PasteboardDoubleCopyMonitor::pollTick()
 }
 
 QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::read(
-    Pasteboard& pasteboard, std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
+    KeyboardState& keyboard, Pasteboard& pasteboard, std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
 {
-    Reading reading;
-    reading.types = co_await pasteboard.types();
-    reading.payload = co_await PasteboardPayloadResolver::resolve(pasteboard, reading.types);
-    if (reading.payload) {
-        reading.sourceApplication = co_await sourceResolver->resolve(pasteboard, reading.types);
-    }
-    if (std::find(reading.types.begin(), reading.types.end(), concealedType) != reading.types.end()) {
-        const auto marker = co_await pasteboard.data(std::string(concealedType));
-        reading.concealed = marker && *marker == concealedValue;
+    Reading reading{.evidence = keyboard.capture()};
+    try {
+        reading.types = co_await pasteboard.types();
+        reading.payload = co_await PasteboardPayloadResolver::resolve(pasteboard, reading.types);
+        if (reading.payload) {
+            reading.sourceApplication = co_await sourceResolver->resolve(pasteboard, reading.types);
+        }
+        if (std::find(reading.types.begin(), reading.types.end(), concealedType) != reading.types.end()) {
+            const auto marker = co_await pasteboard.data(std::string(concealedType));
+            reading.concealed = marker && *marker == concealedValue;
+        }
+    } catch (...) {
+        // The adapters report no read failures; nothing else may escape the untracked poll.
     }
     co_return reading;
 }
@@ -120,13 +124,7 @@ QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::r
 QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
                                                 std::int64_t changeCount)
 {
-    const auto evidence = monitor->ports_.keyboard.capture();
-    Reading reading;
-    try {
-        reading = co_await read(monitor->ports_.pasteboard, monitor->sourceResolver_);
-    } catch (...) {
-        // The adapters report no read failures; nothing else may escape an untracked task.
-    }
+    auto reading = co_await read(monitor->ports_.keyboard, monitor->ports_.pasteboard, monitor->sourceResolver_);
     if (!watcher.isAlive()) {
         co_return;
     }
@@ -141,7 +139,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
 
     const auto uptime = monitor->uptime();
     const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
-    const bool userInitiated = evidence.indicatesCopyShortcut() && !reading.concealed;
+    const bool userInitiated = reading.evidence.indicatesCopyShortcut() && !reading.concealed;
     const auto detection = monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated);
 
     if (monitor->onDiagnosticEvent_) {
@@ -151,7 +149,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             .previousChangeCount = previousChangeCount,
             .changeCount = changeCount,
             .detection = detection,
-            .inputEvidence = evidence,
+            .inputEvidence = reading.evidence,
             .snapshot = monitor->snapshot(reading)}});
         if (!watcher.isAlive()) {
             co_return;
@@ -182,12 +180,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::captureRawMutation(PasteboardDoubleCo
                                                               LifetimeGuard::Watcher watcher,
                                                               std::int64_t previousChangeCount, std::int64_t changeCount)
 {
-    const auto evidence = monitor->ports_.keyboard.capture();
-    Reading reading;
-    try {
-        reading = co_await read(monitor->ports_.pasteboard, monitor->sourceResolver_);
-    } catch (...) {
-    }
+    const auto reading = co_await read(monitor->ports_.keyboard, monitor->ports_.pasteboard, monitor->sourceResolver_);
     if (!watcher.isAlive()) {
         co_return;
     }
@@ -199,7 +192,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::captureRawMutation(PasteboardDoubleCo
     onDiagnosticEvent(DoubleCopyDiagnosticEvent{PasteboardMutationDiagnostic{.uptime = monitor->uptime(),
                                                                              .previousChangeCount = previousChangeCount,
                                                                              .changeCount = changeCount,
-                                                                             .inputEvidence = evidence,
+                                                                             .inputEvidence = reading.evidence,
                                                                              .snapshot = monitor->snapshot(reading)}});
 }
 

@@ -65,16 +65,19 @@ public:
     const DoubleCopyDetector& detector() const { return detector_; }
 
 private:
-    // What one read of the clipboard found.
+    // The keyboard when a publication was inspected, and what the read found.
     struct Reading {
+        DoubleCopyInputEvidence evidence;
         std::vector<std::string> types;
         std::optional<CopiedPasteboardPayload> payload;
         std::optional<CopySourceApplication> sourceApplication;
         bool concealed = false;
     };
 
-    // Holds the resolver itself: a read may outlive the monitor.
-    static QCoro::Task<Reading> read(Pasteboard& pasteboard, std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
+    // Samples the keyboard, then reads; never throws. Holds the resolver itself: a read may
+    // outlive the monitor.
+    static QCoro::Task<Reading> read(KeyboardState& keyboard, Pasteboard& pasteboard,
+                                     std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
     static QCoro::Task<> poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
                               std::int64_t changeCount);
     static QCoro::Task<> captureRawMutation(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
