@@ -16,7 +16,8 @@
 #include "linux/XcbConnection.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -43,13 +44,22 @@ Usage usage()
     return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_nvcsw + now.ru_nivcsw};
 }
 
-void runEventLoop(int milliseconds, const std::function<bool()>& done = [] { return false; })
+// Runs the event loop for `milliseconds`, or until `done` holds when one is given (looked
+// at every 100 ms: the idle measurement gives none, so nothing but the monitor wakes up).
+void runEventLoop(int milliseconds, const std::function<bool()>& done = nullptr)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < milliseconds && !done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    QTimer check;
+    if (done) {
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (done()) {
+                loop.quit();
+            }
+        });
+        check.start(100);
     }
+    loop.exec();
 }
 
 double percentile(std::vector<double> values, double fraction)
