@@ -7,7 +7,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build/bench"
-benchmarks=(HistoryStoreBench PromptBench SSEDecoderBench DeltaLatencyBench)
+benchmarks=(HistoryStoreBench PromptBench SSEDecoderBench DeltaLatencyBench FilePreparationBench ImagePreprocessingBench)
 
 if [ -x "$repo/scripts/install-deps.sh" ]; then
   "$repo/scripts/install-deps.sh"

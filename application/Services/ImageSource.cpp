@@ -1,0 +1,258 @@
+#include "Services/ImageSource.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+class ImageSource::Reader {
+public:
+    virtual ~Reader() = default;
+    virtual QImage decode(QSize scaledSize) = 0;
+
+    std::string detectedTypeIdentifier;
+    QSize pixelSize;
+};
+
+namespace {
+
+// The MIME type of each format Qt's readers name, from the MIME types they declare.
+std::string mimeTypeOfQtFormat(const QByteArray& format)
+{
+    static const auto mimeTypesByFormat = [] {
+        std::vector<std::pair<QByteArray, QByteArray>> pairs;
+        for (const QByteArray& mimeType : QImageReader::supportedMimeTypes()) {
+            for (const QByteArray& name : QImageReader::imageFormatsForMimeType(mimeType)) {
+                pairs.emplace_back(name, mimeType);
+            }
+        }
+        return pairs;
+    }();
+    const QByteArray lowerFormat = format.toLower();
+    for (const auto& [name, mimeType] : mimeTypesByFormat) {
+        if (name == lowerFormat) {
+            return mimeType.toStdString();
+        }
+    }
+    return {};
+}
+
+QMimeType knownMimeType(std::string_view identifier)
+{
+    return QMimeDatabase().mimeTypeForName(QString::fromUtf8(identifier.data(), qsizetype(identifier.size())));
+}
+
+bool fitsDecodingLimit(QSize size)
+{
+    return size.width() > 0 && size.height() > 0
+           && std::int64_t(size.width()) * size.height() * 4 <= ImageSource::maximumDecodedBytes;
+}
+
+QSize boundedSize(QSize size, int maximumPixelDimension)
+{
+    const std::int64_t longest = std::max(size.width(), size.height());
+    if (longest <= maximumPixelDimension) {
+        return size;
+    }
+    const auto scaled = [&](std::int64_t side) {
+        return int(std::max<std::int64_t>(1, (side * maximumPixelDimension * 2 + longest) / (longest * 2)));
+    };
+    return QSize(scaled(size.width()), scaled(size.height()));
+}
+
+class QtReader final : public ImageSource::Reader {
+public:
+    explicit QtReader(std::string_view bytes)
+        : data_(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())))
+        , buffer_(&data_)
+    {
+        buffer_.open(QIODevice::ReadOnly);
+        reader_.setDevice(&buffer_);
+    }
+
+    // The reader that recognises the bytes, if any.
+    bool openDetectingFormat()
+    {
+        const QByteArray format = reader_.format();
+        if (format.isEmpty()) {
+            return false;
+        }
+        detectedTypeIdentifier = mimeTypeOfQtFormat(format);
+        return readHeader();
+    }
+
+    // The reader of one declared format, whatever the bytes look like.
+    bool openAs(const QByteArray& format)
+    {
+        reader_.setFormat(format);
+        reader_.setDecideFormatFromContent(false);
+        return readHeader();
+    }
+
+    QImage decode(QSize scaledSize) override
+    {
+        if (scaledSize != pixelSize) {
+            reader_.setScaledSize(scaledSize);
+        }
+        reader_.setAutoTransform(true);
+        QImage image;
+        if (!reader_.read(&image)) {
+            return {};
+        }
+        return image;
+    }
+
+private:
+    bool readHeader()
+    {
+        pixelSize = reader_.size();
+        return pixelSize.isValid();
+    }
+
+    QByteArray data_;
+    QBuffer buffer_;
+    QImageReader reader_;
+};
+
+class HeifReader final : public ImageSource::Reader {
+public:
+    ~HeifReader() override
+    {
+        if (handle_ != nullptr) {
+            heif_image_handle_release(handle_);
+        }
+        heif_context_free(context_);
+    }
+
+    bool open(std::string_view bytes)
+    {
+        if (heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code
+                != heif_error_Ok
+            || heif_context_get_primary_image_handle(context_, &handle_).code != heif_error_Ok) {
+            return false;
+        }
+        // The handle's size has the file's rotation and cropping applied already.
+        pixelSize = QSize(heif_image_handle_get_width(handle_), heif_image_handle_get_height(handle_));
+        return pixelSize.isValid();
+    }
+
+    QImage decode(QSize scaledSize) override
+    {
+        const bool hasAlpha = heif_image_handle_has_alpha_channel(handle_) != 0;
+        heif_decoding_options* options = heif_decoding_options_alloc();
+        options->convert_hdr_to_8bit = 1;
+        heif_image* decoded = nullptr;
+        const heif_error error
+            = heif_decode_image(handle_, &decoded, heif_colorspace_RGB,
+                                hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
+        heif_decoding_options_free(options);
+        if (error.code != heif_error_Ok) {
+            return {};
+        }
+        QImage image;
+        int stride = 0;
+        const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+        const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+        const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+        if (pixels != nullptr && width > 0 && height > 0) {
+            const QImage::Format format = !hasAlpha ? QImage::Format_RGB888
+                                          : heif_image_is_premultiplied_alpha(decoded) != 0
+                                              ? QImage::Format_RGBA8888_Premultiplied
+                                              : QImage::Format_RGBA8888;
+            const QImage view(pixels, width, height, stride, format);
+            image = scaledSize == view.size()
+                        ? view.copy()
+                        : view.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        heif_image_release(decoded);
+        return image;
+    }
+
+private:
+    heif_context* context_ = heif_context_alloc();
+    heif_image_handle* handle_ = nullptr;
+};
+
+bool isHeifType(const QMimeType& type)
+{
+    return type.isValid() && (type.inherits("image/heif") || type.inherits("image/avif"));
+}
+
+std::unique_ptr<ImageSource::Reader> openReader(std::string_view bytes, std::string_view declaredTypeIdentifier)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int checkedLength = int(std::min<std::size_t>(bytes.size(), INT_MAX));
+    if (heif_check_filetype(data, checkedLength) == heif_filetype_yes_supported) {
+        auto reader = std::make_unique<HeifReader>();
+        if (!reader->open(bytes)) {
+            return nullptr;
+        }
+        const char* mimeType = heif_get_file_mime_type(data, checkedLength);
+        reader->detectedTypeIdentifier = mimeType != nullptr ? mimeType : "";
+        return reader;
+    }
+
+    if (auto reader = std::make_unique<QtReader>(bytes); reader->openDetectingFormat()) {
+        return reader;
+    }
+
+    // Nothing recognises the bytes: the declared type chooses the reader.
+    const QMimeType declaredType = knownMimeType(declaredTypeIdentifier);
+    if (!declaredType.isValid()) {
+        return nullptr;
+    }
+    if (isHeifType(declaredType)) {
+        auto reader = std::make_unique<HeifReader>();
+        return reader->open(bytes) ? std::move(reader) : nullptr;
+    }
+    const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(declaredType.name().toUtf8());
+    if (formats.isEmpty()) {
+        return nullptr;
+    }
+    auto reader = std::make_unique<QtReader>(bytes);
+    return reader->openAs(formats.first()) ? std::move(reader) : nullptr;
+}
+
+} // namespace
+
+std::optional<ImageSource> ImageSource::open(std::string_view bytes, std::string_view declaredTypeIdentifier)
+{
+    static std::once_flag allocationLimitSet;
+    std::call_once(allocationLimitSet,
+                   [] { QImageReader::setAllocationLimit(int(maximumDecodedBytes / (1024 * 1024))); });
+
+    auto reader = openReader(bytes, declaredTypeIdentifier);
+    // The header's size is checked before anything is decoded, so a small file that
+    // claims an enormous image cannot exhaust memory.
+    if (reader == nullptr || !fitsDecodingLimit(reader->pixelSize)) {
+        return std::nullopt;
+    }
+    return ImageSource(std::move(reader));
+}
+
+ImageSource::ImageSource(std::unique_ptr<Reader> reader) : reader_(std::move(reader)) {}
+ImageSource::ImageSource(ImageSource&&) noexcept = default;
+ImageSource& ImageSource::operator=(ImageSource&&) noexcept = default;
+ImageSource::~ImageSource() = default;
+
+const std::string& ImageSource::detectedTypeIdentifier() const
+{
+    return reader_->detectedTypeIdentifier;
+}
+
+QSize ImageSource::pixelSize() const
+{
+    return reader_->pixelSize;
+}
+
+QImage ImageSource::decode(int maximumPixelDimension)
+{
+    return reader_->decode(boundedSize(reader_->pixelSize, std::max(1, maximumPixelDimension)));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// An encoded image in memory, read through Qt's image readers or, for HEIF and AVIF
+// files, through libheif: the format found in its bytes, the pixel size its header
+// gives, and one decode of its first image with the orientation applied. Only the
+// header is read until `decode`. The bytes are not copied: they must outlive the
+// source. Blocking.
+class ImageSource {
+public:
+    // The most memory one decoded image may take, at four bytes a pixel. Qt's image
+    // readers in this process are held to the same limit once a source has been opened.
+    static constexpr std::int64_t maximumDecodedBytes = 512LL * 1024 * 1024;
+
+    // Opens `bytes` with the reader that recognises them or, when none does, with the
+    // reader of `declaredTypeIdentifier` (a MIME type). Nothing when no reader takes
+    // them, the header gives no usable pixel size, or decoding the image whole would
+    // take more than `maximumDecodedBytes`.
+    static std::optional<ImageSource> open(std::string_view bytes, std::string_view declaredTypeIdentifier);
+
+    ImageSource(ImageSource&&) noexcept;
+    ImageSource& operator=(ImageSource&&) noexcept;
+    ~ImageSource();
+
+    // The MIME type of the format found in the bytes; empty when nothing recognised
+    // them and the declared type chose the reader.
+    const std::string& detectedTypeIdentifier() const;
+
+    // The first image's width and height in pixels, as the header gives them.
+    QSize pixelSize() const;
+
+    // The first image, orientation applied, scaled down (never up) while decoding where
+    // the format allows so that its longest side is at most `maximumPixelDimension`.
+    // A null image when decoding fails. Call it once.
+    QImage decode(int maximumPixelDimension);
+
+    // How the bytes are read: Qt's readers or libheif (defined beside the implementation).
+    class Reader;
+
+private:
+    explicit ImageSource(std::unique_ptr<Reader> reader);
+
+    std::unique_ptr<Reader> reader_;
+};
