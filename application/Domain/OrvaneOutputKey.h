@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string_view>
+#include <tuple>
 
 // Names one result slot: an item and one of its two actions.
 struct OrvaneOutputKey {
@@ -12,6 +13,11 @@ struct OrvaneOutputKey {
     OrvaneAction action = OrvaneAction::summarize;
 
     bool operator==(const OrvaneOutputKey&) const = default;
+    // Any strict order, for ordered maps: by item, then by action.
+    bool operator<(const OrvaneOutputKey& other) const
+    {
+        return std::tie(itemID, action) < std::tie(other.itemID, other.action);
+    }
 };
 
 template <>

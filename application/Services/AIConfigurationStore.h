@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AI/OrvaneConfigurationProviding.h"
 #include "ChatGPTAuthKit/ChatGPTModel.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "ChatGPTSubscriptionModel/ChatGPTCredential.h"
@@ -41,7 +42,7 @@ class LoopbackOAuthCallbackServer;
 //
 // Keyring failures never escape the key operations or construction: they become
 // `feedback` with `isError` set, and a failed save or removal changes nothing else.
-class AIConfigurationStore {
+class AIConfigurationStore : public OrvaneConfigurationProviding {
 public:
     // Reads the stored API keys and the ChatGPT sign-in credential; never fails.
     // The keyring, both clients, the browser and the clock must outlive the store.
@@ -67,7 +68,7 @@ public:
     // The provider's stored API key, trimmed. Throws KeychainError as the keyring
     // reports it, and AIProviderError::authenticationRequired (naming the provider's
     // display name) when no key or a blank one is stored.
-    std::string savedToken(AIProvider provider) const;
+    std::string savedToken(AIProvider provider) const override;
 
     // A stored key or a non-blank draft; reads nothing from the keyring.
     bool hasUsableToken(AIProvider provider) const;

@@ -36,6 +36,9 @@ public:
             }
         }
         core_->value = std::move(newValue);
+        if (core_->afterAssignment) {
+            core_->afterAssignment();
+        }
     }
 
     Published& operator=(T newValue)
@@ -43,6 +46,10 @@ public:
         set(std::move(newValue));
         return *this;
     }
+
+    // Runs after every assignment, once the new value is stored and every observer has
+    // been told. One per property: a later call replaces the earlier action.
+    void setAfterAssignment(std::function<void()> action) { core_->afterAssignment = std::move(action); }
 
     // Future assignments only.
     [[nodiscard]] Subscription observe(Observer observer) { return add(std::move(observer)); }
@@ -73,6 +80,7 @@ private:
         T value;
         std::uint64_t nextId = 1;
         std::map<std::uint64_t, std::shared_ptr<Observer>> observers;
+        std::function<void()> afterAssignment;
     };
 
     Subscription add(Observer observer)

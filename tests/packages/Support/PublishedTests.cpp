@@ -146,3 +146,16 @@ TEST(Published, SubscriptionOutlivingThePropertyIsHarmless)
     subscription.cancel();
     SUCCEED();
 }
+
+TEST(Published, AfterAssignmentRunsOnceEveryAssignmentIsStoredAndTold)
+{
+    Published<int> property(1);
+    std::vector<std::string> events;
+    auto subscription = property.observe([&](const int& value) { events.push_back("observer " + std::to_string(value)); });
+    property.setAfterAssignment([&] { events.push_back("after " + std::to_string(property.value())); });
+
+    property = 2;
+    property = 2; // an unchanged value counts too
+
+    EXPECT_EQ(events, (std::vector<std::string>{"observer 2", "after 2", "observer 2", "after 2"}));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AI/OpenAICompatibleRoute.h"
+#include "AI/OrvaneModelPurpose.h"
+#include "Domain/AIAuthMethod.h"
+#include "Domain/AIProvider.h"
+
+#include <optional>
+#include <string>
+
+class OrvaneConfigurationProviding;
+
+// Where the two chat-completions connections send a request, and with which model and
+// key. Main thread only (it reads the keyring).
+class OpenAICompatibleRouteResolver {
+public:
+    // The default models of the two connections.
+    static constexpr const char* defaultOpenRouterModel = "openrouter/free";
+    static constexpr const char* defaultOpenAIModel = "gpt-5.6-luna";
+
+    // The configuration must outlive the resolver and its copies.
+    explicit OpenAICompatibleRouteResolver(const OrvaneConfigurationProviding& aiConfiguration)
+        : aiConfiguration_(&aiConfiguration)
+    {
+    }
+
+    // OpenRouter sends the stored model as it is ("openrouter/free" when there is none,
+    // and always for image preparation). OpenAI needs the API-key method, else
+    // AIProviderError::unsupportedProvider before any key is read, and sends a model of
+    // its catalogue, else "gpt-5.6-luna". Gemini and Claude are no chat-completions
+    // connections: AIProviderError::unsupportedProvider. The key's errors pass through.
+    OpenAICompatibleRoute resolve(AIProvider provider, std::optional<AIAuthMethod> method,
+                                  const std::optional<std::string>& modelIdentifier, OrvaneModelPurpose purpose) const;
+
+private:
+    const OrvaneConfigurationProviding* aiConfiguration_;
+};

@@ -1,0 +1,46 @@
+#include "AI/OrvaneGenerationService.h"
+
+#include "AI/OrvaneRequestBuilder.h"
+#include "AIRuntimeKit/AIProviderError.h"
+#include "AIRuntimeKit/AIRuntime.h"
+
+namespace {
+
+// The generation's producer. Leaving it destroys the run's stream, which stops the
+// provider request; a stopped result stream cancels `token`, which stops the run.
+QCoro::Task<> produce(AIRuntime* runtime, OrvaneModelFactory modelFactory, OrvaneRequest request,
+                      AsyncStream<std::string>::Continuation continuation, CancellationToken token)
+{
+    auto modelRequest = OrvaneRequestBuilder::generationRequest(request);
+    const auto model = modelFactory.makeModel(request.generationMetadata, OrvaneModelPurpose::generation);
+    const std::string provider = model->descriptor().displayName;
+
+    auto events = runtime->run(std::move(modelRequest), model, token);
+    while (true) {
+        auto event = co_await events.next();
+        if (!event) {
+            throw AIProviderError::incompleteResponse(provider);
+        }
+        token.throwIfCancelled();
+        if (auto* delta = std::get_if<AIRunEvent::TextDelta>(&event->value)) {
+            continuation.yield(std::move(delta->text));
+        } else if (std::holds_alternative<AIToolCall>(event->value)) {
+            throw AIProviderError::unsupportedCapability(provider, "tool calls in this Orvane version");
+        } else if (std::holds_alternative<AIRunResult>(event->value)) {
+            // Every delta has gone out already; the accumulated answer is not needed.
+            co_return;
+        }
+    }
+}
+
+} // namespace
+
+AsyncStream<std::string> OrvaneGenerationService::generate(OrvaneRequest request, const CancellationToken& parent)
+{
+    return AsyncStream<std::string>::make(
+        [runtime = &runtime_, modelFactory = modelFactory_, request = std::move(request)](auto continuation,
+                                                                                          auto token) {
+            return produce(runtime, modelFactory, request, continuation, token);
+        },
+        parent);
+}

@@ -1,0 +1,123 @@
+#include "AI/OrvaneModelFactory.h"
+
+#include "AI/OrvaneChatGPTCredentialProvider.h"
+#include "AI/OrvaneConfigurationProviding.h"
+#include "AIRuntimeKit/AIProviderError.h"
+#include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
+#include "ChatGPTSubscriptionModel/ChatGPTSubscriptionAIModel.h"
+#include "ClaudeModel/ClaudeAIModel.h"
+#include "Domain/AIAuthMethod.h"
+#include "Domain/AIProvider.h"
+#include "Domain/ClaudeModelCatalog.h"
+#include "Domain/GeminiModelCatalog.h"
+#include "GeminiModel/GeminiAIModel.h"
+#include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
+
+#include <algorithm>
+
+namespace {
+
+const AIModelCapabilities textOnly{AIModelCapabilities::textStreaming};
+const AIModelCapabilities textAndImages{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput};
+
+// The stored identifier when the catalogue lists it exactly, else the default.
+template <typename Options>
+std::string catalogModel(const Options& options, const std::optional<std::string>& stored, const char* fallback)
+{
+    if (stored && std::ranges::any_of(options, [&](const auto& option) { return option.id == *stored; })) {
+        return *stored;
+    }
+    return fallback;
+}
+
+// The ChatGPT model with the credential provider it streams with: the provider lives
+// exactly as long as the model.
+struct ChatGPTModelWithCredentials {
+    ChatGPTModelWithCredentials(AIModelDescriptor descriptor, AIConfigurationStore& account,
+                                ChatGPTResponsesClient& client, Clock& clock)
+        : credentialProvider(account), model(std::move(descriptor), credentialProvider, client, clock)
+    {
+    }
+
+    OrvaneChatGPTCredentialProvider credentialProvider;
+    ChatGPTSubscriptionAIModel model;
+};
+
+} // namespace
+
+OrvaneModelFactory::OrvaneModelFactory(const OrvaneConfigurationProviding& aiConfiguration,
+                                       AIConfigurationStore& chatGPTAccount,
+                                       OpenAICompatibleClient& openAICompatibleClient,
+                                       ChatGPTResponsesClient& chatGPTResponsesClient, ClaudeClient& claudeClient,
+                                       GeminiClient& geminiClient, Clock& clock)
+    : aiConfiguration_(&aiConfiguration)
+    , chatGPTAccount_(&chatGPTAccount)
+    , openAICompatibleClient_(&openAICompatibleClient)
+    , chatGPTResponsesClient_(&chatGPTResponsesClient)
+    , claudeClient_(&claudeClient)
+    , geminiClient_(&geminiClient)
+    , clock_(&clock)
+    , routeResolver_(aiConfiguration)
+{
+}
+
+std::shared_ptr<AIModel> OrvaneModelFactory::makeModel(const OrvaneGenerationMetadata& generationMetadata,
+                                                       OrvaneModelPurpose purpose) const
+{
+    const auto provider = fromRawValue<AIProvider>(generationMetadata.providerIdentifier);
+    if (!provider) {
+        throw AIProviderError::unsupportedProvider();
+    }
+    const auto method = generationMetadata.authMethodIdentifier
+        ? fromRawValue<AIAuthMethod>(*generationMetadata.authMethodIdentifier)
+        : std::nullopt;
+    const auto& modelIdentifier = generationMetadata.modelIdentifier;
+
+    switch (*provider) {
+    case AIProvider::gemini: {
+        const std::string name(displayName(AIProvider::gemini));
+        if (purpose == OrvaneModelPurpose::imagePreparation) {
+            throw AIProviderError::unsupportedCapability(name, "image input");
+        }
+        auto model = catalogModel(GeminiModelCatalog::options(), modelIdentifier, defaultGeminiModel);
+        auto apiKey = aiConfiguration_->savedToken(AIProvider::gemini);
+        return std::make_shared<GeminiAIModel>(AIModelDescriptor{name, "gemini", std::move(model), textOnly},
+                                               std::move(apiKey), *geminiClient_);
+    }
+    case AIProvider::claude: {
+        const std::string name(displayName(AIProvider::claude));
+        if (purpose == OrvaneModelPurpose::imagePreparation) {
+            throw AIProviderError::unsupportedCapability(name, "image input");
+        }
+        auto model = catalogModel(ClaudeModelCatalog::options(), modelIdentifier, defaultClaudeModel);
+        auto apiKey = aiConfiguration_->savedToken(AIProvider::claude);
+        return std::make_shared<ClaudeAIModel>(AIModelDescriptor{name, "claude", std::move(model), textOnly},
+                                               std::move(apiKey), *claudeClient_);
+    }
+    case AIProvider::openAI:
+        if (method == AIAuthMethod::chatGPTOAuth) {
+            return makeChatGPTModel(modelIdentifier);
+        }
+        [[fallthrough]];
+    case AIProvider::openRouter: {
+        auto route = routeResolver_.resolve(*provider, method, modelIdentifier, purpose);
+        AIModelDescriptor descriptor{std::string(displayName(*provider)), std::string(rawValue(*provider)),
+                                     std::move(route.modelIdentifier), textAndImages};
+        return std::make_shared<OpenAICompatibleAIModel>(std::move(descriptor), std::move(route.connection),
+                                                         *openAICompatibleClient_);
+    }
+    }
+    throw AIProviderError::unsupportedProvider();
+}
+
+std::shared_ptr<AIModel> OrvaneModelFactory::makeChatGPTModel(const std::optional<std::string>& modelIdentifier) const
+{
+    // Any identifier the account's picker stored is sent, an empty one included: the
+    // account's own model list is the catalogue here.
+    AIModelDescriptor descriptor{"ChatGPT", "openAI",
+                                 modelIdentifier.value_or(std::string(ChatGPTOAuthEndpoints::defaultModel)),
+                                 textAndImages};
+    auto bundle = std::make_shared<ChatGPTModelWithCredentials>(std::move(descriptor), *chatGPTAccount_,
+                                                                *chatGPTResponsesClient_, *clock_);
+    return std::shared_ptr<AIModel>(bundle, &bundle->model);
+}
