@@ -5,6 +5,9 @@
 // empty stream, and a model factory over all of them.
 
 #include "AI/OrvaneModelFactory.h"
+#include "UnusedTokenClient.h"
+#include "UnusedModelsClient.h"
+#include "UnusedBrowser.h"
 #include "ChatGPTAuthKit/ChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/ChatGPTResponsesClient.h"
 #include "ChatGPTAuthKit/ChatGPTTokenClient.h"
@@ -21,39 +24,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Building a model never signs in, opens a browser or streams from the account.
-class UnusedTokenClient final : public ChatGPTTokenClient {
-public:
-    QCoro::Task<ChatGPTTokenResponse> exchange(std::string, std::string, std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected code exchange";
-        co_return ChatGPTTokenResponse{};
-    }
-    QCoro::Task<ChatGPTTokenRefreshResponse> refresh(std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected refresh";
-        co_return ChatGPTTokenRefreshResponse{};
-    }
-};
-
-class UnusedModelsClient final : public ChatGPTModelsClient {
-public:
-    QCoro::Task<std::vector<ChatGPTModel>> fetchModels(std::string, std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected model fetch";
-        co_return std::vector<ChatGPTModel>{};
-    }
-};
-
-class UnusedBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override
-    {
-        ADD_FAILURE() << "unexpected browser";
-        return false;
-    }
-};
 
 class UnusedResponsesClient final : public ChatGPTResponsesClient {
 public:

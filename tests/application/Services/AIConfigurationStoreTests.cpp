@@ -1,4 +1,7 @@
 #include "Services/AIConfigurationStore.h"
+#include "UnusedTokenClient.h"
+#include "UnusedModelsClient.h"
+#include "UnusedBrowser.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "ChatGPTAuthKit/ChatGPTModelsClient.h"
@@ -17,30 +20,6 @@ namespace {
 using Drafts = std::map<AIProvider, std::string>;
 using Providers = std::set<AIProvider>;
 
-// The key operations never reach the network; a call here is a fault.
-class UnusedTokenClient final : public ChatGPTTokenClient {
-public:
-    QCoro::Task<ChatGPTTokenResponse> exchange(std::string, std::string, std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected code exchange";
-        co_return ChatGPTTokenResponse{};
-    }
-    QCoro::Task<ChatGPTTokenRefreshResponse> refresh(std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected refresh";
-        co_return ChatGPTTokenRefreshResponse{};
-    }
-};
-
-class UnusedModelsClient final : public ChatGPTModelsClient {
-public:
-    QCoro::Task<std::vector<ChatGPTModel>> fetchModels(std::string, std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected model fetch";
-        co_return std::vector<ChatGPTModel>{};
-    }
-};
-
 ChatGPTOAuthCredential expiredCredential()
 {
     return ChatGPTOAuthCredential{.idToken = std::nullopt,
@@ -51,16 +30,6 @@ ChatGPTOAuthCredential expiredCredential()
                                   .email = "person@example.com",
                                   .planType = "plus"};
 }
-
-// The key operations never open a browser.
-class UnusedBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override
-    {
-        ADD_FAILURE() << "unexpected browser";
-        return false;
-    }
-};
 
 CredentialFeedback success(std::string message) { return CredentialFeedback{std::move(message), false}; }
 CredentialFeedback failure(std::string message) { return CredentialFeedback{std::move(message), true}; }

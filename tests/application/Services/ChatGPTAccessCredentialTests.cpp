@@ -1,4 +1,5 @@
 #include "Services/AIConfigurationStore.h"
+#include "UnusedBrowser.h"
 
 #include "RunTask.h"
 #include "SignInBrowser.h"
@@ -113,15 +114,6 @@ public:
 
     std::deque<Answer> answers;
     std::vector<std::string> accessTokens;
-};
-
-class UnusedBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override
-    {
-        ADD_FAILURE() << "unexpected browser";
-        return false;
-    }
 };
 
 class ChatGPTAccessCredentialTest : public testing::Test {

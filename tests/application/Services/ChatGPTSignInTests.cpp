@@ -1,4 +1,5 @@
 #include "Services/AIConfigurationStore.h"
+#include "UnusedModelsClient.h"
 
 #include "SignInBrowser.h"
 
@@ -123,15 +124,6 @@ public:
     std::exception_ptr error;
     std::shared_ptr<Wakeup> gate;
     std::vector<Call> calls;
-};
-
-class UnusedModelsClient final : public ChatGPTModelsClient {
-public:
-    QCoro::Task<std::vector<ChatGPTModel>> fetchModels(std::string, std::string, CancellationToken) override
-    {
-        ADD_FAILURE() << "unexpected model fetch";
-        co_return std::vector<ChatGPTModel>{};
-    }
 };
 
 // What the browser was asked to open.

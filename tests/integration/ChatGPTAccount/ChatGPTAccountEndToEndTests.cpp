@@ -1,4 +1,5 @@
 #include "AITranscripts.h"
+#include "UnusedBrowser.h"
 #include "LoopbackHttpServer.h"
 #include "RunTask.h"
 
@@ -40,11 +41,6 @@ const std::vector<std::string> answered{"Hel", "lo", "=Hello"};
 const LoopbackResponse refused = LoopbackResponse::json(401, R"({"detail":"Unauthorized"})");
 const LoopbackResponse renewed =
     LoopbackResponse::json(200, R"({"access_token":"access-2","refresh_token":"refresh-2","expires_in":3600})");
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
 
 // The account's backend and its identity provider on one loopback server: each path
 // answers from its own queue.
@@ -114,7 +110,7 @@ protected:
     HTTPChatGPTModelsClient modelsClient{transport, 2s, server.url(modelsPath)};
     HTTPChatGPTResponsesClient responsesClient{transport, 2s, server.baseUrl() + responsesPath};
     InMemoryKeychain keychain;
-    NoBrowser browser;
+    UnusedBrowser browser;
     BootTimeClock clock;
     AIConfigurationStore store{keychain, tokenClient, modelsClient, browser, clock};
     OrvaneChatGPTCredentialProvider provider{store};

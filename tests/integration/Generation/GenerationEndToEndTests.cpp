@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "UnusedBrowser.h"
 #include "RedirectingHTTPTransport.h"
 #include "RunTask.h"
 #include "TemporaryFolder.h"
@@ -45,11 +46,6 @@ std::string chunk(std::string_view content)
     return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
 }
 const std::string done = "data: [DONE]\n\n";
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
 
 // Runs the event loop until `condition` holds; false after `timeout`.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
@@ -133,7 +129,7 @@ protected:
     HTTPGeminiInteractionsClient gemini{transport, 2s};
     HTTPChatGPTTokenClient tokenClient{transport};
     HTTPChatGPTModelsClient modelsClient{transport};
-    NoBrowser browser;
+    UnusedBrowser browser;
     BootTimeClock clock;
     InMemoryKeychain keychain;
     AIConfigurationStore configuration{keychain, tokenClient, modelsClient, browser, clock};
