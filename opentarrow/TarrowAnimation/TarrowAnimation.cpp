@@ -1,0 +1,1 @@
+#include "TarrowAnimation/TarrowAnimation.h"
