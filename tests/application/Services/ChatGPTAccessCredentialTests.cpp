@@ -134,6 +134,21 @@ protected:
         return *store_;
     }
 
+    // An expiring sign-in renewed while the keyring refuses writes; the caller got the
+    // renewed token and the keyring stays locked.
+    AIConfigurationStore& renewWhileTheKeyringIsLocked()
+    {
+        tokenClient_.gate = Wakeup::make();
+        tokenClient_.answers = {renewal("access-2")};
+        auto& store = open(signIn(10));
+        auto pending = store.validChatGPTAccessCredential(false);
+        QCoreApplication::processEvents();
+        keychain_.failure = keyringLocked;
+        tokenClient_.gate->resume();
+        EXPECT_EQ(runTask(std::move(pending)).accessToken, "access-2");
+        return store;
+    }
+
     std::optional<ChatGPTOAuthCredential> storedSignIn() const
     {
         return keychain_.chatGPTOAuthCredential(AIProvider::openAI);
@@ -276,16 +291,7 @@ TEST_F(ChatGPTAccessCredentialTest, DisconnectingDuringARenewalDropsItsLateAnswe
 
 TEST_F(ChatGPTAccessCredentialTest, ARenewalTheKeyringRefusesToStoreStaysInUseAndIsSavedLater)
 {
-    tokenClient_.gate = Wakeup::make();
-    tokenClient_.answers = {renewal("access-2")};
-    auto& store = open(signIn(10));
-
-    auto pending = store.validChatGPTAccessCredential(false);
-    QCoreApplication::processEvents();
-    keychain_.failure = keyringLocked;
-    tokenClient_.gate->resume();
-
-    EXPECT_EQ(accessToken(std::move(pending)), "access-2");
+    auto& store = renewWhileTheKeyringIsLocked();
     EXPECT_EQ(store.openAIChatGPTConnection(), connected);
     ASSERT_TRUE(store.feedback());
     EXPECT_TRUE(store.feedback()->isError);
@@ -305,15 +311,7 @@ TEST_F(ChatGPTAccessCredentialTest, ARenewalTheKeyringRefusesToStoreStaysInUseAn
 
 TEST_F(ChatGPTAccessCredentialTest, DisconnectingForgetsARenewalTheKeyringRefused)
 {
-    tokenClient_.gate = Wakeup::make();
-    tokenClient_.answers = {renewal("access-2")};
-    auto& store = open(signIn(10));
-
-    auto pending = store.validChatGPTAccessCredential(false);
-    QCoreApplication::processEvents();
-    keychain_.failure = keyringLocked;
-    tokenClient_.gate->resume();
-    EXPECT_EQ(accessToken(std::move(pending)), "access-2");
+    auto& store = renewWhileTheKeyringIsLocked();
 
     keychain_.failure.reset();
     store.disconnectChatGPT();
