@@ -1,0 +1,7 @@
+#include "TarrowAnimation/TarrowMotionPreference.h"
+
+TarrowMotionPreference& TarrowMotionPreference::shared()
+{
+    static TarrowMotionPreference preference;
+    return preference;
+}

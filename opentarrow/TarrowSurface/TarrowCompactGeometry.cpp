@@ -1,0 +1,81 @@
+#include "TarrowSurface/TarrowCompactGeometry.h"
+
+#include "TarrowSurface/TarrowShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The compact chrome's radii: the notch form's flare and bottom corners.
+constexpr double compactNotchTopRadius = 6;
+constexpr double compactNotchBottomRadius = 14;
+// Padding each side of the notch, and the gap between the floating form's slots.
+constexpr double compactNotchSidePadding = 6;
+constexpr double compactFloatingSlotGap = 8;
+constexpr double compactFloatingMinimumRadius = 8;
+constexpr double compactFloatingMenubarGap = 8;
+
+double floatingRadius(double notchHeight)
+{
+    return std::max(notchHeight / 2, compactFloatingMinimumRadius);
+}
+
+// Minimum edges inside, maximum edges outside.
+bool rectangleContains(const QRectF& rect, QPointF point)
+{
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
+        && point.y() < rect.bottom();
+}
+
+} // namespace
+
+bool TarrowCompactGeometry::isValid() const
+{
+    const double numbers[] = {notchSize.width(), notchSize.height(), menubarHeight, leadingWidth, trailingWidth};
+    return std::ranges::all_of(numbers, [](double number) { return std::isfinite(number); })
+        && notchSize.width() > 0 && notchSize.height() > 0 && menubarHeight >= 0 && leadingWidth >= 0
+        && trailingWidth >= 0;
+}
+
+std::optional<QRectF> TarrowCompactGeometry::frame(QSizeF containerSize) const
+{
+    const double containerWidth = containerSize.width();
+    const double containerHeight = containerSize.height();
+    if (!isValid() || !std::isfinite(containerWidth) || !std::isfinite(containerHeight) || containerWidth <= 0
+        || containerHeight <= 0) {
+        return std::nullopt;
+    }
+    switch (form) {
+    case TarrowChromeForm::notch: {
+        // The notch with its side padding stays centred; the leading slot reaches left, the trailing right.
+        const double width = 2 * compactNotchSidePadding + notchSize.width() + leadingWidth + trailingWidth;
+        const double x = (containerWidth - width) / 2 + (trailingWidth - leadingWidth) / 2;
+        return QRectF(x, 0, width, notchSize.height());
+    }
+    case TarrowChromeForm::floating: {
+        const double radius = floatingRadius(notchSize.height());
+        const double width = 2 * radius + compactFloatingSlotGap + leadingWidth + trailingWidth;
+        const double x = (containerWidth - width) / 2;
+        return QRectF(x, menubarHeight + compactFloatingMenubarGap, width, notchSize.height());
+    }
+    }
+    return std::nullopt;
+}
+
+bool TarrowCompactGeometry::contains(QPointF point, QSizeF containerSize) const
+{
+    if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+        return false;
+    }
+    const auto pill = frame(containerSize);
+    if (!pill || !rectangleContains(*pill, point)) {
+        return false;
+    }
+    const QPointF local = point - pill->topLeft();
+    const QRectF bounds(0, 0, pill->width(), pill->height());
+    const TarrowShape shape = form == TarrowChromeForm::notch
+        ? TarrowShape{form, compactNotchTopRadius, compactNotchBottomRadius}
+        : TarrowShape{form, floatingRadius(notchSize.height()), floatingRadius(notchSize.height())};
+    return shape.path(bounds).contains(local);
+}
