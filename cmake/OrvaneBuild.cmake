@@ -36,13 +36,14 @@ function(orvane_add_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s] [INTEGRATION])
+# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
 # A GoogleTest executable of every .cpp file in the given folders (relative to
 # tests/), registered with CTest as one test with labels and a timeout. Its kind
 # label is "unit", or "integration" for tests that use real parts (loopback servers,
-# X servers, the Secret Service).
+# X servers, the Secret Service). GUI tests run in a GUI application (windows, input
+# events) instead of a console one.
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "INTEGRATION" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK" ${ARGN})
   set(kind unit)
   if(ARG_INTEGRATION)
     set(kind integration)
@@ -56,7 +57,11 @@ function(orvane_add_unit_tests name)
     set(ARG_TIMEOUT 60)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE OrvaneTestSupport ${ARG_DEPENDS})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE OrvaneGuiTestSupport ${ARG_DEPENDS})
+  else()
+    target_link_libraries(${name} PRIVATE OrvaneTestSupport OrvaneTestMain ${ARG_DEPENDS})
+  endif()
   target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   # WRAPPER: a script that starts what the tests need (a D-Bus session, an X server)

@@ -2,7 +2,7 @@
 
 #include "Support/Date.h"
 #include "Support/Uuid.h"
-#include "TarrowSurface/TarrowFeedback.h"
+#include "TarrowKit/TarrowFeedback.h"
 
 #include <QColor>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarrowAnimation/TarrowAnimation.h"
+#include "TarrowKit/TarrowTransitionConfiguration.h"
 #include "TarrowSurface/TarrowEdgeInsets.h"
 
 // The host's corner radii and margins of the expanded chrome.
@@ -15,10 +16,11 @@ struct TarrowStyle {
     static constexpr TarrowEdgeInsets standardExpandedContentInsets() { return {0, 8, 8, 8}; }
     static TarrowStyle standard() { return {}; }
 
-    // The springs of the surface's transitions; the same for every style.
-    static TarrowAnimation openingAnimation() { return TarrowAnimation::spring(0.4, 0.7, 0); }
-    static TarrowAnimation closingAnimation() { return TarrowAnimation::spring(0.4, 1.0, 0); }
-    static TarrowAnimation conversionAnimation() { return TarrowAnimation::spring(0.4, 0.85, 0); }
+    // The springs of the surface's transitions, the same for every style: the transition
+    // configuration's fallbacks.
+    static TarrowAnimation openingAnimation() { return TarrowTransitionConfiguration::fallbackOpeningAnimation(); }
+    static TarrowAnimation closingAnimation() { return TarrowTransitionConfiguration::fallbackClosingAnimation(); }
+    static TarrowAnimation conversionAnimation() { return TarrowTransitionConfiguration::fallbackConversionAnimation(); }
 
     bool operator==(const TarrowStyle&) const = default;
 };

@@ -1,4 +1,4 @@
-// The main function of every test executable: a Qt application object for the
+// The main function of every console test executable: a Qt application object for the
 // event loop that coroutines resume on, then GoogleTest.
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
+#include "TarrowKit/TarrowBackdrop.h"
+#include "TarrowKit/TarrowFeedback.h"
 #include "TarrowSurface/TarrowAmbientColor.h"
 #include "TarrowSurface/TarrowAmbientColorBackground.h"
 #include "TarrowSurface/TarrowAttachedAccessoryStyle.h"
-#include "TarrowSurface/TarrowBackdrop.h"
 #include "TarrowSurface/TarrowContentInsets.h"
-#include "TarrowSurface/TarrowFeedback.h"
 #include "TarrowSurface/TarrowFeedbackEvent.h"
 #include "TarrowSurface/TarrowStyle.h"
 
