@@ -1,11 +1,16 @@
 #pragma once
 
+#include "AIRuntimeKit/AIModelDescriptor.h"
 #include "AIRuntimeKit/AIModelEvent.h"
+#include "AIRuntimeKit/AIModelRequest.h"
+#include "AIRuntimeKit/ValidatedSingleTurnPrompt.h"
 #include "Support/AsyncStream.h"
 #include "Support/CancellationToken.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <string>
 
 // For adapters whose client streams plain text pieces and ends normally only when the
@@ -14,3 +19,16 @@
 // wait; the client's own failure passes through unchanged.
 QCoro::Task<> relayTextPieces(AsyncStream<std::string>& pieces, const AsyncStream<AIModelEvent>::Continuation& continuation,
                               const CancellationToken& token);
+
+// Starts the provider's piece stream for a validated prompt.
+using TextPieceSource = std::function<AsyncStream<std::string>(const ValidatedSingleTurnPrompt& prompt,
+                                                               const CancellationToken& token)>;
+// Turns any error of an adapter into the one that ends its stream, naming the provider.
+using AdapterErrorMapping = std::exception_ptr (*)(std::exception_ptr error, const std::string& provider);
+
+// The whole stream of an adapter whose provider takes text only: validates the request as
+// a single turn, refuses an image, relays the pieces of `source` and ends every failure
+// with the error `mapError` makes of it.
+QCoro::Task<> streamTextOnlyPrompt(AIModelDescriptor descriptor, AIModelRequest request,
+                                   AsyncStream<AIModelEvent>::Continuation continuation, CancellationToken token,
+                                   TextPieceSource source, AdapterErrorMapping mapError);

@@ -7,34 +7,6 @@
 #include "Support/CancellationError.h"
 #include "Support/HTTPTransportError.h"
 
-namespace {
-
-using Continuation = AsyncStream<AIModelEvent>::Continuation;
-
-QCoro::Task<> streamModel(AIModelDescriptor descriptor, std::string apiKey, ClaudeClient* client,
-                          AIModelRequest request, Continuation continuation, CancellationToken token)
-{
-    std::exception_ptr failure;
-    try {
-        token.throwIfCancelled();
-        const auto prompt = request.validatedSingleTurnPrompt(descriptor);
-        if (prompt.imageURL) {
-            throw AIProviderError::unsupportedCapability(descriptor.displayName, "image input");
-        }
-        auto providerRequest = ClaudeAIModel::makeProviderRequest(descriptor, prompt);
-        token.throwIfCancelled();
-        auto pieces = client->stream(std::move(providerRequest), apiKey, token);
-        co_await relayTextPieces(pieces, continuation, token);
-    } catch (...) {
-        failure = ClaudeAIModel::mapped(std::current_exception(), descriptor.displayName);
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
-} // namespace
-
 ClaudeAIModel::ClaudeAIModel(AIModelDescriptor descriptor, std::string apiKey, ClaudeClient& client)
     : descriptor_(std::move(descriptor)), apiKey_(std::move(apiKey)), client_(client)
 {
@@ -45,7 +17,11 @@ AsyncStream<AIModelEvent> ClaudeAIModel::stream(AIModelRequest request, const Ca
     return AsyncStream<AIModelEvent>::make(
         [descriptor = descriptor_, apiKey = apiKey_, client = &client_, request = std::move(request)](auto continuation,
                                                                                                    auto token) {
-            return streamModel(descriptor, apiKey, client, request, continuation, token);
+            auto source = [descriptor, apiKey, client](const ValidatedSingleTurnPrompt& prompt,
+                                                      const CancellationToken& token) {
+                return client->stream(makeProviderRequest(descriptor, prompt), apiKey, token);
+            };
+            return streamTextOnlyPrompt(descriptor, request, continuation, token, source, &ClaudeAIModel::mapped);
         },
         parent);
 }

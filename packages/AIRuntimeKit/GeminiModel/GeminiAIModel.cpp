@@ -6,39 +6,6 @@
 #include "Support/CancellationError.h"
 #include "Support/HTTPTransportError.h"
 
-namespace {
-
-using Continuation = AsyncStream<AIModelEvent>::Continuation;
-
-QCoro::Task<> streamModel(AIModelDescriptor descriptor, std::string apiKey, GeminiClient* client,
-                          AIModelRequest request, Continuation continuation, CancellationToken token)
-{
-    std::exception_ptr failure;
-    try {
-        token.throwIfCancelled();
-        const auto prompt = request.validatedSingleTurnPrompt(descriptor);
-        // This provider sends text only, whatever the descriptor claims.
-        if (prompt.imageURL) {
-            throw AIProviderError::unsupportedCapability(descriptor.displayName, "image input");
-        }
-        GeminiGenerationRequest providerRequest{
-            .model = descriptor.modelIdentifier,
-            .systemInstruction = prompt.systemInstructions.value_or(""),
-            .input = prompt.userInput,
-        };
-        token.throwIfCancelled();
-        auto pieces = client->stream(std::move(providerRequest), apiKey, token);
-        co_await relayTextPieces(pieces, continuation, token);
-    } catch (...) {
-        failure = GeminiAIModel::providerError(std::current_exception(), descriptor.displayName);
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
-} // namespace
-
 GeminiAIModel::GeminiAIModel(AIModelDescriptor descriptor, std::string apiKey, GeminiClient& client)
     : descriptor_(std::move(descriptor)), apiKey_(std::move(apiKey)), client_(client)
 {
@@ -49,7 +16,14 @@ AsyncStream<AIModelEvent> GeminiAIModel::stream(AIModelRequest request, const Ca
     return AsyncStream<AIModelEvent>::make(
         [descriptor = descriptor_, apiKey = apiKey_, client = &client_, request = std::move(request)](
             auto continuation, auto token) {
-            return streamModel(descriptor, apiKey, client, request, continuation, token);
+            auto source = [descriptor, apiKey, client](const ValidatedSingleTurnPrompt& prompt,
+                                                      const CancellationToken& token) {
+                return client->stream(GeminiGenerationRequest{.model = descriptor.modelIdentifier,
+                                                              .systemInstruction = prompt.systemInstructions.value_or(""),
+                                                              .input = prompt.userInput},
+                                      apiKey, token);
+            };
+            return streamTextOnlyPrompt(descriptor, request, continuation, token, source, &GeminiAIModel::providerError);
         },
         parent);
 }
