@@ -5,11 +5,11 @@
 #include "TarrowKit/TarrowFeedback.h"
 #include "TarrowKit/TarrowPresentation.h"
 #include "TarrowKit/TarrowPublisher.h"
+#include "TarrowKit/TarrowScreen.h"
 #include "TarrowKit/TarrowState.h"
 #include "TarrowKit/TarrowTransitionConfiguration.h"
 
 #include <QColor>
-#include <QScreen>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,8 +27,8 @@ public:
     using Hook = std::function<void()>;
     // Takes the dropped files as "file://" URLs; returns whether the host accepted them.
     using FileDropHandler = std::function<bool(const std::vector<std::string>& fileURLs)>;
-    // The screen for a transition that names none; nullptr leaves the choice to the surface.
-    using ScreenProvider = std::function<QScreen*()>;
+    // The screen for a transition that names none; none leaves the choice to the surface.
+    using ScreenProvider = std::function<std::optional<TarrowScreen>()>;
 
     virtual ~TarrowSurfaceDriving() = default;
 
@@ -42,10 +42,9 @@ public:
     virtual TarrowPublisher<bool> isDragInFlightPublisher() = 0;
 
     // Each move supersedes a running one and finishes when its own transition has run or was
-    // superseded. A screen of nullptr means the screen the screen provider gives, else the
-    // current one.
-    virtual QCoro::Task<> expand(QScreen* screen) = 0;
-    virtual QCoro::Task<> compact(QScreen* screen) = 0;
+    // superseded. Without a screen: the screen the screen provider gives, else the current one.
+    virtual QCoro::Task<> expand(std::optional<TarrowScreen> screen) = 0;
+    virtual QCoro::Task<> compact(std::optional<TarrowScreen> screen) = 0;
     // Removes the panel window.
     virtual QCoro::Task<> hide() = 0;
 

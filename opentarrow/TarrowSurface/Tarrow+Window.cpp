@@ -1,0 +1,196 @@
+#include "TarrowSurface/Tarrow.h"
+#include "TarrowSurface/TarrowScreenMetrics.h"
+
+#include <QRegion>
+
+#include <algorithm>
+
+std::optional<TarrowScreen> Tarrow::liveWindowScreen() const
+{
+    if (!window_ || !windowScreen_) {
+        return std::nullopt;
+    }
+    const auto screens = environment_.screens.screens();
+    const auto current = std::ranges::find_if(
+        screens, [&](const TarrowScreen& screen) { return screen.isSameScreen(*windowScreen_); });
+    // A window whose screen went away is on no screen.
+    return current != screens.end() ? std::optional(*current) : std::nullopt;
+}
+
+std::optional<TarrowScreen> Tarrow::resolvedScreen() const
+{
+    if (screenProvider_) {
+        if (auto screen = screenProvider_()) {
+            return screen;
+        }
+    }
+    if (auto screen = liveWindowScreen()) {
+        return screen;
+    }
+    if (auto screen = environment_.screens.mainScreen()) {
+        return screen;
+    }
+    const auto screens = environment_.screens.screens();
+    if (!screens.empty()) {
+        return screens.front();
+    }
+    return std::nullopt;
+}
+
+bool Tarrow::isWindowOn(const TarrowScreen& screen) const
+{
+    return window_ && windowScreen_ && windowScreen_->isSameScreen(screen);
+}
+
+void Tarrow::initializeWindow(const TarrowScreen& screen, bool orderFront)
+{
+    deinitializeWindow();
+    notchSize_ = TarrowScreenMetrics::notchFrameWithMenubarAsBackup(screen).size();
+    menubarHeight_ = TarrowScreenMetrics::menubarHeight(screen);
+    layoutForm_ = isFloating(presentation_, screen.hasNotch()) ? TarrowChromeForm::floating : TarrowChromeForm::notch;
+    const QSize size(screen.frame.width(), screen.frame.height() / 2);
+    panelSize_ = QSizeF(size);
+
+    TarrowPanelWindowSetup setup;
+    setup.screen = screen;
+    setup.frame = QRect(screen.frame.topLeft(), size);
+    setup.appearance = chromeAppearance_;
+    setup.dragDestination = this;
+    window_ = environment_.windowFactory.makeWindow(setup);
+    windowScreen_ = screen;
+    windowContentOpacity_.set(1.0, std::nullopt);
+    applyInteractiveRegion();
+    if (orderFront) {
+        window_->orderFront();
+    }
+
+    const auto watcher = lifetime_.watcher();
+    backSwipeMonitor_ = std::make_unique<TarrowBackSwipeMonitor>(
+        window_->windowHandle(),
+        [this, watcher] {
+            return watcher.isAlive() && isHovering_() && isBackSwipeEnabled_ && isBackSwipeEnabled_();
+        },
+        [this, watcher] {
+            if (watcher.isAlive() && backSwipeAction_) {
+                backSwipeAction_();
+            }
+        },
+        environment_.clock);
+    backSwipeMonitor_->start();
+}
+
+void Tarrow::showWindow()
+{
+    if (!window_) {
+        return;
+    }
+    windowContentOpacity_.set(0.0, std::nullopt);
+    window_->orderFront();
+    windowContentOpacity_.set(
+        1.0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, TarrowTransitionConfiguration::fadeDuration));
+}
+
+QCoro::Task<> Tarrow::fadeOutWindow()
+{
+    if (!window_) {
+        co_return;
+    }
+    // From the opacity on screen now, without the fade-in's momentum, so a fade-out that
+    // interrupts a fade-in neither jumps nor rises first.
+    windowContentOpacity_.set(windowContentOpacity_.presentedValue(), std::nullopt);
+    auto finished = Wakeup::make();
+    windowFadeWaiters_.push_back(finished);
+    windowContentOpacity_.set(
+        0.0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeIn, TarrowTransitionConfiguration::fadeDuration));
+    co_await finished->wait();
+}
+
+void Tarrow::finishWindowFades()
+{
+    for (const auto& waiter : std::exchange(windowFadeWaiters_, {})) {
+        waiter->resume();
+    }
+}
+
+void Tarrow::deinitializeWindow()
+{
+    if (backSwipeMonitor_) {
+        backSwipeMonitor_->stop();
+    }
+    backSwipeMonitor_.reset();
+    if (window_) {
+        auto window = std::move(window_);
+        windowScreen_.reset();
+        window->close();
+        // A fade still running belonged to this window: it ends with it.
+        windowContentOpacity_.set(1.0, std::nullopt);
+        finishWindowFades();
+    }
+}
+
+void Tarrow::rebuildVisibleWindow(const TarrowScreen& screen)
+{
+    supersedeInFlightTransition();
+    initializeWindow(screen, false);
+    showWindow();
+}
+
+void Tarrow::handleScreenParametersChange()
+{
+    if (state_() == TarrowState::hidden) {
+        supersedeInFlightTransition();
+        deinitializeWindow();
+        return;
+    }
+    if (auto screen = resolvedScreen()) {
+        rebuildVisibleWindow(*screen);
+    }
+}
+
+void Tarrow::setPresentation(TarrowPresentation presentation)
+{
+    if (presentation == presentation_) {
+        return;
+    }
+    presentation_ = presentation;
+    if (state_() == TarrowState::hidden) {
+        return;
+    }
+    if (auto screen = resolvedScreen()) {
+        rebuildVisibleWindow(*screen);
+    }
+}
+
+void Tarrow::setChromeAppearance(std::optional<TarrowAppearance> appearance)
+{
+    chromeAppearance_ = appearance;
+    if (window_) {
+        window_->setAppearance(appearance);
+    }
+}
+
+void Tarrow::noteChromeFrame(std::optional<QRectF> frame)
+{
+    chromeFrame_ = frame;
+    applyInteractiveRegion();
+}
+
+void Tarrow::noteAttachedAccessoryFrame(std::optional<QRectF> frame)
+{
+    attachedAccessoryFrame_ = frame;
+    applyInteractiveRegion();
+}
+
+void Tarrow::applyInteractiveRegion()
+{
+    if (!window_) {
+        return;
+    }
+    QRegion region;
+    for (const auto& frame : {chromeFrame_, attachedAccessoryFrame_}) {
+        if (frame && frame->isValid()) {
+            region += frame->toAlignedRect();
+        }
+    }
+    window_->setInteractiveRegion(region);
+}

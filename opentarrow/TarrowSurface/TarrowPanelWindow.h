@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TarrowKit/TarrowAppearance.h"
+
+#include <QRegion>
+
+#include <optional>
+
+class QWindow;
+
+// One panel window, as the surface controller drives it: a borderless window over the top
+// half of a screen that stays above other windows and on every desktop, shows without
+// taking focus and takes it when clicked, and passes clicks outside its interactive region
+// to the windows below. Closing it, or destroying the object, removes it. Main thread only.
+class TarrowPanelWindow {
+public:
+    virtual ~TarrowPanelWindow() = default;
+
+    // Shows the window above other windows without giving it the keyboard focus.
+    virtual void orderFront() = 0;
+    // The opacity of everything the window shows, 0 to 1.
+    virtual void setContentOpacity(double opacity) = 0;
+    // Absent: the desktop's palette.
+    virtual void setAppearance(std::optional<TarrowAppearance> appearance) = 0;
+    // Where the window takes the pointer, in window coordinates; clicks elsewhere reach the
+    // windows below. Empty: nowhere.
+    virtual void setInteractiveRegion(const QRegion& region) = 0;
+    // The native window, for event monitors; may be null (windows of tests).
+    virtual QWindow* windowHandle() = 0;
+    virtual void close() = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "TarrowKit/TarrowAppearance.h"
+#include "TarrowKit/TarrowScreen.h"
+
+#include <QRect>
+
+#include <optional>
+
+class TarrowDragDestination;
+
+// What a new panel window is built with.
+struct TarrowPanelWindowSetup {
+    TarrowScreen screen;
+    // Global coordinates.
+    QRect frame;
+    std::optional<TarrowAppearance> appearance;
+    // Receives the file drags over the window; it owns the window, so it outlives it.
+    TarrowDragDestination* dragDestination = nullptr;
+};

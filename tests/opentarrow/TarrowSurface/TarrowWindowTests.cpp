@@ -1,0 +1,171 @@
+#include "TarrowTestHarness.h"
+
+#include "TarrowSurface/TarrowScreenMetrics.h"
+
+using Log = std::vector<std::string>;
+
+TEST(TarrowScreenMetrics, NotchFrameAndTopBarHeight)
+{
+    TarrowScreen notched = FakeTarrowScreens::screen("notched", QRect(0, 0, 3024, 1964), 38);
+    notched.auxiliaryTopLeftArea = QRectF(0, 0, 1412, 38);
+    notched.auxiliaryTopRightArea = QRectF(1612, 0, 1412, 38);
+    notched.topSafeAreaInset = 38;
+    EXPECT_EQ(TarrowScreenMetrics::notchFrameWithMenubarAsBackup(notched), QRectF(1412, 0, 200, 38));
+
+    struct Case {
+        const char* name;
+        QRect frame;
+        int topBarHeight;
+        QRectF notchFrame;
+    };
+    const Case cases[] = {
+        {"a 24-point top bar", QRect(0, 0, 1512, 982), 24, QRectF(606, 0, 300, 24)},
+        {"a second screen to the right", QRect(1512, 100, 1920, 1080), 30, QRectF(2322, 100, 300, 30)},
+        {"a thin bar stays as it is", QRect(0, 0, 1920, 1080), 1, QRectF(810, 0, 300, 1)},
+        {"a bar that takes no room gives the fallback", QRect(0, 0, 1920, 1080), 0, QRectF(810, 0, 300, 24)},
+    };
+    for (const auto& [name, frame, topBarHeight, notchFrame] : cases) {
+        SCOPED_TRACE(name);
+        const auto screen = FakeTarrowScreens::screen(name, frame, topBarHeight);
+        EXPECT_FALSE(screen.hasNotch());
+        EXPECT_EQ(TarrowScreenMetrics::notchFrameWithMenubarAsBackup(screen), notchFrame);
+        EXPECT_DOUBLE_EQ(TarrowScreenMetrics::menubarHeight(screen), notchFrame.height());
+    }
+}
+
+TEST_F(TarrowTest, ChromeFormFollowsThePresentationAndTheScreensNotch)
+{
+    TarrowScreen notched = FakeTarrowScreens::screen("notched", QRect(0, 0, 3024, 1964), 38);
+    notched.auxiliaryTopLeftArea = QRectF(0, 0, 1412, 38);
+    notched.auxiliaryTopRightArea = QRectF(1612, 0, 1412, 38);
+    notched.topSafeAreaInset = 38;
+    struct Case {
+        TarrowPresentation presentation;
+        bool notchedScreen;
+        TarrowChromeForm form;
+    };
+    const Case cases[] = {
+        {TarrowPresentation::auto_, false, TarrowChromeForm::floating},
+        {TarrowPresentation::auto_, true, TarrowChromeForm::notch},
+        {TarrowPresentation::notch, false, TarrowChromeForm::notch},
+        {TarrowPresentation::floating, true, TarrowChromeForm::floating},
+    };
+    for (const auto& [presentation, notchedScreen, form] : cases) {
+        make(Options{});
+        tarrow->setPresentation(presentation);
+        start(tarrow->compact(notchedScreen ? notched : mainScreen));
+        runPending();
+        EXPECT_EQ(tarrow->layoutForm(), form);
+        EXPECT_EQ(tarrow->notchSize(), notchedScreen ? QSizeF(200, 38) : QSizeF(300, 24));
+    }
+}
+
+TEST_F(TarrowTest, PresentationChangeRebuildsOnlyAVisibleWindowAndKeepsTheState)
+{
+    tarrow->setPresentation(TarrowPresentation::notch);
+    EXPECT_TRUE(windows.records.empty()) << "hidden: used by the next build";
+
+    open(TarrowState::compact);
+    EXPECT_EQ(tarrow->layoutForm(), TarrowChromeForm::notch);
+    tarrow->setPresentation(TarrowPresentation::notch);
+    EXPECT_EQ(windows.records.size(), 1u) << "the same value rebuilds nothing";
+
+    tarrow->setPresentation(TarrowPresentation::floating);
+    ASSERT_EQ(windows.records.size(), 2u);
+    EXPECT_FALSE(windows.records[0]->isLive());
+    EXPECT_EQ(tarrow->layoutForm(), TarrowChromeForm::floating);
+    EXPECT_EQ(lastWindow().orderFrontCount, 1);
+    EXPECT_DOUBLE_EQ(lastWindow().opacity(), 0.0) << "shown with the fade-in";
+    advance(0.2);
+    EXPECT_DOUBLE_EQ(lastWindow().opacity(), 1.0);
+    EXPECT_EQ(tarrow->state(), TarrowState::compact);
+    EXPECT_TRUE(log.empty()) << "no state change, no hook";
+}
+
+TEST_F(TarrowTest, ScreenChangesRebuildAVisiblePanelAndRemoveALingeringWindow)
+{
+    open(TarrowState::expanded);
+    const auto resized = FakeTarrowScreens::screen("main", QRect(0, 0, 1920, 1200));
+    screens.setScreens({resized, otherScreen});
+    runPending();
+    ASSERT_EQ(windows.records.size(), 2u);
+    EXPECT_EQ(lastWindow().setup.frame, QRect(0, 0, 1920, 600));
+    EXPECT_EQ(tarrow->state(), TarrowState::expanded);
+    EXPECT_TRUE(log.empty());
+
+    // The window's screen is unplugged: the panel moves to the main screen.
+    screens.setScreens({otherScreen});
+    runPending();
+    ASSERT_EQ(windows.records.size(), 3u);
+    EXPECT_EQ(lastWindow().setup.screen.name, "other");
+
+    // A hide interrupted after its state change leaves the window; a screen change removes it
+    // and voids a request that has not run its first step yet.
+    start(tarrow->hide());
+    advance(0.1);
+    start(tarrow->hide());
+    advance(0.5);
+    ASSERT_TRUE(tarrow->hasLiveWindow());
+    screens.setScreens({otherScreen});
+    start(tarrow->expand(std::nullopt));
+    runPending();
+    EXPECT_FALSE(tarrow->hasLiveWindow());
+    advance(1.0);
+    EXPECT_EQ(tarrow->state(), TarrowState::hidden);
+    EXPECT_EQ(windows.records.size(), 3u);
+}
+
+TEST_F(TarrowTest, ResolvedScreenPrefersTheHostThenTheWindowThenTheMainScreen)
+{
+    EXPECT_EQ(tarrow->resolvedScreen()->name, "main");
+    start(tarrow->compact(otherScreen));
+    runPending();
+    EXPECT_EQ(tarrow->resolvedScreen()->name, "other");
+    tarrow->setScreenProvider([this] { return std::optional(mainScreen); });
+    EXPECT_EQ(tarrow->resolvedScreen()->name, "main");
+    tarrow->setScreenProvider([] { return std::optional<TarrowScreen>(); });
+    EXPECT_EQ(tarrow->resolvedScreen()->name, "other");
+}
+
+TEST_F(TarrowTest, InteractiveRegionIsTheChromeAndTheShownAccessoryCard)
+{
+    tarrow->noteChromeFrame(QRectF(606, 0, 300, 24));
+    open(TarrowState::compact);
+    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(606, 0, 300, 24)) << "a new window starts with the region";
+
+    tarrow->noteChromeFrame(QRectF(556.5, 0, 399, 180.4));
+    tarrow->noteAttachedAccessoryFrame(QRectF(600, 188, 312, 60));
+    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(556, 0, 400, 181) + QRegion(600, 188, 312, 60));
+
+    tarrow->noteAttachedAccessoryFrame(std::nullopt);
+    tarrow->noteChromeFrame(std::nullopt);
+    EXPECT_TRUE(lastWindow().interactiveRegion.isEmpty()) << "clicks pass through everywhere";
+}
+
+TEST_F(TarrowTest, AppearanceReachesTheLiveWindowAndTheNextOne)
+{
+    tarrow->setChromeAppearance(TarrowAppearance::dark);
+    open(TarrowState::compact);
+    EXPECT_EQ(lastWindow().appearance, TarrowAppearance::dark);
+    tarrow->setChromeAppearance(std::nullopt);
+    EXPECT_EQ(lastWindow().appearance, std::nullopt);
+}
+
+TEST_F(TarrowTest, AFadeOutThatInterruptsTheFadeInStartsFromTheOpacityOnScreen)
+{
+    auto configuration = tarrow->transitionConfiguration();
+    configuration.animationDuration = 0;
+    tarrow->setTransitionConfiguration(configuration);
+    start(tarrow->expand(std::nullopt));
+    runPending();
+    advance(0.05);
+    const double shown = lastWindow().opacity();
+    ASSERT_GT(shown, 0.0);
+    ASSERT_LT(shown, 1.0);
+    start(tarrow->hide());
+    advance(0.005);
+    EXPECT_LE(lastWindow().opacity(), shown) << "no jump back to 1";
+    EXPECT_GT(lastWindow().opacity(), 0.0);
+    advance(0.2);
+    EXPECT_FALSE(tarrow->hasLiveWindow());
+}
