@@ -1,5 +1,6 @@
 #include "TarrowSurface/Tarrow.h"
 #include "TarrowSurface/TarrowScreenMetrics.h"
+#include "TarrowSurface/TarrowView.h"
 
 #include <QRegion>
 
@@ -56,6 +57,11 @@ void Tarrow::initializeWindow(const TarrowScreen& screen, bool orderFront)
     setup.frame = QRect(screen.frame.topLeft(), size);
     setup.appearance = chromeAppearance_;
     setup.dragDestination = this;
+    setup.makeRootView = [this](QWidget* parent) {
+        auto* view = new TarrowView(*this, parent);
+        rootView_ = view;
+        return view;
+    };
     window_ = environment_.windowFactory.makeWindow(setup);
     windowScreen_ = screen;
     windowContentOpacity_.set(1.0, std::nullopt);
@@ -118,6 +124,9 @@ void Tarrow::deinitializeWindow()
         backSwipeMonitor_->stop();
     }
     backSwipeMonitor_.reset();
+    // The view reads the controller until it is gone: it goes now, even where the window
+    // itself is deleted later.
+    delete rootView_.data();
     if (window_) {
         auto window = std::move(window_);
         windowScreen_.reset();

@@ -96,6 +96,7 @@ Tarrow::~Tarrow()
     }
     cancellables_.clear();
     backSwipeMonitor_.reset();
+    delete rootView_.data();
     window_.reset();
     for (const auto& waiter : std::exchange(windowFadeWaiters_, {})) {
         waiter->resume();

@@ -24,6 +24,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -171,6 +172,10 @@ public:
         return TarrowPublisher<std::optional<TarrowFeedbackEvent>>::of(feedbackEvent_);
     }
     const DragSession& dragSession() const { return dragSession_; }
+    // The wall-clock time the surface measures feedback plays against.
+    Date currentDate() const { return environment_.currentDate(); }
+    TarrowFrameClock& frameClock() const { return environment_.frameClock; }
+    Clock& clock() const { return environment_.clock; }
     // The live window, for the view that draws into it.
     TarrowPanelWindow* window() const { return window_.get(); }
     const TarrowBackSwipeMonitor* backSwipeMonitor() const { return backSwipeMonitor_.get(); }
@@ -248,6 +253,8 @@ private:
 
     Environment environment_;
     std::unique_ptr<TarrowPanelWindow> window_;
+    // The view the live window shows; it goes with the window, before the controller.
+    QPointer<QWidget> rootView_;
     std::optional<TarrowScreen> windowScreen_;
     const TarrowStyle style_;
     const TarrowHoverBehavior hoverBehavior_;

@@ -5,7 +5,10 @@
 
 #include <QRect>
 
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 class TarrowDragDestination;
 
@@ -17,4 +20,7 @@ struct TarrowPanelWindowSetup {
     std::optional<TarrowAppearance> appearance;
     // Receives the file drags over the window; it owns the window, so it outlives it.
     TarrowDragDestination* dragDestination = nullptr;
+    // Builds the view the window shows, filling the given parent from its top; none leaves
+    // the window empty.
+    std::function<QWidget*(QWidget* parent)> makeRootView;
 };

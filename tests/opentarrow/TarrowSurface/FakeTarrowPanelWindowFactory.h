@@ -2,6 +2,9 @@
 
 #include "TarrowSurface/TarrowPanelWindowFactory.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <vector>
 
@@ -16,6 +19,8 @@ public:
         QRegion interactiveRegion;
         bool closed = false;
         bool destroyed = false;
+        // The view the window shows, when the factory builds views.
+        QPointer<QWidget> rootView;
 
         bool isLive() const { return !closed && !destroyed; }
         double opacity() const { return opacities.empty() ? 1.0 : opacities.back(); }
@@ -27,24 +32,49 @@ public:
         record->setup = setup;
         record->appearance = setup.appearance;
         records.push_back(record);
-        return std::make_unique<Window>(record);
+        auto window = std::make_unique<Window>(record, nativeWindow);
+        if (buildsRootViews && setup.makeRootView) {
+            window->container = std::make_unique<QWidget>();
+            window->container->setGeometry(QRect(QPoint(0, 0), setup.frame.size()));
+            record->rootView = setup.makeRootView(window->container.get());
+            record->rootView->setGeometry(window->container->rect());
+        }
+        return window;
     }
 
+    // Tests with a display set this: windows then host the surface's view in a plain widget.
+    bool buildsRootViews = false;
+
     std::vector<std::shared_ptr<Record>> records;
+    // What the windows give as their native window, for tests with a display.
+    QWindow* nativeWindow = nullptr;
 
 private:
     class Window final : public TarrowPanelWindow {
     public:
-        explicit Window(std::shared_ptr<Record> record) : record_(std::move(record)) {}
+        Window(std::shared_ptr<Record> record, QWindow* nativeWindow)
+            : record_(std::move(record))
+            , nativeWindow_(nativeWindow)
+        {
+        }
         ~Window() override { record_->destroyed = true; }
-        void orderFront() override { ++record_->orderFrontCount; }
+        void orderFront() override
+        {
+            ++record_->orderFrontCount;
+            if (container) {
+                container->show();
+            }
+        }
         void setContentOpacity(double opacity) override { record_->opacities.push_back(opacity); }
         void setAppearance(std::optional<TarrowAppearance> appearance) override { record_->appearance = appearance; }
         void setInteractiveRegion(const QRegion& region) override { record_->interactiveRegion = region; }
-        QWindow* windowHandle() override { return nullptr; }
+        QWindow* windowHandle() override { return nativeWindow_; }
+
+        std::unique_ptr<QWidget> container;
         void close() override { record_->closed = true; }
 
     private:
         std::shared_ptr<Record> record_;
+        QWindow* nativeWindow_;
     };
 };

@@ -1,12 +1,13 @@
-// The main function of test executables that need windows and input events: a GUI
-// application object (on the offscreen platform the tests run with), then GoogleTest.
-#include <QGuiApplication>
+// The main function of test executables that need windows and input events: a widget
+// application object (on the platform the test run chooses, offscreen unless a wrapper
+// gives it an X server), then GoogleTest.
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[])
 {
     testing::InitGoogleTest(&argc, argv);
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+
+// Blurs content by `intensity` points, the standard deviation of a Gaussian. The blur is not
+// opaque: transparency around the content spreads into it and the content spreads past its edges,
+// so the blurred image is larger than the source by `spread` on every side.
+struct TarrowBlurModifier {
+    double intensity = 0;
+
+    // How far the blur reaches past the content's edges, in points: three standard deviations,
+    // rounded up to whole pixels at the given device pixel ratio.
+    double spread(double devicePixelRatio = 1) const;
+    // The source blurred, grown by `spread` at its device pixel ratio on every side and premultiplied. The radius is
+    // scaled by the source's device pixel ratio. An intensity of zero or less returns the source
+    // as it is, with no margin.
+    QImage applied(const QImage& source) const;
+
+    bool operator==(const TarrowBlurModifier&) const = default;
+};

@@ -1,0 +1,92 @@
+#include "TarrowSurface/TarrowHostedContext.h"
+
+#include "TarrowSurface/TarrowAmbientColor.h"
+
+#include <QVariant>
+
+#include <vector>
+
+namespace {
+
+constexpr const char* contextProperty = "tarrowHostedContext";
+
+} // namespace
+
+TarrowHostedContext::TarrowHostedContext(std::function<void()> compactActivity,
+                                         std::function<QWidget*()> expandedContentRoot)
+    : compactActivityAction_(std::move(compactActivity))
+    , expandedContentRoot_(std::move(expandedContentRoot))
+{
+}
+
+void TarrowHostedContext::attachTo(QWidget* surfaceRoot)
+{
+    surfaceRoot->setProperty(contextProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+}
+
+TarrowHostedContext* TarrowHostedContext::of(const QWidget* view)
+{
+    for (const QWidget* widget = view; widget; widget = widget->parentWidget()) {
+        const QVariant value = widget->property(contextProperty);
+        if (value.isValid()) {
+            return reinterpret_cast<TarrowHostedContext*>(value.value<quintptr>());
+        }
+    }
+    return nullptr;
+}
+
+TarrowContentInsets TarrowHostedContext::contentInsets(const QWidget* view)
+{
+    const auto* context = of(view);
+    return context ? context->tarrowContentInsets() : TarrowContentInsets::zero();
+}
+
+TarrowCompactActivityAction TarrowHostedContext::compactActivity(const QWidget* view)
+{
+    const auto* context = of(view);
+    return context ? context->tarrowCompactActivity() : TarrowCompactActivityAction();
+}
+
+void TarrowHostedContext::setAmbientColor(QWidget* view, std::optional<QColor> color)
+{
+    if (auto* context = of(view)) {
+        context->setAmbientColor(static_cast<const QWidget*>(view), std::move(color));
+    }
+}
+
+void TarrowHostedContext::setAmbientColor(const QWidget* view, std::optional<QColor> color)
+{
+    auto entry = ambientColors_.find(view);
+    if (entry == ambientColors_.end()) {
+        entry = ambientColors_.emplace(view, std::pair{QPointer<const QWidget>(view), std::nullopt}).first;
+        QObject::connect(view, &QObject::destroyed, &connections_, [this, view] {
+            ambientColors_.erase(view);
+            recombineAmbientColors();
+        });
+    }
+    entry->second.second = std::move(color);
+    recombineAmbientColors();
+}
+
+void TarrowHostedContext::recombineAmbientColors()
+{
+    std::vector<std::optional<QColor>> colorsInViewOrder;
+    QWidget* root = expandedContentRoot_ ? expandedContentRoot_() : nullptr;
+    if (root) {
+        const auto colorOf = [&](const QWidget* widget) {
+            const auto entry = ambientColors_.find(widget);
+            if (entry != ambientColors_.end() && entry->second.first) {
+                colorsInViewOrder.push_back(entry->second.second);
+            }
+        };
+        colorOf(root);
+        // Depth first, parents before their children, siblings in order: the view order.
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            colorOf(widget);
+        }
+    }
+    const auto combined = TarrowAmbientColor::combined(colorsInViewOrder);
+    if (combined != ambientColor()) {
+        ambientColor = combined;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Support/Published.h"
+#include "TarrowSurface/TarrowCompactActivityAction.h"
+#include "TarrowSurface/TarrowContentInsets.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+// What the panel surface hands down to the views it hosts, and what they hand back, in one
+// object per surface view. Down: the insets the chrome's curves take from the expanded content
+// and the action compact views call when what they show changes. Up: the ambient colour a view
+// asks the surface to paint behind the expanded content (the last colour set in view order
+// wins; a view that sets none clears nothing). Sizes flow up as Qt's own: a hosted view that
+// changes its size hint calls updateGeometry(), and the surface measures it again.
+//
+// Hosted views reach it through the static functions, which do nothing outside a surface.
+// Main thread only.
+class TarrowHostedContext {
+public:
+    // `compactActivity` is called on the main thread; `expandedContentRoot` gives the root of
+    // the expanded content whose views' colours count, in their order.
+    TarrowHostedContext(std::function<void()> compactActivity, std::function<QWidget*()> expandedContentRoot);
+    TarrowHostedContext(const TarrowHostedContext&) = delete;
+    TarrowHostedContext& operator=(const TarrowHostedContext&) = delete;
+
+    // The context of the surface a view is hosted in, or none.
+    static TarrowHostedContext* of(const QWidget* view);
+    // Makes `surfaceRoot` and everything inside it see this context.
+    void attachTo(QWidget* surfaceRoot);
+
+    // For hosted views.
+    static TarrowContentInsets contentInsets(const QWidget* view);
+    static TarrowCompactActivityAction compactActivity(const QWidget* view);
+    // Absent withdraws this view's colour.
+    static void setAmbientColor(QWidget* view, std::optional<QColor> color);
+
+    // For the surface.
+    Published<TarrowContentInsets> tarrowContentInsets{TarrowContentInsets::zero()};
+    TarrowCompactActivityAction tarrowCompactActivity() const { return compactActivityAction_; }
+    // The combined colour of the expanded content's views; absent when none sets one.
+    Published<std::optional<QColor>> ambientColor;
+
+    void setAmbientColor(const QWidget* view, std::optional<QColor> color);
+    // The expanded content's views changed (added, removed, reordered).
+    void recombineAmbientColors();
+
+private:
+    TarrowCompactActivityAction compactActivityAction_;
+    std::function<QWidget*()> expandedContentRoot_;
+    std::map<const QWidget*, std::pair<QPointer<const QWidget>, std::optional<QColor>>> ambientColors_;
+    QObject connections_;
+};

@@ -1,0 +1,439 @@
+#include "TarrowSurface/TarrowView.h"
+
+#include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowAnimation/TarrowTransaction.h"
+#include "TarrowSurface/Tarrow.h"
+#include "TarrowSurface/TarrowAmbientColorBackground.h"
+#include "TarrowSurface/TarrowAttachedAccessoryHost.h"
+#include "TarrowSurface/TarrowBackdropPainter.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far the feedback strokes and the blur of entering content reach past the chrome.
+constexpr double paintMargin = 12;
+// The inner margins of a compact slot besides its outer margin: above and below the content.
+constexpr double compactSlotTopInset = 4;
+constexpr double compactSlotBottomInset = 8;
+const TarrowAnimation ambientColorAnimation = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeInOut, 0.28);
+
+} // namespace
+
+// Paints the feedback play over everything the view hosts, and lets every event through.
+class TarrowView::FeedbackLayer final : public QWidget {
+public:
+    explicit FeedbackLayer(TarrowView& view) : QWidget(&view), view_(view)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!view_.overlay_.event) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        view_.overlay_.paint(painter, view_.chromeFrame_.presentedValue(), view_.tarrow_.currentDate());
+    }
+
+private:
+    TarrowView& view_;
+};
+
+TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
+    : QWidget(parent)
+    , tarrow_(tarrow)
+    , model_(tarrow)
+    , context_([watcher = &tarrow] { watcher->noteCompactActivity(); }, [this] { return expanded_.content.data(); })
+    , chromeFrame_(tarrow.frameClock())
+    , topCornerRadius_(tarrow.frameClock())
+    , bottomCornerRadius_(tarrow.frameClock())
+    , ambientOpacity_(tarrow.frameClock())
+    , compactOpacity_(tarrow.frameClock(), 1.0)
+    , feedbackLayer_(new FeedbackLayer(*this))
+{
+    setObjectName("opentarrow.surface");
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    context_.attachTo(this);
+
+    const auto& content = tarrow_.content();
+    const auto adopt = [this](HostedSlot& slot, QWidget* widget, TarrowContentTransition transition) {
+        slot.transition = transition;
+        slot.presence = std::make_unique<TarrowAnimatedValue<double>>(tarrow_.frameClock(), 0.0);
+        slot.presence->setOnChange([this](const double&) { update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect()); });
+        slot.presence->setOnFinished([this, &slot] {
+            if (slot.content) {
+                slot.content->setVisible(slot.isPresent);
+            }
+            slot.snapshot = QImage();
+        });
+        if (!widget) {
+            return;
+        }
+        slot.content = widget;
+        widget->setParent(this);
+        widget->hide();
+        widget->installEventFilter(this);
+    };
+    adopt(leading_, tarrow_.disableCompactLeading() ? nullptr : content.compactLeading.get(),
+          TarrowContentTransition::compactLeadingSlot());
+    adopt(trailing_, tarrow_.disableCompactTrailing() ? nullptr : content.compactTrailing.get(),
+          TarrowContentTransition::compactTrailingSlot());
+    adopt(expanded_, content.expanded.get(), TarrowContentTransition::expandedContent());
+    if (content.attachedAccessory) {
+        accessoryHost_ = new TarrowAttachedAccessoryHost(tarrow_.clock(), tarrow_.frameClock(),
+                                                         content.attachedAccessory.get(), {}, this);
+        accessoryHost_->setOnFrameChange([this](std::optional<QRectF> frame) {
+            accessoryFrame_ = frame;
+            tarrow_.noteAttachedAccessoryFrame(frame);
+        });
+        updateAccessory();
+    }
+    feedbackLayer_->raise();
+
+    chromeFrame_.setOnChange([this](const QRectF& frame) {
+        placeContent();
+        tarrow_.noteChromeFrame(frame);
+    });
+    topCornerRadius_.setOnChange([this](const double&) { update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect()); });
+    bottomCornerRadius_.setOnChange([this](const double&) { update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect()); });
+    ambientOpacity_.setOnChange([this](const double&) { update(expandedContentFrame().toAlignedRect()); });
+    ambientOpacity_.setOnFinished([this] {
+        if (ambientOpacity_.targetValue() == 0) {
+            paintedAmbientColor_.reset();
+        }
+    });
+    compactOpacity_.setOnChange([this](const double& opacity) { applyCompactOpacity(opacity); });
+
+    subscriptions_.push_back(tarrow_.statePublisher().sinkRemovingDuplicates(
+        [this](const TarrowState& state) { handleStateChange(state); }));
+    subscriptions_.push_back(tarrow_.compactContentOpacityPublisher().sink([this](const double& opacity) {
+        compactOpacity_.set(opacity, TarrowTransaction::current());
+    }));
+    subscriptions_.push_back(tarrow_.feedbackEventPublisher().sink([this](const std::optional<TarrowFeedbackEvent>& event) {
+        overlay_.event = event;
+        updateFeedbackFrames();
+    }));
+    subscriptions_.push_back(tarrow_.backdropPublisher().sink([this](const TarrowBackdrop&) {
+        update(chromeFrame_.presentedValue().toAlignedRect());
+        QMetaObject::invokeMethod(this, [this] { updateAccessory(); }, Qt::QueuedConnection);
+    }));
+    subscriptions_.push_back(TarrowMotionPreference::shared().reduceMotion.sink([this](const bool& reduce) {
+        overlay_.reduceMotion = reduce;
+    }));
+    subscriptions_.push_back(context_.ambientColor.sink([this](const std::optional<QColor>& color) {
+        if (color) {
+            paintedAmbientColor_ = color;
+        }
+        ambientOpacity_.set(color ? 1.0 : 0.0, ambientColorAnimation);
+        update(expandedContentFrame().toAlignedRect());
+    }));
+}
+
+TarrowView::~TarrowView()
+{
+    // The hosted content belongs to the controller and outlives every window.
+    for (auto* slot : {&leading_, &trailing_, &expanded_}) {
+        if (slot->content) {
+            slot->content->removeEventFilter(this);
+            slot->content->setGraphicsEffect(nullptr);
+            slot->content->hide();
+            slot->content->setParent(nullptr);
+        }
+    }
+    subscriptions_.clear();
+    if (accessoryHost_) {
+        // It hands the accessory back to the controller.
+        delete accessoryHost_;
+        accessoryHost_ = nullptr;
+        tarrow_.noteAttachedAccessoryFrame(std::nullopt);
+    }
+}
+
+void TarrowView::handleStateChange(TarrowState state)
+{
+    // The model has taken the new state; the controller publishes it once observers are done.
+    (void)state;
+    updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation());
+}
+
+void TarrowView::updateLayout(std::optional<TarrowAnimation> animation)
+{
+    measure();
+    const TarrowState state = model_.state();
+    context_.tarrowContentInsets = model_.contentInsets();
+    const QRectF previous = chromeFrame_.presentedValue();
+    chromeFrame_.set(model_.chromeFrame(), animation);
+    topCornerRadius_.set(model_.topCornerRadius(), animation);
+    bottomCornerRadius_.set(model_.bottomCornerRadius(), animation);
+    setPresence(leading_, state == TarrowState::compact, animation);
+    setPresence(trailing_, state == TarrowState::compact, animation);
+    setPresence(expanded_, state == TarrowState::expanded, animation);
+    overlay_.form = tarrow_.layoutForm();
+    updateAccessory();
+    placeContent();
+    repaintChrome(previous, chromeFrame_.targetValue());
+}
+
+void TarrowView::measure()
+{
+    const TarrowState state = model_.state();
+    if (state == TarrowState::compact) {
+        if (leading_.content) {
+            model_.noteCompactLeadingWidth(leading_.content->sizeHint().width() + TarrowViewModel::compactSlotOuterMargin);
+        }
+        if (trailing_.content) {
+            model_.noteCompactTrailingWidth(trailing_.content->sizeHint().width() + TarrowViewModel::compactSlotOuterMargin);
+        }
+    }
+    if (state == TarrowState::expanded && expanded_.content) {
+        const auto& insets = tarrow_.style().expandedContentInsets;
+        const QSize hint = expanded_.content->sizeHint().expandedTo(expanded_.content->minimumSizeHint());
+        double width = hint.width() + insets.leading + insets.trailing;
+        if (tarrow_.layoutForm() == TarrowChromeForm::notch) {
+            width = std::max(width, tarrow_.notchSize().width());
+        }
+        model_.noteExpandedSize(QSizeF(width, hint.height() + insets.top + insets.bottom));
+    }
+}
+
+void TarrowView::setPresence(HostedSlot& slot, bool present, std::optional<TarrowAnimation> animation)
+{
+    if (!slot.content || slot.isPresent == present) {
+        return;
+    }
+    slot.isPresent = present;
+    if (!animation) {
+        slot.presence->set(present ? 1.0 : 0.0, std::nullopt);
+        slot.content->setVisible(present);
+        return;
+    }
+    // While it enters or leaves, the content is painted from a snapshot.
+    placeContent();
+    slot.content->resize(slot.frame.size().toSize());
+    slot.snapshot = slot.content->grab().toImage();
+    slot.content->hide();
+    slot.presence->set(present ? 1.0 : 0.0, animation);
+}
+
+QRectF TarrowView::expandedContentFrame() const
+{
+    const auto& insets = tarrow_.style().expandedContentInsets;
+    return expanded_.frame.marginsAdded(QMarginsF(insets.leading, insets.top, insets.trailing, insets.bottom));
+}
+
+void TarrowView::placeContent()
+{
+    const QRectF chrome = chromeFrame_.presentedValue();
+    const QSizeF notch = tarrow_.notchSize();
+    const bool floating = tarrow_.layoutForm() == TarrowChromeForm::floating;
+    const double sidePadding = floating ? model_.floatingRadius() : TarrowViewModel::compactNotchSidePadding;
+    const double gap = floating ? TarrowViewModel::floatingSlotGap : notch.width();
+    const double leadingWidth = model_.compactGeometry().leadingWidth;
+    const double trailingWidth = model_.compactGeometry().trailingWidth;
+    const double slotHeight = std::max(notch.height() - compactSlotTopInset - compactSlotBottomInset, 0.0);
+    const double slotTop = chrome.top() + compactSlotTopInset;
+
+    leading_.frame = QRectF(chrome.left() + sidePadding + TarrowViewModel::compactSlotOuterMargin, slotTop,
+                            std::max(leadingWidth - TarrowViewModel::compactSlotOuterMargin, 0.0), slotHeight);
+    trailing_.frame = QRectF(chrome.left() + sidePadding + leadingWidth + gap, slotTop,
+                             std::max(trailingWidth - TarrowViewModel::compactSlotOuterMargin, 0.0), slotHeight);
+
+    const auto& insets = tarrow_.style().expandedContentInsets;
+    const QSizeF expandedSize = model_.trackedExpandedSize();
+    const double padding = topCornerRadius_.targetValue();
+    expanded_.frame = QRectF(chrome.left() + padding + insets.leading, chrome.top() + insets.top,
+                             std::max(expandedSize.width() - insets.leading - insets.trailing, 0.0),
+                             std::max(expandedSize.height() - insets.top - insets.bottom, 0.0));
+
+    for (auto* slot : {&leading_, &trailing_, &expanded_}) {
+        if (slot->content) {
+            slot->content->setGeometry(slot->frame.toAlignedRect());
+        }
+    }
+    if (expanded_.content && expanded_.content->isVisible()) {
+        // Content never shows outside the chrome's outline.
+        expanded_.content->setMask(
+            QRegion(chromePath().toFillPolygon().toPolygon()).translated(-expanded_.content->pos()));
+    }
+    if (accessoryHost_) {
+        const QSize size = accessoryHost_->sizeHint();
+        accessoryHost_->setGeometry(QRect(QPoint((width() - size.width()) / 2, qRound(chrome.bottom())), size));
+    }
+    feedbackLayer_->setGeometry(rect());
+}
+
+void TarrowView::updateAccessory()
+{
+    if (!accessoryHost_) {
+        return;
+    }
+    TarrowAttachedAccessoryHost::Inputs inputs;
+    inputs.backdrop = tarrow_.backdrop();
+    inputs.style = tarrow_.attachedAccessoryStyle();
+    inputs.isChromeExpanded = model_.state() == TarrowState::expanded;
+    inputs.collapsedChromeWidth = model_.minWidth();
+    inputs.chromeGeometryAnimation = tarrow_.transitionConfiguration().effectiveClosingAnimation();
+    inputs.chromeDismissalRetention = tarrow_.transitionConfiguration().intermediateHideDuration();
+    inputs.reduceMotion = TarrowMotionPreference::shared().reduceMotion();
+    accessoryHost_->setInputs(inputs);
+}
+
+bool TarrowView::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // The accessory card changed its frame.
+        placeContent();
+    }
+    return QWidget::event(event);
+}
+
+void TarrowView::applyCompactOpacity(double opacity)
+{
+    const auto apply = [opacity](HostedSlot& slot, QGraphicsOpacityEffect*& effect) {
+        if (!slot.content) {
+            return;
+        }
+        if (opacity >= 1) {
+            slot.content->setGraphicsEffect(nullptr);
+            effect = nullptr;
+            return;
+        }
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect();
+            slot.content->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    };
+    apply(leading_, leadingOpacity_);
+    apply(trailing_, trailingOpacity_);
+}
+
+QPainterPath TarrowView::chromePath() const
+{
+    const TarrowShape shape{tarrow_.layoutForm(), topCornerRadius_.presentedValue(), bottomCornerRadius_.presentedValue()};
+    return shape.path(chromeFrame_.presentedValue());
+}
+
+void TarrowView::paintEvent(QPaintEvent*)
+{
+    const QRectF chrome = chromeFrame_.presentedValue();
+    if (chrome.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = chromePath();
+    const auto appearance = tarrow_.chromeAppearance().value_or(TarrowBackdropPainter::appearanceOf(palette()));
+    TarrowBackdropPainter::paint(painter, tarrow_.backdrop(), outline, chrome, appearance);
+
+    painter.save();
+    painter.setClipPath(outline);
+    if (paintedAmbientColor_ && ambientOpacity_.presentedValue() > 0) {
+        painter.setOpacity(ambientOpacity_.presentedValue());
+        const QRectF area = expandedContentFrame();
+        painter.fillRect(area, TarrowAmbientColorBackground{*paintedAmbientColor_}.gradient(area));
+        painter.setOpacity(1);
+    }
+    for (const auto* slot : {&leading_, &trailing_, &expanded_}) {
+        if (!slot->snapshot.isNull() && slot->presence->isAnimating()) {
+            slot->transition.paint(painter, slot->snapshot, QRectF(slot->frame.topLeft(), slot->snapshot.deviceIndependentSize()),
+                                   slot->presence->presentedValue());
+        }
+    }
+    painter.restore();
+}
+
+void TarrowView::repaintChrome(const QRectF& previous, const QRectF& current)
+{
+    update(previous.united(current).adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect());
+}
+
+bool TarrowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == hoverWindow_) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::Enter:
+            if (auto* mouse = dynamic_cast<QMouseEvent*>(event)) {
+                handleHover(mapFromGlobal(mouse->globalPosition()));
+            } else {
+                handleHover(mapFromGlobal(QCursor::pos()).toPointF());
+            }
+            break;
+        case QEvent::Leave: handleHover(std::nullopt); break;
+        default: break;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::LayoutRequest) {
+        // A hosted view changed what it needs: measure again.
+        updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation());
+    }
+    return false;
+}
+
+void TarrowView::handleHover(std::optional<QPointF> point)
+{
+    const bool overSurface = point
+        && (chromePath().contains(*point) || (accessoryFrame_ && accessoryFrame_->contains(*point)));
+    if (overSurface) {
+        isHovering_ = true;
+        model_.handleHoverActive(*point);
+    } else if (isHovering_) {
+        isHovering_ = false;
+        model_.handleHoverEnded();
+    }
+}
+
+void TarrowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWindow* window = this->window()->windowHandle();
+    if (window != hoverWindow_) {
+        if (hoverWindow_) {
+            hoverWindow_->removeEventFilter(this);
+        }
+        hoverWindow_ = window;
+        if (window) {
+            window->installEventFilter(this);
+        }
+    }
+    updateLayout(std::nullopt);
+}
+
+void TarrowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    feedbackLayer_->setGeometry(rect());
+}
+
+void TarrowView::updateFeedbackFrames()
+{
+    const QRect area = chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect();
+    feedbackLayer_->update(area);
+    if (!overlay_.event || !overlay_.isVisible(tarrow_.currentDate())) {
+        feedbackFrames_.cancel();
+        return;
+    }
+    feedbackFrames_ = tarrow_.frameClock().requestFrames([this](Clock::Instant) {
+        overlay_.topCornerRadius = topCornerRadius_.presentedValue();
+        overlay_.bottomCornerRadius = bottomCornerRadius_.presentedValue();
+        feedbackLayer_->update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect());
+        return overlay_.event && overlay_.isVisible(tarrow_.currentDate());
+    });
+}

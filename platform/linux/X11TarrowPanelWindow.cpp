@@ -1,0 +1,244 @@
+#include "linux/X11TarrowPanelWindow.h"
+
+#include <xcb/shape.h>
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QRectF>
+#include <QWindow>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every window manager reads this desktop number as "all desktops".
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Interns every name with one round trip.
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t* connection, const std::vector<std::string>& names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const auto& name : names) {
+        cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    }
+    std::vector<xcb_atom_t> atoms;
+    for (const auto cookie : cookies) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+        atoms.push_back(reply ? reply->atom : XCB_NONE);
+    }
+    return atoms;
+}
+
+// The number of the X screen whose root window is the window's root.
+int screenNumberOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry) {
+        return 0;
+    }
+    int number = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem > 0;
+         xcb_screen_next(&roots), ++number) {
+        if (roots.data->root == geometry->root) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+std::vector<xcb_rectangle_t> nativeRectangles(const QRegion& region, double devicePixelRatio)
+{
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect& rect : region) {
+        const QRect native = QRectF(rect.x() * devicePixelRatio, rect.y() * devicePixelRatio,
+                                    rect.width() * devicePixelRatio, rect.height() * devicePixelRatio)
+                                 .toAlignedRect();
+        rectangles.push_back(xcb_rectangle_t{static_cast<std::int16_t>(native.x()),
+                                             static_cast<std::int16_t>(native.y()),
+                                             static_cast<std::uint16_t>(native.width()),
+                                             static_cast<std::uint16_t>(native.height())});
+    }
+    return rectangles;
+}
+
+} // namespace
+
+// The frame a window manager puts around the window exists only once the window is managed:
+// the shapes are applied again whenever the window is exposed.
+class X11TarrowPanelWindow::ExposureWatcher final : public QObject {
+public:
+    explicit ExposureWatcher(X11TarrowPanelWindow& window) : window_(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            window_.applyInteractiveRegion();
+        }
+        return false;
+    }
+
+private:
+    X11TarrowPanelWindow& window_;
+};
+
+X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
+    : panel_(new TarrowPanel(setup.dragDestination))
+{
+    panel_->setAppearance(setup.appearance);
+    panel_->setGeometry(setup.frame);
+    if (setup.makeRootView) {
+        if (QWidget* view = setup.makeRootView(panel_->contentHost())) {
+            panel_->contentHost()->layout()->addWidget(view);
+        }
+    }
+
+    connection_ = qtConnection();
+    if (connection_) {
+        window_ = static_cast<xcb_window_t>(panel_->winId());
+        const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_, &xcb_shape_id);
+        hasShapeExtension_ = shape && shape->present;
+        const auto atoms = internAtoms(connection_,
+            {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+             "_NET_WM_STATE_SKIP_PAGER",
+             "_NET_WM_CM_S" + std::to_string(screenNumberOf(connection_, window_))});
+        atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+        exposureWatcher_ = std::make_unique<ExposureWatcher>(*this);
+        panel_->windowHandle()->installEventFilter(exposureWatcher_.get());
+    }
+    applyInteractiveRegion();
+}
+
+X11TarrowPanelWindow::~X11TarrowPanelWindow()
+{
+    if (panel_) {
+        panel_->windowHandle()->removeEventFilter(exposureWatcher_.get());
+        panel_->hide();
+        // The panel may be in the middle of handing out one of its own events (a drop that
+        // ends the surface): it goes once that is over.
+        panel_->deleteLater();
+    }
+}
+
+void X11TarrowPanelWindow::orderFront()
+{
+    if (!panel_) {
+        return;
+    }
+    if (!panel_->isVisible()) {
+        setDesktopPropertiesBeforeMapping();
+        panel_->show();
+    }
+    panel_->raise();
+}
+
+void X11TarrowPanelWindow::setContentOpacity(double opacity)
+{
+    if (panel_) {
+        panel_->setContentOpacity(opacity);
+    }
+}
+
+void X11TarrowPanelWindow::setAppearance(std::optional<TarrowAppearance> appearance)
+{
+    if (panel_) {
+        panel_->setAppearance(appearance);
+    }
+}
+
+void X11TarrowPanelWindow::setInteractiveRegion(const QRegion& region)
+{
+    interactiveRegion_ = region;
+    applyInteractiveRegion();
+}
+
+void X11TarrowPanelWindow::applyInteractiveRegion()
+{
+    if (!connection_ || !hasShapeExtension_ || !panel_) {
+        return;
+    }
+    const auto rectangles = nativeRectangles(interactiveRegion_, panel_->devicePixelRatioF());
+    const auto count = static_cast<std::uint32_t>(rectangles.size());
+    xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0,
+                         count, rectangles.data());
+    if (isCompositingManagerRunning()) {
+        // The compositor blends the transparent parts: the window keeps its whole shape.
+        xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
+    } else {
+        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window_,
+                             0, 0, count, rectangles.data());
+    }
+    shapeFramesForInput(rectangles);
+    xcb_flush(connection_);
+}
+
+void X11TarrowPanelWindow::shapeFramesForInput(const std::vector<xcb_rectangle_t>& rectangles)
+{
+    // Window managers copy the window's bounding shape to the frame they put around it, but
+    // not all copy its input shape (openbox does not), and a frame without one takes every
+    // click over the window.
+    const auto count = static_cast<std::uint32_t>(rectangles.size());
+    for (xcb_window_t child = window_;;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, child), nullptr));
+        if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) {
+            return;
+        }
+        Reply<xcb_translate_coordinates_reply_t> offset(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window_, tree->parent, 0, 0), nullptr));
+        if (!offset) {
+            return;
+        }
+        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             tree->parent, offset->dst_x, offset->dst_y, count, rectangles.data());
+        child = tree->parent;
+    }
+}
+
+QWindow* X11TarrowPanelWindow::windowHandle()
+{
+    return panel_ ? panel_->windowHandle() : nullptr;
+}
+
+void X11TarrowPanelWindow::close()
+{
+    if (panel_) {
+        panel_->close();
+    }
+}
+
+void X11TarrowPanelWindow::setDesktopPropertiesBeforeMapping()
+{
+    if (!connection_) {
+        return;
+    }
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.desktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    // Qt adds its own states to these when it maps the window (above others, for the panel).
+    const xcb_atom_t states[] = {atoms_.sticky, atoms_.skipTaskbar, atoms_.skipPager};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.state, XCB_ATOM_ATOM, 32,
+                        std::size(states), states);
+    xcb_flush(connection_);
+}
+
+bool X11TarrowPanelWindow::isCompositingManagerRunning() const
+{
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atoms_.compositingManager), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}

@@ -1,0 +1,234 @@
+#include "../TarrowSurface/TarrowTestHarness.h"
+
+#include "TarrowSurface/TarrowHostedContext.h"
+#include "TarrowSurface/TarrowView.h"
+
+#include <QPaintEvent>
+#include <QVBoxLayout>
+
+#include "TarrowAnimation/TarrowMotionPreference.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// A hosted view of a fixed, changeable size.
+class ProbeWidget final : public QWidget {
+public:
+    explicit ProbeWidget(QSize size, QWidget* parent = nullptr) : QWidget(parent), size_(size) {}
+    QSize sizeHint() const override { return size_; }
+    void setHint(QSize size)
+    {
+        size_ = size;
+        updateGeometry();
+    }
+
+private:
+    QSize size_;
+};
+
+// Counts the paints a widget gets and remembers the areas asked for.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            area = area.united(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+    int paints = 0;
+    QRect area;
+};
+
+} // namespace
+
+class TarrowViewTest : public TarrowTest {
+protected:
+    void SetUp() override
+    {
+        windows.buildsRootViews = true;
+        TarrowTest::SetUp();
+        makeWithContent(Options{});
+    }
+
+    void makeWithContent(Options options, bool withAccessory = false)
+    {
+        tarrow.reset();
+        runPending();
+        auto expanded = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(expanded.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        first = new ProbeWidget(QSize(300, 40), expanded.get());
+        second = new ProbeWidget(QSize(300, 40), expanded.get());
+        layout->addWidget(first);
+        layout->addWidget(second);
+        expandedRoot = expanded.get();
+        auto leading = std::make_unique<ProbeWidget>(QSize(24, 16));
+        leadingProbe = leading.get();
+        Tarrow::Content content;
+        content.expanded = std::move(expanded);
+        content.compactLeading = std::move(leading);
+        content.compactTrailing = std::make_unique<ProbeWidget>(QSize(40, 16));
+        if (withAccessory) {
+            content.attachedAccessory = std::make_unique<ProbeWidget>(QSize(492, 60));
+        }
+        Tarrow::Environment environment{clock, *frameClock, screens, windows, &haptics, [this] { return Date{date}; }};
+        TarrowAttachedAccessoryStyle accessoryStyle{6, 15, TarrowEdgeInsets{8, 8, 10, 10}, TarrowAttachedAccessoryMotion::standard()};
+        tarrow = std::make_unique<Tarrow>(environment, options.hoverBehavior, TarrowStyle::standard(), options.dimming,
+                                          accessoryStyle, std::move(content));
+    }
+
+    TarrowView& view() { return *static_cast<TarrowView*>(lastWindow().rootView.data()); }
+
+    QWidget* expandedRoot = nullptr;
+    ProbeWidget* first = nullptr;
+    ProbeWidget* second = nullptr;
+    ProbeWidget* leadingProbe = nullptr;
+};
+
+TEST_F(TarrowViewTest, HostedViewsReceiveTheInsetsAndTheCompactActivityAction)
+{
+    EXPECT_EQ(TarrowHostedContext::contentInsets(first), TarrowContentInsets::zero()) << "outside a surface";
+    TarrowHostedContext::compactActivity(first)();
+
+    make(Options{});
+    makeWithContent(Options{.dimming = TarrowCompactIdleDimming::standard()});
+    open(TarrowState::expanded);
+    EXPECT_EQ(TarrowHostedContext::contentInsets(first), (TarrowContentInsets{20, 12, 0, 0}));
+    start(tarrow->compact(std::nullopt));
+    advance(1.0);
+    EXPECT_EQ(TarrowHostedContext::contentInsets(first), TarrowContentInsets::zero()) << "zero while compact";
+
+    advance(10.0);
+    ASSERT_DOUBLE_EQ(tarrow->compactContentOpacity(), 0.55);
+    TarrowHostedContext::compactActivity(leadingProbe)();
+    EXPECT_DOUBLE_EQ(tarrow->compactContentOpacity(), 1.0);
+}
+
+TEST_F(TarrowViewTest, AmbientColoursCombineInViewOrderAndReachThePaintedBackdrop)
+{
+    open(TarrowState::expanded);
+    auto& context = view().hostedContext();
+    TarrowHostedContext::setAmbientColor(first, QColor(Qt::red));
+    TarrowHostedContext::setAmbientColor(second, QColor(Qt::blue));
+    EXPECT_EQ(context.ambientColor(), QColor(Qt::blue)) << "the last colour in view order wins";
+    TarrowHostedContext::setAmbientColor(second, std::nullopt);
+    EXPECT_EQ(context.ambientColor(), QColor(Qt::red)) << "withdrawing clears only its own";
+    advance(0.4);
+
+    const QRectF chrome = view().presentedChromeFrame();
+    const QImage image = view().grab(chrome.toAlignedRect()).toImage();
+    const QColor top = image.pixelColor(image.width() / 2, 3);
+    EXPECT_GT(top.red(), 40) << "the red gradient over the black backdrop";
+    EXPECT_LT(top.blue(), 10);
+
+    delete first;
+    first = nullptr;
+    EXPECT_EQ(context.ambientColor(), std::nullopt) << "a view that goes away takes its colour with it";
+}
+
+TEST_F(TarrowViewTest, SizeChangesOfHostedViewsReachTheSurface)
+{
+    open(TarrowState::expanded);
+    const QSizeF before = view().model().trackedExpandedSize();
+    EXPECT_EQ(before, QSizeF(316, 88)) << "content 300 × 80 with the style's insets";
+    first->setHint(QSize(300, 140));
+    runPending();
+    EXPECT_EQ(view().model().trackedExpandedSize(), QSizeF(316, 188));
+    EXPECT_TRUE(tarrow->isLayoutGraceActive());
+    advance(1.0);
+    EXPECT_DOUBLE_EQ(view().presentedChromeFrame().height(), 188);
+    EXPECT_EQ(lastWindow().interactiveRegion.boundingRect(), view().presentedChromeFrame().toAlignedRect())
+        << "the window takes the pointer where the chrome is";
+}
+
+TEST_F(TarrowViewTest, CompactSlotsAreMeasuredAndPlacedBesideTheGap)
+{
+    open(TarrowState::compact);
+    EXPECT_DOUBLE_EQ(view().model().compactLeadingWidth(), 32);
+    EXPECT_DOUBLE_EQ(view().model().compactTrailingWidth(), 48);
+    const QRectF chrome = view().presentedChromeFrame();
+    // Floating on a screen without a notch: r = 12, 12 + 32 + 8 + 48 + 12.
+    EXPECT_DOUBLE_EQ(chrome.width(), 112);
+    EXPECT_TRUE(leadingProbe->isVisible());
+    EXPECT_EQ(leadingProbe->geometry().left(), qRound(chrome.left()) + 12 + 8);
+}
+
+TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
+{
+    open(TarrowState::compact);
+    PaintCounter counter;
+    view().installEventFilter(&counter);
+    advance(2.0);
+    EXPECT_EQ(counter.paints, 0);
+
+    start(tarrow->expand(std::nullopt));
+    advance(0.8);
+    EXPECT_GT(counter.paints, 0);
+    const QRect reach = view().presentedChromeFrame().adjusted(-40, -40, 40, 40).toAlignedRect();
+    EXPECT_TRUE(reach.contains(counter.area)) << "painted area " << counter.area.width() << "×" << counter.area.height();
+    view().removeEventFilter(&counter);
+}
+
+TEST_F(TarrowViewTest, TheAccessoryCardHangsBelowTheExpandedChromeAndTakesThePointer)
+{
+    makeWithContent(Options{}, true);
+    open(TarrowState::expanded);
+    advance(0.5);
+    const QRectF chrome = view().presentedChromeFrame();
+    ASSERT_TRUE(view().presentedAccessoryFrame());
+    const QRectF card = *view().presentedAccessoryFrame();
+    EXPECT_DOUBLE_EQ(card.top(), chrome.bottom());
+    EXPECT_DOUBLE_EQ(card.width(), 512);
+    EXPECT_DOUBLE_EQ(card.height(), 6 + 8 + 60 + 8);
+    EXPECT_DOUBLE_EQ(card.center().x(), chrome.center().x());
+    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(chrome.toAlignedRect()) + QRegion(card.toAlignedRect()));
+
+    start(tarrow->compact(std::nullopt));
+    advance(1.0);
+    EXPECT_FALSE(view().presentedAccessoryFrame());
+    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(view().presentedChromeFrame().toAlignedRect()));
+}
+
+// A damped spring of the given response and damping fraction from `from` to `to`, at time t,
+// written out from the spring's equation of motion (released at rest).
+static double springPosition(double from, double to, double response, double damping, double t)
+{
+    const double omega = 2 * M_PI / response;
+    const double decay = damping * omega;
+    const double dampedOmega = omega * std::sqrt(1 - damping * damping);
+    const double envelope = std::exp(-decay * t);
+    return to + (from - to) * envelope * (std::cos(dampedOmega * t) + decay / dampedOmega * std::sin(dampedOmega * t));
+}
+
+TEST_F(TarrowViewTest, TheChromeMovesOnTheConversionSpringAlsoWithReducedMotion)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced motion" : "full motion");
+        TarrowMotionPreference::shared().setReduceMotion(reduceMotion);
+        makeWithContent(Options{});
+        auto configuration = tarrow->transitionConfiguration();
+        configuration.skipIntermediateHides = true;
+        tarrow->setTransitionConfiguration(configuration);
+        open(TarrowState::compact);
+        const double from = view().presentedChromeFrame().width();
+
+        start(tarrow->expand(std::nullopt));
+        runPending();
+        const Clock::Instant started = clock.now();
+        const double to = view().model().chromeFrame().width();
+        ASSERT_NE(from, to);
+        for (int frame = 0; frame < 20; ++frame) {
+            clock.advance(TarrowFrameClock::nextFrameTime(clock.now()) - clock.now());
+            runPending();
+            const double t = std::chrono::duration<double>(clock.now() - started).count();
+            EXPECT_NEAR(view().presentedChromeFrame().width(), springPosition(from, to, 0.4, 0.85, t), 0.5) << "t = " << t;
+        }
+        advance(1.0);
+    }
+    TarrowMotionPreference::shared().setReduceMotion(false);
+}
