@@ -1,6 +1,5 @@
 #include "TarrowSurface/Tarrow.h"
 
-#include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "TarrowAnimation/TarrowTransaction.h"
 
@@ -50,26 +49,15 @@ void Tarrow::armCompactIdleDimmingDeadline()
 QCoro::Task<> Tarrow::runCompactIdleDimmingDeadline(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
                                                     CancellationToken token)
 {
-    while (true) {
-        if (token.isCancelled() || !watcher.isAlive() || !tarrow->compactIdleDimmingDeadline_) {
-            co_return;
-        }
-        const auto deadline = *tarrow->compactIdleDimmingDeadline_;
-        if (deadline > clock.now()) {
-            try {
-                co_await clock.sleepUntil(deadline, token);
-            } catch (const CancellationError&) {
-                co_return;
-            }
-            continue;
-        }
-        tarrow->compactIdleDimmingDeadline_.reset();
-        tarrow->compactIdleDimmingTask_.reset();
-        const auto dimming = tarrow->effectiveCompactIdleDimming();
-        if (tarrow->compactIdleDimmingSurfaceState_ == TarrowState::compact && dimming) {
-            tarrow->setCompactContentOpacity(std::clamp(dimming->dimmedOpacity, 0.0, 1.0), dimming->dimAnimation);
-        }
+    const bool reached = co_await sleepUntilMovableDeadline(tarrow, watcher, clock, token, &Tarrow::compactIdleDimmingDeadline_);
+    if (!reached) {
         co_return;
+    }
+    tarrow->compactIdleDimmingDeadline_.reset();
+    tarrow->compactIdleDimmingTask_.reset();
+    const auto dimming = tarrow->effectiveCompactIdleDimming();
+    if (tarrow->compactIdleDimmingSurfaceState_ == TarrowState::compact && dimming) {
+        tarrow->setCompactContentOpacity(std::clamp(dimming->dimmedOpacity, 0.0, 1.0), dimming->dimAnimation);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "TarrowSurface/Tarrow.h"
 
-#include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 
 void Tarrow::updateHoverState(bool hovering, bool withinInteractionRegion)
@@ -55,28 +54,17 @@ void Tarrow::beginLayoutGrace()
 QCoro::Task<> Tarrow::runLayoutGraceWaiter(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
                                            CancellationToken token)
 {
-    while (true) {
-        if (token.isCancelled() || !watcher.isAlive() || !tarrow->layoutGraceDeadline_) {
-            co_return;
-        }
-        const auto deadline = *tarrow->layoutGraceDeadline_;
-        if (deadline > clock.now()) {
-            try {
-                co_await clock.sleepUntil(deadline, token);
-            } catch (const CancellationError&) {
-                co_return;
-            }
-            continue;
-        }
-        tarrow->layoutGraceDeadline_.reset();
-        tarrow->layoutGraceTask_.reset();
-        if (tarrow->isLayoutGraceActive_()) {
-            tarrow->isLayoutGraceActive_ = false;
-        }
-        if (watcher.isAlive()) {
-            tarrow->resumeDeferredHoverExitCompact();
-        }
+    const bool reached = co_await sleepUntilMovableDeadline(tarrow, watcher, clock, token, &Tarrow::layoutGraceDeadline_);
+    if (!reached) {
         co_return;
+    }
+    tarrow->layoutGraceDeadline_.reset();
+    tarrow->layoutGraceTask_.reset();
+    if (tarrow->isLayoutGraceActive_()) {
+        tarrow->isLayoutGraceActive_ = false;
+    }
+    if (watcher.isAlive()) {
+        tarrow->resumeDeferredHoverExitCompact();
     }
 }
 

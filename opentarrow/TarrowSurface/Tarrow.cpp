@@ -187,6 +187,26 @@ QCoro::Task<> Tarrow::settle(Clock& clock, double seconds, CancellationToken tok
     }
 }
 
+QCoro::Task<bool> Tarrow::sleepUntilMovableDeadline(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
+                                                   CancellationToken token,
+                                                   std::optional<Clock::Instant> Tarrow::*deadline)
+{
+    while (true) {
+        if (token.isCancelled() || !watcher.isAlive() || !(tarrow->*deadline)) {
+            co_return false;
+        }
+        const auto instant = *(tarrow->*deadline);
+        if (instant <= clock.now()) {
+            co_return true;
+        }
+        try {
+            co_await clock.sleepUntil(instant, token);
+        } catch (const CancellationError&) {
+            co_return false;
+        }
+    }
+}
+
 void Tarrow::setStateAnimated(TarrowState state, const TarrowAnimation& animation)
 {
     TarrowTransaction::with(animation, [&] { state_ = state; });

@@ -204,6 +204,12 @@ private:
                                      CancellationToken token);
     QCoro::Task<> _hide(int generation, CancellationToken token);
     void setStateAnimated(TarrowState state, const TarrowAnimation& animation);
+    // Sleeps until the instant held in `deadline` has passed, following it when it moves;
+    // answers false when the wait was cancelled, the controller is gone or the deadline was
+    // cleared.
+    static QCoro::Task<bool> sleepUntilMovableDeadline(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
+                                                       CancellationToken token,
+                                                       std::optional<Clock::Instant> Tarrow::*deadline);
     // Sleeps on the clock; a cancelled sleep simply ends early.
     static QCoro::Task<> settle(Clock& clock, double seconds, CancellationToken token);
     void startTransitionOnCurrentScreen(TarrowState target);

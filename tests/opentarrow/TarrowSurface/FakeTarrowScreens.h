@@ -20,6 +20,17 @@ public:
         return screen;
     }
 
+    // A screen with a camera housing of the given size at its top centre, its top bar as high.
+    static TarrowScreen notched(QString name, QRect frame, double notchWidth, double notchHeight)
+    {
+        TarrowScreen screen = FakeTarrowScreens::screen(std::move(name), frame, static_cast<int>(notchHeight));
+        const double side = (frame.width() - notchWidth) / 2;
+        screen.auxiliaryTopLeftArea = QRectF(frame.left(), frame.top(), side, notchHeight);
+        screen.auxiliaryTopRightArea = QRectF(frame.left() + side + notchWidth, frame.top(), side, notchHeight);
+        screen.topSafeAreaInset = notchHeight;
+        return screen;
+    }
+
     std::vector<TarrowScreen> screens() const override { return screens_; }
     std::optional<TarrowScreen> mainScreen() const override
     {

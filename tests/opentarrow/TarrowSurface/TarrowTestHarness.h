@@ -5,6 +5,7 @@
 
 #include "TarrowAnimation/TarrowTransaction.h"
 #include "TarrowSurface/Tarrow.h"
+#include "ManualTime.h"
 #include "fake/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -93,23 +94,12 @@ protected:
         return " curve";
     }
 
-    // Lets everything the event loop holds run, including work posted by that work.
-    static void runPending()
-    {
-        for (int round = 0; round < 6; ++round) {
-            QCoreApplication::processEvents();
-        }
-    }
+    static void runPending() { runPendingEvents(); }
 
-    // Moves time on in steps of a few milliseconds, letting due work run at each step.
+    // Moves the clock and the date on together, letting due work run as time passes.
     void advance(double seconds)
     {
-        const int steps = static_cast<int>(std::lround(seconds / 0.005));
-        for (int step = 0; step < steps; ++step) {
-            clock.advance(secondsDuration(0.005));
-            date += 0.005;
-            runPending();
-        }
+        advanceInSteps(clock, seconds, [this] { date += 0.005; });
     }
 
     // Starts a request; the flag turns true once the request has returned.

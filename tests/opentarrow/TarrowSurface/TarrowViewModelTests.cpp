@@ -7,14 +7,7 @@
 class TarrowViewModelTest : public TarrowTest {
 protected:
     // A notched 1600-point screen: notch 200 × 32, top bar 32 high, panel 1600 wide.
-    TarrowScreen notchedScreen()
-    {
-        TarrowScreen screen = FakeTarrowScreens::screen("notched", QRect(0, 0, 1600, 1000), 32);
-        screen.auxiliaryTopLeftArea = QRectF(0, 0, 700, 32);
-        screen.auxiliaryTopRightArea = QRectF(900, 0, 700, 32);
-        screen.topSafeAreaInset = 32;
-        return screen;
-    }
+    TarrowScreen notchedScreen() { return FakeTarrowScreens::notched("notched", QRect(0, 0, 1600, 1000), 200, 32); }
 
     void openOn(const TarrowScreen& screen, TarrowState state)
     {

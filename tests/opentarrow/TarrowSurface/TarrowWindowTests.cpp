@@ -6,10 +6,7 @@ using Log = std::vector<std::string>;
 
 TEST(TarrowScreenMetrics, NotchFrameAndTopBarHeight)
 {
-    TarrowScreen notched = FakeTarrowScreens::screen("notched", QRect(0, 0, 3024, 1964), 38);
-    notched.auxiliaryTopLeftArea = QRectF(0, 0, 1412, 38);
-    notched.auxiliaryTopRightArea = QRectF(1612, 0, 1412, 38);
-    notched.topSafeAreaInset = 38;
+    const TarrowScreen notched = FakeTarrowScreens::notched("notched", QRect(0, 0, 3024, 1964), 200, 38);
     EXPECT_EQ(TarrowScreenMetrics::notchFrameWithMenubarAsBackup(notched), QRectF(1412, 0, 200, 38));
 
     struct Case {
@@ -35,10 +32,7 @@ TEST(TarrowScreenMetrics, NotchFrameAndTopBarHeight)
 
 TEST_F(TarrowTest, ChromeFormFollowsThePresentationAndTheScreensNotch)
 {
-    TarrowScreen notched = FakeTarrowScreens::screen("notched", QRect(0, 0, 3024, 1964), 38);
-    notched.auxiliaryTopLeftArea = QRectF(0, 0, 1412, 38);
-    notched.auxiliaryTopRightArea = QRectF(1612, 0, 1412, 38);
-    notched.topSafeAreaInset = 38;
+    const TarrowScreen notched = FakeTarrowScreens::notched("notched", QRect(0, 0, 3024, 1964), 200, 38);
     struct Case {
         TarrowPresentation presentation;
         bool notchedScreen;

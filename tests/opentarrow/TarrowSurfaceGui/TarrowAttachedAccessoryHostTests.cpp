@@ -1,6 +1,7 @@
 #include "TarrowSurface/TarrowAttachedAccessoryContent.h"
 #include "TarrowSurface/TarrowAttachedAccessoryHost.h"
 
+#include "ManualTime.h"
 #include "fake/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -126,21 +127,8 @@ protected:
         return inputs;
     }
 
-    static void runPending()
-    {
-        for (int round = 0; round < 6; ++round) {
-            QCoreApplication::processEvents();
-        }
-    }
-
-    void advance(double seconds)
-    {
-        const auto steps = std::lround(seconds / 0.005);
-        for (long step = 0; step < steps; ++step) {
-            clock.advance(secondsDuration(0.005));
-            runPending();
-        }
-    }
+    static void runPending() { runPendingEvents(); }
+    void advance(double seconds) { advanceInSteps(clock, seconds); }
 
     bool contentTakesPart() const
     {
