@@ -7,20 +7,6 @@
 
 namespace {
 
-// The compact chrome's radii: the notch form's flare and bottom corners.
-constexpr double compactNotchTopRadius = 6;
-constexpr double compactNotchBottomRadius = 14;
-// Padding each side of the notch, and the gap between the floating form's slots.
-constexpr double compactNotchSidePadding = 6;
-constexpr double compactFloatingSlotGap = 8;
-constexpr double compactFloatingMinimumRadius = 8;
-constexpr double compactFloatingMenubarGap = 8;
-
-double floatingRadius(double notchHeight)
-{
-    return std::max(notchHeight / 2, compactFloatingMinimumRadius);
-}
-
 // Minimum edges inside, maximum edges outside.
 bool rectangleContains(const QRectF& rect, QPointF point)
 {
@@ -29,6 +15,11 @@ bool rectangleContains(const QRectF& rect, QPointF point)
 }
 
 } // namespace
+
+double TarrowCompactGeometry::floatingRadius(double notchHeight)
+{
+    return std::max(notchHeight / 2, floatingMinimumRadius);
+}
 
 bool TarrowCompactGeometry::isValid() const
 {
@@ -49,15 +40,15 @@ std::optional<QRectF> TarrowCompactGeometry::frame(QSizeF containerSize) const
     switch (form) {
     case TarrowChromeForm::notch: {
         // The notch with its side padding stays centred; the leading slot reaches left, the trailing right.
-        const double width = 2 * compactNotchSidePadding + notchSize.width() + leadingWidth + trailingWidth;
+        const double width = 2 * notchSidePadding + notchSize.width() + leadingWidth + trailingWidth;
         const double x = (containerWidth - width) / 2 + (trailingWidth - leadingWidth) / 2;
         return QRectF(x, 0, width, notchSize.height());
     }
     case TarrowChromeForm::floating: {
         const double radius = floatingRadius(notchSize.height());
-        const double width = 2 * radius + compactFloatingSlotGap + leadingWidth + trailingWidth;
+        const double width = 2 * radius + floatingSlotGap + leadingWidth + trailingWidth;
         const double x = (containerWidth - width) / 2;
-        return QRectF(x, menubarHeight + compactFloatingMenubarGap, width, notchSize.height());
+        return QRectF(x, menubarHeight + floatingMenubarGap, width, notchSize.height());
     }
     }
     return std::nullopt;
@@ -75,7 +66,7 @@ bool TarrowCompactGeometry::contains(QPointF point, QSizeF containerSize) const
     const QPointF local = point - pill->topLeft();
     const QRectF bounds(0, 0, pill->width(), pill->height());
     const TarrowShape shape = form == TarrowChromeForm::notch
-        ? TarrowShape{form, compactNotchTopRadius, compactNotchBottomRadius}
+        ? TarrowShape{form, notchTopRadius, notchBottomRadius}
         : TarrowShape{form, floatingRadius(notchSize.height()), floatingRadius(notchSize.height())};
     return shape.path(bounds).contains(local);
 }

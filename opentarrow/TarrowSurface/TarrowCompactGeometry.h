@@ -12,6 +12,19 @@
 // the notch, the menu bar and the measured widths of the two compact slots, and whether a
 // point lies on it.
 struct TarrowCompactGeometry {
+    // The compact notch chrome's radii and its padding each side of the notch.
+    static constexpr double notchTopRadius = 6;
+    static constexpr double notchBottomRadius = 14;
+    static constexpr double notchSidePadding = 6;
+    // The floating pill: the gap between its slots, its smallest radius, its distance below
+    // the top bar.
+    static constexpr double floatingSlotGap = 8;
+    static constexpr double floatingMinimumRadius = 8;
+    static constexpr double floatingMenubarGap = 8;
+
+    // The floating pill's radius for a notch of this height.
+    static double floatingRadius(double notchHeight);
+
     TarrowChromeForm form = TarrowChromeForm::notch;
     QSizeF notchSize;
     double menubarHeight = 0;

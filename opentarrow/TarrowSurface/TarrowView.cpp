@@ -241,8 +241,8 @@ void TarrowView::placeContent()
     const QRectF chrome = chromeFrame_.presentedValue();
     const QSizeF notch = tarrow_.notchSize();
     const bool floating = tarrow_.layoutForm() == TarrowChromeForm::floating;
-    const double sidePadding = floating ? model_.floatingRadius() : TarrowViewModel::compactNotchSidePadding;
-    const double gap = floating ? TarrowViewModel::floatingSlotGap : notch.width();
+    const double sidePadding = floating ? model_.floatingRadius() : TarrowCompactGeometry::notchSidePadding;
+    const double gap = floating ? TarrowCompactGeometry::floatingSlotGap : notch.width();
     const double leadingWidth = model_.compactGeometry().leadingWidth;
     const double trailingWidth = model_.compactGeometry().trailingWidth;
     const double slotHeight = std::max(notch.height() - compactSlotTopInset - compactSlotBottomInset, 0.0);

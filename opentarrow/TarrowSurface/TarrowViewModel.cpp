@@ -26,7 +26,7 @@ void TarrowViewModel::handleStateChange(TarrowState state)
 
 double TarrowViewModel::floatingRadius() const
 {
-    return std::max(tarrow_.notchSize().height() / 2, 8.0);
+    return TarrowCompactGeometry::floatingRadius(tarrow_.notchSize().height());
 }
 
 double TarrowViewModel::topCornerRadius() const
@@ -35,7 +35,7 @@ double TarrowViewModel::topCornerRadius() const
     if (state_ == TarrowState::expanded) {
         return floating ? tarrow_.style().bottomCornerRadius : tarrow_.style().topCornerRadius;
     }
-    return floating ? floatingRadius() : compactNotchTopRadius;
+    return floating ? floatingRadius() : TarrowCompactGeometry::notchTopRadius;
 }
 
 double TarrowViewModel::bottomCornerRadius() const
@@ -43,7 +43,7 @@ double TarrowViewModel::bottomCornerRadius() const
     if (state_ == TarrowState::expanded) {
         return tarrow_.style().bottomCornerRadius;
     }
-    return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius() : compactNotchBottomRadius;
+    return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius() : TarrowCompactGeometry::notchBottomRadius;
 }
 
 double TarrowViewModel::minWidth() const
@@ -52,13 +52,13 @@ double TarrowViewModel::minWidth() const
         return 0;
     }
     const double notchWidth = tarrow_.notchSize().width();
-    return state_ == TarrowState::expanded ? notchWidth + 2 * topCornerRadius() : notchWidth + 2 * compactNotchSidePadding;
+    return state_ == TarrowState::expanded ? notchWidth + 2 * topCornerRadius() : notchWidth + 2 * TarrowCompactGeometry::notchSidePadding;
 }
 
 double TarrowViewModel::horizontalPadding() const
 {
     if (state_ == TarrowState::compact) {
-        return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius() : compactNotchSidePadding;
+        return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius() : TarrowCompactGeometry::notchSidePadding;
     }
     return topCornerRadius();
 }
@@ -110,7 +110,7 @@ TarrowShape TarrowViewModel::notchShape() const
 
 double TarrowViewModel::topPadding() const
 {
-    return tarrow_.layoutForm() == TarrowChromeForm::floating ? tarrow_.menubarHeight() + floatingMenubarGap : 0;
+    return tarrow_.layoutForm() == TarrowChromeForm::floating ? tarrow_.menubarHeight() + TarrowCompactGeometry::floatingMenubarGap : 0;
 }
 
 QRectF TarrowViewModel::chromeFrame() const
@@ -121,7 +121,7 @@ QRectF TarrowViewModel::chromeFrame() const
     // The compact layer: the slots (compact only) either side of a notch-wide or 8-point gap.
     const auto geometry = compactGeometry();
     const bool compact = state_ == TarrowState::compact;
-    double layerWidth = floating ? floatingSlotGap : notch.width();
+    double layerWidth = floating ? TarrowCompactGeometry::floatingSlotGap : notch.width();
     if (compact) {
         layerWidth += geometry.leadingWidth + geometry.trailingWidth;
     }

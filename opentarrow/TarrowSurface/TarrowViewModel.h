@@ -23,11 +23,6 @@ class Tarrow;
 // controller. The view paints and hosts; this class decides. Main thread only.
 class TarrowViewModel {
 public:
-    static constexpr double compactNotchTopRadius = 6;
-    static constexpr double compactNotchBottomRadius = 14;
-    static constexpr double compactNotchSidePadding = 6;
-    static constexpr double floatingSlotGap = 8;
-    static constexpr double floatingMenubarGap = 8;
     // The margin each compact slot keeps on its outer side.
     static constexpr double compactSlotOuterMargin = 8;
 
