@@ -20,7 +20,7 @@
 namespace {
 
 // How far the feedback strokes and the blur of entering content reach past the chrome.
-constexpr double paintMargin = 12;
+constexpr double paintMargin = 16;
 // The inner margins of a compact slot besides its outer margin: above and below the content.
 constexpr double compactSlotTopInset = 4;
 constexpr double compactSlotBottomInset = 8;
@@ -57,7 +57,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     : QWidget(parent)
     , tarrow_(tarrow)
     , model_(tarrow)
-    , context_([watcher = &tarrow] { watcher->noteCompactActivity(); }, [this] { return expanded_.content.data(); })
+    , context_([&tarrow] { tarrow.noteCompactActivity(); }, [this] { return expanded_.content.data(); })
     , chromeFrame_(tarrow.frameClock())
     , topCornerRadius_(tarrow.frameClock())
     , bottomCornerRadius_(tarrow.frameClock())
@@ -74,7 +74,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     const auto adopt = [this](HostedSlot& slot, QWidget* widget, TarrowContentTransition transition) {
         slot.transition = transition;
         slot.presence = std::make_unique<TarrowAnimatedValue<double>>(tarrow_.frameClock(), 0.0);
-        slot.presence->setOnChange([this](const double&) { update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect()); });
+        slot.presence->setOnChange([this](const double&) { update(chromePaintArea(chromeFrame_.presentedValue())); });
         slot.presence->setOnFinished([this, &slot] {
             if (slot.content) {
                 slot.content->setVisible(slot.isPresent);
@@ -106,11 +106,14 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     feedbackLayer_->raise();
 
     chromeFrame_.setOnChange([this](const QRectF& frame) {
+        // Where the chrome was and where it is now, overshoot included.
+        update(chromePaintArea(paintedChromeFrame_).united(chromePaintArea(frame)));
+        paintedChromeFrame_ = frame;
         placeContent();
         tarrow_.noteChromeFrame(frame);
     });
-    topCornerRadius_.setOnChange([this](const double&) { update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect()); });
-    bottomCornerRadius_.setOnChange([this](const double&) { update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect()); });
+    topCornerRadius_.setOnChange([this](const double&) { update(chromePaintArea(chromeFrame_.presentedValue())); });
+    bottomCornerRadius_.setOnChange([this](const double&) { update(chromePaintArea(chromeFrame_.presentedValue())); });
     ambientOpacity_.setOnChange([this](const double&) { update(expandedContentFrame().toAlignedRect()); });
     ambientOpacity_.setOnFinished([this] {
         if (ambientOpacity_.targetValue() == 0) {
@@ -119,8 +122,18 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     });
     compactOpacity_.setOnChange([this](const double& opacity) { applyCompactOpacity(opacity); });
 
-    subscriptions_.push_back(tarrow_.statePublisher().sinkRemovingDuplicates(
-        [this](const TarrowState& state) { handleStateChange(state); }));
+    // The model observes the state first, so it lays out the new state while it is assigned;
+    // everything inside moves with the conversion spring.
+    subscriptions_.push_back(tarrow_.statePublisher().sinkRemovingDuplicates([this](const TarrowState&) {
+        updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation());
+    }));
+    // Hovering a compact chrome lets it take the top bar's height; the controller holds the
+    // new value once its observers are done.
+    subscriptions_.push_back(tarrow_.isHoveringPublisher().sinkRemovingDuplicates([this](const bool&) {
+        QMetaObject::invokeMethod(
+            this, [this] { updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation()); },
+            Qt::QueuedConnection);
+    }));
     subscriptions_.push_back(tarrow_.compactContentOpacityPublisher().sink([this](const double& opacity) {
         compactOpacity_.set(opacity, TarrowTransaction::current());
     }));
@@ -164,19 +177,11 @@ TarrowView::~TarrowView()
     }
 }
 
-void TarrowView::handleStateChange(TarrowState state)
-{
-    // The model has taken the new state; the controller publishes it once observers are done.
-    (void)state;
-    updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation());
-}
-
 void TarrowView::updateLayout(std::optional<TarrowAnimation> animation)
 {
     measure();
     const TarrowState state = model_.state();
     context_.tarrowContentInsets = model_.contentInsets();
-    const QRectF previous = chromeFrame_.presentedValue();
     chromeFrame_.set(model_.chromeFrame(), animation);
     topCornerRadius_.set(model_.topCornerRadius(), animation);
     bottomCornerRadius_.set(model_.bottomCornerRadius(), animation);
@@ -186,7 +191,7 @@ void TarrowView::updateLayout(std::optional<TarrowAnimation> animation)
     overlay_.form = tarrow_.layoutForm();
     updateAccessory();
     placeContent();
-    repaintChrome(previous, chromeFrame_.targetValue());
+    update(chromePaintArea(chromeFrame_.presentedValue()));
 }
 
 void TarrowView::measure()
@@ -358,9 +363,9 @@ void TarrowView::paintEvent(QPaintEvent*)
     painter.restore();
 }
 
-void TarrowView::repaintChrome(const QRectF& previous, const QRectF& current)
+QRect TarrowView::chromePaintArea(const QRectF& frame)
 {
-    update(previous.united(current).adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect());
+    return frame.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect();
 }
 
 bool TarrowView::eventFilter(QObject* watched, QEvent* event)
@@ -424,8 +429,7 @@ void TarrowView::resizeEvent(QResizeEvent* event)
 
 void TarrowView::updateFeedbackFrames()
 {
-    const QRect area = chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect();
-    feedbackLayer_->update(area);
+    feedbackLayer_->update(chromePaintArea(chromeFrame_.presentedValue()));
     if (!overlay_.event || !overlay_.isVisible(tarrow_.currentDate())) {
         feedbackFrames_.cancel();
         return;
@@ -433,7 +437,7 @@ void TarrowView::updateFeedbackFrames()
     feedbackFrames_ = tarrow_.frameClock().requestFrames([this](Clock::Instant) {
         overlay_.topCornerRadius = topCornerRadius_.presentedValue();
         overlay_.bottomCornerRadius = bottomCornerRadius_.presentedValue();
-        feedbackLayer_->update(chromeFrame_.presentedValue().adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect());
+        feedbackLayer_->update(chromePaintArea(chromeFrame_.presentedValue()));
         return overlay_.event && overlay_.isVisible(tarrow_.currentDate());
     });
 }

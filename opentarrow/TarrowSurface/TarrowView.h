@@ -58,7 +58,6 @@ private:
     };
     class FeedbackLayer;
 
-    void handleStateChange(TarrowState state);
     // Measures the hosted content and moves every animated value to the current state.
     void updateLayout(std::optional<TarrowAnimation> animation);
     void measure();
@@ -68,7 +67,8 @@ private:
     void handleHover(std::optional<QPointF> point);
     void updateFeedbackFrames();
     void updateAccessory();
-    void repaintChrome(const QRectF& previous, const QRectF& current);
+    // The chrome's frame with what is painted past it (feedback strokes, blurred content).
+    static QRect chromePaintArea(const QRectF& frame);
     QPainterPath chromePath() const;
     QRectF expandedContentFrame() const;
 
@@ -76,6 +76,7 @@ private:
     TarrowViewModel model_;
     TarrowHostedContext context_;
     TarrowAnimatedValue<QRectF> chromeFrame_;
+    QRectF paintedChromeFrame_;
     TarrowAnimatedValue<double> topCornerRadius_;
     TarrowAnimatedValue<double> bottomCornerRadius_;
     TarrowAnimatedValue<double> ambientOpacity_;
