@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Support/EventLoopTurn.h"
+
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
@@ -12,7 +14,9 @@
 
 // One background thread that runs jobs one at a time, in the order they were handed
 // in. The awaiting coroutine resumes on its own thread with the job's result, or the
-// job's exception rethrown there.
+// job's exception rethrown there, always from the event loop and after what was posted
+// there while the job ran (a cancellation, say), even when the job ended before anyone
+// waited for it.
 class SerialWorker {
 public:
     SerialWorker() { pool_.setMaxThreadCount(1); }
@@ -41,6 +45,7 @@ public:
             }
         });
         Outcome outcome = co_await future;
+        co_await EventLoopTurn{};
         if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
             std::rethrow_exception(*error);
         }
