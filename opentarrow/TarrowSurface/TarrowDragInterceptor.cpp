@@ -6,16 +6,21 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
+// The drag's URLs, all of them, when it carries at least one file; none otherwise.
 std::vector<QUrl> draggedURLs(const QMimeData* mimeData)
 {
     if (!mimeData || !mimeData->hasUrls()) {
         return {};
     }
     const QList<QUrl> urls = mimeData->urls();
+    if (std::ranges::none_of(urls, [](const QUrl& url) { return url.isLocalFile(); })) {
+        return {};
+    }
     return {urls.begin(), urls.end()};
 }
 

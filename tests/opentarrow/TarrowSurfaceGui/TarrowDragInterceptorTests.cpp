@@ -36,10 +36,12 @@ std::unique_ptr<QMimeData> filesMimeData()
     return data;
 }
 
+// Text and a web link: nothing the panel takes.
 std::unique_ptr<QMimeData> textMimeData()
 {
     auto data = std::make_unique<QMimeData>();
     data->setText("no files here");
+    data->setUrls({QUrl("https://example.com/page")});
     return data;
 }
 
