@@ -24,11 +24,17 @@ void TarrowHostedContext::attachTo(QWidget* surfaceRoot)
     surfaceRoot->setProperty(contextProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
 }
 
+void TarrowHostedContext::shieldFromSurface(QWidget* root)
+{
+    root->setProperty(contextProperty, QVariant::fromValue(quintptr{0}));
+}
+
 TarrowHostedContext* TarrowHostedContext::of(const QWidget* view)
 {
     for (const QWidget* widget = view; widget; widget = widget->parentWidget()) {
         const QVariant value = widget->property(contextProperty);
         if (value.isValid()) {
+            // A shielded part of the surface holds 0.
             return reinterpret_cast<TarrowHostedContext*>(value.value<quintptr>());
         }
     }

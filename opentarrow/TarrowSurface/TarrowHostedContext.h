@@ -34,6 +34,8 @@ public:
     static TarrowHostedContext* of(const QWidget* view);
     // Makes `surfaceRoot` and everything inside it see this context.
     void attachTo(QWidget* surfaceRoot);
+    // Makes `root` and everything inside it see no context, as if outside a surface.
+    static void shieldFromSurface(QWidget* root);
 
     // For hosted views.
     static TarrowContentInsets contentInsets(const QWidget* view);

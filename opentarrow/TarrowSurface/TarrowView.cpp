@@ -97,6 +97,9 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     if (content.attachedAccessory) {
         accessoryHost_ = new TarrowAttachedAccessoryHost(tarrow_.clock(), tarrow_.frameClock(),
                                                          content.attachedAccessory.get(), {}, this);
+        // The accessory card is not part of the chrome: its content gets neither the insets nor
+        // the compact activity action.
+        TarrowHostedContext::shieldFromSurface(accessoryHost_);
         accessoryHost_->setOnFrameChange([this](std::optional<QRectF> frame) {
             accessoryFrame_ = frame;
             tarrow_.noteAttachedAccessoryFrame(frame);

@@ -75,6 +75,7 @@ protected:
         content.compactTrailing = std::make_unique<ProbeWidget>(QSize(40, 16));
         if (withAccessory) {
             content.attachedAccessory = std::make_unique<ProbeWidget>(QSize(492, 60));
+            accessoryProbe = content.attachedAccessory.get();
         }
         Tarrow::Environment environment{clock, *frameClock, screens, windows, &haptics, [this] { return Date{date}; }};
         TarrowAttachedAccessoryStyle accessoryStyle{6, 15, TarrowEdgeInsets{8, 8, 10, 10}, TarrowAttachedAccessoryMotion::standard()};
@@ -88,6 +89,7 @@ protected:
     ProbeWidget* first = nullptr;
     ProbeWidget* second = nullptr;
     ProbeWidget* leadingProbe = nullptr;
+    QWidget* accessoryProbe = nullptr;
 };
 
 TEST_F(TarrowViewTest, HostedViewsReceiveTheInsetsAndTheCompactActivityAction)
@@ -187,6 +189,8 @@ TEST_F(TarrowViewTest, TheAccessoryCardHangsBelowTheExpandedChromeAndTakesThePoi
     EXPECT_DOUBLE_EQ(card.height(), 6 + 8 + 60 + 8);
     EXPECT_DOUBLE_EQ(card.center().x(), chrome.center().x());
     EXPECT_EQ(lastWindow().interactiveRegion, QRegion(chrome.toAlignedRect()) + QRegion(card.toAlignedRect()));
+    EXPECT_EQ(TarrowHostedContext::of(accessoryProbe), nullptr) << "the card is not part of the chrome";
+    EXPECT_NE(TarrowHostedContext::of(first), nullptr);
 
     start(tarrow->compact(std::nullopt));
     advance(1.0);
