@@ -89,6 +89,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Expose) {
+            window_.refreshSurroundings();
             window_.applyInteractiveRegion();
         }
         return false;
@@ -122,6 +123,7 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
         exposureWatcher_ = std::make_unique<ExposureWatcher>(*this);
         panel_->windowHandle()->installEventFilter(exposureWatcher_.get());
     }
+    refreshSurroundings();
     applyInteractiveRegion();
 }
 
@@ -177,23 +179,31 @@ void X11TarrowPanelWindow::applyInteractiveRegion()
     const auto count = static_cast<std::uint32_t>(rectangles.size());
     xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0,
                          count, rectangles.data());
-    if (isCompositingManagerRunning()) {
+    if (isCompositing_) {
         // The compositor blends the transparent parts: the window keeps its whole shape.
         xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
     } else {
         xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window_,
                              0, 0, count, rectangles.data());
     }
-    shapeFramesForInput(rectangles);
-    xcb_flush(connection_);
-}
-
-void X11TarrowPanelWindow::shapeFramesForInput(const std::vector<xcb_rectangle_t>& rectangles)
-{
     // Window managers copy the window's bounding shape to the frame they put around it, but
     // not all copy its input shape (openbox does not), and a frame without one takes every
     // click over the window.
-    const auto count = static_cast<std::uint32_t>(rectangles.size());
+    for (const auto& [frame, offset] : frames_) {
+        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame,
+                             static_cast<std::int16_t>(offset.x()), static_cast<std::int16_t>(offset.y()), count,
+                             rectangles.data());
+    }
+    xcb_flush(connection_);
+}
+
+void X11TarrowPanelWindow::refreshSurroundings()
+{
+    if (!connection_ || !hasShapeExtension_) {
+        return;
+    }
+    isCompositing_ = isCompositingManagerRunning();
+    frames_.clear();
     for (xcb_window_t child = window_;;) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, child), nullptr));
         if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) {
@@ -204,8 +214,7 @@ void X11TarrowPanelWindow::shapeFramesForInput(const std::vector<xcb_rectangle_t
         if (!offset) {
             return;
         }
-        xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                             tree->parent, offset->dst_x, offset->dst_y, count, rectangles.data());
+        frames_.emplace_back(tree->parent, QPoint(offset->dst_x, offset->dst_y));
         child = tree->parent;
     }
 }

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <QPointer>
+#include <QPoint>
 #include <QRegion>
 
 #include <memory>
@@ -49,8 +50,11 @@ private:
     // Set anew before every mapping: the window manager removes them when the window is
     // withdrawn.
     void setDesktopPropertiesBeforeMapping();
+    // Looks up what the shapes depend on beyond the region: whether a compositing manager
+    // runs, and the frames a window manager put around the window. Done when the window is
+    // exposed, not for every change of the region, which follows the chrome's animation.
+    void refreshSurroundings();
     void applyInteractiveRegion();
-    void shapeFramesForInput(const std::vector<xcb_rectangle_t>& rectangles);
     bool isCompositingManagerRunning() const;
 
     QPointer<TarrowPanel> panel_;
@@ -60,4 +64,8 @@ private:
     xcb_window_t window_ = XCB_NONE;
     bool hasShapeExtension_ = false;
     Atoms atoms_;
+    bool isCompositing_ = false;
+    // The window manager's frames around the window, innermost first, with the window's
+    // place in each.
+    std::vector<std::pair<xcb_window_t, QPoint>> frames_;
 };

@@ -223,8 +223,10 @@ TEST_F(PanelWindowTest, InteractiveRegionShapesTheInputAndWithoutCompositorAlsoT
     const QRegion withAccessory = QRegion(chrome) + QRect(560, 40, 160, 120);
     for (const QRegion& region : {QRegion(chrome), withAccessory, QRegion()}) {
         window->setInteractiveRegion(region);
-        EXPECT_EQ(shape(XCB_SHAPE_SK_INPUT), region);
-        EXPECT_EQ(shape(XCB_SHAPE_SK_BOUNDING), isCompositorRunning() ? whole : region);
+        // The panel's requests travel on Qt's connection: the server may answer ours first.
+        const QRegion drawing = isCompositorRunning() ? whole : region;
+        EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_INPUT) == region; })) << "input shape";
+        EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_BOUNDING) == drawing; })) << "bounding shape";
     }
 }
 
