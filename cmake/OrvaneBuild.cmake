@@ -17,14 +17,49 @@ set(ORVANE_PRECOMPILED_HEADERS
   <string> <vector> <optional> <variant> <functional> <memory> <chrono>
   <nlohmann/json.hpp> <QtCore/QObject> <qcoro/qcorotask.h>)
 
+# orvane_glob_sources(out folder...)
+# Every .cpp file under the folders, subfolders included, so a new subfolder is never
+# left out; a subfolder with a CMakeLists.txt of its own is a library of its own and is
+# skipped. With MIRRORING source-folder (for test folders), a subfolder is skipped when
+# the source folder it mirrors is a library of its own.
+function(orvane_glob_sources out)
+  cmake_parse_arguments(ARG "" "MIRRORING" "" ${ARGN})
+  set(result "")
+  foreach(folder IN LISTS ARG_UNPARSED_ARGUMENTS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${folder}/*.cpp")
+    set(libraries_root "${folder}")
+    if(ARG_MIRRORING)
+      set(libraries_root "${ARG_MIRRORING}")
+    endif()
+    file(GLOB_RECURSE nested_lists "${libraries_root}/*/CMakeLists.txt")
+    foreach(nested_list IN LISTS nested_lists)
+      get_filename_component(nested_folder "${nested_list}" DIRECTORY)
+      file(RELATIVE_PATH nested_relative "${libraries_root}" "${nested_folder}")
+      set(skipped_prefix "${folder}/${nested_relative}/")
+      string(LENGTH "${skipped_prefix}" prefix_length)
+      set(kept "")
+      foreach(file IN LISTS found)
+        string(SUBSTRING "${file}" 0 ${prefix_length} file_prefix)
+        if(NOT file_prefix STREQUAL skipped_prefix)
+          list(APPEND kept "${file}")
+        endif()
+      endforeach()
+      set(found ${kept})
+    endforeach()
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # orvane_add_library(Name [SOURCES ...] [DEPENDS ...] [INCLUDE_ROOT dir])
 # One static library per module; headers live beside their sources and are
 # included through the module's parent folder ("Support/Date.h"). Without SOURCES,
-# every .cpp file of the module's folder is compiled.
+# every .cpp file of the module's folder and its subfolders is compiled (but those of a
+# subfolder that is a library of its own).
 function(orvane_add_library name)
   cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPENDS" ${ARGN})
   if(NOT ARG_SOURCES)
-    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    orvane_glob_sources(ARG_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   if(NOT ARG_INCLUDE_ROOT)
@@ -38,7 +73,7 @@ endfunction()
 
 # orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
 # A GoogleTest executable of every .cpp file in the given folders (relative to
-# tests/), registered with CTest as one test with labels and a timeout. Its kind
+# tests/, subfolders included but those that mirror a library of its own), registered with CTest as one test with labels and a timeout. Its kind
 # label is "unit", or "integration" for tests that use real parts (loopback servers,
 # X servers, the Secret Service). GUI tests run in a GUI application (windows, input
 # events) instead of a console one.
@@ -50,7 +85,7 @@ function(orvane_add_unit_tests name)
   endif()
   set(ARG_SOURCES "")
   foreach(folder IN LISTS ARG_FOLDERS)
-    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+    orvane_glob_sources(found "${CMAKE_CURRENT_SOURCE_DIR}/${folder}" MIRRORING "${PROJECT_SOURCE_DIR}/${folder}")
     list(APPEND ARG_SOURCES ${found})
   endforeach()
   if(NOT ARG_TIMEOUT)
