@@ -35,7 +35,7 @@ xcb_window_t mapTopDock(XcbConnection& x, std::uint32_t height)
 TEST(QtTarrowScreensTest, ReportsTheScreenAndFollowsTheRoomWindowsMayUse)
 {
     if (const char* wm = std::getenv("WINDOW_MANAGER"); wm && std::string(wm) == "fluxbox") {
-        GTEST_SKIP() << "fluxbox takes dock windows into its slit and keeps the work area to itself";
+        GTEST_SKIP() << "under fluxbox the room a dock window reserves does not reach the screen's available area";
     }
     QtTarrowScreens screens;
     ASSERT_EQ(screens.screens().size(), 1u);
