@@ -2,6 +2,7 @@
 #include "TarrowSurface/TarrowScreenMetrics.h"
 #include "TarrowSurface/TarrowView.h"
 
+#include <QPainterPath>
 #include <QRegion>
 
 #include <algorithm>
@@ -178,15 +179,26 @@ void Tarrow::setChromeAppearance(std::optional<TarrowAppearance> appearance)
     }
 }
 
-void Tarrow::noteChromeFrame(std::optional<QRectF> frame)
+namespace {
+
+// The pixels whose centres lie inside the outline.
+QRegion regionOf(const QPainterPath& outline)
 {
-    chromeFrame_ = frame;
+    return outline.isEmpty() ? QRegion() : QRegion(outline.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+} // namespace
+
+void Tarrow::noteChromeOutline(const QPainterPath& outline)
+{
+    chromeRegion_ = regionOf(outline);
     applyInteractiveRegion();
 }
 
-void Tarrow::noteAttachedAccessoryFrame(std::optional<QRectF> frame)
+void Tarrow::noteAttachedAccessoryOutline(const QPainterPath& card, const QRectF& crossing)
 {
-    attachedAccessoryFrame_ = frame;
+    attachedAccessoryRegion_ = regionOf(card);
+    attachedAccessoryCrossing_ = crossing.isValid() ? QRegion(crossing.toAlignedRect()) : QRegion();
     applyInteractiveRegion();
 }
 
@@ -195,11 +207,6 @@ void Tarrow::applyInteractiveRegion()
     if (!window_) {
         return;
     }
-    QRegion region;
-    for (const auto& frame : {chromeFrame_, attachedAccessoryFrame_}) {
-        if (frame && frame->isValid()) {
-            region += frame->toAlignedRect();
-        }
-    }
-    window_->setInteractiveRegion(region);
+    const QRegion drawn = chromeRegion_ + attachedAccessoryRegion_;
+    window_->setRegions(drawn + attachedAccessoryCrossing_, drawn);
 }

@@ -22,7 +22,9 @@
 #include "TarrowSurface/TarrowScreens.h"
 #include "TarrowSurface/TarrowStyle.h"
 
+#include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QPointer>
 #include <QWidget>
@@ -133,10 +135,12 @@ public:
     void updateHoverState(bool hovering, bool withinInteractionRegion);
     // The expanded content changed its size.
     void noteExpandedContentSizeChange();
-    // Where the chrome and the attached accessory card lie in the window as they move; the
-    // window takes the pointer only there.
-    void noteChromeFrame(std::optional<QRectF> frame);
-    void noteAttachedAccessoryFrame(std::optional<QRectF> frame);
+    // The outlines of the chrome and of the attached accessory card in the window as they
+    // move (empty: not shown); the window draws and takes the pointer only there. The
+    // crossing is the gap between chrome and card that the pointer passes over without
+    // leaving the surface: it takes the pointer but draws nothing.
+    void noteChromeOutline(const QPainterPath& outline);
+    void noteAttachedAccessoryOutline(const QPainterPath& card, const QRectF& crossing);
 
     // The back-swipe predicate and action of the shell; the swipe counts only while the
     // pointer is over the chrome.
@@ -303,8 +307,9 @@ private:
     std::optional<CancellationToken> compactIdleDimmingTask_;
     TarrowState compactIdleDimmingSurfaceState_ = TarrowState::hidden;
     bool hasDeferredHoverExitCompact_ = false;
-    std::optional<QRectF> chromeFrame_;
-    std::optional<QRectF> attachedAccessoryFrame_;
+    QRegion chromeRegion_;
+    QRegion attachedAccessoryRegion_;
+    QRegion attachedAccessoryCrossing_;
     // The opacity of the window's content, moved by the fades.
     TarrowAnimatedValue<double> windowContentOpacity_;
     std::vector<std::shared_ptr<Wakeup>> windowFadeWaiters_;

@@ -96,6 +96,11 @@ QRectF TarrowAttachedAccessoryHost::cardRect() const
     return QRectF((width() - card.width()) / 2, presentation_.gap(), card.width(), card.height());
 }
 
+QPainterPath TarrowAttachedAccessoryHost::cardOutline() const
+{
+    return roundedCard(cardRect(), inputs_.style.cornerRadius);
+}
+
 QSize TarrowAttachedAccessoryHost::sizeHint() const
 {
     const QSizeF frame = frame_.presentedValue();

@@ -9,6 +9,7 @@
 #include "TarrowSurface/TarrowAttachedAccessoryPresentation.h"
 #include "TarrowSurface/TarrowAttachedAccessoryStyle.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -63,6 +64,8 @@ public:
 
     // The card's rectangle in the host, as it is drawn now.
     QRectF cardRect() const;
+    // The card's rounded outline in the host, as it is drawn now.
+    QPainterPath cardOutline() const;
     double presentedOpacity() const { return opacity_.presentedValue(); }
     double presentedBlurRadius() const { return blur_.presentedValue(); }
 

@@ -22,9 +22,10 @@ public:
     virtual void setContentOpacity(double opacity) = 0;
     // Absent: the desktop's palette.
     virtual void setAppearance(std::optional<TarrowAppearance> appearance) = 0;
-    // Where the window takes the pointer, in window coordinates; clicks elsewhere reach the
-    // windows below. Empty: nowhere.
-    virtual void setInteractiveRegion(const QRegion& region) = 0;
+    // In window coordinates: where the window takes the pointer (clicks elsewhere reach the
+    // windows below; empty: nowhere), and where it draws anything (the window may be cut to
+    // it where nothing blends its clear parts with the windows below).
+    virtual void setRegions(const QRegion& interactive, const QRegion& drawn) = 0;
     // The native window, for event monitors; may be null (windows of tests).
     virtual QWindow* windowHandle() = 0;
     virtual void close() = 0;

@@ -102,7 +102,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
         TarrowHostedContext::shieldFromSurface(accessoryHost_);
         accessoryHost_->setOnFrameChange([this](std::optional<QRectF> frame) {
             accessoryFrame_ = frame;
-            tarrow_.noteAttachedAccessoryFrame(frame);
+            reportAccessoryOutline();
         });
         updateAccessory();
     }
@@ -113,10 +113,16 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
         update(chromePaintArea(paintedChromeFrame_).united(chromePaintArea(frame)));
         paintedChromeFrame_ = frame;
         placeContent();
-        tarrow_.noteChromeFrame(frame);
+        tarrow_.noteChromeOutline(chromePath());
     });
-    topCornerRadius_.setOnChange([this](const double&) { update(chromePaintArea(chromeFrame_.presentedValue())); });
-    bottomCornerRadius_.setOnChange([this](const double&) { update(chromePaintArea(chromeFrame_.presentedValue())); });
+    topCornerRadius_.setOnChange([this](const double&) {
+        update(chromePaintArea(chromeFrame_.presentedValue()));
+        tarrow_.noteChromeOutline(chromePath());
+    });
+    bottomCornerRadius_.setOnChange([this](const double&) {
+        update(chromePaintArea(chromeFrame_.presentedValue()));
+        tarrow_.noteChromeOutline(chromePath());
+    });
     ambientOpacity_.setOnChange([this](const double&) { update(expandedContentFrame().toAlignedRect()); });
     ambientOpacity_.setOnFinished([this] {
         if (ambientOpacity_.targetValue() == 0) {
@@ -176,7 +182,7 @@ TarrowView::~TarrowView()
         // It hands the accessory back to the controller.
         delete accessoryHost_;
         accessoryHost_ = nullptr;
-        tarrow_.noteAttachedAccessoryFrame(std::nullopt);
+        tarrow_.noteAttachedAccessoryOutline({}, {});
     }
 }
 
@@ -329,6 +335,20 @@ void TarrowView::applyCompactOpacity(double opacity)
     };
     apply(leading_, leadingOpacity_);
     apply(trailing_, trailingOpacity_);
+}
+
+void TarrowView::reportAccessoryOutline()
+{
+    if (!accessoryFrame_ || !accessoryHost_) {
+        tarrow_.noteAttachedAccessoryOutline({}, {});
+        return;
+    }
+    const QRectF frame = *accessoryFrame_;
+    const QRectF card = accessoryHost_->cardRect().translated(frame.topLeft()).intersected(frame);
+    QPainterPath bounds;
+    bounds.addRect(frame);
+    const QPainterPath outline = accessoryHost_->cardOutline().translated(frame.topLeft()).intersected(bounds);
+    tarrow_.noteAttachedAccessoryOutline(outline, QRectF(card.left(), frame.top(), card.width(), card.top() - frame.top()));
 }
 
 QPainterPath TarrowView::chromePath() const

@@ -67,6 +67,8 @@ private:
     void handleHover(std::optional<QPointF> point);
     void updateFeedbackFrames();
     void updateAccessory();
+    // Tells the controller where the accessory card is drawn and where the pointer crosses to it.
+    void reportAccessoryOutline();
     // The chrome's frame with what is painted past it (feedback strokes, blurred content).
     static QRect chromePaintArea(const QRectF& frame);
     QPainterPath chromePath() const;

@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QRectF>
+#include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -80,17 +82,26 @@ std::vector<xcb_rectangle_t> nativeRectangles(const QRegion& region, double devi
 
 } // namespace
 
-// The frame a window manager puts around the window exists only once the window is managed:
-// the shapes are applied again whenever the window is exposed.
-class X11TarrowPanelWindow::ExposureWatcher final : public QObject {
+// Follows what happens to the native window: the frame a window manager puts around it
+// exists only once the window is managed (the shapes are applied again whenever the window
+// is exposed), a window manager may place it elsewhere, and may focus it.
+class X11TarrowPanelWindow::WindowWatcher final : public QObject {
 public:
-    explicit ExposureWatcher(X11TarrowPanelWindow& window) : window_(window) {}
+    explicit WindowWatcher(X11TarrowPanelWindow& window) : window_(window) {}
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose) {
+        switch (event->type()) {
+        case QEvent::Expose:
             window_.refreshSurroundings();
             window_.applyInteractiveRegion();
+            window_.keepOnFrame();
+            break;
+        case QEvent::Move: window_.keepOnFrame(); break;
+        case QEvent::MouseButtonPress: window_.pressedSinceFocusOut_ = true; break;
+        case QEvent::FocusIn: window_.noteFocusTaken(); break;
+        case QEvent::FocusOut: window_.pressedSinceFocusOut_ = false; break;
+        default: break;
         }
         return false;
     }
@@ -101,6 +112,7 @@ private:
 
 X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
     : panel_(new TarrowPanel(setup.dragDestination))
+    , frame_(setup.frame)
 {
     panel_->setAppearance(setup.appearance);
     panel_->setGeometry(setup.frame);
@@ -117,11 +129,13 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
         hasShapeExtension_ = shape && shape->present;
         const auto atoms = internAtoms(connection_,
             {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-             "_NET_WM_STATE_SKIP_PAGER",
-             "_NET_WM_CM_S" + std::to_string(screenNumberOf(connection_, window_))});
-        atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
-        exposureWatcher_ = std::make_unique<ExposureWatcher>(*this);
-        panel_->windowHandle()->installEventFilter(exposureWatcher_.get());
+             "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_CM_S" + std::to_string(screenNumberOf(connection_, window_)),
+             "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY",
+             "_NET_ACTIVE_WINDOW"});
+        atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8],
+                       atoms[9]};
+        windowWatcher_ = std::make_unique<WindowWatcher>(*this);
+        panel_->windowHandle()->installEventFilter(windowWatcher_.get());
     }
     refreshSurroundings();
     applyInteractiveRegion();
@@ -130,7 +144,7 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
 X11TarrowPanelWindow::~X11TarrowPanelWindow()
 {
     if (panel_) {
-        panel_->windowHandle()->removeEventFilter(exposureWatcher_.get());
+        panel_->windowHandle()->removeEventFilter(windowWatcher_.get());
         panel_->hide();
         // The panel may be in the middle of handing out one of its own events (a drop that
         // ends the surface): it goes once that is over.
@@ -145,6 +159,9 @@ void X11TarrowPanelWindow::orderFront()
     }
     if (!panel_->isVisible()) {
         setDesktopPropertiesBeforeMapping();
+        placementCorrections_ = 0;
+        focusBeforeShow_ = activeWindow();
+        pressedSinceFocusOut_ = false;
         panel_->show();
     }
     panel_->raise();
@@ -164,9 +181,14 @@ void X11TarrowPanelWindow::setAppearance(std::optional<TarrowAppearance> appeara
     }
 }
 
-void X11TarrowPanelWindow::setInteractiveRegion(const QRegion& region)
+void X11TarrowPanelWindow::setRegions(const QRegion& interactive, const QRegion& drawn)
 {
-    interactiveRegion_ = region;
+    // The regions follow the chrome's animation, and often stay as they were.
+    if (interactive == interactiveRegion_ && drawn == drawnRegion_) {
+        return;
+    }
+    interactiveRegion_ = interactive;
+    drawnRegion_ = drawn;
     applyInteractiveRegion();
 }
 
@@ -175,7 +197,8 @@ void X11TarrowPanelWindow::applyInteractiveRegion()
     if (!connection_ || !hasShapeExtension_ || !panel_) {
         return;
     }
-    const auto rectangles = nativeRectangles(interactiveRegion_, panel_->devicePixelRatioF());
+    const double scale = panel_->devicePixelRatioF();
+    const auto rectangles = nativeRectangles(interactiveRegion_, scale);
     const auto count = static_cast<std::uint32_t>(rectangles.size());
     xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0,
                          count, rectangles.data());
@@ -183,8 +206,9 @@ void X11TarrowPanelWindow::applyInteractiveRegion()
         // The compositor blends the transparent parts: the window keeps its whole shape.
         xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0, XCB_NONE);
     } else {
+        const auto drawn = nativeRectangles(drawnRegion_, scale);
         xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window_,
-                             0, 0, count, rectangles.data());
+                             0, 0, static_cast<std::uint32_t>(drawn.size()), drawn.data());
     }
     // Window managers copy the window's bounding shape to the frame they put around it, but
     // not all copy its input shape (openbox does not), and a frame without one takes every
@@ -238,6 +262,11 @@ void X11TarrowPanelWindow::setDesktopPropertiesBeforeMapping()
     }
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.desktop, XCB_ATOM_CARDINAL, 32, 1,
                         &allDesktops);
+    // Window managers keep notifications above every other window, full-screen ones too;
+    // those that know no notifications take the utility window Qt makes of a tool window.
+    const xcb_atom_t types[] = {atoms_.notificationType, atoms_.utilityType};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.windowType, XCB_ATOM_ATOM, 32,
+                        std::size(types), types);
     // Qt adds its own states to these when it maps the window (above others, for the panel).
     const xcb_atom_t states[] = {atoms_.sticky, atoms_.skipTaskbar, atoms_.skipPager};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.state, XCB_ATOM_ATOM, 32,
@@ -250,4 +279,115 @@ bool X11TarrowPanelWindow::isCompositingManagerRunning() const
     Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, atoms_.compositingManager), nullptr));
     return owner && owner->owner != XCB_NONE;
+}
+
+void X11TarrowPanelWindow::keepOnFrame()
+{
+    if (!connection_ || !panel_ || !panel_->isVisible()) {
+        return;
+    }
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
+    if (!geometry) {
+        return;
+    }
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window_, geometry->root, 0, 0), nullptr));
+    const double scale = panel_->devicePixelRatioF();
+    const QRect target = QRectF(frame_.x() * scale, frame_.y() * scale, frame_.width() * scale,
+                                frame_.height() * scale).toAlignedRect();
+    if (!origin || QPoint(origin->dst_x, origin->dst_y) == target.topLeft()) {
+        return;
+    }
+    // A window manager that keeps moving it (a tiling one) is left to do so.
+    constexpr int correctionLimit = 4;
+    if (placementCorrections_ >= correctionLimit) {
+        return;
+    }
+    ++placementCorrections_;
+    // A request to move a managed window goes to its window manager, which moves its frame.
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(target.x()), static_cast<std::uint32_t>(target.y()),
+                                    static_cast<std::uint32_t>(target.width()),
+                                    static_cast<std::uint32_t>(target.height())};
+    xcb_configure_window(connection_, window_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection_);
+}
+
+void X11TarrowPanelWindow::noteFocusTaken()
+{
+    if (!connection_ || pressedSinceFocusOut_) {
+        return;
+    }
+    // A click focuses the window before the window gets the press: the press may still be on
+    // its way.
+    constexpr auto pressDelivery = std::chrono::milliseconds(150);
+    QTimer::singleShot(pressDelivery, windowWatcher_.get(), [this] {
+        if (pressedSinceFocusOut_ || isPointerButtonDown() || !panel_ || !panel_->windowHandle()->isActive()) {
+            return;
+        }
+        handFocusBack();
+    });
+}
+
+void X11TarrowPanelWindow::handFocusBack()
+{
+    if (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_) {
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+        return;
+    }
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
+    if (!geometry) {
+        return;
+    }
+    // Asked as a pager asks, which window managers grant without weighing focus stealing.
+    constexpr std::uint32_t sourcePager = 2;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = focusBeforeShow_;
+    message.type = atoms_.activeWindow;
+    message.data.data32[0] = sourcePager;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = window_;
+    xcb_send_event(connection_, 0, geometry->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
+xcb_window_t X11TarrowPanelWindow::activeWindow() const
+{
+    if (!connection_) {
+        return XCB_NONE;
+    }
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
+    if (geometry) {
+        Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, geometry->root, atoms_.activeWindow, XCB_ATOM_WINDOW, 0, 1),
+            nullptr));
+        if (active && active->format == 32 && xcb_get_property_value_length(active.get()) == 4) {
+            const auto window = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
+            if (window != XCB_NONE) {
+                return window;
+            }
+        }
+    }
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : XCB_NONE;
+}
+
+bool X11TarrowPanelWindow::isPointerButtonDown() const
+{
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, window_), nullptr));
+    constexpr std::uint16_t anyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3
+        | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    return pointer && (pointer->mask & anyButton) != 0;
 }

@@ -8,16 +8,22 @@
 
 #include <QPointer>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 
 #include <memory>
 #include <vector>
 
 // The panel window on an X11 desktop: a `TarrowPanel` at the setup's frame, on every
-// desktop, kept out of the taskbar and the pager and above other windows. The interactive
-// region becomes the input shape of the window and of the frame a window manager puts
-// around it, so clicks outside it reach the windows below; without a compositing manager it
-// also becomes the bounding shape, since the transparent parts would otherwise show black.
+// desktop, kept out of the taskbar and the pager and above other windows (as a notification,
+// the type window managers keep above full-screen windows). The interactive region becomes
+// the input shape of the window and of the frame a window manager puts around it, so clicks
+// outside it reach the windows below; without a compositing manager the drawn region also
+// becomes the bounding shape, since the clear parts would otherwise show black.
+// Window managers that place new windows themselves (cascading, smart placement) are
+// overruled: the window goes back to its frame whenever it lands elsewhere. Showing never
+// takes the keyboard focus: when a window manager focuses the new window without a click
+// on it, the focus goes back to the window that had it. A click on the window focuses it.
 // The window belongs to Qt's own X connection, so the shapes and properties go through that
 // connection, in order with Qt's own requests. On a platform other than xcb (offscreen
 // tests) the X parts do nothing. Main thread only.
@@ -31,7 +37,7 @@ public:
     void orderFront() override;
     void setContentOpacity(double opacity) override;
     void setAppearance(std::optional<TarrowAppearance> appearance) override;
-    void setInteractiveRegion(const QRegion& region) override;
+    void setRegions(const QRegion& interactive, const QRegion& drawn) override;
     QWindow* windowHandle() override;
     void close() override;
 
@@ -43,9 +49,13 @@ private:
         xcb_atom_t skipTaskbar = XCB_NONE;
         xcb_atom_t skipPager = XCB_NONE;
         xcb_atom_t compositingManager = XCB_NONE;
+        xcb_atom_t windowType = XCB_NONE;
+        xcb_atom_t notificationType = XCB_NONE;
+        xcb_atom_t utilityType = XCB_NONE;
+        xcb_atom_t activeWindow = XCB_NONE;
     };
 
-    class ExposureWatcher;
+    class WindowWatcher;
 
     // Set anew before every mapping: the window manager removes them when the window is
     // withdrawn.
@@ -56,10 +66,25 @@ private:
     void refreshSurroundings();
     void applyInteractiveRegion();
     bool isCompositingManagerRunning() const;
+    // Moves the window back to its frame when the window manager put it elsewhere.
+    void keepOnFrame();
+    // The window manager focused the window: unless a click on it did, the focus goes back.
+    void noteFocusTaken();
+    void handFocusBack();
+    xcb_window_t activeWindow() const;
+    bool isPointerButtonDown() const;
 
     QPointer<TarrowPanel> panel_;
-    std::unique_ptr<ExposureWatcher> exposureWatcher_;
+    std::unique_ptr<WindowWatcher> windowWatcher_;
+    QRect frame_;
     QRegion interactiveRegion_;
+    QRegion drawnRegion_;
+    // Moves back to the frame since the last mapping: a window manager that insists wins.
+    int placementCorrections_ = 0;
+    // The window that had the focus when the panel was last mapped.
+    xcb_window_t focusBeforeShow_ = XCB_NONE;
+    // A mouse button went down on the panel since it last lost the focus.
+    bool pressedSinceFocusOut_ = false;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t window_ = XCB_NONE;
     bool hasShapeExtension_ = false;

@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
-# Runs a command as a Qt program on a private X server with the openbox window manager,
-# and with the picom compositor when the first argument is --compositor. Xvfb -displayfd
-# picks a free display, so runs in parallel each get their own. Everything started here
-# ends with the command.
+# Runs a command as a Qt program on a private X server with a window manager (openbox, or
+# the one named by --wm: openbox, xfwm4 or fluxbox), and with a compositor when --compositor
+# is given (picom; xfwm4's own compositor under xfwm4). Xvfb -displayfd picks a free display,
+# so runs in parallel each get their own. The window manager keeps its settings in a private
+# home folder, and xfwm4 gets a private D-Bus session for its settings service. Everything
+# started here ends with the command. WINDOW_MANAGER and COMPOSITOR tell the command what runs.
 set -euo pipefail
 compositor=false
-if [[ "${1-}" == "--compositor" ]]; then
-  compositor=true
-  shift
-fi
+wm=openbox
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --compositor) compositor=true; shift ;;
+    --wm) wm="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+case "$wm" in
+  openbox | xfwm4 | fluxbox) ;;
+  *) echo "with-x-session: unknown window manager: $wm" >&2; exit 2 ;;
+esac
 
 folder=$(mktemp -d)
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null || true
+    # Some window managers (fluxbox) may not end on a plain request.
+    for _ in $(seq 50); do
+      [[ "$(ps -o stat= -p "${pids[i]}" 2>/dev/null)" == [^Z]* ]] || break
+      sleep 0.1
+    done
+    kill -KILL "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
   rm -rf "$folder"
 }
 trap cleanup EXIT
 
-# Waits up to five seconds for a command to succeed.
+# Waits up to twenty seconds (a busy machine) for a command to succeed.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     if "$@" >/dev/null 2>&1; then
       return 0
     fi
@@ -38,16 +54,44 @@ pids+=($!)
 wait_for grep -q . "$folder/display"
 export DISPLAY=":$(head -n1 "$folder/display")"
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+home="$folder/home"
+mkdir -p "$home"
+wm_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" NO_AT_BRIDGE=1)
+case "$wm" in
+  openbox)
+    "${wm_env[@]}" openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    ;;
+  fluxbox)
+    # Without its toolbar, which would take room from the screen's work area.
+    mkdir -p "$home/.fluxbox"
+    echo "session.screen0.toolbar.visible: false" >"$home/.fluxbox/init"
+    "${wm_env[@]}" fluxbox >/dev/null 2>&1 &
+    pids+=($!)
+    ;;
+  xfwm4)
+    # xfwm4 reads its settings from the xfconf service, which its bus starts on demand.
+    dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$folder/bus" 5>"$folder/bus-pid"
+    pids+=("$(head -n1 "$folder/bus-pid")")
+    "${wm_env[@]}" DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$folder/bus")" \
+      xfwm4 --replace --sm-client-disable --compositor="$($compositor && echo on || echo off)" >/dev/null 2>&1 &
+    pids+=($!)
+    ;;
+esac
 wait_for sh -c 'xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 if $compositor; then
-  picom --backend xrender >/dev/null 2>&1 &
-  pids+=($!)
-  wait_for sh -c 'xwininfo -root -children | grep -q "\"picom\""'
+  if [[ "$wm" == xfwm4 ]]; then
+    # Nothing outside the X server tells when it has taken the compositing selection.
+    sleep 1
+  else
+    picom --backend xrender >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for sh -c 'xwininfo -root -children | grep -q "\"picom\""'
+  fi
 fi
 
+export WINDOW_MANAGER="$wm" COMPOSITOR="$compositor"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 # Keeps Qt away from the person's session bus (and its accessibility and portal services).

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -31,6 +34,9 @@ xcb_window_t mapTopDock(XcbConnection& x, std::uint32_t height)
 
 TEST(QtTarrowScreensTest, ReportsTheScreenAndFollowsTheRoomWindowsMayUse)
 {
+    if (const char* wm = std::getenv("WINDOW_MANAGER"); wm && std::string(wm) == "fluxbox") {
+        GTEST_SKIP() << "under fluxbox the room a dock window reserves does not reach the screen's available area";
+    }
     QtTarrowScreens screens;
     ASSERT_EQ(screens.screens().size(), 1u);
     const std::optional<TarrowScreen> screen = screens.mainScreen();

@@ -11,8 +11,11 @@
 #include <xcb/shape.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,7 +28,8 @@
 #include <vector>
 
 // These tests run inside tests/support/with-x-session.sh: on Xvfb with openbox, once
-// without and once with the picom compositor.
+// without and once with the picom compositor, and with xfwm4 and fluxbox, which place new
+// windows and hand out the focus each in their own way.
 
 namespace {
 
@@ -47,6 +51,29 @@ std::string runTool(const QString& program, const QStringList& arguments)
 void clickAt(QPoint point)
 {
     runTool("xdotool", {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+std::string windowManager()
+{
+    const char* name = std::getenv("WINDOW_MANAGER");
+    return name ? name : "openbox";
+}
+
+// Gives the window manager time to do what it does after a change (place, focus, restack)
+// before a test looks at what it left.
+void letTheWindowManagerSettle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(700, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A rounded rectangle's pixels, as the surface reports its chrome.
+QRegion roundedRegion(const QRect& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
 class RefusingDragDestination final : public TarrowDragDestination {
@@ -86,12 +113,12 @@ protected:
             .dragDestination = &destination,
             .makeRootView = [this](QWidget* parent) { return panelView = new ClickCountingWidget(parent); }});
         panelID = window->windowHandle()->winId();
-        window->setInteractiveRegion(chrome);
+        window->setRegions(chrome, chrome);
         window->orderFront();
         ASSERT_TRUE(waitUntil([&] {
             return window->windowHandle()->isExposed() && isViewable(panelID) && geometryOf(panelID) == frame;
         }))
-            << "the panel did not appear at its frame";
+            << "the panel did not appear at its frame with another window open";
     }
 
     void TearDown() override
@@ -120,6 +147,27 @@ protected:
         }
         const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
         return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    // The window's place among the root's children, bottom first: where its frame stands.
+    long stackingPosition(xcb_window_t window)
+    {
+        xcb_window_t topLevel = window;
+        for (;;) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), topLevel), nullptr));
+            if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) {
+                break;
+            }
+            topLevel = tree->parent;
+        }
+        Reply<xcb_query_tree_reply_t> root(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.rootWindow()), nullptr));
+        if (!root) {
+            return -1;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(root.get());
+        const auto end = children + xcb_query_tree_children_length(root.get());
+        const auto found = std::find(children, end, topLevel);
+        return found == end ? -1 : found - children;
     }
 
     bool isViewable(xcb_window_t window)
@@ -180,12 +228,15 @@ protected:
 TEST_F(PanelWindowTest, ShowsOnEveryDesktopAboveOtherWindowsWithoutTakingTheFocus)
 {
     EXPECT_EQ(frame, QRect(0, 0, 1280, 400));
-    EXPECT_EQ(activeWindow(), normal.winId());
+    letTheWindowManagerSettle();
+    EXPECT_EQ(activeWindow(), normal.winId()) << "showing took the focus";
     EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(normal.winId()));
+    EXPECT_EQ(geometryOf(panelID), frame);
 
     const std::string states = runTool("xprop", {"-id", QString::number(panelID), "_NET_WM_STATE"});
-    // Openbox keeps a window on every desktop by its desktop number and drops the sticky state.
-    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}) {
+    // Openbox keeps a window on every desktop by its desktop number and drops the sticky state;
+    // xfwm4 keeps notifications above others in a layer of their own and drops the above state.
+    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         EXPECT_NE(states.find(state), std::string::npos) << state << " missing from " << states;
     }
     EXPECT_EQ(windowProperty(panelID, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
@@ -193,14 +244,19 @@ TEST_F(PanelWindowTest, ShowsOnEveryDesktopAboveOtherWindowsWithoutTakingTheFocu
     normal.raise();
     normal.activateWindow();
     QCoreApplication::processEvents();
-    const auto stackingIndex = [&](xcb_window_t window) {
-        const auto stacking = cardinals(x.rootWindow(), "_NET_CLIENT_LIST_STACKING");
-        return std::find(stacking.begin(), stacking.end(), window) - stacking.begin();
-    };
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == normal.winId(); }));
-    EXPECT_GT(stackingIndex(panelID), stackingIndex(normal.winId())) << "the panel fell below the normal window";
+    letTheWindowManagerSettle();
+    EXPECT_GT(stackingPosition(panelID), stackingPosition(normal.winId())) << "the panel fell below the normal window";
     EXPECT_EQ(geometryOf(panelID), frame);
     EXPECT_EQ(panelView->geometry(), QRect(QPoint(), frame.size())) << "the view does not fill the panel";
+}
+
+TEST_F(PanelWindowTest, GoesBackToItsFrameWhenTheWindowManagerMovesIt)
+{
+    runTool("xdotool", {"windowmove", QString::number(panelID), "100", "300"});
+    EXPECT_TRUE(waitUntil([&] { return geometryOf(panelID) == frame; })) << "the panel stayed where it was moved";
+    letTheWindowManagerSettle();
+    EXPECT_EQ(geometryOf(panelID), frame);
 }
 
 TEST_F(PanelWindowTest, ClicksOutsideTheInteractiveRegionReachTheWindowBelowAndInsideFocusThePanel)
@@ -213,19 +269,58 @@ TEST_F(PanelWindowTest, ClicksOutsideTheInteractiveRegionReachTheWindowBelowAndI
     clickAt(chrome.center());
     EXPECT_TRUE(waitUntil([&] { return panelView->presses == 1; })) << "the click on the chrome did not reach the view";
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == panelID; })) << "the panel did not take the focus";
+    letTheWindowManagerSettle();
+    EXPECT_EQ(activeWindow(), panelID) << "the panel gave the focus away after a click";
     EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(panelID));
     EXPECT_EQ(normal.presses, 1);
 }
 
-TEST_F(PanelWindowTest, InteractiveRegionShapesTheInputAndWithoutCompositorAlsoTheDrawing)
+TEST_F(PanelWindowTest, AClickInAClearCornerOfTheChromeReachesTheWindowBelow)
+{
+    // A pill over the normal window.
+    const QRect pill(200, 200, 200, 40);
+    const QRegion outline = roundedRegion(pill, 20);
+    window->setRegions(outline, outline);
+    clickAt(pill.topLeft() + QPoint(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return normal.presses == 1; })) << "the click in the corner was swallowed";
+    EXPECT_EQ(panelView->presses, 0);
+    clickAt(pill.center());
+    EXPECT_TRUE(waitUntil([&] { return panelView->presses == 1; })) << "the click on the pill did not reach the view";
+    EXPECT_EQ(normal.presses, 1);
+}
+
+TEST_F(PanelWindowTest, StaysAboveAFocusedFullScreenWindow)
+{
+    if (windowManager() == "openbox" || windowManager() == "fluxbox") {
+        GTEST_SKIP() << windowManager() << " puts a focused full-screen window above every window it manages";
+    }
+    QWidget fullScreen;
+    fullScreen.setWindowTitle("full-screen window");
+    fullScreen.showFullScreen();
+    fullScreen.activateWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        return activeWindow() == fullScreen.winId() && geometryOf(fullScreen.winId()) == QRect(0, 0, 1280, 800);
+    })) << "the full-screen window never got the focus and the screen";
+    letTheWindowManagerSettle();
+    EXPECT_GT(stackingPosition(panelID), stackingPosition(fullScreen.winId()))
+        << "the full-screen window covers the panel";
+}
+
+TEST_F(PanelWindowTest, InteractiveRegionShapesTheInputAndWithoutCompositorTheDrawnRegionShapesTheDrawing)
 {
     const QRegion whole(QRect(QPoint(), frame.size()));
-    const QRegion withAccessory = QRegion(chrome) + QRect(560, 40, 160, 120);
-    for (const QRegion& region : {QRegion(chrome), withAccessory, QRegion()}) {
-        window->setInteractiveRegion(region);
+    const QRegion pill = roundedRegion(chrome, 20);
+    const QRegion card = roundedRegion(QRect(560, 46, 160, 120), 15);
+    const QRegion crossing(560, 40, 160, 6);
+    struct Case {
+        QRegion interactive;
+        QRegion drawn;
+    };
+    for (const Case& regions : {Case{pill, pill}, Case{pill + card + crossing, pill + card}, Case{}}) {
+        window->setRegions(regions.interactive, regions.drawn);
         // The panel's requests travel on Qt's connection: the server may answer ours first.
-        const QRegion drawing = isCompositorRunning() ? whole : region;
-        EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_INPUT) == region; })) << "input shape";
+        const QRegion drawing = isCompositorRunning() ? whole : regions.drawn;
+        EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_INPUT) == regions.interactive; })) << "input shape";
         EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_BOUNDING) == drawing; })) << "bounding shape";
     }
 }

@@ -17,6 +17,7 @@ public:
         std::vector<double> opacities;
         std::optional<TarrowAppearance> appearance;
         QRegion interactiveRegion;
+        QRegion drawnRegion;
         bool closed = false;
         bool destroyed = false;
         // The view the window shows, when the factory builds views.
@@ -67,7 +68,11 @@ private:
         }
         void setContentOpacity(double opacity) override { record_->opacities.push_back(opacity); }
         void setAppearance(std::optional<TarrowAppearance> appearance) override { record_->appearance = appearance; }
-        void setInteractiveRegion(const QRegion& region) override { record_->interactiveRegion = region; }
+        void setRegions(const QRegion& interactive, const QRegion& drawn) override
+        {
+            record_->interactiveRegion = interactive;
+            record_->drawnRegion = drawn;
+        }
         QWindow* windowHandle() override { return nativeWindow_; }
 
         std::unique_ptr<QWidget> container;

@@ -121,19 +121,41 @@ TEST_F(TarrowTest, ResolvedScreenPrefersTheHostThenTheWindowThenTheMainScreen)
     EXPECT_EQ(tarrow->resolvedScreen()->name, "other");
 }
 
-TEST_F(TarrowTest, InteractiveRegionIsTheChromeAndTheShownAccessoryCard)
+TEST_F(TarrowTest, WindowDrawsAndTakesThePointerOnlyInsideTheChromeAndTheShownAccessoryCard)
 {
-    tarrow->noteChromeFrame(QRectF(606, 0, 300, 24));
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(606, 0, 300, 24), 12, 12);
+    tarrow->noteChromeOutline(pill);
     open(TarrowState::compact);
-    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(606, 0, 300, 24)) << "a new window starts with the region";
+    const QRegion chrome = lastWindow().drawnRegion;
+    EXPECT_EQ(lastWindow().interactiveRegion, chrome) << "a new window starts with the regions";
+    EXPECT_EQ(chrome.boundingRect(), QRect(606, 0, 300, 24));
+    EXPECT_TRUE(chrome.contains(QPoint(756, 12)));
+    EXPECT_FALSE(chrome.contains(QPoint(607, 1))) << "the pill's clear corner";
 
-    tarrow->noteChromeFrame(QRectF(556.5, 0, 399, 180.4));
-    tarrow->noteAttachedAccessoryFrame(QRectF(600, 188, 312, 60));
-    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(556, 0, 400, 181) + QRegion(600, 188, 312, 60));
+    QPainterPath card;
+    card.addRoundedRect(QRectF(600, 30, 312, 60), 15, 15);
+    tarrow->noteAttachedAccessoryOutline(card, QRectF(600, 24, 312, 6));
+    const struct {
+        QPoint point;
+        bool takesThePointer;
+        bool isDrawn;
+    } cases[] = {
+        {{756, 12}, true, true},   // the chrome
+        {{756, 60}, true, true},   // the card
+        {{756, 26}, true, false},  // the gap between them
+        {{601, 31}, false, false}, // the card's clear corner
+        {{300, 12}, false, false}, // beside the chrome
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lastWindow().interactiveRegion.contains(c.point), c.takesThePointer) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(lastWindow().drawnRegion.contains(c.point), c.isDrawn) << c.point.x() << "," << c.point.y();
+    }
 
-    tarrow->noteAttachedAccessoryFrame(std::nullopt);
-    tarrow->noteChromeFrame(std::nullopt);
+    tarrow->noteAttachedAccessoryOutline({}, {});
+    tarrow->noteChromeOutline({});
     EXPECT_TRUE(lastWindow().interactiveRegion.isEmpty()) << "clicks pass through everywhere";
+    EXPECT_TRUE(lastWindow().drawnRegion.isEmpty());
 }
 
 TEST_F(TarrowTest, AppearanceReachesTheLiveWindowAndTheNextOne)

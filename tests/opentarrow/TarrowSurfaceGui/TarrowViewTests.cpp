@@ -142,10 +142,23 @@ TEST_F(TarrowViewTest, SizeChangesOfHostedViewsReachTheSurface)
     runPending();
     EXPECT_EQ(view().model().trackedExpandedSize(), QSizeF(316, 188));
     EXPECT_TRUE(tarrow->isLayoutGraceActive());
+    // The window draws and takes the pointer inside the chrome's rounded outline, as it moves.
+    const auto expectRegionsOnTheChrome = [&] {
+        const QRectF chrome = view().presentedChromeFrame();
+        const QRect bounds = lastWindow().drawnRegion.boundingRect();
+        EXPECT_NEAR(bounds.top(), chrome.top(), 1);
+        EXPECT_NEAR(bounds.bottom() + 1, chrome.bottom(), 1);
+        EXPECT_NEAR(bounds.left(), chrome.left(), 1);
+        EXPECT_NEAR(bounds.right() + 1, chrome.right(), 1);
+        EXPECT_FALSE(lastWindow().drawnRegion.contains(chrome.bottomLeft().toPoint() + QPoint(1, -2)))
+            << "the rounded corner is drawn";
+        EXPECT_EQ(lastWindow().interactiveRegion, lastWindow().drawnRegion);
+    };
+    advance(0.1);
+    expectRegionsOnTheChrome();
     advance(1.0);
     EXPECT_DOUBLE_EQ(view().presentedChromeFrame().height(), 188);
-    EXPECT_EQ(lastWindow().interactiveRegion.boundingRect(), view().presentedChromeFrame().toAlignedRect())
-        << "the window takes the pointer where the chrome is";
+    expectRegionsOnTheChrome();
 }
 
 TEST_F(TarrowViewTest, CompactSlotsAreMeasuredAndPlacedBesideTheGap)
@@ -188,14 +201,21 @@ TEST_F(TarrowViewTest, TheAccessoryCardHangsBelowTheExpandedChromeAndTakesThePoi
     EXPECT_DOUBLE_EQ(card.width(), 512);
     EXPECT_DOUBLE_EQ(card.height(), 6 + 8 + 60 + 8);
     EXPECT_DOUBLE_EQ(card.center().x(), chrome.center().x());
-    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(chrome.toAlignedRect()) + QRegion(card.toAlignedRect()));
+    EXPECT_EQ(lastWindow().interactiveRegion.boundingRect(), chrome.toAlignedRect().united(card.toAlignedRect()));
+    const QPoint gap(qRound(card.center().x()), qRound(card.top()) + 3);
+    EXPECT_TRUE(lastWindow().interactiveRegion.contains(gap)) << "the pointer crosses from chrome to card";
+    EXPECT_FALSE(lastWindow().drawnRegion.contains(gap)) << "the gap is clear";
+    const QPoint cardCorner = card.bottomLeft().toPoint() + QPoint(1, -2);
+    EXPECT_FALSE(lastWindow().interactiveRegion.contains(cardCorner)) << "the card's rounded corner";
+    EXPECT_TRUE(lastWindow().drawnRegion.contains(card.center().toPoint()));
     EXPECT_EQ(TarrowHostedContext::of(accessoryProbe), nullptr) << "the card is not part of the chrome";
     EXPECT_NE(TarrowHostedContext::of(first), nullptr);
 
     start(tarrow->compact(std::nullopt));
     advance(1.0);
     EXPECT_FALSE(view().presentedAccessoryFrame());
-    EXPECT_EQ(lastWindow().interactiveRegion, QRegion(view().presentedChromeFrame().toAlignedRect()));
+    EXPECT_EQ(lastWindow().interactiveRegion, lastWindow().drawnRegion);
+    EXPECT_EQ(lastWindow().drawnRegion.boundingRect(), view().presentedChromeFrame().toAlignedRect());
 }
 
 // A damped spring of the given response and damping fraction from `from` to `to`, at time t,
