@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,20 @@ private:
     int fd_;
 };
 
+// Dates beyond what time_t holds are clamped to its range (converting them would be
+// undefined, and in practice gives a date in the distant past).
 timespec toTimespec(Date date)
 {
+    constexpr double earliest = static_cast<double>(std::numeric_limits<time_t>::min()); // -2^63, exact
+    if (std::isnan(date.secondsSince1970)) {
+        return timespec{0, 0};
+    }
+    if (date.secondsSince1970 >= -earliest) { // 2^63 and beyond
+        return timespec{std::numeric_limits<time_t>::max(), 0};
+    }
+    if (date.secondsSince1970 < earliest) {
+        return timespec{std::numeric_limits<time_t>::min(), 0};
+    }
     double seconds = std::floor(date.secondsSince1970);
     auto nanoseconds = std::llround((date.secondsSince1970 - seconds) * 1e9);
     if (nanoseconds >= 1'000'000'000) {

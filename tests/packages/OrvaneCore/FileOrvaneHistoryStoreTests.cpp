@@ -269,6 +269,17 @@ TEST_F(FileOrvaneHistoryStoreTest, KeepsTheOlderFileWhenTwoCopiesUnderOtherNames
         << "the kept copy is renamed, not rewritten";
 }
 
+TEST_F(FileOrvaneHistoryStoreTest, KeepsAnItemWhoseDateLiesBeyondWhatAFileDateHolds)
+{
+    // 1e300 milliseconds since 1970, as a hostile or damaged document may carry.
+    const auto farFuture = itemAt(now - 10, {}, 1e297);
+    save(farFuture);
+    const auto file = directory() / (farFuture.id().lowercaseString() + ".json");
+    ASSERT_TRUE(fs::exists(file)) << "the save's own pruning must not take the file for an expired one";
+    EXPECT_GT(modifiedAt(file), Date{now});
+    EXPECT_EQ(load().items, std::vector{farFuture});
+}
+
 TEST_F(FileOrvaneHistoryStoreTest, RemovesItemsAndEverything)
 {
     runTask(store().remove(Uuid::random()));
