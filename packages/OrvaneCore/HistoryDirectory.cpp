@@ -5,6 +5,7 @@
 #include "Support/FileSystemError.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,6 +34,23 @@ std::string withoutExtension(const std::string& name)
 {
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The moved file's name without its extension, "." and a fresh identifier; the first
+// part is shortened (on a character boundary) when the whole would exceed the file
+// system's limit on a name, so that a long-named file can still be moved aside.
+std::string quarantineName(std::string stem, const Uuid& id)
+{
+    const std::string tail = "." + id.lowercaseString() + ".json.invalid";
+    const std::size_t stemLimit = NAME_MAX - tail.size();
+    if (stem.size() > stemLimit) {
+        std::size_t end = stemLimit;
+        while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) {
+            --end; // do not cut a UTF-8 sequence apart
+        }
+        stem.resize(end);
+    }
+    return stem + tail;
 }
 
 class DirectoryStream {
@@ -224,7 +242,7 @@ void HistoryDirectory::quarantine(const std::filesystem::path& file) const
     } catch (const FileSystemError&) {
         return; // tried, and counted, again at the next load
     }
-    const auto name = withoutExtension(file.filename().string()) + "." + Uuid::random().lowercaseString() + ".json.invalid";
+    const auto name = quarantineName(withoutExtension(file.filename().string()), Uuid::random());
     std::error_code ignored;
     std::filesystem::rename(file, folder / name, ignored);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -278,6 +279,45 @@ TEST_F(FileOrvaneHistoryStoreTest, KeepsAnItemWhoseDateLiesBeyondWhatAFileDateHo
     ASSERT_TRUE(fs::exists(file)) << "the save's own pruning must not take the file for an expired one";
     EXPECT_GT(modifiedAt(file), Date{now});
     EXPECT_EQ(load().items, std::vector{farFuture});
+}
+
+TEST_F(FileOrvaneHistoryStoreTest, MovesAsideAnUnreadableFileWhoseNameIsAsLongAsNamesGo)
+{
+    const std::regex quarantineSuffix(R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.json\.invalid)");
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string keptStem;
+    };
+    std::string accented;
+    for (int index = 0; index < 120; ++index) {
+        accented += "\u00e9"; // two bytes each
+    }
+    const std::vector<Case> cases = {
+        {"ASCII", std::string(240, 'a'), std::string(205, 'a')},
+        {"two-byte characters, not cut apart", accented, accented.substr(0, 204)},
+        {"a name that fits", "short", "short"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::remove_all(directory());
+        fs::create_directories(directory());
+        // Written in place: a temporary name beside it would itself be too long.
+        const auto path = directory() / (testCase.stem + ".json");
+        std::ofstream(path) << "{";
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(now), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+        EXPECT_EQ(load().quarantinedItemCount, 1);
+        EXPECT_EQ(load().quarantinedItemCount, 0) << "moved aside, so not counted again";
+        const auto moved = names(corrupt());
+        ASSERT_EQ(moved.size(), 1u);
+        const std::string& name = *moved.begin();
+        EXPECT_LE(name.size(), 255u);
+        ASSERT_TRUE(name.starts_with(testCase.keptStem)) << name;
+        EXPECT_TRUE(std::regex_match(name.substr(testCase.keptStem.size()), quarantineSuffix)) << name;
+        EXPECT_EQ(readFile(corrupt() / name), "{");
+    }
 }
 
 TEST_F(FileOrvaneHistoryStoreTest, RemovesItemsAndEverything)
