@@ -136,9 +136,10 @@ std::vector<HistoryDirectory::StoredItemFile> HistoryDirectory::pruneStoredItems
 OrvaneHistoryLoadResult HistoryDirectory::load() const
 {
     ensureDirectory(directory_, directoryMode);
+    const Date referenceDate = now_();
     OrvaneHistoryLoadResult result;
     std::vector<LoadedFile> loaded;
-    for (auto& file : pruneStoredItems(now_())) {
+    for (auto& file : pruneStoredItems(referenceDate)) {
         try {
             auto document = PersistedOrvaneDocument::decode(readFile(file.path));
             loaded.push_back(LoadedFile{std::move(file), std::move(document.item)});
@@ -148,6 +149,7 @@ OrvaneHistoryLoadResult HistoryDirectory::load() const
         }
     }
     resolveDuplicates(loaded);
+    settleFileNames(loaded);
     for (auto& entry : loaded) {
         result.items.push_back(std::move(entry.item));
     }
@@ -165,8 +167,7 @@ OrvaneHistoryLoadResult HistoryDirectory::load() const
 // match its id, saved again under its own name). Showing a stale copy would let the
 // next save overwrite newer content, so the newest copy wins: latest `updatedAt`, then
 // the file named after the id, then the oldest file (the later in listing order). The
-// others go into "Corrupt" without counting as unreadable, and the winner takes the
-// id's own file name so that removing the item cannot bring a stale twin back.
+// others go into "Corrupt" without counting as unreadable.
 void HistoryDirectory::resolveDuplicates(std::vector<LoadedFile>& loaded) const
 {
     std::map<Uuid, std::size_t> winners;
@@ -202,13 +203,55 @@ void HistoryDirectory::resolveDuplicates(std::vector<LoadedFile>& loaded) const
             kept.push_back(std::move(loaded[index]));
         }
     }
-    for (auto& entry : kept) {
-        const auto ownPath = directory_ / fileName(entry.item.id());
-        if (entry.file.path != ownPath && renameWithoutReplacing(entry.file.path, ownPath)) {
-            entry.file.path = ownPath;
+    loaded = std::move(kept);
+}
+
+// Saving and removing address an item by its id's own file name, so a kept file under
+// any other name would survive a removal and could be overwritten by the save of
+// another item (two names swapped by hand). Each file takes its own name when that
+// name is free; names held by each other in a ring are freed by stepping one file
+// aside under a fresh name first. A name held by anything else is left alone.
+void HistoryDirectory::settleFileNames(std::vector<LoadedFile>& loaded) const
+{
+    const auto ownPath = [this](const LoadedFile& entry) { return directory_ / fileName(entry.item.id()); };
+    // Each round either settles a file for good or steps one aside to free a name, so
+    // twice the number of files bounds the work even when renames keep failing.
+    for (std::size_t round = 0; round < 2 * loaded.size(); ++round) {
+        bool settledAny = false;
+        for (auto& entry : loaded) {
+            const auto own = ownPath(entry);
+            if (entry.file.path != own && renameWithoutReplacing(entry.file.path, own)) {
+                entry.file.path = own;
+                settledAny = true;
+            }
+        }
+        if (settledAny) {
+            continue;
+        }
+        bool steppedAside = false;
+        for (const auto& entry : loaded) {
+            const auto own = ownPath(entry);
+            if (entry.file.path == own) {
+                continue;
+            }
+            const auto holder = std::find_if(loaded.begin(), loaded.end(),
+                                             [&own](const LoadedFile& other) { return other.file.path == own; });
+            if (holder == loaded.end()) {
+                continue;
+            }
+            // Still a visible item file, so an interruption here loses nothing.
+            const auto aside = directory_ / (holder->item.id().lowercaseString() + "." +
+                                             Uuid::random().lowercaseString() + ".json");
+            if (renameWithoutReplacing(holder->file.path, aside)) {
+                holder->file.path = aside;
+                steppedAside = true;
+                break;
+            }
+        }
+        if (!steppedAside) {
+            return;
         }
     }
-    loaded = std::move(kept);
 }
 
 void HistoryDirectory::save(const OrvaneHistoryItem& item) const

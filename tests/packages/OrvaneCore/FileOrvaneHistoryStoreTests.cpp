@@ -270,6 +270,50 @@ TEST_F(FileOrvaneHistoryStoreTest, KeepsTheOlderFileWhenTwoCopiesUnderOtherNames
         << "the kept copy is renamed, not rewritten";
 }
 
+TEST_F(FileOrvaneHistoryStoreTest, MovesEveryItemToItsOwnFileName)
+{
+    const auto first = itemAt(now - 10, {}, std::nullopt, uuid("A0000000-0000-4000-8000-000000000000"));
+    const auto second = itemAt(now - 20, {}, std::nullopt, uuid("B0000000-0000-4000-8000-000000000000"));
+    const auto third = itemAt(now - 30, {}, std::nullopt, uuid("C0000000-0000-4000-8000-000000000000"));
+    const auto nameOf = [](const OrvaneHistoryItem& item) { return item.id().lowercaseString() + ".json"; };
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<OrvaneHistoryItem, std::string>> files;
+    };
+    const std::vector<Case> cases = {
+        {"a lone file under another name", {{first, "renamed by hand.json"}}},
+        {"two names swapped", {{first, nameOf(second)}, {second, nameOf(first)}}},
+        {"three names in a ring", {{first, nameOf(second)}, {second, nameOf(third)}, {third, nameOf(first)}}},
+        {"one name taken by a file that moves on", {{first, nameOf(second)}, {second, "elsewhere.json"}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::remove_all(directory());
+        std::set<std::string> ownNames;
+        std::vector<OrvaneHistoryItem> items;
+        for (const auto& [item, name] : testCase.files) {
+            writeItemFile(item, now - 60, name);
+            ownNames.insert(nameOf(item));
+            items.push_back(item);
+        }
+        std::sort(items.begin(), items.end(),
+                  [](const auto& left, const auto& right) { return left.updatedAt() > right.updatedAt(); });
+
+        EXPECT_EQ(load().items, items);
+        EXPECT_EQ(names(directory()), ownNames);
+
+        const auto changed = first.replacingOutput(summaryAt(now - 5, "changed"));
+        save(changed);
+        items[0] = changed;
+        EXPECT_EQ(load().items, items) << "saving one item leaves the others alone";
+
+        runTask(store().remove(first.id()));
+        items.erase(items.begin());
+        EXPECT_EQ(load().items, items) << "a removed item does not come back";
+    }
+}
+
 TEST_F(FileOrvaneHistoryStoreTest, KeepsAnItemWhoseDateLiesBeyondWhatAFileDateHolds)
 {
     // 1e300 milliseconds since 1970, as a hostile or damaged document may carry.
