@@ -11,12 +11,16 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr mode_t directoryMode = 0700;
 constexpr mode_t itemFileMode = 0600;
 constexpr const char* quarantineFolderName = "Corrupt";
+// A temporary file of an interrupted save is removed once it is this old (seconds);
+// a younger one may belong to a save still in progress.
+constexpr double interruptedWriteAge = 60;
 
 bool hasJsonExtension(const std::string& name)
 {
@@ -137,6 +141,7 @@ OrvaneHistoryLoadResult HistoryDirectory::load() const
 {
     ensureDirectory(directory_, directoryMode);
     const Date referenceDate = now_();
+    removeInterruptedWrites(referenceDate);
     OrvaneHistoryLoadResult result;
     std::vector<LoadedFile> loaded;
     for (auto& file : pruneStoredItems(referenceDate)) {
@@ -251,6 +256,31 @@ void HistoryDirectory::settleFileNames(std::vector<LoadedFile>& loaded) const
         if (!steppedAside) {
             return;
         }
+    }
+}
+
+void HistoryDirectory::removeInterruptedWrites(Date referenceDate) const
+{
+    const Date cutOff = referenceDate.addingSeconds(-interruptedWriteAge);
+    DirectoryStream stream(directory_);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with('.')) {
+            continue;
+        }
+        const auto target = atomicWriteTargetName(name);
+        if (!target || !hasJsonExtension(*target)) {
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && modificationDate(status) < cutOff) {
+            stale.emplace_back(name);
+        }
+    }
+    for (const auto& name : stale) {
+        ::unlinkat(::dirfd(stream.get()), name.c_str(), 0); // tried again at the next load
     }
 }
 

@@ -314,6 +314,25 @@ TEST_F(FileOrvaneHistoryStoreTest, MovesEveryItemToItsOwnFileName)
     }
 }
 
+TEST_F(FileOrvaneHistoryStoreTest, RemovesTemporaryFilesOfInterruptedSavesAfterAMinute)
+{
+    const auto item = itemAt(now - 10);
+    writeItemFile(item, now - 10);
+    const std::string own = item.id().lowercaseString() + ".json";
+    const auto stale = writeRaw("." + own + ".a1B2c3.tmp", "{\"item\":", now - 61);
+    const auto recent = writeRaw("." + own + ".x9Y8z7.tmp", "{\"item\":", now - 30);
+    const auto hiddenItem = writeRaw(".kept.json", PersistedOrvaneDocument::encode(item), now - 3600);
+    const auto otherTemporary = writeRaw(".notes.txt.a1B2c3.tmp", "notes", now - 3600);
+
+    const auto result = load();
+    EXPECT_EQ(result.items, std::vector{item});
+    EXPECT_EQ(result.quarantinedItemCount, 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent)) << "a save may still be writing it";
+    EXPECT_TRUE(fs::exists(hiddenItem)) << "only the store's own temporary files go";
+    EXPECT_TRUE(fs::exists(otherTemporary));
+}
+
 TEST_F(FileOrvaneHistoryStoreTest, KeepsAnItemWhoseDateLiesBeyondWhatAFileDateHolds)
 {
     // 1e300 milliseconds since 1970, as a hostile or damaged document may carry.
