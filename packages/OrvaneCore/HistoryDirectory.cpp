@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr mode_t directoryMode = 0700;
 constexpr mode_t itemFileMode = 0600;
 constexpr const char* quarantineFolderName = "Corrupt";
+// A temporary file of an interrupted save is removed once it is this old (seconds);
+// a younger one may belong to a save still in progress.
+constexpr double interruptedWriteAge = 60;
 
 bool hasJsonExtension(const std::string& name)
 {
@@ -33,6 +38,23 @@ std::string withoutExtension(const std::string& name)
 {
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The moved file's name without its extension, "." and a fresh identifier; the first
+// part is shortened (on a character boundary) when the whole would exceed the file
+// system's limit on a name, so that a long-named file can still be moved aside.
+std::string quarantineName(std::string stem, const Uuid& id)
+{
+    const std::string tail = "." + id.lowercaseString() + ".json.invalid";
+    const std::size_t stemLimit = NAME_MAX - tail.size();
+    if (stem.size() > stemLimit) {
+        std::size_t end = stemLimit;
+        while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) {
+            --end; // do not cut a UTF-8 sequence apart
+        }
+        stem.resize(end);
+    }
+    return stem + tail;
 }
 
 class DirectoryStream {
@@ -118,9 +140,11 @@ std::vector<HistoryDirectory::StoredItemFile> HistoryDirectory::pruneStoredItems
 OrvaneHistoryLoadResult HistoryDirectory::load() const
 {
     ensureDirectory(directory_, directoryMode);
+    const Date referenceDate = now_();
+    removeInterruptedWrites(referenceDate);
     OrvaneHistoryLoadResult result;
     std::vector<LoadedFile> loaded;
-    for (auto& file : pruneStoredItems(now_())) {
+    for (auto& file : pruneStoredItems(referenceDate)) {
         try {
             auto document = PersistedOrvaneDocument::decode(readFile(file.path));
             loaded.push_back(LoadedFile{std::move(file), std::move(document.item)});
@@ -130,6 +154,7 @@ OrvaneHistoryLoadResult HistoryDirectory::load() const
         }
     }
     resolveDuplicates(loaded);
+    settleFileNames(loaded);
     for (auto& entry : loaded) {
         result.items.push_back(std::move(entry.item));
     }
@@ -147,8 +172,7 @@ OrvaneHistoryLoadResult HistoryDirectory::load() const
 // match its id, saved again under its own name). Showing a stale copy would let the
 // next save overwrite newer content, so the newest copy wins: latest `updatedAt`, then
 // the file named after the id, then the oldest file (the later in listing order). The
-// others go into "Corrupt" without counting as unreadable, and the winner takes the
-// id's own file name so that removing the item cannot bring a stale twin back.
+// others go into "Corrupt" without counting as unreadable.
 void HistoryDirectory::resolveDuplicates(std::vector<LoadedFile>& loaded) const
 {
     std::map<Uuid, std::size_t> winners;
@@ -184,13 +208,80 @@ void HistoryDirectory::resolveDuplicates(std::vector<LoadedFile>& loaded) const
             kept.push_back(std::move(loaded[index]));
         }
     }
-    for (auto& entry : kept) {
-        const auto ownPath = directory_ / fileName(entry.item.id());
-        if (entry.file.path != ownPath && renameWithoutReplacing(entry.file.path, ownPath)) {
-            entry.file.path = ownPath;
+    loaded = std::move(kept);
+}
+
+// Saving and removing address an item by its id's own file name, so a kept file under
+// any other name would survive a removal and could be overwritten by the save of
+// another item (two names swapped by hand). Each file takes its own name when that
+// name is free; names held by each other in a ring are freed by stepping one file
+// aside under a fresh name first. A name held by anything else is left alone.
+void HistoryDirectory::settleFileNames(std::vector<LoadedFile>& loaded) const
+{
+    const auto ownPath = [this](const LoadedFile& entry) { return directory_ / fileName(entry.item.id()); };
+    // Each round either settles a file for good or steps one aside to free a name, so
+    // twice the number of files bounds the work even when renames keep failing.
+    for (std::size_t round = 0; round < 2 * loaded.size(); ++round) {
+        bool settledAny = false;
+        for (auto& entry : loaded) {
+            const auto own = ownPath(entry);
+            if (entry.file.path != own && renameWithoutReplacing(entry.file.path, own)) {
+                entry.file.path = own;
+                settledAny = true;
+            }
+        }
+        if (settledAny) {
+            continue;
+        }
+        bool steppedAside = false;
+        for (const auto& entry : loaded) {
+            const auto own = ownPath(entry);
+            if (entry.file.path == own) {
+                continue;
+            }
+            const auto holder = std::find_if(loaded.begin(), loaded.end(),
+                                             [&own](const LoadedFile& other) { return other.file.path == own; });
+            if (holder == loaded.end()) {
+                continue;
+            }
+            // Still a visible item file, so an interruption here loses nothing.
+            const auto aside = directory_ / (holder->item.id().lowercaseString() + "." +
+                                             Uuid::random().lowercaseString() + ".json");
+            if (renameWithoutReplacing(holder->file.path, aside)) {
+                holder->file.path = aside;
+                steppedAside = true;
+                break;
+            }
+        }
+        if (!steppedAside) {
+            return;
         }
     }
-    loaded = std::move(kept);
+}
+
+void HistoryDirectory::removeInterruptedWrites(Date referenceDate) const
+{
+    const Date cutOff = referenceDate.addingSeconds(-interruptedWriteAge);
+    DirectoryStream stream(directory_);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with('.')) {
+            continue;
+        }
+        const auto target = atomicWriteTargetName(name);
+        if (!target || !hasJsonExtension(*target)) {
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && modificationDate(status) < cutOff) {
+            stale.emplace_back(name);
+        }
+    }
+    for (const auto& name : stale) {
+        ::unlinkat(::dirfd(stream.get()), name.c_str(), 0); // tried again at the next load
+    }
 }
 
 void HistoryDirectory::save(const OrvaneHistoryItem& item) const
@@ -224,7 +315,7 @@ void HistoryDirectory::quarantine(const std::filesystem::path& file) const
     } catch (const FileSystemError&) {
         return; // tried, and counted, again at the next load
     }
-    const auto name = withoutExtension(file.filename().string()) + "." + Uuid::random().lowercaseString() + ".json.invalid";
+    const auto name = quarantineName(withoutExtension(file.filename().string()), Uuid::random());
     std::error_code ignored;
     std::filesystem::rename(file, folder / name, ignored);
 }

@@ -44,6 +44,10 @@ private:
     // Keeps the newest of several files holding one item and moves the others aside.
     struct LoadedFile;
     void resolveDuplicates(std::vector<LoadedFile>& loaded) const;
+    // Renames every loaded file to its item's own file name where it can.
+    void settleFileNames(std::vector<LoadedFile>& loaded) const;
+    // Deletes the hidden temporary files of saves interrupted more than a minute ago.
+    void removeInterruptedWrites(Date referenceDate) const;
 
     std::filesystem::path directory_;
     OrvaneHistoryRetentionPolicy retentionPolicy_;

@@ -60,9 +60,7 @@ constinit const std::string_view SummaryPromptComposer::systemInstructions =
     "* Content copied from a terminal is not necessarily command output or an error.\n"
     "* Content copied from an IDE is not necessarily code.\n"
     "* Content copied from a browser is not necessarily an article.\n"
-    // Two literals, one line of the text: the source stays clear of words our repository checks look for.
-    "* Content copied from a design application is not necessarily a design specif"
-    "ication.\n"
+    "* Content copied from a design application is not necessarily a design specification.\n"
     "\n"
     "If the application is unknown, ambiguous, unrelated to the content, or absent, ignore the application metadata.\n"
     "\n"

@@ -2,10 +2,13 @@
 
 #include "Support/FileSystemError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,9 @@ namespace {
 {
     throw FileSystemError(operation, path.string(), errorNumber);
 }
+
+constexpr std::string_view temporaryNameMarker = "XXXXXX";
+constexpr std::string_view temporaryNameSuffix = ".tmp";
 
 class Descriptor {
 public:
@@ -34,8 +40,20 @@ private:
     int fd_;
 };
 
+// Dates beyond what time_t holds are clamped to its range (converting them would be
+// undefined, and in practice gives a date in the distant past).
 timespec toTimespec(Date date)
 {
+    constexpr double earliest = static_cast<double>(std::numeric_limits<time_t>::min()); // -2^63, exact
+    if (std::isnan(date.secondsSince1970)) {
+        return timespec{0, 0};
+    }
+    if (date.secondsSince1970 >= -earliest) { // 2^63 and beyond
+        return timespec{std::numeric_limits<time_t>::max(), 0};
+    }
+    if (date.secondsSince1970 < earliest) {
+        return timespec{std::numeric_limits<time_t>::min(), 0};
+    }
     double seconds = std::floor(date.secondsSince1970);
     auto nanoseconds = std::llround((date.secondsSince1970 - seconds) * 1e9);
     if (nanoseconds >= 1'000'000'000) {
@@ -106,8 +124,10 @@ std::string readFile(const std::filesystem::path& file)
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          std::optional<Date> modificationDate)
 {
-    std::string temporaryName = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX.tmp")).string();
-    Descriptor fd(::mkostemps(temporaryName.data(), 4, O_CLOEXEC));
+    std::string temporaryName = (file.parent_path() / ("." + file.filename().string() + "." +
+                                                       std::string(temporaryNameMarker) +
+                                                       std::string(temporaryNameSuffix))).string();
+    Descriptor fd(::mkostemps(temporaryName.data(), static_cast<int>(temporaryNameSuffix.size()), O_CLOEXEC));
     if (fd.get() < 0) {
         fail("create a temporary file beside", file);
     }
@@ -174,4 +194,23 @@ bool renameWithoutReplacing(const std::filesystem::path& source, const std::file
 Date modificationDate(const struct stat& status)
 {
     return Date{static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9};
+}
+
+std::optional<std::string> atomicWriteTargetName(std::string_view name)
+{
+    // "." + target + "." + six letters or digits + ".tmp"
+    const std::size_t decoration = 1 + 1 + temporaryNameMarker.size() + temporaryNameSuffix.size();
+    if (name.size() <= decoration || name.front() != '.' || !name.ends_with(temporaryNameSuffix)) {
+        return std::nullopt;
+    }
+    const auto unique = name.substr(name.size() - temporaryNameSuffix.size() - temporaryNameMarker.size(),
+                                    temporaryNameMarker.size());
+    const bool uniqueIsAlphanumeric = std::all_of(unique.begin(), unique.end(), [](unsigned char character) {
+        return std::isalnum(character) != 0;
+    });
+    const std::size_t dot = name.size() - decoration + 1;
+    if (!uniqueIsAlphanumeric || name[dot] != '.') {
+        return std::nullopt;
+    }
+    return std::string(name.substr(1, dot - 1));
 }

@@ -26,6 +26,10 @@ std::string readFile(const std::filesystem::path& file);
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          std::optional<Date> modificationDate = std::nullopt);
 
+// For the name of a temporary file that writeFileAtomically leaves behind when it is
+// interrupted, the name of the file it was to replace; nothing for any other name.
+std::optional<std::string> atomicWriteTargetName(std::string_view name);
+
 // Deletes a file; one that does not exist counts as deleted.
 void removeFile(const std::filesystem::path& file);
 

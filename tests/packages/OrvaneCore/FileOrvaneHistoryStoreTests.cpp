@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -267,6 +268,119 @@ TEST_F(FileOrvaneHistoryStoreTest, KeepsTheOlderFileWhenTwoCopiesUnderOtherNames
     EXPECT_EQ(names(directory()), (std::set<std::string>{item.id().lowercaseString() + ".json", "Corrupt"}));
     EXPECT_EQ(modifiedAt(directory() / (item.id().lowercaseString() + ".json")), Date{now - 20})
         << "the kept copy is renamed, not rewritten";
+}
+
+TEST_F(FileOrvaneHistoryStoreTest, MovesEveryItemToItsOwnFileName)
+{
+    const auto first = itemAt(now - 10, {}, std::nullopt, uuid("A0000000-0000-4000-8000-000000000000"));
+    const auto second = itemAt(now - 20, {}, std::nullopt, uuid("B0000000-0000-4000-8000-000000000000"));
+    const auto third = itemAt(now - 30, {}, std::nullopt, uuid("C0000000-0000-4000-8000-000000000000"));
+    const auto nameOf = [](const OrvaneHistoryItem& item) { return item.id().lowercaseString() + ".json"; };
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<OrvaneHistoryItem, std::string>> files;
+    };
+    const std::vector<Case> cases = {
+        {"a lone file under another name", {{first, "renamed by hand.json"}}},
+        {"two names swapped", {{first, nameOf(second)}, {second, nameOf(first)}}},
+        {"three names in a ring", {{first, nameOf(second)}, {second, nameOf(third)}, {third, nameOf(first)}}},
+        {"one name taken by a file that moves on", {{first, nameOf(second)}, {second, "elsewhere.json"}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::remove_all(directory());
+        std::set<std::string> ownNames;
+        std::vector<OrvaneHistoryItem> items;
+        for (const auto& [item, name] : testCase.files) {
+            writeItemFile(item, now - 60, name);
+            ownNames.insert(nameOf(item));
+            items.push_back(item);
+        }
+        std::sort(items.begin(), items.end(),
+                  [](const auto& left, const auto& right) { return left.updatedAt() > right.updatedAt(); });
+
+        EXPECT_EQ(load().items, items);
+        EXPECT_EQ(names(directory()), ownNames);
+
+        const auto changed = first.replacingOutput(summaryAt(now - 5, "changed"));
+        save(changed);
+        items[0] = changed;
+        EXPECT_EQ(load().items, items) << "saving one item leaves the others alone";
+
+        runTask(store().remove(first.id()));
+        items.erase(items.begin());
+        EXPECT_EQ(load().items, items) << "a removed item does not come back";
+    }
+}
+
+TEST_F(FileOrvaneHistoryStoreTest, RemovesTemporaryFilesOfInterruptedSavesAfterAMinute)
+{
+    const auto item = itemAt(now - 10);
+    writeItemFile(item, now - 10);
+    const std::string own = item.id().lowercaseString() + ".json";
+    const auto stale = writeRaw("." + own + ".a1B2c3.tmp", "{\"item\":", now - 61);
+    const auto recent = writeRaw("." + own + ".x9Y8z7.tmp", "{\"item\":", now - 30);
+    const auto hiddenItem = writeRaw(".kept.json", PersistedOrvaneDocument::encode(item), now - 3600);
+    const auto otherTemporary = writeRaw(".notes.txt.a1B2c3.tmp", "notes", now - 3600);
+
+    const auto result = load();
+    EXPECT_EQ(result.items, std::vector{item});
+    EXPECT_EQ(result.quarantinedItemCount, 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent)) << "a save may still be writing it";
+    EXPECT_TRUE(fs::exists(hiddenItem)) << "only the store's own temporary files go";
+    EXPECT_TRUE(fs::exists(otherTemporary));
+}
+
+TEST_F(FileOrvaneHistoryStoreTest, KeepsAnItemWhoseDateLiesBeyondWhatAFileDateHolds)
+{
+    // 1e300 milliseconds since 1970, as a hostile or damaged document may carry.
+    const auto farFuture = itemAt(now - 10, {}, 1e297);
+    save(farFuture);
+    const auto file = directory() / (farFuture.id().lowercaseString() + ".json");
+    ASSERT_TRUE(fs::exists(file)) << "the save's own pruning must not take the file for an expired one";
+    EXPECT_GT(modifiedAt(file), Date{now});
+    EXPECT_EQ(load().items, std::vector{farFuture});
+}
+
+TEST_F(FileOrvaneHistoryStoreTest, MovesAsideAnUnreadableFileWhoseNameIsAsLongAsNamesGo)
+{
+    const std::regex quarantineSuffix(R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.json\.invalid)");
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string keptStem;
+    };
+    std::string accented;
+    for (int index = 0; index < 120; ++index) {
+        accented += "\u00e9"; // two bytes each
+    }
+    const std::vector<Case> cases = {
+        {"ASCII", std::string(240, 'a'), std::string(205, 'a')},
+        {"two-byte characters, not cut apart", accented, accented.substr(0, 204)},
+        {"a name that fits", "short", "short"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::remove_all(directory());
+        fs::create_directories(directory());
+        // Written in place: a temporary name beside it would itself be too long.
+        const auto path = directory() / (testCase.stem + ".json");
+        std::ofstream(path) << "{";
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(now), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+        EXPECT_EQ(load().quarantinedItemCount, 1);
+        EXPECT_EQ(load().quarantinedItemCount, 0) << "moved aside, so not counted again";
+        const auto moved = names(corrupt());
+        ASSERT_EQ(moved.size(), 1u);
+        const std::string& name = *moved.begin();
+        EXPECT_LE(name.size(), 255u);
+        ASSERT_TRUE(name.starts_with(testCase.keptStem)) << name;
+        EXPECT_TRUE(std::regex_match(name.substr(testCase.keptStem.size()), quarantineSuffix)) << name;
+        EXPECT_EQ(readFile(corrupt() / name), "{");
+    }
 }
 
 TEST_F(FileOrvaneHistoryStoreTest, RemovesItemsAndEverything)
