@@ -1,8 +1,15 @@
 // Bounding and re-encoding a 24-megapixel photograph (6000 × 4000 JPEG): the JPEG
 // reader decodes straight to a reduced size, so neither the time nor the memory should
-// grow with the full picture. Reports the process's peak resident memory as well.
+// grow with the full picture. Also what it costs to check that a small PNG or JPEG
+// decodes before it passes through, and to refuse hostile images (a HEIC grid composing
+// far more than its header claims, a GIF on a huge logical screen, text declared as a
+// GIF). Reports the process's peak resident memory as well: run one benchmark at a time
+// (--benchmark_filter) to read a figure of its own.
 
+#include "Services/ImagePayloadPreparationError.h"
 #include "Services/ImagePayloadPreprocessor.h"
+
+#include "../tests/application/Services/ImageFixtures.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -66,6 +73,67 @@ void BM_Bound24MegapixelJpeg(benchmark::State& state)
     state.counters["peakGrowthMB"] = peakAfter - peakBefore;
 }
 
+void BM_PassThroughCheckedByDecoding(benchmark::State& state)
+{
+    const bool png = state.range(0) == 1;
+    const std::string bytes = [png] {
+        const std::string jpeg = photographJpeg(1568, 1045);
+        if (!png) {
+            return jpeg;
+        }
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImage::fromData(QByteArray::fromStdString(jpeg)).save(&buffer, "png");
+        return encoded.toStdString();
+    }();
+    const ImagePayloadPreprocessor preprocessor = ImagePayloadPreprocessor::standard();
+    for (auto _ : state) {
+        const PreparedImagePayload payload = preprocessor.prepare(bytes, png ? "image/png" : "image/jpeg");
+        benchmark::DoNotOptimize(payload.data.data());
+    }
+    state.SetLabel(png ? "1568x1045 PNG" : "1568x1045 JPEG");
+    state.counters["inputMB"] = double(bytes.size()) / 1'048'576.0;
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+}
+
+std::string hostileImage(int kind)
+{
+    switch (kind) {
+    case 0: { // a HEIC grid of one 32 × 24 tile that composes 26992 × 28001
+        std::string heic(reinterpret_cast<const char*>(opaqueHeic), sizeof opaqueHeic);
+        heic.replace(heic.find("idat") + 8, 4, "\x69\x70\x6d\x61");
+        return heic;
+    }
+    case 1: // a 1 × 1 GIF frame on an 11000 × 11000 logical screen
+        return std::string("GIF89a\xf8\x2a\xf8\x2a\x80\0\0\xff\0\0\0\0\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                           35);
+    default: // text declared as a GIF
+        return "Dear all,\nthe minutes of Tuesday's meeting are attached. Best regards, Anna\n";
+    }
+}
+
+void BM_RefuseHostileImage(benchmark::State& state)
+{
+    const std::string bytes = hostileImage(int(state.range(0)));
+    const char* declaredType = state.range(0) == 0 ? "image/heic" : "image/gif";
+    const ImagePayloadPreprocessor preprocessor = ImagePayloadPreprocessor::standard();
+    std::string outcome;
+    for (auto _ : state) {
+        try {
+            const PreparedImagePayload payload = preprocessor.prepare(bytes, declaredType);
+            outcome = "prepared " + std::to_string(payload.data.size()) + " bytes of " + payload.typeIdentifier;
+        } catch (const ImagePayloadPreparationError& error) {
+            outcome = error.description();
+        }
+    }
+    const char* names[] = {"HEIC grid 26992x28001", "GIF screen 11000x11000", "text declared as GIF"};
+    state.SetLabel(std::string(names[state.range(0)]) + ": " + outcome);
+    state.counters["peakRSS_MB"] = peakResidentMegabytes();
+}
+
 } // namespace
 
 BENCHMARK(BM_Bound24MegapixelJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassThroughCheckedByDecoding)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseHostileImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,7 @@
 #include "Support/FileSystemError.h"
 #include "Support/UnicodeText.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QMimeDatabase>
 #include <QUrl>
 
@@ -91,29 +91,40 @@ QCoro::Task<std::invoke_result_t<Job>> runCancellable(std::shared_ptr<SerialWork
     co_return std::move(result);
 }
 
+// The path a local "file:" URL names, as the bytes the file system knows it by: the
+// URL's percent-decoded path, whatever its encoding. Nothing for other URLs.
+std::optional<std::string> localPath(const QUrl& url)
+{
+    if (url.scheme() != u"file" || !(url.host().isEmpty() || url.host() == u"localhost")) {
+        return std::nullopt;
+    }
+    std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    if (!path.starts_with('/') || path.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 // The last path component, as a file manager shows it ("notes.txt" for
-// "file:///home/me/notes.txt", "Folder" for "file:///home/me/Folder/").
+// "file:///home/me/notes.txt", "Folder" for "file:///home/me/Folder/"); bytes that are
+// not UTF-8 show as U+FFFD.
 std::string lastPathComponent(const QUrl& url)
 {
-    QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    while (path.size() > 1 && path.endsWith(u'/')) {
-        path.chop(1);
+    std::string path = localPath(url).value_or(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    while (path.size() > 1 && path.ends_with('/')) {
+        path.pop_back();
     }
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash >= 0 && path.size() > 1) {
-        path = path.mid(slash + 1);
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && path.size() > 1) {
+        path.erase(0, slash + 1);
     }
-    return path.toStdString();
+    return replacingInvalidUtf8(path);
 }
 
 std::string lastPathComponent(const std::string& url)
 {
     return lastPathComponent(QUrl(QString::fromStdString(url)));
-}
-
-bool isLocalFileURL(const QUrl& url)
-{
-    return url.isLocalFile() && (url.host().isEmpty() || url.host() == u"localhost");
 }
 
 bool isImageType(const QMimeType& type)
@@ -341,10 +352,13 @@ LoadedFile loadFile(const std::string& fileURL, std::int64_t maximumTextFileByte
 {
     const QUrl url(QString::fromStdString(fileURL));
     const std::string name = lastPathComponent(url);
-    if (!isLocalFileURL(url)) {
+    const std::optional<std::string> localFilePath = localPath(url);
+    if (!localFilePath) {
         throw FileExtractionError::unreadableFile();
     }
-    const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+    const std::string& path = *localFilePath;
+    // Error sentences are UTF-8 whatever the name's bytes.
+    const std::string shownPath = replacingInvalidUtf8(path);
 
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
@@ -354,19 +368,19 @@ LoadedFile loadFile(const std::string& fileURL, std::int64_t maximumTextFileByte
         if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
             throw FileExtractionError::unreadableFile();
         }
-        throw FileSystemError("open", path, openError);
+        throw FileSystemError("open", shownPath, openError);
     }
     const OpenFile file(descriptor);
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        throw FileSystemError("read", path, errno);
+        throw FileSystemError("read", shownPath, errno);
     }
     if (!S_ISREG(status.st_mode) || status.st_size < 0) {
         throw FileExtractionError::unreadableFile();
     }
     const std::int64_t size = status.st_size;
 
-    const QByteArray start = QByteArray::fromStdString(readAt(descriptor, path, 0, typeDetectionBytes));
+    const QByteArray start = QByteArray::fromStdString(readAt(descriptor, shownPath, 0, typeDetectionBytes));
     const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(QString::fromStdString(name), start);
     const bool hasType = type.isValid();
 
@@ -374,7 +388,7 @@ LoadedFile loadFile(const std::string& fileURL, std::int64_t maximumTextFileByte
         if (size > maximumImageFileBytes) {
             throw FileContentPreparationError::fileTooLarge(name);
         }
-        std::string data = readWholeFile(descriptor, path, name, size, maximumImageFileBytes);
+        std::string data = readWholeFile(descriptor, shownPath, name, size, maximumImageFileBytes);
         return LoadedImage{.name = name, .data = std::move(data), .typeIdentifier = type.name().toStdString()};
     }
 
@@ -383,14 +397,14 @@ LoadedFile loadFile(const std::string& fileURL, std::int64_t maximumTextFileByte
     }
     std::string text;
     if (hasType && isRTFType(type)) {
-        text = RTFPlainTextReader::plainText(readWholeFile(descriptor, path, name, size, maximumTextFileBytes));
+        text = RTFPlainTextReader::plainText(readWholeFile(descriptor, shownPath, name, size, maximumTextFileBytes));
     } else if (hasType && !isTextType(type)) {
         throw FileExtractionError::unsupportedFile();
     } else if (hasType) {
-        text = decodedText(readWholeFile(descriptor, path, name, size, maximumTextFileBytes));
+        text = decodedText(readWholeFile(descriptor, shownPath, name, size, maximumTextFileBytes));
     } else {
         // Without a type, only UTF-8 is trusted.
-        text = readWholeFile(descriptor, path, name, size, maximumTextFileBytes);
+        text = readWholeFile(descriptor, shownPath, name, size, maximumTextFileBytes);
         if (!isUtf8RemovingByteOrderMark(text)) {
             throw FileExtractionError::unreadableFile();
         }

@@ -65,17 +65,20 @@ PreparedImagePayload ImagePayloadPreprocessor::prepare(std::string_view bytes,
     const std::string& detected = source->detectedTypeIdentifier();
     const QMimeType sourceType = typeNamed(detected.empty() ? declaredTypeIdentifier : std::string_view(detected));
 
-    // A small enough PNG or JPEG travels as it is, its metadata (orientation included) too.
     const QSize size = source->pixelSize();
-    if ((conforms(sourceType, pngTypeIdentifier) || conforms(sourceType, jpegTypeIdentifier))
-        && std::max(size.width(), size.height()) <= maximumPixelDimension_
-        && std::int64_t(bytes.size()) <= maximumOutputBytes_) {
-        return PreparedImagePayload{.data = std::string(bytes), .typeIdentifier = sourceType.name().toStdString()};
-    }
+    const bool passesThrough = (conforms(sourceType, pngTypeIdentifier) || conforms(sourceType, jpegTypeIdentifier))
+                               && std::max(size.width(), size.height()) <= maximumPixelDimension_
+                               && std::int64_t(bytes.size()) <= maximumOutputBytes_;
 
+    // Decoded even when it passes through: a file whose header is sound but whose pixels
+    // are cut off or corrupt is no picture for the provider.
     const QImage image = source->decode(maximumPixelDimension_);
     if (image.isNull()) {
         throw ImagePayloadPreparationError::invalidImage();
+    }
+    // A small enough PNG or JPEG travels as it is, its metadata (orientation included) too.
+    if (passesThrough) {
+        return PreparedImagePayload{.data = std::string(bytes), .typeIdentifier = sourceType.name().toStdString()};
     }
     const OutputType outputType
         = conforms(sourceType, pngTypeIdentifier) || conforms(sourceType, "image/tiff") || image.hasAlphaChannel()

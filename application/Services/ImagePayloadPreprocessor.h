@@ -6,8 +6,8 @@
 #include <string_view>
 
 // Bounds and normalises an image before it goes to an AI provider: refuses empty or
-// oversized input, passes a small enough PNG or JPEG through byte for byte, and
-// otherwise decodes it (orientation applied, never enlarged) to at most
+// oversized input, passes a small enough PNG or JPEG that decodes through byte for byte,
+// and otherwise decodes it (orientation applied, never enlarged) to at most
 // `maximumPixelDimension` on its longest side and re-encodes it as PNG or JPEG. Type
 // identifiers are MIME types. Blocking: call it off the main thread. Failures are
 // ImagePayloadPreparationError.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <mutex>
 
 class ImageSource::Reader {
@@ -49,6 +50,12 @@ QMimeType knownMimeType(std::string_view identifier)
     return QMimeDatabase().mimeTypeForName(QString::fromUtf8(identifier.data(), qsizetype(identifier.size())));
 }
 
+// The longest side of a square image within the decoding limit.
+int longestSquareSide()
+{
+    return int(std::sqrt(double(ImageSource::maximumDecodedBytes / 4)));
+}
+
 bool fitsDecodingLimit(QSize size)
 {
     return size.width() > 0 && size.height() > 0
@@ -85,7 +92,16 @@ public:
             return false;
         }
         detectedTypeIdentifier = mimeTypeOfQtFormat(format);
-        return readHeader();
+        if (!readHeader()) {
+            return false;
+        }
+        if (format == "gif") {
+            // Qt's GIF reader paints the first frame onto the whole logical screen, which
+            // its size does not report: the image is as large as the larger of the two.
+            const QSize screen = gifLogicalScreen(data_);
+            pixelSize = pixelSize.expandedTo(screen);
+        }
+        return true;
     }
 
     // The reader of one declared format, whatever the bytes look like.
@@ -110,6 +126,17 @@ public:
     }
 
 private:
+    // The logical screen size of a GIF's header: two little-endian 16-bit numbers after
+    // the six-byte signature.
+    static QSize gifLogicalScreen(const QByteArray& bytes)
+    {
+        if (bytes.size() < 10) {
+            return {};
+        }
+        const auto byteAt = [&bytes](int index) { return int(static_cast<unsigned char>(bytes[index])); };
+        return QSize(byteAt(6) | (byteAt(7) << 8), byteAt(8) | (byteAt(9) << 8));
+    }
+
     bool readHeader()
     {
         pixelSize = reader_.size();
@@ -140,8 +167,24 @@ public:
         }
         // The handle's size has the file's rotation and cropping applied already.
         pixelSize = QSize(heif_image_handle_get_width(handle_), heif_image_handle_get_height(handle_));
-        return pixelSize.isValid();
+        const int longestStoredSide
+            = std::max(heif_image_handle_get_ispe_width(handle_), heif_image_handle_get_ispe_height(handle_));
+        if (!pixelSize.isValid() || longestStoredSide > longestSquareSide()) {
+            return false;
+        }
+        // A grid or overlay image is composed at the size its own data gives, which need
+        // not be the size its header claims. libheif refuses to compose, or decode, an
+        // image with a side as long as this limit: no composition can be longer on a side
+        // than the image accepted (or than a tile may be, for a small image in a larger
+        // tile), so none can be larger than the decoding limit.
+        heif_context_set_maximum_image_size_limit(context_,
+                                                  std::max(longestStoredSide, shortestSideLimit) + 1);
+        return true;
     }
+
+    // Tiles are coded in whole blocks of up to 64 pixels and commonly 512 pixels wide,
+    // so a small image may sit in a tile larger than itself.
+    static constexpr int shortestSideLimit = 4096;
 
     QImage decode(QSize scaledSize) override
     {
@@ -161,7 +204,7 @@ public:
         const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
         const int width = heif_image_get_width(decoded, heif_channel_interleaved);
         const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-        if (pixels != nullptr && width > 0 && height > 0) {
+        if (pixels != nullptr && QSize(width, height) == pixelSize) {
             const QImage::Format format = !hasAlpha ? QImage::Format_RGB888
                                           : heif_image_is_premultiplied_alpha(decoded) != 0
                                               ? QImage::Format_RGBA8888_Premultiplied
@@ -180,9 +223,10 @@ private:
     heif_image_handle* handle_ = nullptr;
 };
 
-bool isHeifType(const QMimeType& type)
+// Qt's formats whose files carry no signature at their start: wireless bitmaps and TGA.
+bool isFormatWithoutSignature(const QByteArray& format)
 {
-    return type.isValid() && (type.inherits("image/heif") || type.inherits("image/avif"));
+    return format == "wbmp" || format == "tga";
 }
 
 std::unique_ptr<ImageSource::Reader> openReader(std::string_view bytes, std::string_view declaredTypeIdentifier)
@@ -203,17 +247,16 @@ std::unique_ptr<ImageSource::Reader> openReader(std::string_view bytes, std::str
         return reader;
     }
 
-    // Nothing recognises the bytes: the declared type chooses the reader.
+    // Nothing recognises the bytes. The declared type chooses the reader only for a
+    // format that has no signature to be recognised by: bytes that lack the signature of
+    // their declared format are not of it, and a reader forced onto them reads nonsense
+    // sizes from them.
     const QMimeType declaredType = knownMimeType(declaredTypeIdentifier);
     if (!declaredType.isValid()) {
         return nullptr;
     }
-    if (isHeifType(declaredType)) {
-        auto reader = std::make_unique<HeifReader>();
-        return reader->open(bytes) ? std::move(reader) : nullptr;
-    }
     const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(declaredType.name().toUtf8());
-    if (formats.isEmpty()) {
+    if (formats.isEmpty() || !isFormatWithoutSignature(formats.first())) {
         return nullptr;
     }
     auto reader = std::make_unique<QtReader>(bytes);
@@ -254,5 +297,15 @@ QSize ImageSource::pixelSize() const
 
 QImage ImageSource::decode(int maximumPixelDimension)
 {
-    return reader_->decode(boundedSize(reader_->pixelSize, std::max(1, maximumPixelDimension)));
+    const QSize scaledSize = boundedSize(reader_->pixelSize, std::max(1, maximumPixelDimension));
+    QImage image = reader_->decode(scaledSize);
+    // A decoder that made more than it was asked for read a size its header did not give.
+    // (Turning the image to its orientation may swap its sides.)
+    const auto longerSideFirst = [](QSize size) { return size.height() > size.width() ? size.transposed() : size; };
+    const QSize made = longerSideFirst(image.size());
+    const QSize asked = longerSideFirst(scaledSize);
+    if (made.width() > asked.width() || made.height() > asked.height()) {
+        return {};
+    }
+    return image;
 }

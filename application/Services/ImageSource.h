@@ -20,10 +20,13 @@ public:
     // readers in this process are held to the same limit once a source has been opened.
     static constexpr std::int64_t maximumDecodedBytes = 512LL * 1024 * 1024;
 
-    // Opens `bytes` with the reader that recognises them or, when none does, with the
-    // reader of `declaredTypeIdentifier` (a MIME type). Nothing when no reader takes
+    // Opens `bytes` with the reader that recognises them or, when none does and
+    // `declaredTypeIdentifier` (a MIME type) names a format without a signature (a
+    // wireless bitmap, TGA), with that format's reader. Nothing when no reader takes
     // them, the header gives no usable pixel size, or decoding the image whole would
-    // take more than `maximumDecodedBytes`.
+    // take more than `maximumDecodedBytes`. A GIF's size is that of its logical screen
+    // where that is larger than its first frame; a HEIF image may be no longer on a side
+    // than the side of a square within the limit.
     static std::optional<ImageSource> open(std::string_view bytes, std::string_view declaredTypeIdentifier);
 
     ImageSource(ImageSource&&) noexcept;
@@ -39,7 +42,8 @@ public:
 
     // The first image, orientation applied, scaled down (never up) while decoding where
     // the format allows so that its longest side is at most `maximumPixelDimension`.
-    // A null image when decoding fails. Call it once.
+    // A null image when decoding fails or yields more pixels than the header gave.
+    // Call it once.
     QImage decode(int maximumPixelDimension);
 
     // How the bytes are read: Qt's readers or libheif (defined beside the implementation).

@@ -26,16 +26,50 @@ struct ListedURLs {
     std::vector<std::string> others;
 };
 
+// Bytes a URI list should not hold raw (a file name that is not UTF-8, spaces, control
+// characters) are percent-encoded before parsing, so that every byte of a name survives.
+std::string percentEncodingRawBytes(std::string_view entry)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(entry.size());
+    for (const char character : entry) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            encoded += '%';
+            encoded += hex[byte >> 4];
+            encoded += hex[byte & 0x0F];
+        } else {
+            encoded += character;
+        }
+    }
+    return encoded;
+}
+
+// Only an absolute path on this computer counts as a file: "file:notes.txt", "file://"
+// and a file on another host do not.
+bool isLocalAbsoluteFileURL(const QUrl& url)
+{
+    return url.scheme() == u"file" && (url.host().isEmpty() || url.host() == u"localhost")
+           && url.path(QUrl::FullyEncoded).startsWith(u'/');
+}
+
 ListedURLs sortedURLs(const std::vector<std::string>& entries)
 {
     ListedURLs listed;
     for (const auto& entry : entries) {
-        const QUrl url(QString::fromStdString(entry), QUrl::StrictMode);
+        const auto encoded = percentEncodingRawBytes(entry);
+        const QUrl url(QString::fromLatin1(encoded.data(), qsizetype(encoded.size())), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty()) {
             continue;
         }
-        const auto text = url.toString(QUrl::FullyEncoded).toStdString();
-        (url.isLocalFile() ? listed.files : listed.others).push_back(text);
+        if (url.scheme() == u"file") {
+            if (isLocalAbsoluteFileURL(url)) {
+                listed.files.push_back("file://" + url.path(QUrl::FullyEncoded).toStdString());
+            }
+            continue;
+        }
+        listed.others.push_back(url.toString(QUrl::FullyEncoded).toStdString());
     }
     return listed;
 }
@@ -49,7 +83,8 @@ std::vector<std::string> PasteboardPayloadResolver::uriListEntries(std::string_v
     std::vector<std::string> entries;
     std::size_t start = 0;
     while (start <= list.size()) {
-        auto end = list.find('\n', start);
+        // Some file managers end the list, or each entry, with a NUL byte.
+        auto end = list.find_first_of(std::string_view("\n\0", 2), start);
         if (end == std::string_view::npos) {
             end = list.size();
         }
@@ -88,24 +123,28 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
 QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::resolve(Pasteboard& pasteboard,
                                                                                        std::vector<std::string> types)
 {
+    // A file manager may offer GNOME's list beside a URI list that names no file.
     std::vector<std::string> webURLs;
-    std::optional<std::string> list;
-    if (declares(types, "text/uri-list")) {
-        list = co_await pasteboard.data("text/uri-list");
-    } else if (declares(types, "x-special/gnome-copied-files")) {
-        // "copy" or "cut" on the first line, then one URI per line.
-        list = co_await pasteboard.data("x-special/gnome-copied-files");
-        if (list) {
+    for (const std::string_view listType : {"text/uri-list", "x-special/gnome-copied-files"}) {
+        if (!declares(types, listType)) {
+            continue;
+        }
+        auto list = co_await pasteboard.data(std::string(listType));
+        if (!list) {
+            continue;
+        }
+        if (listType == "x-special/gnome-copied-files") {
+            // "copy" or "cut" on the first line, then one URI per line.
             const auto firstLineEnd = list->find('\n');
             list = firstLineEnd == std::string::npos ? std::string() : list->substr(firstLineEnd + 1);
         }
-    }
-    if (list) {
         auto listed = sortedURLs(uriListEntries(*list));
         if (!listed.files.empty()) {
             co_return Resolved(CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{std::move(listed.files)}});
         }
-        webURLs = std::move(listed.others);
+        if (webURLs.empty()) {
+            webURLs = std::move(listed.others);
+        }
     }
 
     if (const auto type = imageType(types)) {

@@ -9,10 +9,12 @@
 #include <vector>
 
 // Reduces what the clipboard holds to one payload, trying in order: file URLs (from
-// "text/uri-list", else GNOME's "x-special/gnome-copied-files"), one image (PNG, JPEG,
-// HEIC, GIF, TIFF in that order of preference, else the first other image type the
-// owner declares), text (the first text target declared), and last the first web
-// address of the URI list. Reads at most one URI list, one image and one text.
+// "text/uri-list", else, when that names no file, GNOME's "x-special/gnome-copied-files"),
+// one image (PNG, JPEG, HEIC, GIF, TIFF in that order of preference, else the first other
+// image type the owner declares), text (the first text target declared), and last the
+// first web address of the URI lists. Only absolute local paths count as files; they come
+// back as "file:///…" URLs, percent-encoded, every byte of the name kept. Reads at most
+// the two URI lists, one image and one text.
 struct PasteboardPayloadResolver {
     PasteboardPayloadResolver() = delete;
 
@@ -27,6 +29,7 @@ struct PasteboardPayloadResolver {
 
     // The declared type to read an image from, if any.
     static std::optional<std::string> imageType(const std::vector<std::string>& types);
-    // The URIs of a URI list, in order, without comments and blank lines.
+    // The URIs of a URI list, in order, without comments and blank lines. A NUL byte
+    // ends a line as a line feed does.
     static std::vector<std::string> uriListEntries(std::string_view list);
 };

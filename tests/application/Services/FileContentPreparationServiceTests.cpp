@@ -167,6 +167,30 @@ TEST_F(FileContentPreparationTest, LimitsTheNumberOfFilesBeforeTouchingAny)
     EXPECT_TRUE(prepared.text.ends_with("--- File: note-11.txt ---\n\nnote"));
 }
 
+TEST_F(FileContentPreparationTest, OpensFilesByTheBytesOfTheirNames)
+{
+    // A Latin-1 name, as an older archive or a Windows share leaves it.
+    const std::string latin1Name = "caf\xe9.txt";
+    std::ofstream(folder_ / latin1Name, std::ios::binary) << "Menu du jour";
+    const std::string latin1URL
+        = "file://" + QByteArray::fromStdString((folder_ / latin1Name).string()).toPercentEncoding("/").toStdString();
+    ASSERT_TRUE(latin1URL.ends_with("/caf%E9.txt"));
+
+    const PreparedContent prepared = prepare({latin1URL, file("readable.txt", "Hello")});
+
+    EXPECT_EQ(prepared.text, "--- File: caf\uFFFD.txt ---\n\nMenu du jour\n\n--- File: readable.txt ---\n\nHello");
+    EXPECT_TRUE(prepared.skippedFileNames.empty());
+}
+
+TEST_F(FileContentPreparationTest, TakesOnlyAbsoluteLocalPathsAsFiles)
+{
+    const PreparedContent prepared
+        = prepare({"file:notes.txt", "file://", "file://server" + url("readable.txt").substr(7),
+                   file("readable.txt", "Hello")});
+    EXPECT_EQ(prepared.text, "--- File: readable.txt ---\n\nHello");
+    EXPECT_EQ(prepared.skippedFileNames, (std::vector<std::string>{"notes.txt", "", "readable.txt"}));
+}
+
 TEST_F(FileContentPreparationTest, LabelsAndJoinsTheTrimmedTexts)
 {
     const PreparedContent prepared = prepare({file("a.txt", "x"), file("b.md", "\n  y \t\n")});
@@ -243,13 +267,14 @@ TEST_F(FileContentPreparationTest, SkipsFilesItCannotUseAndNamesThem)
         file("blob", std::string("\x01\x02\x03\xff\x00\x10", 6)),
         file("blank.txt", " \n\t\r\n "),
         file("broken.png", "not a picture"),
+        file("minutes.gif", "Dear all,\nthe minutes of Tuesday's meeting are attached. Best regards, Anna\n"),
         "https://example.com/remote.txt",
     };
     const PreparedContent prepared = prepare(urls);
     EXPECT_EQ(prepared.text, "--- File: notes.txt ---\n\nNotes");
     EXPECT_EQ(prepared.skippedFileNames,
               (std::vector<std::string>{"Folder", "manual.pdf", "pipe", "blob", "blank.txt", "broken.png",
-                                        "remote.txt"}));
+                                        "minutes.gif", "remote.txt"}));
     EXPECT_TRUE(preparer_.requests.empty());
 
     for (const auto& alone : {urls[0], urls[1], urls[5]}) {

@@ -125,6 +125,23 @@ std::string heicClaiming(std::string heic, std::uint32_t width, std::uint32_t he
     return heic;
 }
 
+// The HEIC file (a grid of one tile) with the size its grid composes replaced, the
+// sizes its headers claim left as they are.
+std::string heicWithGridComposing(std::string heic, std::uint16_t width, std::uint16_t height)
+{
+    const std::size_t data = heic.find("idat") + 4;
+    EXPECT_EQ(heic.substr(data, 4), std::string(4, '\0')) << "a grid of one tile with 16-bit sizes";
+    heic.replace(data + 4, 4, {char(width >> 8), char(width), char(height >> 8), char(height)});
+    return heic;
+}
+
+// A GIF whose one frame is 1 × 1 pixel on a logical screen of the given size (35 bytes).
+std::string gifOnScreen(std::uint16_t width, std::uint16_t height)
+{
+    return std::string("GIF89a", 6) + char(width) + char(width >> 8) + char(height) + char(height >> 8)
+           + std::string("\x80\0\0" "\xff\0\0\0\0\xff" ",\0\0\0\0\x01\0\x01\0\0" "\x02\x02\x44\x01\0;", 25);
+}
+
 ImagePayloadPreparationError errorOf(const ImagePayloadPreprocessor& preprocessor, const std::string& bytes,
                                      const std::string& declaredType)
 {
@@ -178,6 +195,16 @@ TEST(ImagePayloadPreprocessor, RefusesWhatCannotBeDecoded)
         {"PNG header claiming 100000 × 100000", pngHeaderClaiming(100'000, 100'000), "image/png"},
         {"PNG header just over the decoding limit", pngHeaderClaiming(11'586, 11'586), "image/png"},
         {"HEIC claiming 20000 × 20000", heicClaiming(stored(opaqueHeic), 20'000, 20'000), "image/heic"},
+        {"HEIC whose grid composes 3000 × 2000", heicWithGridComposing(stored(opaqueHeic), 3000, 2000), "image/heic"},
+        {"HEIC whose grid composes 26992 × 28001", heicWithGridComposing(stored(opaqueHeic), 26'992, 28'001),
+         "image/heic"},
+        {"PNG cut after its IDAT chunk header", [] {
+             const std::string small = encoded(halves(16, 12), "png");
+             return small.substr(0, small.find("IDAT") + 4);
+         }(), "image/png"},
+        {"text declared as GIF", "Dear all,\nthe minutes of Tuesday's meeting are attached. Best regards, Anna\n",
+         "image/gif"},
+        {"text declared as HEIC", "Dear all,\nthe minutes of Tuesday's meeting are attached.", "image/heic"},
     };
     for (const auto& testCase : cases) {
         const ImagePayloadPreparationError error = errorOf(preprocessor(16), testCase.bytes, testCase.declaredType);
@@ -229,6 +256,16 @@ TEST(ImagePayloadPreprocessor, ScalesTheLongestSideDownAndNeverUp)
         EXPECT_NE(payload.data, testCase.bytes) << testCase.name;
         EXPECT_EQ(decoded(payload.data).size(), testCase.expectedSize) << testCase.name;
     }
+}
+
+TEST(ImagePayloadPreprocessor, CountsTheGifLogicalScreenAsTheImageSize)
+{
+    const std::string gif = gifOnScreen(3000, 2000);
+    ASSERT_EQ(gif.size(), 35u);
+
+    const PreparedImagePayload payload = preprocessor(16).prepare(gif, "image/gif");
+
+    EXPECT_EQ(decoded(payload.data).size(), QSize(16, 11));
 }
 
 TEST(ImagePayloadPreprocessor, ReencodesAsPngOrJpegByFormatAndAlpha)
