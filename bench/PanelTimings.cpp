@@ -173,6 +173,21 @@ int main(int argc, char** argv)
 
     const Series expanding = seriesOf(paints.paints, expandStartMs);
 
+    // A hide: the chrome collapses, then the window fades out.
+    paints.clear();
+    demo.tarrow().hide();
+    PanelDemo::wait(1000);
+    long fadeOutPaints = 0;
+    long fadeOutPixels = 0;
+    long fadeOutLargest = 0;
+    for (std::size_t i = 0; i < paints.paints.size(); ++i) {
+        if (paints.fading[i]) {
+            ++fadeOutPaints;
+            fadeOutPixels += paints.areas[i];
+            fadeOutLargest = std::max(fadeOutLargest, paints.areas[i]);
+        }
+    }
+
     std::printf("one opening (hidden to compact): %.1f ms CPU in the 1 s after the request, first frame after %.1f ms, "
                 "%zu frames over %.0f ms of movement, longest gap between frames %.1f ms; while the window fades in %ld paints of %.0f px on "
                 "average (largest %ld px)\n",
@@ -188,5 +203,8 @@ int main(int argc, char** argv)
                 (expandEnd.cpuSeconds - expandStart.cpuSeconds) * 1e3,
                 (expandEnd.cpuSeconds - expandStart.cpuSeconds) * 100, expanding.frames, expanding.moving,
                 expanding.moving > 0 ? (expanding.frames - 1) * 1000.0 / expanding.moving : 0.0, expanding.longestGap);
+    std::printf("one hide: while the window fades out %ld paints of %.0f px on average (largest %ld px)\n",
+                fadeOutPaints, fadeOutPaints > 0 ? static_cast<double>(fadeOutPixels) / fadeOutPaints : 0.0,
+                fadeOutLargest);
     return 0;
 }
