@@ -1,18 +1,10 @@
 #include "TarrowKit/TarrowTransitionConfiguration.h"
 
-namespace {
-
-// Zero or less, and a duration that is not a number, give 0.
-double atLeastZero(double seconds)
-{
-    return seconds > 0 ? seconds : 0.0;
-}
-
-} // namespace
+#include "TarrowKit/TarrowWaitDuration.h"
 
 double TarrowTransitionConfiguration::settleAnimationDuration() const
 {
-    return atLeastZero(animationDuration.value_or(defaultAnimationDuration));
+    return TarrowWaitDuration::clampedSeconds(animationDuration.value_or(defaultAnimationDuration));
 }
 
 double TarrowTransitionConfiguration::openSettleDuration() const
@@ -32,7 +24,7 @@ double TarrowTransitionConfiguration::intermediateHideDuration() const
 
 double TarrowTransitionConfiguration::effectiveLayoutGraceDuration() const
 {
-    return atLeastZero(layoutGraceDuration.value_or(defaultLayoutGraceDuration));
+    return TarrowWaitDuration::clampedSeconds(layoutGraceDuration.value_or(defaultLayoutGraceDuration));
 }
 
 TarrowAnimation TarrowTransitionConfiguration::effectiveOpeningAnimation() const

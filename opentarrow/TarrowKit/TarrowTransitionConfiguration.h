@@ -27,7 +27,8 @@ struct TarrowTransitionConfiguration {
     // The panel window's fade in and out, which an opening also waits out.
     static constexpr double fadeDuration = 0.15;
 
-    // The animation duration, or its default; zero or less (or not a number) gives 0.
+    // The animation duration, or its default; zero or less (or not a number) gives 0, and
+    // anything longer than TarrowWaitDuration's longest wait (infinity included) gives that.
     double settleAnimationDuration() const;
     // How long an opening settles: the animation duration and the window's fade-in.
     double openSettleDuration() const;
@@ -35,7 +36,7 @@ struct TarrowTransitionConfiguration {
     double conversionSettleDuration() const;
     // How long the chrome stays hidden before the window fades out or a conversion continues.
     double intermediateHideDuration() const;
-    // The layout grace duration, or its default; zero or less (or not a number) gives 0.
+    // The layout grace duration, or its default, bounded as the animation duration is.
     double effectiveLayoutGraceDuration() const;
 
     TarrowAnimation effectiveOpeningAnimation() const;

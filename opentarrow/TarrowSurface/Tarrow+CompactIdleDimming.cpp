@@ -2,6 +2,7 @@
 
 #include "Support/DetachedTask.h"
 #include "TarrowAnimation/TarrowTransaction.h"
+#include "TarrowKit/TarrowWaitDuration.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ void Tarrow::armCompactIdleDimmingDeadline()
     if (!dimming) {
         return;
     }
-    compactIdleDimmingDeadline_ = environment_.clock.now() + secondsDuration(std::max(dimming->delay, 0.0));
+    compactIdleDimmingDeadline_ = environment_.clock.now() + TarrowWaitDuration::of(dimming->delay);
     if (compactIdleDimmingTask_) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
+#include "TarrowKit/TarrowWaitDuration.h"
 
 #include <algorithm>
 
@@ -55,9 +56,8 @@ QCoro::Task<> Tarrow::runFeedbackClear(Tarrow* tarrow, LifetimeGuard::Watcher wa
 {
     // The longest playable duration is more nanoseconds than the clock counts; such a wait
     // outlasts any session anyway.
-    constexpr double longestWait = 9.0e9;
     try {
-        co_await clock.sleep(secondsDuration(std::min(duration, longestWait)), token);
+        co_await clock.sleep(TarrowWaitDuration::of(duration), token);
     } catch (const CancellationError&) {
     }
     if (token.isCancelled() || !watcher.isAlive()) {

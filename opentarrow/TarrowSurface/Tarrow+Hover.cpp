@@ -1,6 +1,7 @@
 #include "TarrowSurface/Tarrow.h"
 
 #include "Support/DetachedTask.h"
+#include "TarrowKit/TarrowWaitDuration.h"
 
 void Tarrow::updateHoverState(bool hovering, bool withinInteractionRegion)
 {
@@ -38,7 +39,7 @@ void Tarrow::beginLayoutGrace()
         endLayoutGrace();
         return;
     }
-    layoutGraceDeadline_ = environment_.clock.now() + secondsDuration(duration);
+    layoutGraceDeadline_ = environment_.clock.now() + TarrowWaitDuration::of(duration);
     if (!layoutGraceTask_) {
         CancellationToken token;
         layoutGraceTask_ = token;

@@ -3,6 +3,7 @@
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "TarrowAnimation/TarrowTransaction.h"
+#include "TarrowKit/TarrowWaitDuration.h"
 
 #include <memory>
 
@@ -182,7 +183,7 @@ void Tarrow::supersedeInFlightTransition()
 QCoro::Task<> Tarrow::settle(Clock& clock, double seconds, CancellationToken token)
 {
     try {
-        co_await clock.sleep(secondsDuration(std::max(seconds, 0.0)), std::move(token));
+        co_await clock.sleep(TarrowWaitDuration::of(seconds), std::move(token));
     } catch (const CancellationError&) {
     }
 }

@@ -182,6 +182,8 @@ public:
     Clock& clock() const { return environment_.clock; }
     // The live window, for the view that draws into it.
     TarrowPanelWindow* window() const { return window_.get(); }
+    // Tells whether this controller still exists, for what may outlive it.
+    LifetimeGuard::Watcher lifetimeWatcher() const { return lifetime_.watcher(); }
     const TarrowBackSwipeMonitor* backSwipeMonitor() const { return backSwipeMonitor_.get(); }
 
 private:

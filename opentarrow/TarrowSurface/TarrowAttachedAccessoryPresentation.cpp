@@ -3,6 +3,7 @@
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "TarrowAnimation/TarrowTransaction.h"
+#include "TarrowKit/TarrowWaitDuration.h"
 
 #include <algorithm>
 
@@ -180,7 +181,7 @@ QCoro::Task<> TarrowAttachedAccessoryPresentation::reveal(TarrowAttachedAccessor
         co_return;
     }
     try {
-        co_await clock.sleep(secondsDuration(std::max(inputs.style.motion.revealDelay, 0.0)), token);
+        co_await clock.sleep(TarrowWaitDuration::of(inputs.style.motion.revealDelay), token);
     } catch (const CancellationError&) {
         co_return;
     }
@@ -204,7 +205,7 @@ QCoro::Task<> TarrowAttachedAccessoryPresentation::dismiss(TarrowAttachedAccesso
     }
     const double wait = retainForChrome ? inputs.chromeDismissalRetention : inputs.style.motion.dismissalDuration;
     try {
-        co_await clock.sleep(secondsDuration(std::max(wait, 0.0)), token);
+        co_await clock.sleep(TarrowWaitDuration::of(wait), token);
     } catch (const CancellationError&) {
         co_return;
     }

@@ -1,8 +1,8 @@
 #include "TarrowSurface/TarrowPanel.h"
 
+#include "TarrowSurface/TarrowContentFadeEffect.h"
 #include "TarrowSurface/TarrowDragInterceptor.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPalette>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -59,7 +59,7 @@ void TarrowPanel::setContentOpacity(double opacity)
         return;
     }
     if (!opacityEffect_) {
-        opacityEffect_ = new QGraphicsOpacityEffect(container_);
+        opacityEffect_ = new TarrowContentFadeEffect(container_);
         container_->setGraphicsEffect(opacityEffect_);
     }
     opacityEffect_->setOpacity(contentOpacity_);

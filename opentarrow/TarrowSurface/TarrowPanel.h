@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class QGraphicsOpacityEffect;
+class TarrowContentFadeEffect;
 class TarrowDragDestination;
 
 // The panel's top-level window: frameless, translucent, without shadow, above other
@@ -23,7 +23,8 @@ public:
 
     QWidget* contentHost() const { return contentHost_; }
 
-    // 0 to 1; below 1 the container is painted through an opacity effect.
+    // 0 to 1; below 1 the container is painted through an opacity effect, which repaints only
+    // where the content says it paints.
     void setContentOpacity(double opacity);
     double contentOpacity() const { return contentOpacity_; }
 
@@ -33,6 +34,6 @@ public:
 private:
     QWidget* container_;
     QWidget* contentHost_;
-    QGraphicsOpacityEffect* opacityEffect_ = nullptr;
+    TarrowContentFadeEffect* opacityEffect_ = nullptr;
     double contentOpacity_ = 1;
 };

@@ -46,6 +46,8 @@ protected:
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Like everything of the chrome, the play shows only inside its outline.
+        painter.setClipPath(view_.chromePath());
         view_.overlay_.paint(painter, view_.chromeFrame_.presentedValue(), view_.tarrow_.currentDate());
     }
 
@@ -57,7 +59,13 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     : QWidget(parent)
     , tarrow_(tarrow)
     , model_(tarrow)
-    , context_([&tarrow] { tarrow.noteCompactActivity(); }, [this] { return expanded_.content.data(); })
+    // Hosted views may keep a copy of the action past the controller's life: it then does nothing.
+    , context_([&tarrow, watcher = tarrow.lifetimeWatcher()] {
+                   if (watcher.isAlive()) {
+                       tarrow.noteCompactActivity();
+                   }
+               },
+               [this] { return expanded_.content.data(); })
     , chromeFrame_(tarrow.frameClock())
     , topCornerRadius_(tarrow.frameClock())
     , bottomCornerRadius_(tarrow.frameClock())
@@ -125,7 +133,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     });
     ambientOpacity_.setOnChange([this](const double&) { update(expandedContentFrame().toAlignedRect()); });
     ambientOpacity_.setOnFinished([this] {
-        if (ambientOpacity_.targetValue() == 0) {
+        if (ambientOpacity_.targetValue() == 0 && !context_.ambientColor()) {
             paintedAmbientColor_.reset();
         }
     });
@@ -158,12 +166,12 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
         overlay_.reduceMotion = reduce;
     }));
     subscriptions_.push_back(context_.ambientColor.sink([this](const std::optional<QColor>& color) {
-        if (color) {
-            paintedAmbientColor_ = color;
-        }
-        ambientOpacity_.set(color ? 1.0 : 0.0, ambientColorAnimation);
-        update(expandedContentFrame().toAlignedRect());
+        updateAmbientColor(color, ambientColorAnimation);
     }));
+
+    // The view starts out as the state it was built in, so that the first change of state
+    // moves from there: an opening grows out of the hidden chrome.
+    updateLayout(std::nullopt);
 }
 
 TarrowView::~TarrowView()
@@ -197,6 +205,7 @@ void TarrowView::updateLayout(std::optional<TarrowAnimation> animation)
     setPresence(leading_, state == TarrowState::compact, animation);
     setPresence(trailing_, state == TarrowState::compact, animation);
     setPresence(expanded_, state == TarrowState::expanded, animation);
+    updateAmbientColor(context_.ambientColor(), animation);
     overlay_.form = tarrow_.layoutForm();
     updateAccessory();
     placeContent();
@@ -242,6 +251,19 @@ void TarrowView::setPresence(HostedSlot& slot, bool present, std::optional<Tarro
     slot.snapshot = slot.content->grab().toImage();
     slot.content->hide();
     slot.presence->set(present ? 1.0 : 0.0, animation);
+}
+
+void TarrowView::updateAmbientColor(const std::optional<QColor>& color, std::optional<TarrowAnimation> animation)
+{
+    if (color && color != paintedAmbientColor_) {
+        paintedAmbientColor_ = color;
+        update(expandedContentFrame().toAlignedRect());
+    }
+    // The colour belongs to the expanded content: it goes with it and comes back with it.
+    const double opacity = color && model_.state() == TarrowState::expanded ? 1.0 : 0.0;
+    if (ambientOpacity_.targetValue() != opacity) {
+        ambientOpacity_.set(opacity, animation);
+    }
 }
 
 QRectF TarrowView::expandedContentFrame() const
@@ -386,6 +408,15 @@ void TarrowView::paintEvent(QPaintEvent*)
     painter.restore();
 }
 
+QRegion TarrowView::paintedArea() const
+{
+    QRegion area(chromePaintArea(chromeFrame_.presentedValue()));
+    if (accessoryHost_) {
+        area += accessoryHost_->geometry();
+    }
+    return area;
+}
+
 QRect TarrowView::chromePaintArea(const QRectF& frame)
 {
     return frame.adjusted(-paintMargin, -paintMargin, paintMargin, paintMargin).toAlignedRect();
@@ -441,7 +472,8 @@ void TarrowView::showEvent(QShowEvent* event)
             window->installEventFilter(this);
         }
     }
-    updateLayout(std::nullopt);
+    // Measures again, now that the hosted views are polished; a motion under way goes on.
+    updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation());
 }
 
 void TarrowView::resizeEvent(QResizeEvent* event)

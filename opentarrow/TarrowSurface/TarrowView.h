@@ -2,6 +2,7 @@
 
 #include "Support/Subscription.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
+#include "TarrowSurface/TarrowContentFadeEffect.h"
 #include "TarrowSurface/TarrowContentTransition.h"
 #include "TarrowSurface/TarrowFeedbackOverlay.h"
 #include "TarrowSurface/TarrowHostedContext.h"
@@ -27,7 +28,7 @@ class QGraphicsOpacityEffect;
 // move with the controller's animations; hosted content enters and leaves with the content
 // transitions, painted from a snapshot while they run. Only the chrome's area is repainted,
 // and nothing is painted while nothing moves. The decisions live in TarrowViewModel.
-class TarrowView final : public QWidget {
+class TarrowView final : public QWidget, public TarrowFadedContent {
 public:
     TarrowView(Tarrow& tarrow, QWidget* parent);
     ~TarrowView() override;
@@ -38,6 +39,11 @@ public:
     QRectF presentedChromeFrame() const { return chromeFrame_.presentedValue(); }
     // The accessory card's frame as painted now, none while it is not shown.
     std::optional<QRectF> presentedAccessoryFrame() const { return accessoryFrame_; }
+    // The opacity the ambient colour behind the expanded content is painted with now.
+    double presentedAmbientOpacity() const { return ambientOpacity_.presentedValue(); }
+    // The chrome with what it paints past its frame, and the accessory card: the window's fade
+    // repaints only this.
+    QRegion paintedArea() const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -64,6 +70,8 @@ private:
     void setPresence(HostedSlot& slot, bool present, std::optional<TarrowAnimation> animation);
     void placeContent();
     void applyCompactOpacity(double opacity);
+    // `color` is the hosted content's colour as it is now or is about to be.
+    void updateAmbientColor(const std::optional<QColor>& color, std::optional<TarrowAnimation> animation);
     void handleHover(std::optional<QPointF> point);
     void updateFeedbackFrames();
     void updateAccessory();

@@ -1,5 +1,8 @@
 #include "TarrowTestHarness.h"
 
+#include <cmath>
+#include <limits>
+
 using Log = std::vector<std::string>;
 
 TEST_F(TarrowTest, OpeningBuildsTheTopHalfWindowFadesItInAndSettlesAfterDurationPlusFade)
@@ -137,6 +140,39 @@ TEST_F(TarrowTest, SettleWaitsFollowTheAnimationDuration)
         EXPECT_FALSE(*finished);
         advance(0.02);
         EXPECT_TRUE(*finished);
+    }
+}
+
+TEST_F(TarrowTest, WaitsOfUnboundedDurationsLastBeyondAnySessionAndNotANumberWaitsNothing)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto standard = TarrowCompactIdleDimming::standard();
+    const auto anHourLater = [this] {
+        clock.advance(secondsDuration(3600));
+        runPending();
+    };
+
+    for (const double duration : {infinity, nan}) {
+        SCOPED_TRACE(duration);
+        make(Options{});
+        auto configuration = tarrow->transitionConfiguration();
+        configuration.animationDuration = duration;
+        configuration.layoutGraceDuration = duration;
+        tarrow->setTransitionConfiguration(configuration);
+        auto opened = start(tarrow->expand(std::nullopt));
+        runPending();
+        anHourLater();
+        EXPECT_EQ(*opened, std::isnan(duration)) << "the opening's settle wait";
+        tarrow->noteExpandedContentSizeChange();
+        anHourLater();
+        EXPECT_EQ(tarrow->isLayoutGraceActive(), !std::isnan(duration)) << "the layout grace";
+
+        make(Options{.dimming = TarrowCompactIdleDimming(duration, 0.5, standard.dimAnimation, standard.restoreAnimation)});
+        start(tarrow->compact(std::nullopt));
+        runPending();
+        anHourLater();
+        EXPECT_DOUBLE_EQ(tarrow->compactContentOpacity(), std::isnan(duration) ? 0.5 : 1.0) << "the dimming delay";
     }
 }
 

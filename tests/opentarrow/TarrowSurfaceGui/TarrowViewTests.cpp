@@ -111,6 +111,18 @@ TEST_F(TarrowViewTest, HostedViewsReceiveTheInsetsAndTheCompactActivityAction)
     EXPECT_DOUBLE_EQ(tarrow->compactContentOpacity(), 1.0);
 }
 
+TEST_F(TarrowViewTest, ACopyOfTheCompactActivityActionDoesNothingOnceTheControllerIsGone)
+{
+    makeWithContent(Options{.dimming = TarrowCompactIdleDimming::standard()});
+    open(TarrowState::compact);
+    const TarrowCompactActivityAction action = TarrowHostedContext::compactActivity(leadingProbe);
+    leadingProbe = nullptr;
+    tarrow.reset();
+    runPending();
+    // Under the address sanitizer a call into the freed controller stops the test here.
+    action();
+}
+
 TEST_F(TarrowViewTest, AmbientColoursCombineInViewOrderAndReachThePaintedBackdrop)
 {
     open(TarrowState::expanded);
@@ -255,4 +267,80 @@ TEST_F(TarrowViewTest, TheChromeMovesOnTheConversionSpringAlsoWithReducedMotion)
         advance(1.0);
     }
     TarrowMotionPreference::shared().setReduceMotion(false);
+}
+
+TEST_F(TarrowViewTest, AnOpeningGrowsTheChromeOutOfTheHiddenStripOnTheSpring)
+{
+    for (const TarrowState target : {TarrowState::compact, TarrowState::expanded}) {
+        SCOPED_TRACE(describe(target));
+        makeWithContent(Options{});
+        start(target == TarrowState::expanded ? tarrow->expand(std::nullopt) : tarrow->compact(std::nullopt));
+        runPending();
+        ASSERT_EQ(tarrow->state(), target);
+        ASSERT_TRUE(view().isVisible());
+
+        // Floating on a screen without a notch: the empty pill, 2r + 8 by the strip's height.
+        const QRectF strip = view().presentedChromeFrame();
+        EXPECT_EQ(strip.size(), QSizeF(2 * 12 + 8, 24)) << "the window is shown with the hidden chrome";
+        EXPECT_DOUBLE_EQ(strip.center().x(), 1512 / 2.0);
+        const QRectF to = view().model().chromeFrame();
+        const Clock::Instant started = clock.now();
+        for (int frame = 0; frame < 20; ++frame) {
+            clock.advance(TarrowFrameClock::nextFrameTime(clock.now()) - clock.now());
+            runPending();
+            const double t = std::chrono::duration<double>(clock.now() - started).count();
+            EXPECT_NEAR(view().presentedChromeFrame().width(), springPosition(strip.width(), to.width(), 0.4, 0.85, t), 0.5)
+                << "t = " << t;
+            EXPECT_NEAR(view().presentedChromeFrame().height(), springPosition(strip.height(), to.height(), 0.4, 0.85, t), 0.5)
+                << "t = " << t;
+        }
+        advance(1.0);
+        EXPECT_EQ(view().presentedChromeFrame(), to);
+    }
+}
+
+TEST_F(TarrowViewTest, TheAmbientColourLeavesWithTheExpandedContentAndComesBackWithIt)
+{
+    open(TarrowState::expanded);
+    TarrowHostedContext::setAmbientColor(first, QColor(Qt::red));
+    advance(0.4);
+    ASSERT_DOUBLE_EQ(view().presentedAmbientOpacity(), 1.0);
+
+    start(tarrow->compact(std::nullopt));
+    advance(1.5);
+    ASSERT_EQ(tarrow->state(), TarrowState::compact);
+    EXPECT_DOUBLE_EQ(view().presentedAmbientOpacity(), 0.0);
+    const QRect pill = view().presentedChromeFrame().toAlignedRect();
+    const QImage image = view().grab(pill).toImage();
+    int reddest = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        reddest = std::max(reddest, image.pixelColor(x, image.height() / 2).red());
+    }
+    EXPECT_LT(reddest, 10) << "the compact pill shows the black backdrop, untinted";
+
+    start(tarrow->expand(std::nullopt));
+    advance(1.5);
+    EXPECT_DOUBLE_EQ(view().presentedAmbientOpacity(), 1.0) << "the content still asks for its colour";
+}
+
+TEST_F(TarrowViewTest, TheFeedbackPlayShowsOnlyInsideTheChrome)
+{
+    for (const TarrowState state : {TarrowState::compact, TarrowState::expanded}) {
+        SCOPED_TRACE(describe(state));
+        makeWithContent(Options{});
+        open(state);
+        tarrow->playFeedback(TarrowFeedback::shimmer, Qt::white, 1.1, false);
+        advance(0.55);
+
+        // Three points past each edge of the chrome, and three points inside the top edge.
+        const QRectF chrome = view().presentedChromeFrame();
+        const QImage image = view().grab().toImage();
+        const QPointF middle = chrome.center();
+        for (const QPointF outside : {QPointF(middle.x(), chrome.top() - 3), QPointF(middle.x(), chrome.bottom() + 3),
+                                      QPointF(chrome.left() - 3, middle.y()), QPointF(chrome.right() + 3, middle.y())}) {
+            EXPECT_EQ(image.pixelColor(outside.toPoint()).alpha(), 0) << "at " << outside.x() << ", " << outside.y();
+        }
+        EXPECT_GT(image.pixelColor(QPoint(qRound(middle.x()), qRound(chrome.top()) + 1)).lightness(), 100)
+            << "the play brightens the chrome's edge";
+    }
 }
