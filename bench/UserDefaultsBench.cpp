@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -29,13 +30,15 @@ void fillTypicalDocument(UserDefaults& defaults)
     }
 }
 
-// Counts the times a file named `name` is renamed into `folder` (each atomic replacement).
+// Counts the atomic replacements of `name` in `folder`: each one starts with a new
+// temporary file ".<name>.XXXXXX.tmp" beside it. (Renames over one name are not
+// counted: the kernel merges their events.)
 class ReplacementCounter {
 public:
-    ReplacementCounter(const std::filesystem::path& folder, std::string name) : name_(std::move(name))
+    ReplacementCounter(const std::filesystem::path& folder, const std::string& name) : prefix_("." + name + ".")
     {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
             throw std::runtime_error("inotify is not available");
         }
     }
@@ -52,7 +55,7 @@ public:
             }
             for (char* position = buffer; position < buffer + length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(position);
-                if (event->len > 0 && name_ == event->name) {
+                if (event->len > 0 && std::string_view(event->name).starts_with(prefix_)) {
                     ++count;
                 }
                 position += sizeof(inotify_event) + event->len;
@@ -62,7 +65,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::string name_;
+    std::string prefix_;
 };
 
 void BM_SetOneTextPreference(benchmark::State& state)
@@ -71,9 +74,11 @@ void BM_SetOneTextPreference(benchmark::State& state)
     const std::filesystem::path file = folder.filePath("defaults.json").toStdString();
     JsonFileUserDefaults defaults(file);
     fillTypicalDocument(defaults);
-    std::string text = "Keep it short";
+    // Instructions of a typical length, one keystroke different each time.
+    std::string text = "Keep it short, use bullet points, and name the people and dates that matter. x";
+    char last = 'a';
     for (auto _ : state) {
-        text += 'x';
+        text.back() = last = last == 'z' ? 'a' : static_cast<char>(last + 1);
         defaults.set("orvane.ai.summaryInstructions", UserDefaultsValue{text});
     }
 }
