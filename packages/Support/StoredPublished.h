@@ -8,7 +8,9 @@
 
 // A published value kept in the user defaults: every assignment notifies its
 // observers first and then writes the current value under its key, also when the
-// value did not change. What to load at start is the owner's business.
+// value did not change. A value the defaults cannot store (text that is not UTF-8,
+// a number that is not finite) stays published and is logged, never thrown: the
+// observers have already seen it. What to load at start is the owner's business.
 template <typename T>
 class StoredPublished {
 public:
@@ -26,7 +28,7 @@ public:
     void set(T newValue)
     {
         published_.set(std::move(newValue));
-        defaults_.set(key_, encode_(published_.value()));
+        defaults_.trySet(key_, encode_(published_.value()));
     }
 
     [[nodiscard]] Subscription observe(typename Published<T>::Observer observer) { return published_.observe(std::move(observer)); }

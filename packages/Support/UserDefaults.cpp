@@ -3,6 +3,7 @@
 #include "Support/JsonEncodingError.h"
 
 #include <QByteArrayView>
+#include <QDebug>
 
 #include <algorithm>
 #include <charconv>
@@ -72,6 +73,17 @@ void UserDefaults::set(std::string_view key, const UserDefaultsValue& value)
         throw JsonEncodingError("The value of \u201c" + std::string(key) + "\u201d cannot be stored: " + *problem + ".");
     }
     store(key, value);
+}
+
+bool UserDefaults::trySet(std::string_view key, const UserDefaultsValue& value)
+{
+    try {
+        set(key, value);
+        return true;
+    } catch (const JsonEncodingError& error) {
+        qWarning().noquote() << "A preference was kept in memory only:" << QString::fromStdString(error.description());
+        return false;
+    }
 }
 
 std::optional<double> UserDefaults::doubleValue(std::string_view key) const

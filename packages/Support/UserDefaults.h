@@ -10,9 +10,10 @@
 // The key-value store of preferences that survive restarts, shared by the
 // application's stores and the panel shell. Used on the main thread only.
 //
-// Every `set` and `remove` reaches permanent storage before it returns. A store
-// never lists keys: each reader and writer knows its own, and keys written by
-// others are kept as they are.
+// Every `set` and `remove` is seen by the next read at once and reaches permanent
+// storage soon after, without waiting on the disk; `flush()` waits until every
+// earlier change has. A store never lists keys: each reader and writer knows its
+// own, and keys written by others are kept as they are.
 class UserDefaults {
 public:
     UserDefaults() = default;
@@ -28,8 +29,17 @@ public:
     // value is not valid UTF-8 or a number in it is not finite.
     void set(std::string_view key, const UserDefaultsValue& value);
 
+    // Like `set`, for a caller that has already published the value: a value that
+    // cannot be stored is logged instead of thrown, and the key keeps what it held.
+    // Returns whether the value was stored.
+    bool trySet(std::string_view key, const UserDefaultsValue& value);
+
     // Removes the key; a key that is not stored stays absent.
     virtual void remove(std::string_view key) = 0;
+
+    // Waits until every change made so far is in permanent storage. A store that
+    // writes before `set` returns has nothing to wait for.
+    virtual void flush() {}
 
     // Typed reads: nullopt when the key is absent or holds a value of another kind.
     std::optional<double> doubleValue(std::string_view key) const;

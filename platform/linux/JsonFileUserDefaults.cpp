@@ -10,8 +10,12 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -84,28 +88,81 @@ std::size_t endOfValue(std::string_view text, std::size_t start)
     return end;
 }
 
-// Whether `json` is valid JSON once every number in it is replaced by 0, so that a
-// number beyond the range of a double is its only fault.
-bool isJsonApartFromNumberRange(std::string_view json)
+bool isDigit(char c)
 {
-    std::string replaced;
-    for (std::size_t i = 0; i < json.size();) {
-        const char c = json[i];
-        if (c == '"') {
-            const auto end = endOfString(json, i);
-            replaced.append(json.substr(i, end - i));
-            i = end;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            while (i < json.size() && std::string_view("+-.eE0123456789").find(json[i]) != std::string_view::npos) {
-                ++i;
-            }
-            replaced += '0';
-        } else {
-            replaced += c;
+    return c >= '0' && c <= '9';
+}
+
+// Whether `token` follows JSON's grammar of a number, whatever its size.
+bool isJsonNumber(std::string_view token)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const auto start = i;
+        while (i < token.size() && isDigit(token[i])) {
             ++i;
         }
+        return i > start;
+    };
+    if (i < token.size() && token[i] == '-') {
+        ++i;
     }
-    return nlohmann::json::accept(replaced);
+    if (i < token.size() && token[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+            ++i;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    return i == token.size();
+}
+
+// Whether the whole document is JSON, a number beyond the range of a double
+// counting as a number: the parser checks it once every well-formed number is
+// replaced by 0. A NUL byte is never JSON, but the parser would take it for the end.
+bool isJsonDocument(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::string checked;
+    checked.reserve(text.size());
+    try {
+        for (std::size_t i = 0; i < text.size();) {
+            const char c = text[i];
+            if (c == '"') {
+                const auto end = endOfString(text, i);
+                checked.append(text.substr(i, end - i));
+                i = end;
+            } else if (c == '-' || isDigit(c)) {
+                const auto start = i;
+                while (i < text.size() && std::string_view("+-.eE0123456789").find(text[i]) != std::string_view::npos) {
+                    ++i;
+                }
+                const auto token = text.substr(start, i - start);
+                checked.append(isJsonNumber(token) ? std::string_view("0") : token);
+            } else {
+                checked += c;
+                ++i;
+            }
+        }
+    } catch (const UnreadableDocument&) {
+        return false;
+    }
+    return nlohmann::json::accept(checked);
 }
 
 std::optional<UserDefaultsValue> dataFromJson(const nlohmann::json& object)
@@ -179,15 +236,14 @@ nlohmann::json valueToJson(const UserDefaultsValue& value)
     return std::get<double>(value.value);
 }
 
+// One member's value, from a document already known to be JSON.
 template <typename Member>
 Member memberFromJson(std::string_view json)
 {
     try {
         return Member{valueFromJson(nlohmann::json::parse(json)), std::string(json)};
     } catch (const nlohmann::json::out_of_range&) {
-        if (isJsonApartFromNumberRange(json)) {
-            return Member{std::nullopt, std::string(json)};
-        }
+        return Member{std::nullopt, std::string(json)}; // a number too large for a double
     } catch (const nlohmann::json::exception&) {
     }
     throw UnreadableDocument{};
@@ -198,6 +254,9 @@ Member memberFromJson(std::string_view json)
 template <typename Members>
 Members membersFromDocument(std::string_view text)
 {
+    if (!isJsonDocument(text)) {
+        throw UnreadableDocument{};
+    }
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(byteOrderMark)) {
         text.remove_prefix(byteOrderMark.size());
@@ -249,19 +308,151 @@ Members membersFromDocument(std::string_view text)
     return members;
 }
 
+// The file a path ends at: the path itself, or, where it is a symbolic link, the
+// end of the link chain (which need not exist yet). A chain too long to follow is
+// returned as it stands, and reading it then fails.
+std::filesystem::path followLinks(std::filesystem::path path)
+{
+    constexpr int maximumLinks = 40;
+    for (int link = 0; link < maximumLinks; ++link) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) || error) {
+            return path;
+        }
+        const auto target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return path;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// What two paths to the same file have in common: the end of its link chain, with
+// every link in its folders resolved.
+std::filesystem::path fileIdentity(const std::filesystem::path& file)
+{
+    std::error_code error;
+    auto identity = std::filesystem::weakly_canonical(followLinks(file), error);
+    return error ? followLinks(file).lexically_normal() : identity;
+}
+
 } // namespace
+
+// The files that have a store in this process.
+class JsonFileUserDefaults::InstanceClaim {
+public:
+    explicit InstanceClaim(std::filesystem::path identity) : identity_(std::move(identity))
+    {
+        const std::lock_guard lock(mutex());
+        if (!claimed().insert(identity_).second) {
+            throw std::logic_error("A second user-defaults store was made for " + identity_.string()
+                                   + "; the process must share one.");
+        }
+    }
+    InstanceClaim(const InstanceClaim&) = delete;
+    InstanceClaim& operator=(const InstanceClaim&) = delete;
+    ~InstanceClaim()
+    {
+        const std::lock_guard lock(mutex());
+        claimed().erase(identity_);
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex instance;
+        return instance;
+    }
+    static std::set<std::filesystem::path>& claimed()
+    {
+        static std::set<std::filesystem::path> instance;
+        return instance;
+    }
+
+    std::filesystem::path identity_;
+};
+
+// One background thread that saves the latest document handed to it. A document
+// handed over while another waits replaces it; each one taken is saved whole.
+class JsonFileUserDefaults::BackgroundWriter {
+public:
+    BackgroundWriter(std::filesystem::path file, DocumentSaver saver) : file_(std::move(file)), saver_(std::move(saver))
+    {
+        pool_.setMaxThreadCount(1);
+        pool_.setExpiryTimeout(-1);
+    }
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+    ~BackgroundWriter() { pool_.waitForDone(); }
+
+    void save(std::string document)
+    {
+        bool startsJob = false;
+        {
+            const std::lock_guard lock(mutex_);
+            startsJob = !pending_.has_value();
+            pending_ = std::move(document);
+        }
+        if (startsJob) {
+            pool_.start([this] { savePending(); });
+        }
+    }
+
+    void flush() { pool_.waitForDone(); }
+
+private:
+    void savePending()
+    {
+        std::string document;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!pending_) {
+                return;
+            }
+            document = std::move(*pending_);
+            pending_.reset();
+        }
+        try {
+            saver_(file_, document);
+        } catch (const FileSystemError& error) {
+            qWarning().noquote() << "Could not save the user defaults:" << QString::fromStdString(error.description());
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "Could not save the user defaults:" << error.what();
+        }
+    }
+
+    std::filesystem::path file_;
+    DocumentSaver saver_;
+    std::mutex mutex_;
+    std::optional<std::string> pending_;
+    QThreadPool pool_;
+};
 
 JsonFileUserDefaults::JsonFileUserDefaults() : JsonFileUserDefaults(standardFile()) {}
 
-JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::filesystem::absolute(file))
+JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file, DocumentSaver saver)
+    : file_(std::filesystem::absolute(file)), claim_(std::make_unique<InstanceClaim>(fileIdentity(file_)))
 {
     load();
+    writer_ = std::make_unique<BackgroundWriter>(file_, std::move(saver));
+}
+
+JsonFileUserDefaults::~JsonFileUserDefaults()
+{
+    writer_.reset(); // waits for the last write
 }
 
 std::filesystem::path JsonFileUserDefaults::standardFile()
 {
     const auto configuration = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return std::filesystem::path(configuration.toStdString()) / "org.orvane.Orvane" / "defaults.json";
+}
+
+void JsonFileUserDefaults::saveDocument(const std::filesystem::path& file, const std::string& document)
+{
+    ensureDirectory(file.parent_path(), 0700);
+    writeFileAtomically(followLinks(file), document, 0600);
 }
 
 std::optional<UserDefaultsValue> JsonFileUserDefaults::value(std::string_view key) const
@@ -283,6 +474,11 @@ void JsonFileUserDefaults::remove(std::string_view key)
     write();
 }
 
+void JsonFileUserDefaults::flush()
+{
+    writer_->flush();
+}
+
 void JsonFileUserDefaults::store(std::string_view key, const UserDefaultsValue& value)
 {
     Member member{value, compactSortedJson(valueToJson(value))};
@@ -292,36 +488,39 @@ void JsonFileUserDefaults::store(std::string_view key, const UserDefaultsValue& 
 
 void JsonFileUserDefaults::load()
 {
+    const auto target = followLinks(file_);
     std::string text;
     try {
-        text = readFile(file_);
+        text = readFile(target);
     } catch (const FileSystemError& error) {
         if (error.errorNumber() != ENOENT && error.errorNumber() != ENOTDIR) {
-            moveUnreadableFileAside();
+            writesToFile_ = false;
+            qWarning().noquote() << "The user defaults could not be read; changes will be kept in memory only:"
+                                 << QString::fromStdString(error.description());
         }
         return;
     }
     try {
         members_ = membersFromDocument<decltype(members_)>(text);
     } catch (const UnreadableDocument&) {
-        moveUnreadableFileAside();
+        moveUnreadableFileAside(target);
     }
 }
 
-void JsonFileUserDefaults::moveUnreadableFileAside()
+void JsonFileUserDefaults::moveUnreadableFileAside(const std::filesystem::path& target)
 {
-    auto aside = file_;
+    auto aside = target;
     aside += ".unreadable-" + Uuid::random().lowercaseString();
-    if (renameWithoutReplacing(file_, aside)) {
+    if (renameWithoutReplacing(target, aside)) {
         qWarning().noquote() << "The user defaults could not be read and were moved to" << QString::fromStdString(aside.string());
     } else {
         writesToFile_ = false;
         qWarning().noquote() << "The user defaults could not be read or moved aside; changes will not be saved to"
-                             << QString::fromStdString(file_.string());
+                             << QString::fromStdString(target.string());
     }
 }
 
-void JsonFileUserDefaults::write() const
+void JsonFileUserDefaults::write()
 {
     if (!writesToFile_) {
         return;
@@ -336,10 +535,5 @@ void JsonFileUserDefaults::write() const
         document += member.json;
     }
     document += '}';
-    try {
-        ensureDirectory(file_.parent_path(), 0700);
-        writeFileAtomically(file_, document, 0600);
-    } catch (const FileSystemError& error) {
-        qWarning().noquote() << "Could not save the user defaults:" << QString::fromStdString(error.description());
-    }
+    writer_->save(std::move(document));
 }

@@ -11,8 +11,13 @@
 
 #include <QByteArray>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -46,6 +51,65 @@ mode_t permissions(const std::filesystem::path& path)
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return status.st_mode & 07777;
 }
+
+// Saves documents as the store does, but holds the first save until the test
+// releases it, so the test can change the store while that write is under way.
+class HeldSaver {
+public:
+    JsonFileUserDefaults::DocumentSaver saver()
+    {
+        return [this](const std::filesystem::path& file, const std::string& document) { save(file, document); };
+    }
+
+    void waitUntilTheFirstSaveStarts()
+    {
+        std::unique_lock lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(30), [this] { return !threads_.empty(); }));
+    }
+
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::vector<std::string> documents() const
+    {
+        const std::lock_guard lock(mutex_);
+        return documents_;
+    }
+
+    std::vector<std::thread::id> threads() const
+    {
+        const std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    void save(const std::filesystem::path& file, const std::string& document)
+    {
+        {
+            std::unique_lock lock(mutex_);
+            threads_.push_back(std::this_thread::get_id());
+            changed_.notify_all();
+            // A generous bound, so a store that saves on the caller's thread fails
+            // the test instead of hanging it.
+            if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; })) {
+                ADD_FAILURE() << "the save was held on the thread that changed the store";
+                released_ = true;
+            }
+            documents_.push_back(document);
+        }
+        JsonFileUserDefaults::saveDocument(file, document);
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::vector<std::string> documents_;
+    std::vector<std::thread::id> threads_;
+};
 
 class JsonFileUserDefaultsTest : public testing::Test {
 protected:
@@ -132,14 +196,17 @@ TEST_F(JsonFileUserDefaultsTest, HandWrittenMembersAreReadOneByOneAndWrittenBack
         const std::string original = "{\"after\": true,\n  \"key\" : " + row.json + " , \"before\":\"kept\"}";
         writeText(file, original);
 
-        JsonFileUserDefaults defaults(file);
-        EXPECT_EQ(defaults.value("key"), row.expected);
-        EXPECT_EQ(defaults.boolValue("after"), true);
-        EXPECT_EQ(defaults.stringValue("before"), "kept");
-        EXPECT_EQ(readFile(file), original);
+        {
+            JsonFileUserDefaults defaults(file);
+            EXPECT_EQ(defaults.value("key"), row.expected);
+            EXPECT_EQ(defaults.boolValue("after"), true);
+            EXPECT_EQ(defaults.stringValue("before"), "kept");
+            EXPECT_EQ(readFile(file), original);
 
-        defaults.set("new", Value{1.0});
-        EXPECT_EQ(readFile(file), R"({"after":true,"before":"kept","key":)" + row.json + R"(,"new":1.0})");
+            defaults.set("new", Value{1.0});
+            defaults.flush();
+            EXPECT_EQ(readFile(file), R"({"after":true,"before":"kept","key":)" + row.json + R"(,"new":1.0})");
+        }
         EXPECT_EQ(JsonFileUserDefaults(file).value("key"), row.expected);
     }
 }
@@ -173,6 +240,16 @@ TEST_F(JsonFileUserDefaultsTest, AnUnreadableDocumentIsMovedAsideBeforeAnythingI
         R"({"a": [1e999, tru]})",
         R"({"a": 1} x)",
         R"({"a": 1}{"b": 2})",
+        // The parser would stop at a NUL byte and never see what follows it.
+        "{\"a\": 1\0\xff\xfe}"s,
+        "{\"a\": true\0, \"b\": 2}"s,
+        "{\"a\": 1}\0 trailing"s,
+        // Too large for a double, and not a number either.
+        R"({"a": 1e999e5})",
+        R"({"a": 1e999.5})",
+        R"({"a": [2, -1e999-1]})",
+        R"({"a": 1.})",
+        R"({"a": -})",
     };
     for (const auto& document : documents) {
         SCOPED_TRACE(document);
@@ -188,6 +265,7 @@ TEST_F(JsonFileUserDefaultsTest, AnUnreadableDocumentIsMovedAsideBeforeAnythingI
         EXPECT_EQ(readFile(caseFolder / names[0]), document);
 
         defaults.set("b", Value{true});
+        defaults.flush();
         EXPECT_EQ(readFile(caseFile), R"({"b":true})");
         EXPECT_EQ(readFile(caseFolder / names[0]), document);
     }
@@ -199,15 +277,18 @@ TEST_F(JsonFileUserDefaultsTest, WritesReplaceTheFileAtomicallyWithPrivateModes)
     const auto appFile = appFolder / "defaults.json";
     JsonFileUserDefaults defaults(appFile);
     defaults.remove("missing");
+    defaults.flush();
     EXPECT_FALSE(std::filesystem::exists(folder / "config"));
 
     defaults.set("a", Value{"x"});
     defaults.set("a", Value{"y"});
+    defaults.flush();
     EXPECT_EQ(namesIn(appFolder), std::vector<std::string>{"defaults.json"});
     EXPECT_EQ(permissions(appFile), 0600u);
     EXPECT_EQ(permissions(appFolder), 0700u);
 
     defaults.remove("a");
+    defaults.flush();
     EXPECT_EQ(readFile(appFile), "{}");
 }
 
@@ -215,14 +296,17 @@ TEST_F(JsonFileUserDefaultsTest, AFailedWriteKeepsTheValueAndTheNextWriteSavesIt
 {
     const auto blocked = folder / "sub";
     const auto nestedFile = blocked / "defaults.json";
-    JsonFileUserDefaults defaults(nestedFile);
-    writeText(blocked, "a file where the folder should be");
+    {
+        JsonFileUserDefaults defaults(nestedFile);
+        writeText(blocked, "a file where the folder should be");
 
-    EXPECT_NO_THROW(defaults.set("a", Value{1.0}));
-    EXPECT_EQ(defaults.doubleValue("a"), 1.0);
+        EXPECT_NO_THROW(defaults.set("a", Value{1.0}));
+        defaults.flush();
+        EXPECT_EQ(defaults.doubleValue("a"), 1.0);
 
-    std::filesystem::remove(blocked);
-    defaults.set("b", Value{true});
+        std::filesystem::remove(blocked);
+        defaults.set("b", Value{true});
+    }
     JsonFileUserDefaults reopened(nestedFile);
     EXPECT_EQ(reopened.doubleValue("a"), 1.0);
     EXPECT_EQ(reopened.boolValue("b"), true);
@@ -237,6 +321,7 @@ TEST_F(JsonFileUserDefaultsTest, TheStandardFileLivesUnderTheXdgConfigurationHom
     EXPECT_EQ(JsonFileUserDefaults::standardFile(), folder / "org.orvane.Orvane" / "defaults.json");
     JsonFileUserDefaults defaults;
     defaults.set("opentarrow.appearance.v1", Value{Data{"{}"}});
+    defaults.flush();
     EXPECT_TRUE(std::filesystem::exists(folder / "org.orvane.Orvane" / "defaults.json"));
 
     if (wasSet) {
@@ -244,4 +329,112 @@ TEST_F(JsonFileUserDefaultsTest, TheStandardFileLivesUnderTheXdgConfigurationHom
     } else {
         qunsetenv("XDG_CONFIG_HOME");
     }
+}
+
+TEST_F(JsonFileUserDefaultsTest, ChangesAreSavedOffTheCallersThreadAndCoalescedWhileAWriteIsUnderWay)
+{
+    HeldSaver held;
+    JsonFileUserDefaults defaults(file, held.saver());
+
+    defaults.set("size", Value{10.0});
+    held.waitUntilTheFirstSaveStarts();
+    for (int step = 1; step <= 100; ++step) {
+        defaults.set("size", Value{10.0 + step});
+    }
+    defaults.set("text", Value{"latest"});
+    defaults.remove("missing");
+    EXPECT_EQ(defaults.doubleValue("size"), 110.0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    held.release();
+    defaults.flush();
+    const std::vector<std::string> expected = {R"({"size":10.0})", R"({"size":110.0,"text":"latest"})"};
+    EXPECT_EQ(held.documents(), expected);
+    EXPECT_EQ(readFile(file), expected.back());
+    for (const auto thread : held.threads()) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(JsonFileUserDefaultsTest, ASymbolicLinkIsFollowedForReadingAndWritingAndStaysALink)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> content; // of the file the link ends at; nullopt: none yet
+        std::optional<Value> expected;
+        bool movedAside;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"readable", R"({"a": 1})", Value{1.0}, false, R"({"a":1,"b":true})"},
+        {"unreadable", "not json", std::nullopt, true, R"({"b":true})"},
+        {"dangling", std::nullopt, std::nullopt, false, R"({"b":true})"},
+    };
+    for (const bool relative : {true, false}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.name + (relative ? ", relative link" : ", absolute link"));
+            TemporaryFolder caseFolder;
+            const auto dotfiles = caseFolder / "dotfiles";
+            std::filesystem::create_directory(dotfiles);
+            const auto target = dotfiles / "defaults.json";
+            if (row.content) {
+                writeText(target, *row.content);
+            }
+            // A chain of two links: config/defaults.json -> config/link.json -> dotfiles/defaults.json
+            const auto config = caseFolder / "config";
+            std::filesystem::create_directory(config);
+            std::filesystem::create_symlink(relative ? std::filesystem::path("../dotfiles/defaults.json") : target,
+                                            config / "link.json");
+            const auto link = config / "defaults.json";
+            std::filesystem::create_symlink("link.json", link);
+
+            {
+                JsonFileUserDefaults defaults(link);
+                EXPECT_EQ(defaults.value("a"), row.expected);
+                defaults.set("b", Value{true});
+            }
+
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_TRUE(std::filesystem::is_symlink(config / "link.json"));
+            EXPECT_EQ(readFile(target), row.written);
+            EXPECT_EQ(permissions(target), 0600u);
+            const auto names = namesIn(dotfiles);
+            ASSERT_EQ(names.size(), row.movedAside ? 2u : 1u);
+            if (row.movedAside) {
+                EXPECT_THAT(names[1], testing::MatchesRegex("defaults\\.json\\.unreadable-[0-9a-f-]{36}"));
+                EXPECT_EQ(readFile(dotfiles / names[1]), *row.content);
+            }
+            EXPECT_EQ(namesIn(config), (std::vector<std::string>{"defaults.json", "link.json"}));
+        }
+    }
+}
+
+TEST_F(JsonFileUserDefaultsTest, AFileTheStoreCannotReadIsNeitherMovedNorReplaced)
+{
+    std::filesystem::create_directory(file);
+    JsonFileUserDefaults defaults(file);
+    defaults.set("a", Value{1.0});
+    defaults.flush();
+
+    EXPECT_EQ(defaults.doubleValue("a"), 1.0);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"defaults.json"});
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+TEST_F(JsonFileUserDefaultsTest, ASecondStoreOnTheSameFileIsRefusedWhileTheFirstLives)
+{
+    writeText(file, R"({"a": 1})");
+    std::filesystem::create_symlink("defaults.json", folder / "alias.json");
+    auto first = std::make_unique<JsonFileUserDefaults>(file);
+
+    EXPECT_THROW(JsonFileUserDefaults{file}, std::logic_error);
+    EXPECT_THROW(JsonFileUserDefaults{folder / "." / "defaults.json"}, std::logic_error);
+    EXPECT_THROW(JsonFileUserDefaults{folder / "alias.json"}, std::logic_error);
+    EXPECT_NO_THROW(JsonFileUserDefaults{folder / "other.json"});
+
+    first->set("b", Value{true});
+    first.reset();
+    JsonFileUserDefaults next(file);
+    EXPECT_EQ(next.doubleValue("a"), 1.0);
+    EXPECT_EQ(next.boolValue("b"), true);
 }

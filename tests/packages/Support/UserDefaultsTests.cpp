@@ -1,4 +1,5 @@
 #include "Support/JsonEncodingError.h"
+#include "Support/StoredPublished.h"
 #include "Support/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,22 @@ TEST(UserDefaults, SetRefusesValuesThatCannotBeStoredAndKeepsTheOldValue)
     // Bytes are not text: any byte may be stored.
     defaults.set("bytes", Value{Data{"\xff\xfe"}});
     EXPECT_EQ(defaults.dataValue("bytes"), "\xff\xfe");
+}
+
+TEST(UserDefaults, AStoredPublishedValueThatCannotBeStoredStaysPublishedWithoutThrowing)
+{
+    MapUserDefaults defaults;
+    defaults.values.emplace("instructions", Value{"stored"});
+    StoredPublished<std::string> instructions(defaults, "instructions", "stored",
+                                              [](const std::string& text) { return Value{text}; });
+    std::vector<std::string> seen;
+    const auto subscription = instructions.observe([&](const std::string& text) { seen.push_back(text); });
+
+    EXPECT_NO_THROW(instructions.set("caf\xe9"));
+    EXPECT_EQ(instructions.value(), "caf\xe9");
+    EXPECT_EQ(seen, std::vector<std::string>{"caf\xe9"});
+    EXPECT_EQ(defaults.stringValue("instructions"), "stored");
+
+    instructions.set("caf\xc3\xa9");
+    EXPECT_EQ(defaults.stringValue("instructions"), "caf\xc3\xa9");
 }

@@ -1,0 +1,71 @@
+#include "linux/JsonFileUserDefaults.h"
+#include "linux/TerminationSignalHandler.h"
+
+#include "Support/FileOperations.h"
+
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* childFileVariable = "ORVANE_TERMINATION_TEST_FILE";
+
+} // namespace
+
+// Runs only as the child of the test below, which starts this executable again.
+TEST(TerminationSignalHandlerChild, DISABLED_RunsTheEventLoopUntilSignalled)
+{
+    const auto file = qEnvironmentVariable(childFileVariable).toStdString();
+    ASSERT_FALSE(file.empty());
+    {
+        JsonFileUserDefaults defaults(file);
+        TerminationSignalHandler handler;
+        defaults.set("orvane.doubleCopyInterval", UserDefaultsValue{0.5});
+        defaults.set("orvane.ai.summaryInstructions", UserDefaultsValue{"Bullet points"});
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QCoreApplication::exec();
+    }
+    std::printf("left the event loop\n");
+    std::fflush(stdout);
+}
+
+TEST(TerminationSignalHandler, ATerminationSignalQuitsThroughTheEventLoopAndTheLastChangesAreSaved)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TemporaryFolder folder;
+        const auto file = folder / "defaults.json";
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(childFileVariable, QString::fromStdString(file.string()));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=TerminationSignalHandlerChild.*", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForStarted());
+
+        QByteArray output;
+        while (!output.contains("ready\n") && child.waitForReadyRead(30000)) {
+            output += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains("ready\n")) << output.toStdString();
+        ::kill(static_cast<pid_t>(child.processId()), signal);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        output += child.readAllStandardOutput();
+
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(output.contains("left the event loop")) << output.toStdString();
+        EXPECT_EQ(readFile(file), R"({"orvane.ai.summaryInstructions":"Bullet points","orvane.doubleCopyInterval":0.5})");
+    }
+}
