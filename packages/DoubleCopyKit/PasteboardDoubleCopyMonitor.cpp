@@ -225,6 +225,7 @@ QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::r
         if (!types) {
             co_return reading;
         }
+        reading.typesRead = true;
         reading.types = std::move(*types);
         PublicationContents contents(pasteboard, changeCount, reading.types);
         reading.payload = co_await PasteboardPayloadResolver::resolve(contents, reading.types);
@@ -264,7 +265,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         if (!watcher.isAlive()) {
             co_return;
         }
-        if (!reading.payload && pasteboard.changeCount() != changeCount) {
+        if (!reading.typesRead && pasteboard.changeCount() != changeCount) {
             // Replaced before anything of it could be read: the next publication is observed
             // with the gap, as one composite publication.
             continue;

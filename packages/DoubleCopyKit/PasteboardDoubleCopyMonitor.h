@@ -77,6 +77,8 @@ private:
     // The keyboard when a publication was inspected, and what the read found.
     struct Reading {
         DoubleCopyInputEvidence evidence;
+        // Whether the publication's types could be read at all.
+        bool typesRead = false;
         std::vector<std::string> types;
         std::optional<CopiedPasteboardPayload> payload;
         std::optional<CopySourceApplication> sourceApplication;

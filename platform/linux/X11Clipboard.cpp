@@ -70,12 +70,18 @@ std::string X11Clipboard::name() const { return "CLIPBOARD"; }
 
 QCoro::Task<std::vector<std::string>> X11Clipboard::types()
 {
+    if (owner_ == XCB_WINDOW_NONE) {
+        co_return std::vector<std::string>();
+    }
     auto names = co_await publishedTypes(changeCount());
     co_return names ? std::vector<std::string>(std::move(*names)) : std::vector<std::string>();
 }
 
 QCoro::Task<std::optional<std::string>> X11Clipboard::data(std::string type)
 {
+    if (owner_ == XCB_WINDOW_NONE) {
+        co_return std::optional<std::string>();
+    }
     co_return co_await publishedData(changeCount(), std::move(type));
 }
 
@@ -121,11 +127,14 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
         const auto read = publication->snapshot->data.find(type);
         if (read != publication->snapshot->data.end()) {
             const auto ownerChange = publication->ownerChange;
+            const auto askedAt = clock_.now();
             auto bytes = co_await SharedResult<Bytes>::value(read->second);
             if (bytes || !watcher.isAlive()) {
                 co_return bytes;
             }
-            askedAlready = ownerChange == ownerChanges_;
+            // An owner that let the first request go unanswered is not asked again; one that
+            // answered it with nothing at once (as some do while they take the clipboard) is.
+            askedAlready = ownerChange == ownerChanges_ && clock_.now() - askedAt >= replyLimit;
         }
     }
     if (changeCount != this->changeCount() || owner_ == XCB_WINDOW_NONE || type.empty() || askedAlready) {
@@ -256,7 +265,11 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
 QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
                                          std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot)
 {
-    auto names = watcher.isAlive() ? co_await readTargetNames(time) : Types();
+    // (No co_await inside a conditional expression: GCC 12 destroys its result twice.)
+    Types names;
+    if (watcher.isAlive()) {
+        names = co_await readTargetNames(time);
+    }
     // Conversions go to whoever owns the clipboard when the server handles them: once a
     // newer owner has taken over, an answer may be that owner's.
     if (!names || !watcher.isAlive() || ownerChanges_ != ownerChange) {
@@ -296,7 +309,10 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
 QCoro::Task<> X11Clipboard::readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
                                      std::shared_ptr<SharedResult<Bytes>> result)
 {
-    auto bytes = watcher.isAlive() ? co_await reader_->convert(target, time) : Bytes();
+    Bytes bytes;
+    if (watcher.isAlive()) {
+        bytes = co_await reader_->convert(target, time);
+    }
     result->succeed(std::move(bytes));
 }
 

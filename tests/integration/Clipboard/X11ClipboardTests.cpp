@@ -283,7 +283,7 @@ TEST_F(X11ClipboardTests, APublicationReplacedAMomentLaterCanStillBeRead)
     clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
         return std::vector<std::string>{"UTF8_STRING", "text/plain"};
     });
-    auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "0"});
+    auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "30"});
     ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
     auto& first = copyingApplication({"--type", "UTF8_STRING=first", "--type", "text/html=<b>first</b>"});
     ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
@@ -344,6 +344,9 @@ TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
     auto& slow = copyingApplication({"--type", "UTF8_STRING=ok", "--trickle-ms", "400"});
     ASSERT_TRUE(waitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
     std::optional<std::optional<std::string>> slowRead;
+    // Later than a clipboard manager would take the copy over.
+    clipboard_.setDoubleCopyThreshold(0.1);
+    waitUntil([] { return false; }, 300ms);
     QCoro::Task<> reading = [](X11Clipboard& clipboard, std::optional<std::optional<std::string>>& result) -> QCoro::Task<> {
         result = co_await clipboard.publishedData(1, "UTF8_STRING");
     }(clipboard_, slowRead);

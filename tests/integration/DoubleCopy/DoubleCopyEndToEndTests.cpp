@@ -260,6 +260,8 @@ TEST_P(DoubleCopyEndToEndTest, AnOwnerAnsweringSlowlyHoldsUpNoLaterDoubleCopy)
     programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--trickle-ms", "400", "--type",
                                        "UTF8_STRING=twenty bytes, slowly"}));
     ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() == before + 1; }));
+    // Later than a clipboard manager would take that copy over.
+    waitUntil([] { return false; }, 500);
 
     copy({"UTF8_STRING=Quick after a slow one"}, 2, 150);
     ASSERT_EQ(triggers.size(), 1U);
