@@ -1,9 +1,12 @@
-// Whole-process timings of the double-copy monitor on a private X server with the
-// production adapters: what an idle monitor costs (CPU time and wake-ups while nothing is
-// copied), the CPU time per copy, and the time from the second copy of a pair to the
-// trigger callback. Run by scripts/bench.sh; needs Xvfb and xdotool.
+// Whole-process timings of the double-copy monitor on a private X server (with a window
+// manager) and the production adapters: what an idle monitor costs (CPU time and
+// wake-ups while nothing is copied), the CPU time per copy, the time from the second copy
+// of a pair to the trigger callback (with our copying program on a quiet machine and
+// with every core busy twice over, and with a real editor driven by xdotool), and the
+// peak memory while a huge image is copied. Run by scripts/bench.sh; needs Xvfb, xdotool
+// and FeatherPad.
 //
-//   DoubleCopyTimings [--idle-seconds S] [--pairs N]
+//   DoubleCopyTimings [--idle-seconds S] [--pairs N] [--image-megabytes M]
 #include "XvfbServer.h"
 
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
@@ -22,18 +25,24 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 struct Usage {
     double cpuSeconds;
     long contextSwitches;
+    long peakKilobytes;
 };
 
 Usage usage()
@@ -41,8 +50,33 @@ Usage usage()
     rusage now{};
     getrusage(RUSAGE_SELF, &now);
     const auto seconds = [](const timeval& value) { return static_cast<double>(value.tv_sec) + value.tv_usec / 1e6; };
-    return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_nvcsw + now.ru_nivcsw};
+    return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_nvcsw + now.ru_nivcsw, now.ru_maxrss};
 }
+
+// Loops that keep every core busy, twice over.
+class BusyThreads {
+public:
+    BusyThreads()
+    {
+        for (unsigned index = 0; index < 2 * std::max(1U, std::thread::hardware_concurrency()); ++index) {
+            threads_.emplace_back([this] {
+                while (!stopping_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~BusyThreads()
+    {
+        stopping_ = true;
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> threads_;
+};
 
 // Runs the event loop for `milliseconds`, or until `done` holds when one is given (looked
 // at every 100 ms: the idle measurement gives none, so nothing but the monitor wakes up).
@@ -71,6 +105,26 @@ double percentile(std::vector<double> values, double fraction)
 
 double seconds(Clock::Instant instant) { return std::chrono::duration<double>(instant.sinceStart).count(); }
 
+// Each trigger follows the second copy of its pair: the latest publication before it.
+void reportLatencies(const char* label, const std::vector<double>& publications, const std::vector<double>& triggers,
+                     int pairs)
+{
+    std::vector<double> latencies;
+    for (const double trigger : triggers) {
+        const auto second = std::upper_bound(publications.begin(), publications.end(), trigger);
+        if (second != publications.begin()) {
+            latencies.push_back((trigger - *std::prev(second)) * 1000);
+        }
+    }
+    std::printf("%s: %zu publications, %zu triggers for %d pairs", label, publications.size(), triggers.size(), pairs);
+    if (latencies.empty()) {
+        std::printf("\n");
+        return;
+    }
+    std::printf("; second copy to trigger: median %.1f ms, 95th percentile %.1f ms, max %.1f ms\n",
+                percentile(latencies, 0.5), percentile(latencies, 0.95), percentile(latencies, 1.0));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,15 +132,18 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     int idleSeconds = 20;
     int pairs = 40;
+    int imageMegabytes = 100;
     for (int index = 1; index + 1 < argc; index += 2) {
         if (std::strcmp(argv[index], "--idle-seconds") == 0) {
             idleSeconds = std::stoi(argv[index + 1]);
         } else if (std::strcmp(argv[index], "--pairs") == 0) {
             pairs = std::stoi(argv[index + 1]);
+        } else if (std::strcmp(argv[index], "--image-megabytes") == 0) {
+            imageMegabytes = std::stoi(argv[index + 1]);
         }
     }
 
-    XvfbServer server;
+    XvfbServer server(XvfbServer::Options{.windowManager = true});
     XcbConnection connection(server.display());
     BootTimeClock clock;
     X11Clipboard clipboard(connection, clock);
@@ -96,7 +153,9 @@ int main(int argc, char** argv)
     // When each publication was seen, and when each trigger came.
     std::vector<double> publications;
     std::vector<double> triggers;
-    auto watching = clipboard.publishedChangeCount.observe([&](const std::int64_t&) { publications.push_back(seconds(clock.now())); });
+    auto watching = clipboard.publishedChangeCount.observe([&](const std::int64_t& count) {
+        publications.push_back(seconds(clipboard.announcementTime(count).value_or(clock.now())));
+    });
 
     PasteboardDoubleCopyMonitor monitor(
         DoubleCopyConfiguration::standard(),
@@ -118,35 +177,78 @@ int main(int argc, char** argv)
                 (idleEnd.cpuSeconds - idleStart.cpuSeconds) * 1000 / minutes,
                 static_cast<double>(idleEnd.contextSwitches - idleStart.contextSwitches) / minutes);
 
-    server.run({"xdotool", "keydown", "ctrl"});
-    publications.clear();
     const int copies = 2 * pairs;
-    const auto copyStart = usage();
-    const auto owner = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", std::to_string(copies), "--gap-ms", "200",
-                                      "--type", "UTF8_STRING=A copied sentence of ordinary length, to summarize."});
-    runEventLoop(copies * 200 + 5000, [&] { return static_cast<int>(triggers.size()) >= pairs; });
-    runEventLoop(300);
-    const auto copyEnd = usage();
-    server.stop(owner);
-    server.run({"xdotool", "keyup", "ctrl"});
+    const auto copyPairs = [&](const char* label) {
+        publications.clear();
+        triggers.clear();
+        server.run({"xdotool", "keydown", "ctrl"});
+        const auto owner = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", std::to_string(copies), "--gap-ms", "200",
+                                          "--type", "UTF8_STRING=A copied sentence of ordinary length, to summarize."});
+        runEventLoop(copies * 200 + 5000, [&] { return static_cast<int>(triggers.size()) >= pairs; });
+        runEventLoop(300);
+        server.stop(owner);
+        server.run({"xdotool", "keyup", "ctrl"});
+        reportLatencies(label, publications, triggers, pairs);
+    };
 
-    std::printf("copies: %zu publications seen, %zu triggers for %d pairs\n", publications.size(), triggers.size(), pairs);
-    if (publications.empty() || triggers.empty()) {
+    const auto copyStart = usage();
+    copyPairs("our copying program");
+    const auto copyEnd = usage();
+    if (publications.empty()) {
         return 1;
     }
     std::printf("CPU per copy: %.3f ms (whole process, %zu copies)\n",
                 (copyEnd.cpuSeconds - copyStart.cpuSeconds) * 1000 / static_cast<double>(publications.size()),
                 publications.size());
+    {
+        const BusyThreads load;
+        copyPairs("our copying program, every core busy twice over");
+    }
 
-    // Each trigger follows the second copy of its pair: the latest publication before it.
-    std::vector<double> latencies;
-    for (const double trigger : triggers) {
-        const auto second = std::upper_bound(publications.begin(), publications.end(), trigger);
-        if (second != publications.begin()) {
-            latencies.push_back((trigger - *std::prev(second)) * 1000);
+    // A real editor: type a sentence, select it, then tap Control+C twice per pair.
+    const auto editor = server.launch({"env", "XDG_CONFIG_HOME=/tmp/orvane-bench-featherpad", "QT_QPA_PLATFORM=xcb",
+                                       "featherpad", "--standalone"});
+    runEventLoop(20000, [&] { return server.run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0; });
+    server.run({"sh", "-c", "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"});
+    server.run({"xdotool", "type", "--delay", "5", "A sentence typed into a real editor."});
+    server.run({"xdotool", "key", "ctrl+a"});
+    runEventLoop(300);
+    publications.clear();
+    triggers.clear();
+    const int editorPairs = std::max(1, pairs / 4);
+    for (int pair = 0; pair < editorPairs; ++pair) {
+        server.run({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"});
+        runEventLoop(600);
+    }
+    reportLatencies("FeatherPad, xdotool key ctrl+c twice 150 ms apart", publications, triggers, editorPairs);
+    server.stop(editor);
+
+    // A huge image: the reads stop a byte past the largest copy any reader takes.
+    const std::string imagePath = "/tmp/orvane-bench-image-" + std::to_string(::getpid()) + ".png";
+    {
+        std::ofstream image(imagePath, std::ios::binary);
+        const std::string megabyte(1024 * 1024, '\x5a');
+        image << "\x89PNG\r\n\x1a\n";
+        for (int index = 0; index < imageMegabytes; ++index) {
+            image << megabyte;
         }
     }
-    std::printf("second copy to trigger: median %.1f ms, 95th percentile %.1f ms, max %.1f ms (%zu triggers)\n",
-                percentile(latencies, 0.5), percentile(latencies, 0.95), percentile(latencies, 1.0), latencies.size());
+    const auto imageStart = usage();
+    const auto imageBegan = clock.now();
+    publications.clear();
+    triggers.clear();
+    server.run({"xdotool", "keydown", "ctrl"});
+    const auto imageOwner = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "200", "--type-file",
+                                           "image/png=" + imagePath});
+    runEventLoop(30000, [&] { return !triggers.empty(); });
+    const auto imageEnd = usage();
+    server.stop(imageOwner);
+    server.run({"xdotool", "keyup", "ctrl"});
+    std::remove(imagePath.c_str());
+    std::printf("a %d MB image copied twice: %zu triggers after %.0f ms; peak memory %.0f MB before, %.0f MB after "
+                "(read limit %.0f MB)\n",
+                imageMegabytes, triggers.size(), std::chrono::duration<double, std::milli>(clock.now() - imageBegan).count(),
+                imageStart.peakKilobytes / 1024.0, imageEnd.peakKilobytes / 1024.0,
+                static_cast<double>(X11Clipboard::byteLimit) / (1024 * 1024));
     return 0;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Support/Clock.h"
+#include "Support/Subscription.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +15,17 @@
 //
 // The change count moves by one for every publication (a new owner's content), and
 // never for anything else; reads are asynchronous so that a slow or hung owner never
-// blocks the caller: each answers within the adapter's own short time limit. Types are
-// MIME types (and the X11 target names an owner declares, such as "UTF8_STRING").
+// blocks the caller: each ends within the adapter's own time limits. Types are MIME
+// types (and the X11 target names an owner declares, such as "UTF8_STRING").
+//
+// The pasteboard reads every publication as soon as it is announced (its types, then
+// the types `setTypesReadOnAnnouncement` chooses), so a publication that a newer one
+// replaced a moment later can still be read; it remembers the last few.
 class Pasteboard {
 public:
+    // Chooses, from the types a publication declares, those to read at once.
+    using TypeSelection = std::function<std::vector<std::string>(const std::vector<std::string>& declared)>;
+
     virtual ~Pasteboard() = default;
 
     virtual std::int64_t changeCount() const = 0;
@@ -27,4 +38,21 @@ public:
     // The bytes of one type of the current publication; nullopt when the owner refuses,
     // does not answer in time, or there is no owner.
     virtual QCoro::Task<std::optional<std::string>> data(std::string type) = 0;
+
+    // Calls `observer` as soon as the change count moves, with the new count.
+    virtual Subscription observeChangeCount(std::function<void(std::int64_t changeCount)> observer) = 0;
+    // When publication `changeCount` was announced; nullopt when it is not remembered.
+    virtual std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const = 0;
+    // The types publication `changeCount` declared; nullopt when they could not be read
+    // (the owner refused, was late or was replaced first) or it is not remembered.
+    virtual QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) = 0;
+    // The bytes of one type of publication `changeCount`: while it is the current
+    // publication, read from the owner when they were not read at once; after that, only
+    // what was read at once.
+    virtual QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) = 0;
+    virtual void setTypesReadOnAnnouncement(TypeSelection selection) = 0;
+
+    // How long after a copy a different owner offering the same content (a clipboard
+    // manager taking the copy over) still makes no publication of its own.
+    virtual void setDoubleCopyThreshold(double seconds) = 0;
 };

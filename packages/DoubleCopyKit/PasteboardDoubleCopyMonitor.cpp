@@ -6,6 +6,57 @@
 #include <algorithm>
 #include <chrono>
 
+namespace {
+
+bool declares(const std::vector<std::string>& types, std::string_view type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// One publication of the clipboard, as the resolvers read it: its types as read, and
+// its bytes as the clipboard kept or reads them.
+class PublicationContents final : public Pasteboard {
+public:
+    PublicationContents(Pasteboard& pasteboard, std::int64_t changeCount, std::vector<std::string> types)
+        : pasteboard_(pasteboard), changeCount_(changeCount), types_(std::move(types))
+    {
+    }
+
+    std::int64_t changeCount() const override { return changeCount_; }
+    std::string name() const override { return pasteboard_.name(); }
+    QCoro::Task<std::vector<std::string>> types() override { co_return std::vector<std::string>(types_); }
+    QCoro::Task<std::optional<std::string>> data(std::string type) override
+    {
+        return pasteboard_.publishedData(changeCount_, std::move(type));
+    }
+    Subscription observeChangeCount(std::function<void(std::int64_t)>) override { return Subscription(); }
+    std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const override
+    {
+        return pasteboard_.announcementTime(changeCount);
+    }
+    QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override
+    {
+        return pasteboard_.publishedTypes(changeCount);
+    }
+    QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override
+    {
+        return pasteboard_.publishedData(changeCount, std::move(type));
+    }
+    void setTypesReadOnAnnouncement(TypeSelection) override {}
+    void setDoubleCopyThreshold(double) override {}
+
+private:
+    Pasteboard& pasteboard_;
+    std::int64_t changeCount_;
+    std::vector<std::string> types_;
+};
+
+// Publications announced but not yet observed whose keyboard state is kept; a monitor
+// that falls further behind counts only the state at the tick for the oldest.
+constexpr std::size_t rememberedAnnouncements = 64;
+
+} // namespace
+
 PasteboardDoubleCopyMonitor::PasteboardDoubleCopyMonitor(DoubleCopyConfiguration configuration, Ports ports,
                                                          bool capturesRawMutations, DiagnosticHandler onDiagnosticEvent,
                                                          TriggerHandler onTrigger)
@@ -20,6 +71,31 @@ PasteboardDoubleCopyMonitor::PasteboardDoubleCopyMonitor(DoubleCopyConfiguration
     , detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_)
 {
     ports_.keyboard.setFollowsKeyEvents(static_cast<bool>(onDiagnosticEvent_));
+    ports_.pasteboard.setTypesReadOnAnnouncement(&typesReadOnAnnouncement);
+    ports_.pasteboard.setDoubleCopyThreshold(configuration_.doubleCopyThreshold());
+}
+
+std::vector<std::string> PasteboardDoubleCopyMonitor::typesReadOnAnnouncement(const std::vector<std::string>& declared)
+{
+    std::vector<std::string> chosen;
+    const auto choose = [&](std::string_view type) {
+        if (declares(declared, type) && !declares(chosen, type)) {
+            chosen.emplace_back(type);
+        }
+    };
+    choose(declares(declared, "text/uri-list") ? "text/uri-list" : "x-special/gnome-copied-files");
+    if (const auto image = PasteboardPayloadResolver::imageType(declared)) {
+        choose(*image);
+    }
+    const auto text = std::find_if(std::begin(PasteboardPayloadResolver::textTypes),
+                                   std::end(PasteboardPayloadResolver::textTypes),
+                                   [&](std::string_view type) { return declares(declared, type); });
+    if (text != std::end(PasteboardPayloadResolver::textTypes)) {
+        choose(*text);
+    }
+    choose(PasteboardCopySourceResolver::sourceApplicationType);
+    choose(concealedType);
+    return chosen;
 }
 
 PasteboardDoubleCopyMonitor::~PasteboardDoubleCopyMonitor()
@@ -39,12 +115,18 @@ void PasteboardDoubleCopyMonitor::start()
     detector_ = DoubleCopyDetector(changeCount, configuration_.doubleCopyThreshold());
     rawDiagnosticChangeCount_ = changeCount;
     detectorDiagnosticChangeCount_ = changeCount;
+    announcedEvidence_.clear();
+    announcements_ = ports_.pasteboard.observeChangeCount([this](std::int64_t changeCount) {
+        noteAnnouncement(changeCount);
+    });
     scheduleTimer();
     scheduleDiagnosticTimerIfNeeded();
 }
 
 void PasteboardDoubleCopyMonitor::stop()
 {
+    announcements_.reset();
+    announcedEvidence_.clear();
     if (pollTimer_) {
         pollTimer_->stop();
         pollTimer_.reset();
@@ -63,6 +145,7 @@ void PasteboardDoubleCopyMonitor::updateConfiguration(DoubleCopyConfiguration co
     const bool intervalChanged = configuration.pollingInterval() != configuration_.pollingInterval();
     configuration_ = configuration;
     detector_.updateThreshold(configuration.doubleCopyThreshold());
+    ports_.pasteboard.setDoubleCopyThreshold(configuration.doubleCopyThreshold());
     if (intervalChanged && pollTimer_) {
         pollTimer_->stop();
         pollTimer_.reset();
@@ -90,6 +173,37 @@ double PasteboardDoubleCopyMonitor::uptime() const
     return std::chrono::duration<double>(ports_.clock.now().sinceStart).count();
 }
 
+double PasteboardDoubleCopyMonitor::announcementUptime(std::int64_t changeCount) const
+{
+    const auto announced = ports_.pasteboard.announcementTime(changeCount);
+    return announced ? std::chrono::duration<double>(announced->sinceStart).count() : uptime();
+}
+
+void PasteboardDoubleCopyMonitor::noteAnnouncement(std::int64_t changeCount)
+{
+    // Sampled at once: a person may let go of Control before the next tick.
+    announcedEvidence_[changeCount] = ports_.keyboard.capture();
+    while (announcedEvidence_.size() > rememberedAnnouncements) {
+        announcedEvidence_.erase(announcedEvidence_.begin());
+    }
+}
+
+DoubleCopyInputEvidence PasteboardDoubleCopyMonitor::evidenceFor(std::int64_t changeCount,
+                                                                 const DoubleCopyInputEvidence& atTick) const
+{
+    auto evidence = atTick;
+    const auto announced = announcedEvidence_.find(changeCount);
+    if (announced != announcedEvidence_.end()) {
+        const auto& early = announced->second;
+        evidence.appKitCommandActive = evidence.appKitCommandActive || early.appKitCommandActive;
+        evidence.quartzCommandActive = evidence.quartzCommandActive || early.quartzCommandActive;
+        evidence.cKeyPressed = evidence.cKeyPressed || early.cKeyPressed;
+        evidence.leftCommandPressed = evidence.leftCommandPressed || early.leftCommandPressed;
+        evidence.rightCommandPressed = evidence.rightCommandPressed || early.rightCommandPressed;
+    }
+    return evidence;
+}
+
 void PasteboardDoubleCopyMonitor::pollTick()
 {
     const auto changeCount = ports_.pasteboard.changeCount();
@@ -98,21 +212,28 @@ void PasteboardDoubleCopyMonitor::pollTick()
     }
     polling_ = true;
     // Runs at once up to its first read, so the keyboard is sampled inside this tick.
-    QCoro::Task<> task = poll(this, lifetime_.watcher(), changeCount);
+    QCoro::Task<> task = poll(this, lifetime_.watcher());
 }
 
 QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::read(
-    KeyboardState& keyboard, Pasteboard& pasteboard, std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
+    DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t changeCount,
+    std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
 {
-    Reading reading{.evidence = keyboard.capture()};
+    Reading reading{.evidence = evidence};
     try {
-        reading.types = co_await pasteboard.types();
-        reading.payload = co_await PasteboardPayloadResolver::resolve(pasteboard, reading.types);
-        if (reading.payload) {
-            reading.sourceApplication = co_await sourceResolver->resolve(pasteboard, reading.types);
+        auto types = co_await pasteboard.publishedTypes(changeCount);
+        if (!types) {
+            co_return reading;
         }
-        if (std::find(reading.types.begin(), reading.types.end(), concealedType) != reading.types.end()) {
-            const auto marker = co_await pasteboard.data(std::string(concealedType));
+        reading.typesRead = true;
+        reading.types = std::move(*types);
+        PublicationContents contents(pasteboard, changeCount, reading.types);
+        reading.payload = co_await PasteboardPayloadResolver::resolve(contents, reading.types);
+        if (reading.payload) {
+            reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
+        }
+        if (declares(reading.types, concealedType)) {
+            const auto marker = co_await contents.data(std::string(concealedType));
             reading.concealed = marker && *marker == concealedValue;
         }
     } catch (...) {
@@ -121,45 +242,65 @@ QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::r
     co_return reading;
 }
 
-QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
-                                                std::int64_t changeCount)
+QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher)
 {
-    auto reading = co_await read(monitor->ports_.keyboard, monitor->ports_.pasteboard, monitor->sourceResolver_);
-    if (!watcher.isAlive()) {
-        co_return;
-    }
-    monitor->polling_ = false;
-    if (monitor->ports_.pasteboard.changeCount() != changeCount) {
-        // Changed while being read: the newest publication is inspected at the next tick.
-        if (monitor->pollTimer_) {
-            monitor->pollTimer_->requestTick();
+    auto& pasteboard = monitor->ports_.pasteboard;
+    const auto atTick = monitor->ports_.keyboard.capture();
+    // Every publication since the last observed one, oldest first.
+    std::int64_t next = monitor->detector_.observedChangeCount() + 1;
+    while (monitor->pollTimer_) {
+        const auto latest = pasteboard.changeCount();
+        const auto observed = monitor->detector_.observedChangeCount();
+        if (latest == observed) {
+            break;
         }
-        co_return;
-    }
+        // A count that went backwards, or publications no longer remembered, go to the
+        // detector as the newest.
+        next = std::max(next, observed + 1);
+        const auto changeCount = latest > observed && next < latest && pasteboard.announcementTime(next) ? next : latest;
+        next = changeCount + 1;
 
-    const auto uptime = monitor->uptime();
-    const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
-    const bool userInitiated = reading.evidence.indicatesCopyShortcut() && !reading.concealed;
-    const auto detection = monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated);
-
-    if (monitor->onDiagnosticEvent_) {
-        const auto onDiagnosticEvent = monitor->onDiagnosticEvent_;
-        onDiagnosticEvent(DoubleCopyDiagnosticEvent{DoubleCopyDetectorDiagnostic{
-            .uptime = uptime,
-            .previousChangeCount = previousChangeCount,
-            .changeCount = changeCount,
-            .detection = detection,
-            .inputEvidence = reading.evidence,
-            .snapshot = monitor->snapshot(reading)}});
+        auto reading = co_await read(monitor->evidenceFor(changeCount, atTick), pasteboard, changeCount,
+                                     monitor->sourceResolver_);
         if (!watcher.isAlive()) {
             co_return;
         }
+        if (!reading.typesRead && pasteboard.changeCount() != changeCount) {
+            // Replaced before anything of it could be read: the next publication is observed
+            // with the gap, as one composite publication.
+            continue;
+        }
+
+        const auto uptime = monitor->announcementUptime(changeCount);
+        const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
+        const bool userInitiated = reading.evidence.indicatesCopyShortcut() && !reading.concealed;
+        const auto detection = monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated);
+        auto& announced = monitor->announcedEvidence_;
+        announced.erase(announced.begin(), announced.upper_bound(changeCount));
+
+        if (monitor->onDiagnosticEvent_) {
+            const auto onDiagnosticEvent = monitor->onDiagnosticEvent_;
+            onDiagnosticEvent(DoubleCopyDiagnosticEvent{DoubleCopyDetectorDiagnostic{
+                .uptime = uptime,
+                .previousChangeCount = previousChangeCount,
+                .changeCount = changeCount,
+                .detection = detection,
+                .inputEvidence = reading.evidence,
+                .snapshot = monitor->snapshot(reading)}});
+            if (!watcher.isAlive()) {
+                co_return;
+            }
+        }
+        if (detection.isTrigger() && reading.payload) {
+            const auto onTrigger = monitor->onTrigger_;
+            onTrigger(DoubleCopyEvent{.payload = std::move(*reading.payload),
+                                      .sourceApplication = std::move(reading.sourceApplication)});
+            if (!watcher.isAlive()) {
+                co_return;
+            }
+        }
     }
-    if (detection.isTrigger() && reading.payload) {
-        const auto onTrigger = monitor->onTrigger_;
-        onTrigger(DoubleCopyEvent{.payload = std::move(*reading.payload),
-                                  .sourceApplication = std::move(reading.sourceApplication)});
-    }
+    monitor->polling_ = false;
 }
 
 void PasteboardDoubleCopyMonitor::rawCaptureTick()
@@ -180,7 +321,8 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::captureRawMutation(PasteboardDoubleCo
                                                               LifetimeGuard::Watcher watcher,
                                                               std::int64_t previousChangeCount, std::int64_t changeCount)
 {
-    const auto reading = co_await read(monitor->ports_.keyboard, monitor->ports_.pasteboard, monitor->sourceResolver_);
+    const auto reading = co_await read(monitor->ports_.keyboard.capture(), monitor->ports_.pasteboard, changeCount,
+                                       monitor->sourceResolver_);
     if (!watcher.isAlive()) {
         co_return;
     }

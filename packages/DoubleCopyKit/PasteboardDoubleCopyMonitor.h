@@ -14,16 +14,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 
 // Watches one clipboard for the person's double copy. On each poll tick after the
-// change count moved, it samples the keyboard, reads the publication (payload, source
-// application, a password manager's secret marker) without blocking, hands it to the
-// detector and, on a trigger, calls `onTrigger`. Reads never overlap: a tick that comes
-// while one runs is skipped, and a publication that changed while it was read is not
-// observed (the next tick is asked for, so the newest copy is always observed). A copy a
-// password manager marks as secret counts as not made with the shortcut, so it never
-// triggers. Main thread only; the callbacks run on it.
+// change count moved, it hands the detector every publication it has not observed yet,
+// in order, each with the time the clipboard announced it: it reads the publication
+// (payload, source application, a password manager's secret marker) without blocking,
+// and samples the keyboard both when the change is announced and at the tick, counting
+// the copy shortcut when either shows it. On a trigger it calls `onTrigger`. Reads never
+// overlap: a tick that comes while they run is skipped, and the ticks ask for another
+// when a newer publication came meanwhile. A publication that was replaced before any
+// of its content could be read is not observed. A copy a password manager marks as
+// secret counts as not made with the shortcut, so it never triggers. Main thread only;
+// the callbacks run on it.
 class PasteboardDoubleCopyMonitor {
 public:
     using DiagnosticHandler = std::function<void(const DoubleCopyDiagnosticEvent&)>;
@@ -51,6 +56,10 @@ public:
     PasteboardDoubleCopyMonitor(const PasteboardDoubleCopyMonitor&) = delete;
     PasteboardDoubleCopyMonitor& operator=(const PasteboardDoubleCopyMonitor&) = delete;
 
+    // What the monitor asks the clipboard to read of every publication at once: the file
+    // list, the image, the text and the markers its readers look at.
+    static std::vector<std::string> typesReadOnAnnouncement(const std::vector<std::string>& declared);
+
     // Resets the detector to the current change count and starts polling; does nothing
     // while running.
     void start();
@@ -68,26 +77,32 @@ private:
     // The keyboard when a publication was inspected, and what the read found.
     struct Reading {
         DoubleCopyInputEvidence evidence;
+        // Whether the publication's types could be read at all.
+        bool typesRead = false;
         std::vector<std::string> types;
         std::optional<CopiedPasteboardPayload> payload;
         std::optional<CopySourceApplication> sourceApplication;
         bool concealed = false;
     };
 
-    // Samples the keyboard, then reads; never throws. Holds the resolver itself: a read may
-    // outlive the monitor.
-    static QCoro::Task<Reading> read(KeyboardState& keyboard, Pasteboard& pasteboard,
+    // Reads publication `changeCount` with the keyboard state given; never throws. Holds
+    // the resolver itself: a read may outlive the monitor.
+    static QCoro::Task<Reading> read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t changeCount,
                                      std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
-    static QCoro::Task<> poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
-                              std::int64_t changeCount);
+    static QCoro::Task<> poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> captureRawMutation(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
                                             std::int64_t previousChangeCount, std::int64_t changeCount);
 
     void pollTick();
+    void noteAnnouncement(std::int64_t changeCount);
+    // The keyboard sampled at the tick, with the copy shortcut also counted when it
+    // showed when the change was announced.
+    DoubleCopyInputEvidence evidenceFor(std::int64_t changeCount, const DoubleCopyInputEvidence& atTick) const;
     void rawCaptureTick();
     void scheduleTimer();
     void scheduleDiagnosticTimerIfNeeded();
     double uptime() const;
+    double announcementUptime(std::int64_t changeCount) const;
     PasteboardDiagnosticSnapshot snapshot(const Reading& reading) const;
 
     DoubleCopyConfiguration configuration_;
@@ -101,6 +116,9 @@ private:
     std::unique_ptr<RepeatingTimer> diagnosticTimer_;
     std::int64_t rawDiagnosticChangeCount_;
     std::int64_t detectorDiagnosticChangeCount_;
+    // The keyboard when each publication not yet observed was announced.
+    std::map<std::int64_t, DoubleCopyInputEvidence> announcedEvidence_;
+    std::optional<Subscription> announcements_;
     bool polling_ = false;
     bool capturing_ = false;
     LifetimeGuard lifetime_;

@@ -3,6 +3,7 @@
 #include "DoubleCopyKit/Pasteboard.h"
 #include "Support/Wakeup.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,39 +11,77 @@
 #include <vector>
 
 // A clipboard for tests: `publish` makes a new publication of the given types (in
-// order) and bytes. Reads answer at once, or wait while `gate` is set until the test
-// resumes it. Counts the reads it answered.
+// order) and bytes, announced at the given time. Every publication stays readable, as
+// if read when it was announced, unless `publishUnreadable` made it. Reads answer at
+// once, or wait while `gate` is set until the test resumes it. Counts the reads it
+// answered.
 class FakePasteboard final : public Pasteboard {
 public:
     using Contents = std::vector<std::pair<std::string, std::string>>;
 
-    void publish(Contents contents)
+    void publish(Contents contents, Clock::Instant announcedAt = {})
     {
-        contents_ = std::move(contents);
-        ++changeCount_;
+        publications_[changeCount_ + 1] = Publication{.contents = std::move(contents), .announcedAt = announcedAt};
+        advanceChangeCount();
     }
-    // Moves the change count without new contents (a publication nobody could read).
-    void advanceChangeCount(std::int64_t by = 1) { changeCount_ += by; }
+    // A publication whose owner answered nothing before it was replaced.
+    void publishUnreadable(Clock::Instant announcedAt = {})
+    {
+        publications_[changeCount_ + 1] = Publication{.announcedAt = announcedAt, .readable = false};
+        advanceChangeCount();
+    }
 
     std::int64_t changeCount() const override { return changeCount_; }
     std::string name() const override { return "CLIPBOARD"; }
 
     QCoro::Task<std::vector<std::string>> types() override
     {
-        ++reads;
-        co_await pass();
-        std::vector<std::string> names;
-        for (const auto& [type, bytes] : contents_) {
-            names.push_back(type);
-        }
-        co_return names;
+        auto types = co_await publishedTypes(changeCount_);
+        co_return types ? std::vector<std::string>(std::move(*types)) : std::vector<std::string>();
     }
 
     QCoro::Task<std::optional<std::string>> data(std::string type) override
     {
+        co_return co_await publishedData(changeCount_, std::move(type));
+    }
+
+    Subscription observeChangeCount(std::function<void(std::int64_t)> observer) override
+    {
+        const int id = nextObserverID_++;
+        observers_.emplace(id, std::move(observer));
+        return Subscription([this, id] { observers_.erase(id); });
+    }
+
+    std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const override
+    {
+        const auto found = publications_.find(changeCount);
+        return found == publications_.end() ? std::nullopt : std::optional<Clock::Instant>(found->second.announcedAt);
+    }
+
+    QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override
+    {
         ++reads;
         co_await pass();
-        for (const auto& [declared, bytes] : contents_) {
+        const auto found = publications_.find(changeCount);
+        if (found == publications_.end() || !found->second.readable) {
+            co_return std::optional<std::vector<std::string>>();
+        }
+        std::vector<std::string> names;
+        for (const auto& [type, bytes] : found->second.contents) {
+            names.push_back(type);
+        }
+        co_return std::optional<std::vector<std::string>>(std::move(names));
+    }
+
+    QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override
+    {
+        ++reads;
+        co_await pass();
+        const auto found = publications_.find(changeCount);
+        if (found == publications_.end()) {
+            co_return std::optional<std::string>();
+        }
+        for (const auto& [declared, bytes] : found->second.contents) {
             if (declared == type) {
                 co_return std::optional<std::string>(bytes);
             }
@@ -50,11 +89,33 @@ public:
         co_return std::optional<std::string>();
     }
 
+    void setTypesReadOnAnnouncement(TypeSelection selection) override { typesReadOnAnnouncement = std::move(selection); }
+    void setDoubleCopyThreshold(double seconds) override { doubleCopyThreshold = seconds; }
+
     // While set, every read waits until the test resumes it (a slow owner).
     std::shared_ptr<Wakeup> gate;
     int reads = 0;
+    TypeSelection typesReadOnAnnouncement;
+    double doubleCopyThreshold = 0;
 
 private:
+    struct Publication {
+        Contents contents;
+        Clock::Instant announcedAt;
+        bool readable = true;
+    };
+
+    void advanceChangeCount()
+    {
+        const auto changeCount = changeCount_ + 1;
+        for (const auto& [id, observer] : std::map(observers_)) {
+            if (observers_.contains(id)) {
+                observer(changeCount);
+            }
+        }
+        changeCount_ = changeCount;
+    }
+
     QCoro::Task<> pass()
     {
         if (gate) {
@@ -63,6 +124,8 @@ private:
         }
     }
 
-    Contents contents_;
+    std::map<std::int64_t, Publication> publications_;
     std::int64_t changeCount_ = 0;
+    std::map<int, std::function<void(std::int64_t)>> observers_;
+    int nextObserverID_ = 1;
 };

@@ -26,7 +26,7 @@ constexpr std::array<const char*, 6> comparedTargets{
 
 } // namespace
 
-X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock)
+X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits)
     : connection_(connection), clock_(clock), clipboard_(connection.atom("CLIPBOARD"))
 {
     auto* xcb = connection_.get();
@@ -44,7 +44,7 @@ X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock)
     watchWindow_ = xcb_generate_id(xcb);
     xcb_create_window(xcb, XCB_COPY_FROM_PARENT, watchWindow_, connection_.rootWindow(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    reader_ = std::make_unique<X11SelectionReader>(connection_, clock_, clipboard_, replyLimit);
+    reader_ = std::make_unique<X11SelectionReader>(connection_, clock_, clipboard_, limits);
     subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) { handle(event); });
     xcb_xfixes_select_selection_input(xcb, watchWindow_, clipboard_,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
@@ -73,16 +73,84 @@ QCoro::Task<std::vector<std::string>> X11Clipboard::types()
     if (owner_ == XCB_WINDOW_NONE) {
         co_return std::vector<std::string>();
     }
-    auto names = co_await readTargetNames(ownerTime_);
+    auto names = co_await publishedTypes(changeCount());
     co_return names ? std::vector<std::string>(std::move(*names)) : std::vector<std::string>();
 }
 
 QCoro::Task<std::optional<std::string>> X11Clipboard::data(std::string type)
 {
-    if (owner_ == XCB_WINDOW_NONE || type.empty()) {
+    if (owner_ == XCB_WINDOW_NONE) {
         co_return std::optional<std::string>();
     }
+    co_return co_await publishedData(changeCount(), std::move(type));
+}
+
+Subscription X11Clipboard::observeChangeCount(std::function<void(std::int64_t)> observer)
+{
+    return publishedChangeCount.observe([observer = std::move(observer)](const std::int64_t& changeCount) {
+        observer(changeCount);
+    });
+}
+
+std::optional<Clock::Instant> X11Clipboard::announcementTime(std::int64_t changeCount) const
+{
+    const auto* publication = counted(changeCount);
+    return publication ? std::optional<Clock::Instant>(publication->announcedAt) : std::nullopt;
+}
+
+QCoro::Task<X11Clipboard::Types> X11Clipboard::publishedTypes(std::int64_t changeCount)
+{
+    const auto watcher = guard_.watcher();
+    bool askedAlready = false;
+    if (const auto* publication = counted(changeCount)) {
+        const auto ownerChange = publication->ownerChange;
+        auto names = co_await SharedResult<Types>::value(publication->snapshot->types);
+        if (names || !watcher.isAlive()) {
+            co_return names;
+        }
+        askedAlready = ownerChange == ownerChanges_;
+    }
+    // Asked again only of a new owner of the same publication (a clipboard manager that
+    // took it over), or of the owner the clipboard had before it was watched.
+    if (changeCount != this->changeCount() || owner_ == XCB_WINDOW_NONE || askedAlready) {
+        co_return Types();
+    }
+    co_return co_await readTargetNames(ownerTime_);
+}
+
+QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t changeCount, std::string type)
+{
+    const auto watcher = guard_.watcher();
+    // Whether the owner that holds the publication now was asked already.
+    bool askedAlready = false;
+    if (const auto* publication = counted(changeCount)) {
+        const auto read = publication->snapshot->data.find(type);
+        if (read != publication->snapshot->data.end()) {
+            const auto ownerChange = publication->ownerChange;
+            const auto askedAt = clock_.now();
+            auto bytes = co_await SharedResult<Bytes>::value(read->second);
+            if (bytes || !watcher.isAlive()) {
+                co_return bytes;
+            }
+            // An owner that let the first request go unanswered is not asked again; one that
+            // answered it with nothing at once (as some do while they take the clipboard) is.
+            askedAlready = ownerChange == ownerChanges_ && clock_.now() - askedAt >= replyLimit;
+        }
+    }
+    if (changeCount != this->changeCount() || owner_ == XCB_WINDOW_NONE || type.empty() || askedAlready) {
+        co_return Bytes();
+    }
     co_return co_await reader_->convert(connection_.atom(type), ownerTime_);
+}
+
+void X11Clipboard::setTypesReadOnAnnouncement(TypeSelection selection)
+{
+    typesReadOnAnnouncement_ = std::move(selection);
+}
+
+void X11Clipboard::setDoubleCopyThreshold(double seconds)
+{
+    takeoverMilliseconds_ = static_cast<std::uint32_t>(std::clamp(seconds, 0.0, 60.0) * 1000);
 }
 
 std::size_t X11Clipboard::undecidedPublicationCount() const { return undecided_.size(); }
@@ -97,25 +165,43 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         return;
     }
     ++ownerChanges_;
+    // A read still waiting asks an owner that no longer holds the clipboard.
+    reader_->abandonAll();
     if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || notify.owner == XCB_WINDOW_NONE) {
         owner_ = XCB_WINDOW_NONE;
         ownerTime_ = XCB_CURRENT_TIME;
-        reader_->abandonAll();
         return;
     }
     owner_ = notify.owner;
     ownerTime_ = notify.selection_timestamp;
 
-    // Read at once, while this owner still holds the clipboard, so that a takeover by a
-    // clipboard manager can be compared with it.
+    // Read at once, while this owner still holds the clipboard: so the publication can
+    // be read after a newer one, and a takeover by a clipboard manager compared with it.
     Publication publication{
         .owner = notify.owner,
         .serverTime = notify.timestamp,
-        .content = SharedResult<std::optional<Content>>::make(),
+        .announcedAt = announcementInstant(notify.timestamp),
+        .ownerChange = ownerChanges_,
+        .snapshot = std::make_shared<Snapshot>(),
     };
-    QCoro::Task<> reading = readContent(guard_.watcher(), ownerTime_, ownerChanges_, publication.content);
+    QCoro::Task<> reading = readSnapshot(guard_.watcher(), ownerTime_, ownerChanges_, publication.snapshot);
     undecided_.push_back(std::move(publication));
     decideQueued();
+}
+
+Clock::Instant X11Clipboard::announcementInstant(xcb_timestamp_t serverTime)
+{
+    const auto received = clock_.now();
+    serverMilliseconds_ += lastServerTime_ ? static_cast<std::int32_t>(serverTime - *lastServerTime_) : serverTime;
+    lastServerTime_ = serverTime;
+    const Clock::Duration serverDuration = std::chrono::milliseconds(serverMilliseconds_);
+    const auto offset = received.sinceStart - serverDuration;
+    // The least delay seen stands for none; a much larger one means the two clocks
+    // parted (the computer slept), and starts afresh.
+    if (!receiptOffset_ || offset < *receiptOffset_ || offset - *receiptOffset_ > std::chrono::seconds(1)) {
+        receiptOffset_ = offset;
+    }
+    return Clock::Instant{serverDuration + *receiptOffset_};
 }
 
 void X11Clipboard::decideQueued()
@@ -137,20 +223,31 @@ bool X11Clipboard::mayBeManagerTakeover(const Publication& publication) const
 {
     // The same window taking the clipboard again is a new copy in that application.
     return lastCounted_ && publication.owner != lastCounted_->owner
-           && static_cast<std::uint32_t>(publication.serverTime - lastCounted_->serverTime)
-                  <= managerTakeoverMilliseconds;
+           && static_cast<std::uint32_t>(publication.serverTime - lastCounted_->serverTime) <= takeoverMilliseconds_;
 }
 
 void X11Clipboard::count(const Publication& publication)
 {
     lastCounted_ = publication;
-    publishedChangeCount = publishedChangeCount.value() + 1;
+    const auto changeCount = publishedChangeCount.value() + 1;
+    remembered_.emplace_back(changeCount, publication);
+    while (remembered_.size() > rememberedPublications) {
+        remembered_.pop_front();
+    }
+    publishedChangeCount = changeCount;
+}
+
+const X11Clipboard::Publication* X11Clipboard::counted(std::int64_t changeCount) const
+{
+    const auto found = std::find_if(remembered_.begin(), remembered_.end(),
+                                    [changeCount](const auto& entry) { return entry.first == changeCount; });
+    return found == remembered_.end() ? nullptr : &found->second;
 }
 
 QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous)
 {
-    const auto candidateContent = co_await SharedResult<std::optional<Content>>::value(candidate.content);
-    const auto previousContent = co_await SharedResult<std::optional<Content>>::value(previous.content);
+    const auto candidateContent = co_await SharedResult<std::optional<Content>>::value(candidate.snapshot->content);
+    const auto previousContent = co_await SharedResult<std::optional<Content>>::value(previous.snapshot->content);
     if (!watcher.isAlive()) {
         co_return;
     }
@@ -165,45 +262,66 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
     decideQueued();
 }
 
-QCoro::Task<> X11Clipboard::readContent(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
-                                        std::uint64_t ownerChange,
-                                        std::shared_ptr<SharedResult<std::optional<Content>>> result)
+QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
+                                         std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot)
 {
+    // (No co_await inside a conditional expression: GCC 12 destroys its result twice.)
+    Types names;
+    if (watcher.isAlive()) {
+        names = co_await readTargetNames(time);
+    }
     // Conversions go to whoever owns the clipboard when the server handles them: once a
-    // newer owner has taken over, an answer may be that owner's, so the content is unknown.
-    const auto answeredByThisOwner = [&] { return watcher.isAlive() && ownerChanges_ == ownerChange; };
-    if (!watcher.isAlive()) {
-        result->succeed(std::optional<Content>());
+    // newer owner has taken over, an answer may be that owner's.
+    if (!names || !watcher.isAlive() || ownerChanges_ != ownerChange) {
+        snapshot->types->succeed(Types());
+        snapshot->content->succeed(std::optional<Content>());
         co_return;
     }
-    const auto names = co_await readTargetNames(time);
-    if (!names || !answeredByThisOwner()) {
-        result->succeed(std::optional<Content>());
-        co_return;
+    snapshot->types->succeed(names);
+
+    auto chosen = typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(*names) : std::vector<std::string>();
+    const auto compared = std::find_if(comparedTargets.begin(), comparedTargets.end(), [&](const char* target) {
+        return std::find(names->begin(), names->end(), target) != names->end();
+    });
+    if (compared != comparedTargets.end() && std::find(chosen.begin(), chosen.end(), *compared) == chosen.end()) {
+        chosen.emplace_back(*compared);
     }
-    for (const char* target : comparedTargets) {
-        if (std::find(names->begin(), names->end(), target) == names->end()) {
-            continue;
-        }
-        const auto bytes = co_await reader_->convert(connection_.atom(target), time);
-        result->succeed(bytes && answeredByThisOwner()
-                            ? std::optional<Content>(Content{.target = target, .bytes = *bytes})
-                            : std::optional<Content>());
+    // All at once: the owner may be replaced a moment later.
+    for (const auto& type : chosen) {
+        auto result = SharedResult<Bytes>::make();
+        snapshot->data.emplace(type, result);
+        QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result);
+    }
+
+    if (compared != comparedTargets.end()) {
+        const auto bytes = co_await SharedResult<Bytes>::value(snapshot->data.at(*compared));
+        snapshot->content->succeed(bytes ? std::optional<Content>(Content{.target = *compared, .bytes = *bytes})
+                                         : std::optional<Content>());
         co_return;
     }
     std::set<std::string> imageTypes;
     std::copy_if(names->begin(), names->end(), std::inserter(imageTypes, imageTypes.end()),
                  [](const std::string& name) { return name.starts_with("image/"); });
-    result->succeed(Content{.types = imageTypes.empty() ? std::set<std::string>(names->begin(), names->end())
-                                                        : std::move(imageTypes)});
+    snapshot->content->succeed(Content{.types = imageTypes.empty() ? std::set<std::string>(names->begin(), names->end())
+                                                                   : std::move(imageTypes)});
 }
 
-QCoro::Task<std::optional<std::vector<std::string>>> X11Clipboard::readTargetNames(xcb_timestamp_t time)
+QCoro::Task<> X11Clipboard::readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
+                                     std::shared_ptr<SharedResult<Bytes>> result)
+{
+    Bytes bytes;
+    if (watcher.isAlive()) {
+        bytes = co_await reader_->convert(target, time);
+    }
+    result->succeed(std::move(bytes));
+}
+
+QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t time)
 {
     const auto watcher = guard_.watcher();
     const auto bytes = co_await reader_->convert(connection_.atom("TARGETS"), time);
     if (!watcher.isAlive() || !bytes) {
-        co_return std::optional<std::vector<std::string>>();
+        co_return Types();
     }
     std::vector<xcb_atom_t> atoms(bytes->size() / sizeof(xcb_atom_t));
     std::memcpy(atoms.data(), bytes->data(), atoms.size() * sizeof(xcb_atom_t));
@@ -212,7 +330,7 @@ QCoro::Task<std::optional<std::vector<std::string>>> X11Clipboard::readTargetNam
     std::erase_if(names, [](const std::string& name) {
         return name.empty() || std::find(conversionTargets.begin(), conversionTargets.end(), name) != conversionTargets.end();
     });
-    co_return std::optional<std::vector<std::string>>(std::move(names));
+    co_return Types(std::move(names));
 }
 
 std::vector<std::string> X11Clipboard::atomNames(const std::vector<xcb_atom_t>& atoms)

@@ -5,6 +5,7 @@
 #include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "Support/SharedResult.h"
+#include "linux/X11SelectionReader.h"
 #include "linux/XcbConnection.h"
 
 #include <xcb/xcb.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,22 +22,34 @@
 #include <unordered_map>
 #include <vector>
 
-class X11SelectionReader;
 
 // The CLIPBOARD selection of X11 as a pasteboard. XFixes reports every new owner; each
 // one is a publication and moves the change count, except when a clipboard manager
-// takes over a copy it has just mirrored: a new owner window, within 100 ms of the last
-// counted publication, offering the same content, is folded into it. The owner going
-// away is no publication. Reads convert the selection asynchronously with a 500 ms limit
-// on the clock per answer. Main thread only; the connection and the clock must outlive it.
+// takes over a copy it has mirrored: a new owner window, within the double-copy
+// threshold of the last counted publication, offering the same content, is folded into
+// it. The owner going away is no publication. Each publication is read as soon as it is
+// announced (its targets, then the chosen ones at once), and the last few are kept. A
+// publication's announcement time is on the clock, taken from the server's time of the
+// change, so changes handled late keep their spacing. A read ends when the owner leaves
+// an answer 500 ms late, after 3 s in all, after 64 MiB and a byte, or as soon as
+// another owner takes the clipboard. Main thread only; the connection and the clock must
+// outlive it.
 class X11Clipboard final : public Pasteboard {
 public:
-    static constexpr Clock::Duration replyLimit = std::chrono::milliseconds(500);
-    // On the X server's clock, which stamps every change of owner.
-    static constexpr std::uint32_t managerTakeoverMilliseconds = 100;
+    using ReadLimits = X11SelectionReader::Limits;
 
-    // Throws XcbConnection::Error when the server lacks the XFixes extension.
-    X11Clipboard(XcbConnection& connection, Clock& clock);
+    static constexpr Clock::Duration replyLimit = std::chrono::milliseconds(500);
+    static constexpr Clock::Duration readLimit = std::chrono::seconds(3);
+    // One byte past the largest copy any reader takes (an image of 64 MiB), so that a
+    // reader can tell a larger copy from one it accepts.
+    static constexpr std::size_t byteLimit = 64 * 1024 * 1024 + 1;
+    // Publications kept for reading after newer ones.
+    static constexpr std::size_t rememberedPublications = 8;
+
+    // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
+    // give smaller read limits.
+    X11Clipboard(XcbConnection& connection, Clock& clock,
+                 ReadLimits limits = ReadLimits{.reply = replyLimit, .read = readLimit, .bytes = byteLimit});
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -47,6 +62,12 @@ public:
     std::string name() const override;
     QCoro::Task<std::vector<std::string>> types() override;
     QCoro::Task<std::optional<std::string>> data(std::string type) override;
+    Subscription observeChangeCount(std::function<void(std::int64_t)> observer) override;
+    std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const override;
+    QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override;
+    QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
+    void setTypesReadOnAnnouncement(TypeSelection selection) override;
+    void setDoubleCopyThreshold(double seconds) override;
 
     // Publications whose count is not decided yet (a possible manager takeover being
     // compared with the copy before it); for diagnostics and tests.
@@ -62,20 +83,37 @@ private:
         bool operator==(const Content&) const = default;
     };
 
+    using Types = std::optional<std::vector<std::string>>;
+    using Bytes = std::optional<std::string>;
+
+    // What was read of one owner's content when it took the clipboard.
+    struct Snapshot {
+        std::shared_ptr<SharedResult<Types>> types = SharedResult<Types>::make();
+        std::map<std::string, std::shared_ptr<SharedResult<Bytes>>> data;
+        std::shared_ptr<SharedResult<std::optional<Content>>> content = SharedResult<std::optional<Content>>::make();
+    };
+
     struct Publication {
         xcb_window_t owner = XCB_WINDOW_NONE;
         xcb_timestamp_t serverTime = 0;
-        std::shared_ptr<SharedResult<std::optional<Content>>> content;
+        Clock::Instant announcedAt;
+        // The change of owner that made it.
+        std::uint64_t ownerChange = 0;
+        std::shared_ptr<Snapshot> snapshot;
     };
 
     void handle(const xcb_generic_event_t& event);
+    Clock::Instant announcementInstant(xcb_timestamp_t serverTime);
     void decideQueued();
     bool mayBeManagerTakeover(const Publication& publication) const;
     void count(const Publication& publication);
+    const Publication* counted(std::int64_t changeCount) const;
     QCoro::Task<> decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous);
-    QCoro::Task<> readContent(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,
-                              std::shared_ptr<SharedResult<std::optional<Content>>> result);
-    QCoro::Task<std::optional<std::vector<std::string>>> readTargetNames(xcb_timestamp_t time);
+    QCoro::Task<> readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,
+                               std::shared_ptr<Snapshot> snapshot);
+    QCoro::Task<> readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
+                           std::shared_ptr<SharedResult<Bytes>> result);
+    QCoro::Task<Types> readTargetNames(xcb_timestamp_t time);
     std::vector<std::string> atomNames(const std::vector<xcb_atom_t>& atoms);
 
     XcbConnection& connection_;
@@ -91,6 +129,15 @@ private:
     // Counts every change of owner, also to none.
     std::uint64_t ownerChanges_ = 0;
     std::optional<Publication> lastCounted_;
+    // The last counted publications by change count, oldest first.
+    std::deque<std::pair<std::int64_t, Publication>> remembered_;
+    TypeSelection typesReadOnAnnouncement_;
+    std::uint32_t takeoverMilliseconds_ = 300;
+    // The server's time of the last change, carried past its 32 bits, and the least
+    // difference seen between receiving a change and the server's time of it.
+    std::optional<xcb_timestamp_t> lastServerTime_;
+    std::int64_t serverMilliseconds_ = 0;
+    std::optional<Clock::Duration> receiptOffset_;
     std::deque<Publication> undecided_;
     bool deciding_ = false;
 

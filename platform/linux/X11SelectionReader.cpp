@@ -2,7 +2,9 @@
 
 #include "Support/Wakeup.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,12 +40,11 @@ struct X11SelectionReader::Transfer {
     }
 };
 
-X11SelectionReader::X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection,
-                                       Clock::Duration replyLimit)
+X11SelectionReader::X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Limits limits)
     : connection_(connection),
       clock_(clock),
       selection_(selection),
-      replyLimit_(replyLimit),
+      limits_(limits),
       property_(connection.atom("ORVANE_SELECTION")),
       incrementalType_(connection.atom("INCR"))
 {
@@ -75,8 +76,10 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
     connection_.flush();
 
     const auto watcher = guard_.watcher();
+    const auto readDeadline = clock_.now() + limits_.read;
+    const auto answerDeadline = [this, readDeadline] { return std::min(clock_.now() + limits_.reply, readDeadline); };
     const bool answered = co_await waitFor(
-        transfer, [](const Transfer& state) { return state.notified; }, clock_.now() + replyLimit_);
+        transfer, [](const Transfer& state) { return state.notified; }, answerDeadline());
     if (!watcher.isAlive()) {
         co_return std::optional<std::string>();
     }
@@ -87,13 +90,19 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
         if (result && type == incrementalType_) {
             // Deleting the announcement asks the owner for the first chunk; an empty chunk ends the transfer.
             transfer->incremental = true;
+            std::string bytes;
+            if (result->size() >= sizeof(std::uint32_t)) {
+                // The announced size is a lower bound of the whole.
+                std::uint32_t announced = 0;
+                std::memcpy(&announced, result->data(), sizeof(announced));
+                bytes.reserve(std::min<std::size_t>(announced, limits_.bytes));
+            }
             xcb_delete_property(connection, transfer->window, property_);
             connection_.flush();
-            std::string bytes;
             result.reset();
             while (true) {
                 const bool chunkArrived = co_await waitFor(
-                    transfer, [](const Transfer& state) { return state.pendingChunks > 0; }, clock_.now() + replyLimit_);
+                    transfer, [](const Transfer& state) { return state.pendingChunks > 0; }, answerDeadline());
                 if (!watcher.isAlive()) {
                     co_return std::optional<std::string>();
                 }
@@ -112,6 +121,12 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
                     break;
                 }
                 bytes += *chunk;
+                if (bytes.size() >= limits_.bytes) {
+                    // Whoever reads this takes no more: a byte past its limit tells it the copy is larger.
+                    bytes.resize(limits_.bytes);
+                    result = std::move(bytes);
+                    break;
+                }
             }
         } else {
             xcb_delete_property(connection, transfer->window, property_);
@@ -192,6 +207,10 @@ std::optional<std::string> X11SelectionReader::readProperty(xcb_window_t window,
         *type = reply->type;
         const int length = xcb_get_property_value_length(reply.get());
         bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        if (bytes.size() >= limits_.bytes) {
+            bytes.resize(limits_.bytes);
+            return bytes;
+        }
         if (reply->bytes_after == 0 || length == 0) {
             return bytes;
         }

@@ -15,19 +15,29 @@
 // gets a hidden input-only window of its own, so any number can run at once and a late
 // answer to an abandoned one reaches a window that no longer exists. The owner has
 // `replyLimit` on `clock` to answer, and the same again for every chunk of an
-// incremental (INCR) transfer. Main thread only; the clock must outlive the reader.
+// incremental (INCR) transfer, but no more than `readLimit` for the whole conversion;
+// no more than `byteLimit` bytes are read of one. Main thread only; the clock must
+// outlive the reader.
 class X11SelectionReader {
 public:
-    X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Clock::Duration replyLimit);
+    struct Limits {
+        Clock::Duration reply;
+        Clock::Duration read;
+        std::size_t bytes;
+    };
+
+    X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Limits limits);
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     // The bytes the owner stores for `target` (32-bit items, such as atoms, in the
-    // server's byte order); nullopt when it refuses, is late or goes away.
+    // server's byte order), cut at the byte limit; nullopt when it refuses, is late, goes
+    // away or is abandoned.
     QCoro::Task<std::optional<std::string>> convert(xcb_atom_t target, xcb_timestamp_t time);
 
-    // Ends every running conversion with nullopt: the owner they wait for is gone.
+    // Ends every running conversion that has no answer yet with nullopt: the owner it
+    // waits for no longer holds the selection. An incremental transfer ends too.
     void abandonAll();
 
 private:
@@ -35,14 +45,14 @@ private:
 
     void handle(const xcb_generic_event_t& event);
     QCoro::Task<bool> waitFor(std::shared_ptr<Transfer> transfer, bool (*ready)(const Transfer&), Clock::Instant deadline);
-    // The whole property, read in pieces; nullopt when it is missing.
+    // The whole property up to the byte limit, read in pieces; nullopt when it is missing.
     std::optional<std::string> readProperty(xcb_window_t window, xcb_atom_t* type);
     void finish(const std::shared_ptr<Transfer>& transfer);
 
     XcbConnection& connection_;
     Clock& clock_;
     xcb_atom_t selection_;
-    Clock::Duration replyLimit_;
+    Limits limits_;
     xcb_atom_t property_;
     xcb_atom_t incrementalType_;
     std::map<xcb_window_t, std::shared_ptr<Transfer>> transfers_;

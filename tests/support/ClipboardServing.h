@@ -94,6 +94,14 @@ public:
     // Keeps the clipboard once taken but answers no request for it.
     void stopAnswering() { answers_ = false; }
 
+    // Sends every value incrementally, one byte at a time, each `pause` after the
+    // requestor asked for it: an owner that answers, but slowly.
+    void trickle(std::chrono::milliseconds pause)
+    {
+        trickle_ = pause;
+        incrementalAbove_ = 0;
+    }
+
     // Notes from now on each time another client takes the clipboard (see otherOwners()).
     // Returns once the server listens on our behalf.
     void watchOtherOwners()
@@ -138,6 +146,7 @@ public:
     Event nextEvent(Predicate matches, std::optional<SteadyClock::time_point> deadline)
     {
         while (true) {
+            sendDuePieces();
             while (auto* raw = xcb_poll_for_event(connection_)) {
                 Event event(raw, &std::free);
                 if (matches(event.get())) {
@@ -155,6 +164,11 @@ public:
                     return Event(nullptr, &std::free);
                 }
                 timeout = static_cast<int>(left);
+            }
+            if (!duePieces_.empty()) {
+                const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(duePieces_.front().first - SteadyClock::now());
+                const int pieceTimeout = static_cast<int>(std::max<std::int64_t>(0, untilDue.count()));
+                timeout = timeout < 0 ? pieceTimeout : std::min(timeout, pieceTimeout);
             }
             pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
             poll(&descriptor, 1, timeout);
@@ -256,13 +270,31 @@ private:
         if (notify.state != XCB_PROPERTY_DELETE) {
             return;
         }
+        if (trickle_) {
+            duePieces_.emplace_back(SteadyClock::now() + *trickle_, std::make_pair(notify.window, notify.atom));
+            return;
+        }
+        sendPiece(notify.window, notify.atom);
+    }
+
+    void sendDuePieces()
+    {
+        while (!duePieces_.empty() && duePieces_.front().first <= SteadyClock::now()) {
+            const auto [window, property] = duePieces_.front().second;
+            duePieces_.pop_front();
+            sendPiece(window, property);
+        }
+    }
+
+    void sendPiece(xcb_window_t requestor, xcb_atom_t property)
+    {
         const auto transfer = std::find_if(transfers_.begin(), transfers_.end(), [&](const IncrementalTransfer& each) {
-            return each.requestor == notify.window && each.property == notify.atom;
+            return each.requestor == requestor && each.property == property;
         });
         if (transfer == transfers_.end()) {
             return;
         }
-        const auto length = std::min(incrementalChunk, transfer->value.size() - transfer->offset);
+        const auto length = std::min(trickle_ ? std::size_t(1) : incrementalChunk, transfer->value.size() - transfer->offset);
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer->requestor, transfer->property, transfer->type,
                             8, static_cast<std::uint32_t>(length), transfer->value.data() + transfer->offset);
         transfer->offset += length;
@@ -287,4 +319,7 @@ private:
     std::vector<Offer> offers_;
     std::vector<IncrementalTransfer> transfers_;
     std::deque<xcb_timestamp_t> otherOwners_;
+    std::optional<std::chrono::milliseconds> trickle_;
+    // Pieces of trickled transfers, by the time they are due.
+    std::deque<std::pair<SteadyClock::time_point, std::pair<xcb_window_t, xcb_atom_t>>> duePieces_;
 };

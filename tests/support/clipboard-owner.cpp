@@ -3,11 +3,13 @@
 //
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
-//                   [--incr-above B]
+//                   [--incr-above B] [--trickle-ms P]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
-// larger than B bytes (64 KiB by default) go out incrementally (INCR), in 64 KiB chunks. A target may carry one MIME parameter
+// larger than B bytes (64 KiB by default) go out incrementally (INCR), in 64 KiB chunks;
+// with --trickle-ms every value goes out incrementally a byte at a time, each P ms after
+// the reader asked for it. A target may carry one MIME parameter
 // ("text/plain;charset=utf-8=VALUE"). --hang takes the clipboard but answers nothing;
 // --after-other-owner makes the first copy W ms after another client took the clipboard
 // (it prints "waiting" once it watches); --exit-after-ms ends the program T ms after the
@@ -61,6 +63,7 @@ int main(int argc, char* argv[])
     bool hangs = false;
     std::size_t incrementalAbove = ClipboardServing::incrementalChunk;
     std::optional<int> afterOtherOwnerMilliseconds;
+    std::optional<int> trickleMilliseconds;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -87,6 +90,8 @@ int main(int argc, char* argv[])
             exitAfterMilliseconds = std::stoi(value());
         } else if (argument == "--incr-above") {
             incrementalAbove = std::stoul(value());
+        } else if (argument == "--trickle-ms") {
+            trickleMilliseconds = std::stoi(value());
         } else if (argument == "--hang") {
             hangs = true;
         } else if (argument == "--after-other-owner") {
@@ -103,6 +108,9 @@ int main(int argc, char* argv[])
         served.push_back({.target = atom, .type = atom, .value = std::move(value)});
     }
     owner.offer(std::move(served));
+    if (trickleMilliseconds) {
+        owner.trickle(std::chrono::milliseconds(*trickleMilliseconds));
+    }
     if (hangs) {
         owner.stopAnswering();
     }

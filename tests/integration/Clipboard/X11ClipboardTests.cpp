@@ -261,6 +261,46 @@ TEST_F(X11ClipboardTests, AClipboardManagersTakeoverIsFoldedIntoTheCopyItMirrors
     }
 }
 
+TEST_F(X11ClipboardTests, AClipboardManagerSlowerThanATenthOfASecondIsFoldedWithinTheThreshold)
+{
+    clipboard_.setDoubleCopyThreshold(0.5);
+    for (const int delay : {150, 250}) {
+        SCOPED_TRACE(delay);
+        auto& manager = launch(CLIPBOARD_MANAGER_PROGRAM, {"--delay-ms", QString::number(delay)});
+        ASSERT_TRUE(waitUntil([&] { return manager.printed("watching"); }));
+        const auto before = clipboard_.changeCount();
+        auto& application = copyingApplication({"--type", "UTF8_STRING=kept slowly"});
+        ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && manager.printed("managed 1"); }));
+        settle();
+
+        EXPECT_EQ(clipboard_.changeCount() - before, 1);
+        stopPrograms();
+    }
+}
+
+TEST_F(X11ClipboardTests, APublicationReplacedAMomentLaterCanStillBeRead)
+{
+    clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
+        return std::vector<std::string>{"UTF8_STRING", "text/plain"};
+    });
+    auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "30"});
+    ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
+    auto& first = copyingApplication({"--type", "UTF8_STRING=first", "--type", "text/html=<b>first</b>"});
+    ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
+    settle();
+
+    ASSERT_EQ(clipboard_.changeCount(), 2);
+    EXPECT_EQ(runTask(clipboard_.publishedTypes(1)), (std::vector<std::string>{"UTF8_STRING", "text/html"}));
+    EXPECT_EQ(runTask(clipboard_.publishedData(1, "UTF8_STRING")), std::optional<std::string>("first"));
+    // Only what was read at once: the owner now is another.
+    EXPECT_EQ(runTask(clipboard_.publishedData(1, "text/html")), std::nullopt);
+    EXPECT_EQ(runTask(clipboard_.publishedData(2, "UTF8_STRING")), std::optional<std::string>("second"));
+    ASSERT_TRUE(clipboard_.announcementTime(1) && clipboard_.announcementTime(2));
+    EXPECT_LE(*clipboard_.announcementTime(1), *clipboard_.announcementTime(2));
+    EXPECT_LE(*clipboard_.announcementTime(2), clock_.now());
+    EXPECT_EQ(clipboard_.announcementTime(3), std::nullopt);
+}
+
 TEST_F(X11ClipboardTests, AnotherApplicationCopyingOtherContentRightAfterIsCounted)
 {
     auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "30"});
@@ -271,6 +311,70 @@ TEST_F(X11ClipboardTests, AnotherApplicationCopyingOtherContentRightAfterIsCount
 
     EXPECT_EQ(clipboard_.changeCount(), 2);
     EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("second"));
+}
+
+// A clipboard with small limits, so tests need neither long waits nor huge copies.
+class X11ClipboardLimitTests : private DrainsEventLoopAtEnd, public testing::Test {
+protected:
+    ClipboardProgram& copyingApplication(const QStringList& arguments)
+    {
+        programs_.push_back(std::make_unique<ClipboardProgram>(server_.display(), CLIPBOARD_OWNER_PROGRAM, arguments));
+        return *programs_.back();
+    }
+
+    XvfbServer server_;
+    XcbConnection connection_{server_.display()};
+    BootTimeClock clock_;
+    X11Clipboard clipboard_{connection_, clock_,
+                            X11Clipboard::ReadLimits{.reply = 500ms, .read = 1500ms, .bytes = 100'000}};
+    std::vector<std::unique_ptr<ClipboardProgram>> programs_;
+};
+
+TEST_F(X11ClipboardLimitTests, AnOwnerAnsweringSteadilyButSlowlyIsCutOffAtTheReadLimit)
+{
+    // Four bytes, each 400 ms after the last: every piece in time, the whole too late.
+    auto& slow = copyingApplication({"--type", "UTF8_STRING=slow", "--trickle-ms", "400"});
+    ASSERT_TRUE(waitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::nullopt);
+}
+
+TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
+{
+    // Two bytes 400 ms apart would arrive well within the read limit.
+    auto& slow = copyingApplication({"--type", "UTF8_STRING=ok", "--trickle-ms", "400"});
+    ASSERT_TRUE(waitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
+    std::optional<std::optional<std::string>> slowRead;
+    // Later than a clipboard manager would take the copy over.
+    clipboard_.setDoubleCopyThreshold(0.1);
+    waitUntil([] { return false; }, 300ms);
+    QCoro::Task<> reading = [](X11Clipboard& clipboard, std::optional<std::optional<std::string>>& result) -> QCoro::Task<> {
+        result = co_await clipboard.publishedData(1, "UTF8_STRING");
+    }(clipboard_, slowRead);
+
+    auto& newer = copyingApplication({"--type", "UTF8_STRING=newer"});
+    ASSERT_TRUE(waitUntil([&] { return newer.printed("copied 1") && clipboard_.changeCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return slowRead.has_value(); }));
+    EXPECT_EQ(*slowRead, std::nullopt);
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("newer"));
+}
+
+TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimit)
+{
+    const std::string large(300'000, 'x');
+    TemporaryFolder folder;
+    const auto file = folder / "large.txt";
+    std::ofstream(file, std::ios::binary) << large;
+    for (const char* incrementalAbove : {"65536", "1000000"}) {
+        SCOPED_TRACE(incrementalAbove);
+        const auto before = clipboard_.changeCount();
+        auto& application = copyingApplication(
+            {"--type-file", QString::fromStdString("UTF8_STRING=" + file.string()), "--incr-above", incrementalAbove});
+        ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && clipboard_.changeCount() == before + 1; }));
+        const auto bytes = runTask(clipboard_.data("UTF8_STRING"));
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(bytes->size(), 100'000U);
+        programs_.clear();
+    }
 }
 
 } // namespace

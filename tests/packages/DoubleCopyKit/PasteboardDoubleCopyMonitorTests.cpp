@@ -54,14 +54,30 @@ protected:
 
     ManualRepeatingTimer& pollTimer() { return *timers.at(0); }
 
-    // A copy of `text` after `after`, seen at the next poll tick.
+    // A copy of `text` after `after`, announced at once and seen at the next poll tick.
     void copy(std::string text, Clock::Duration after = 0ms, FakePasteboard::Contents extra = {})
+    {
+        publish(std::move(text), after, std::move(extra));
+        pollTimer().tick();
+    }
+
+    void publish(std::string text, Clock::Duration after = 0ms, FakePasteboard::Contents extra = {})
     {
         clock.advance(after);
         FakePasteboard::Contents contents{{"UTF8_STRING", std::move(text)}};
         contents.insert(contents.end(), extra.begin(), extra.end());
-        pasteboard.publish(contents);
-        pollTimer().tick();
+        pasteboard.publish(contents, clock.now());
+    }
+
+    std::vector<DoubleCopyDetectorDiagnostic> observations() const
+    {
+        std::vector<DoubleCopyDetectorDiagnostic> observed;
+        for (const auto& event : diagnostics) {
+            if (const auto* observation = std::get_if<DoubleCopyDetectorDiagnostic>(&event.value)) {
+                observed.push_back(*observation);
+            }
+        }
+        return observed;
     }
 
     Result lastDetection() const
@@ -146,23 +162,72 @@ TEST_F(PasteboardDoubleCopyMonitorTest, OnlyTicksAfterAChangeReadTheClipboard)
     EXPECT_EQ(keyboard.captures, 0);
 }
 
-TEST_F(PasteboardDoubleCopyMonitorTest, TwoCopiesInOneIntervalAreOneCompositePublication)
+TEST_F(PasteboardDoubleCopyMonitorTest, EveryPublicationReachesTheDetectorInOrderAtTheTimeItWasAnnounced)
 {
     auto monitor = makeMonitor(true);
     monitor->start();
-    pasteboard.publish({{"UTF8_STRING", "Hello"}});
-    pasteboard.publish({{"UTF8_STRING", "Hello"}});
+    clock.advance(5s);
+    // Both copies come before the tick, which comes late: the interval is the copies' own.
+    publish("Hello");
+    publish("Hello", 150ms);
+    clock.advance(400ms);
     pollTimer().tick();
-    EXPECT_EQ(lastDetection(), Result{Result::Armed{}});
-    EXPECT_EQ(monitor->detector().pendingSample()->mutationClass, PasteboardPublicationMutationClass::composite);
 
-    // The same text single: the classes differ.
-    copy("Hello", 100ms);
-    EXPECT_EQ(lastDetection().value.index(), Result{Result::Suppressed{}}.value.index());
-    EXPECT_TRUE(triggers.empty());
+    const auto observed = observations();
+    ASSERT_EQ(observed.size(), 2U);
+    EXPECT_EQ(observed[0].changeCount, 1);
+    EXPECT_EQ(observed[0].detection, Result{Result::Armed{}});
+    EXPECT_DOUBLE_EQ(observed[0].uptime, 5.0);
+    EXPECT_EQ(observed[1].previousChangeCount, 1);
+    EXPECT_EQ(observed[1].changeCount, 2);
+    ASSERT_TRUE(observed[1].detection.isTrigger());
+    EXPECT_NEAR(*observed[1].detection.interval(), 0.15, 1e-9);
+    EXPECT_EQ(triggers.size(), 1U);
 }
 
-TEST_F(PasteboardDoubleCopyMonitorTest, ReadsNeverOverlapAndAChangeDuringAReadIsObservedAtTheNextTick)
+TEST_F(PasteboardDoubleCopyMonitorTest, APublicationReplacedBeforeItCouldBeReadIsNotObserved)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    copy("Hello");
+    pasteboard.publishUnreadable(clock.now() + 50ms);
+    publish("Hello", 100ms);
+    pollTimer().tick();
+
+    const auto observed = observations();
+    ASSERT_EQ(observed.size(), 2U);
+    EXPECT_EQ(observed[1].previousChangeCount, 1);
+    EXPECT_EQ(observed[1].changeCount, 3);
+    // The gap makes the second copy composite, which never pairs with a single one.
+    EXPECT_EQ(observed[1].detection.value.index(), Result{Result::Suppressed{}}.value.index());
+
+    // The newest publication is observed even when nothing of it could be read.
+    pasteboard.publishUnreadable(clock.now());
+    pollTimer().tick();
+    EXPECT_EQ(observations().back().detection, Result{Result::Ignored{}});
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ControlSeenWhenTheChangeWasAnnouncedCounts)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    for (int copy = 0; copy < 2; ++copy) {
+        keyboard.evidence = FakeKeyboardState::controlDown();
+        publish("Hello", 100ms);
+        // Released before the tick.
+        keyboard.evidence = DoubleCopyInputEvidence{};
+        pollTimer().tick();
+    }
+    EXPECT_EQ(triggers.size(), 1U);
+    EXPECT_TRUE(observations().back().inputEvidence.indicatesCopyShortcut());
+
+    // Down at neither moment: a program's copy.
+    publish("Hello", 100ms);
+    pollTimer().tick();
+    EXPECT_EQ(observations().back().detection, Result{Result::IgnoredInput{}});
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ReadsNeverOverlapAndPublicationsDuringAReadFollowInOrder)
 {
     auto monitor = makeMonitor(true);
     monitor->start();
@@ -172,20 +237,30 @@ TEST_F(PasteboardDoubleCopyMonitorTest, ReadsNeverOverlapAndAChangeDuringAReadIs
     pollTimer().tick();
     EXPECT_EQ(pasteboard.reads, readsStarted);
 
-    pasteboard.publish({{"UTF8_STRING", "Second"}});
+    publish("Second", 100ms);
     pasteboard.gate->resume();
     pasteboard.gate.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(diagnostics.empty());
-    EXPECT_EQ(pollTimer().tickRequests, 1);
-    EXPECT_EQ(monitor->detector().observedChangeCount(), 0);
+    for (int turn = 0; turn < 10; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    const auto observed = observations();
+    ASSERT_EQ(observed.size(), 2U);
+    EXPECT_EQ(observed[0].snapshot.payload, CopiedPasteboardPayloadSummary(Payload{Payload::Text{"First"}}));
+    EXPECT_EQ(observed[1].snapshot.payload, CopiedPasteboardPayloadSummary(Payload{Payload::Text{"Second"}}));
+    EXPECT_EQ(monitor->detector().observedChangeCount(), 2);
+}
 
-    pollTimer().tick();
-    ASSERT_EQ(diagnostics.size(), 1U);
-    const auto& observed = std::get<DoubleCopyDetectorDiagnostic>(diagnostics[0].value);
-    EXPECT_EQ(observed.changeCount, 2);
-    EXPECT_EQ(observed.previousChangeCount, 0);
-    EXPECT_EQ(observed.snapshot.payload, CopiedPasteboardPayloadSummary(Payload{Payload::Text{"Second"}}));
+TEST_F(PasteboardDoubleCopyMonitorTest, TheClipboardLearnsTheThresholdAndWhatToReadAtOnce)
+{
+    auto monitor = makeMonitor(false, false, 0.3);
+    EXPECT_EQ(pasteboard.doubleCopyThreshold, 0.3);
+    monitor->updateConfiguration(DoubleCopyConfiguration(0.7, 0.05));
+    EXPECT_EQ(pasteboard.doubleCopyThreshold, 0.7);
+
+    ASSERT_TRUE(pasteboard.typesReadOnAnnouncement);
+    EXPECT_EQ(pasteboard.typesReadOnAnnouncement({"TARGETS", "text/html", "STRING", "UTF8_STRING", "image/bmp",
+                                                  "image/png", "text/uri-list", "x-kde-passwordManagerHint"}),
+              (std::vector<std::string>{"text/uri-list", "image/png", "UTF8_STRING", "x-kde-passwordManagerHint"}));
 }
 
 TEST_F(PasteboardDoubleCopyMonitorTest, EveryObservationIsReportedBeforeTheTrigger)
