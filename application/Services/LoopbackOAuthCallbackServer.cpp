@@ -1,6 +1,8 @@
 #include "Services/LoopbackOAuthCallbackServer.h"
 
+#include "ChatGPTAuthKit/ChatGPTCallbackParser.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
+#include "ChatGPTAuthKit/HTTPCallbackRequest.h"
 #include "Support/UnicodeText.h"
 
 #include <QByteArray>
@@ -97,72 +99,6 @@ QByteArray responseBytes(Answer answer)
     text += "Connection: close\r\n\r\n";
     text += body;
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The length of the newline that starts at `index` (LF, VT, FF, CR, NEL, LS, PS in
-// UTF-8), or 0.
-std::size_t newlineLength(std::string_view text, std::size_t index)
-{
-    const auto byte = static_cast<unsigned char>(text[index]);
-    if (byte >= 0x0A && byte <= 0x0D) {
-        return 1;
-    }
-    const std::string_view rest = text.substr(index);
-    if (rest.starts_with("\xC2\x85")) {
-        return 2;
-    }
-    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
-        return 3;
-    }
-    return 0;
-}
-
-// The target of a request whose first non-empty line is "GET <target> HTTP/1.x", the
-// target starting with "/" (not "//") and holding no "#"; nothing for anything else.
-std::optional<std::string> requestTarget(std::string_view text)
-{
-    std::string_view line;
-    for (std::size_t start = 0, index = 0; index <= text.size();) {
-        const std::size_t length = index < text.size() ? newlineLength(text, index) : 1;
-        if (length == 0) {
-            ++index;
-            continue;
-        }
-        if (index > start) {
-            line = text.substr(start, index - start);
-            break;
-        }
-        index += length;
-        start = index;
-    }
-
-    std::vector<std::string_view> pieces;
-    for (std::size_t index = 0; index < line.size();) {
-        const std::size_t end = std::min(line.find(' ', index), line.size());
-        if (end > index) {
-            pieces.push_back(line.substr(index, end - index));
-        }
-        index = end + 1;
-    }
-    if (pieces.size() != 3 || pieces[0] != "GET" || !pieces[2].starts_with("HTTP/1.")) {
-        return std::nullopt;
-    }
-    const std::string_view target = pieces[1];
-    if (!target.starts_with('/') || target.starts_with("//") || target.find('#') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return std::string(target);
-}
-
-// Whether `url`, built from the listener's own scheme, host and port and a target
-// starting with a single "/", is the redirect: a URL whose decoded path is exactly the
-// redirect URI's.
-bool isCallbackURL(const std::string& url)
-{
-    static const QString callbackPath =
-        QUrl(QString::fromStdString(ChatGPTOAuthEndpoints::redirectURI())).path(QUrl::FullyDecoded);
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    return parsed.isValid() && parsed.path(QUrl::FullyDecoded) == callbackPath;
 }
 
 // The listener hands over each accepted descriptor as it is, so that a connection can
@@ -498,13 +434,14 @@ private:
             connection.answer(Answer::notFound);
             return;
         }
-        const auto target = requestTarget(text);
+        const auto target = HTTPCallbackRequest::requestTarget(text);
         if (!target) {
             connection.answer(Answer::notFound);
             return;
         }
         const std::string url = "http://localhost:" + std::to_string(*activePort_) + *target;
-        if (!isCallbackURL(url)) {
+        const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+        if (!parsed.isValid() || !ChatGPTCallbackParser::matches(parsed, ports_)) {
             connection.answer(Answer::notFound);
             return;
         }

@@ -43,6 +43,11 @@ std::map<std::string, std::vector<std::string>> queryItemsByName(const QUrl& url
 
 bool ChatGPTCallbackParser::matches(const QUrl& url)
 {
+    return matches(url, ChatGPTOAuthEndpoints::callbackPorts);
+}
+
+bool ChatGPTCallbackParser::matches(const QUrl& url, std::span<const std::uint16_t> ports)
+{
     const QUrl& reference = referenceRedirect();
     if (!url.isValid() || !reference.isValid()) {
         return false;
@@ -54,7 +59,6 @@ bool ChatGPTCallbackParser::matches(const QUrl& url)
         return false;
     }
     const int port = url.port();
-    const auto& ports = ChatGPTOAuthEndpoints::callbackPorts;
     if (port < 0 || port > 65535 || std::find(ports.begin(), ports.end(), port) == ports.end()) {
         return false;
     }

@@ -1,70 +1,13 @@
 #include "OpenAICompatibleKit/ChatCompletionSSEDecoder.h"
 
-#include "Support/UnicodeText.h"
-
 #include <nlohmann/json.hpp>
-
-#include <cstring>
 
 namespace {
 
 using Event = ChatCompletionStreamEvent;
 
-constexpr std::string_view dataPrefix = "data:";
 constexpr std::string_view donePayload = "[DONE]";
 constexpr std::string_view modelStoppedWithError = "The model stopped with an error.";
-
-bool isAsciiWhitespaceOrNewline(char byte)
-{
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-bool isAscii(char byte)
-{
-    return static_cast<unsigned char>(byte) < 0x80;
-}
-
-// Appends `text` without the white space and line breaks at its ends. Most payloads
-// end in ASCII, which is handled here; the full Unicode set is looked up only where an
-// end is not ASCII.
-void appendTrimmed(std::string& payload, std::string_view text)
-{
-    while (!text.empty() && isAsciiWhitespaceOrNewline(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isAsciiWhitespaceOrNewline(text.back())) {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && (!isAscii(text.front()) || !isAscii(text.back()))) {
-        payload += trimmingWhitespaceAndNewlines(text);
-    } else {
-        payload += text;
-    }
-}
-
-// The payload of a frame: its "data:" lines joined by LF, or none without any.
-std::optional<std::string> framePayload(std::string_view frame)
-{
-    std::optional<std::string> payload;
-    std::size_t lineStart = 0;
-    while (lineStart < frame.size()) {
-        std::size_t lineEnd = frame.find_first_of("\r\n", lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = frame.size();
-        }
-        const std::string_view line = frame.substr(lineStart, lineEnd - lineStart);
-        if (line.starts_with(dataPrefix)) {
-            if (payload) {
-                payload->push_back('\n');
-            } else {
-                payload.emplace();
-            }
-            appendTrimmed(*payload, line.substr(dataPrefix.size()));
-        }
-        lineStart = lineEnd + 1;
-    }
-    return payload;
-}
 
 // A member that is present and not null, or null.
 const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
@@ -152,7 +95,7 @@ Event chunkEvent(const nlohmann::json& chunk)
 
 std::optional<Event> frameEvent(std::string_view frame)
 {
-    const auto payload = framePayload(frame);
+    const auto payload = SSEFrameSplitter::data(frame);
     if (!payload || payload->empty()) {
         return std::nullopt;
     }
@@ -170,65 +113,17 @@ std::optional<Event> frameEvent(std::string_view frame)
 
 std::vector<ChatCompletionStreamEvent> ChatCompletionSSEDecoder::feed(std::string_view bytes)
 {
-    buffer_.append(bytes);
     std::vector<Event> events;
-    const char* data = buffer_.data();
-    const std::size_t size = buffer_.size();
-    std::size_t frameStart = 0;
-    std::size_t position = scanOffset_;
-    // Every frame separator holds a line feed that is followed by LF (LF LF) or that sits
-    // in CR LF CR LF; each line feed is looked at once, or again only when the bytes
-    // that decide it have not arrived yet.
-    while (position < size) {
-        const auto* found = static_cast<const char*>(std::memchr(data + position, '\n', size - position));
-        if (!found) {
-            position = size;
-            break;
-        }
-        const std::size_t lineFeed = static_cast<std::size_t>(found - data);
-        if (lineFeed + 1 == size) {
-            position = lineFeed;
-            break;
-        }
-        std::size_t separatorStart = 0;
-        std::size_t separatorEnd = 0;
-        const bool afterCarriageReturn = lineFeed > frameStart && data[lineFeed - 1] == '\r';
-        if (data[lineFeed + 1] == '\n') {
-            separatorStart = lineFeed;
-            separatorEnd = lineFeed + 2;
-        } else if (afterCarriageReturn && data[lineFeed + 1] == '\r') {
-            if (lineFeed + 2 == size) {
-                position = lineFeed;
-                break;
-            }
-            if (data[lineFeed + 2] != '\n') {
-                position = lineFeed + 1;
-                continue;
-            }
-            separatorStart = lineFeed - 1;
-            separatorEnd = lineFeed + 3;
-        } else {
-            position = lineFeed + 1;
-            continue;
-        }
-        if (auto event = frameEvent(std::string_view(data + frameStart, separatorStart - frameStart))) {
+    frames_.append(bytes, [&](std::string_view frame) {
+        if (auto event = frameEvent(frame)) {
             events.push_back(std::move(*event));
         }
-        frameStart = separatorEnd;
-        position = separatorEnd;
-    }
-    buffer_.erase(0, frameStart);
-    scanOffset_ = position - frameStart;
+    });
     return events;
 }
 
 std::optional<ChatCompletionStreamEvent> ChatCompletionSSEDecoder::flush()
 {
-    const std::string frame = std::move(buffer_);
-    buffer_.clear();
-    scanOffset_ = 0;
-    if (trimmingWhitespaceAndNewlines(frame).empty()) {
-        return std::nullopt;
-    }
-    return frameEvent(frame);
+    const auto frame = frames_.finish();
+    return frame ? frameEvent(*frame) : std::nullopt;
 }

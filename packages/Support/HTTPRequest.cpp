@@ -1,5 +1,7 @@
 #include "Support/HTTPRequest.h"
 
+#include "Support/HTTPRequestError.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -28,4 +30,17 @@ std::optional<std::string> HTTPRequest::header(std::string_view name) const
 {
     auto found = std::find_if(headers.begin(), headers.end(), [&](const Header& header) { return sameName(header.first, name); });
     return found == headers.end() ? std::nullopt : std::optional(found->second);
+}
+
+void HTTPRequest::validateHeaders() const
+{
+    constexpr std::string_view lineBreaksAndNul("\r\n\0", 3);
+    for (const auto& [name, value] : headers) {
+        if (name.find_first_of(lineBreaksAndNul) != std::string::npos) {
+            throw HTTPRequestError::invalidHeader({});
+        }
+        if (value.find_first_of(lineBreaksAndNul) != std::string::npos) {
+            throw HTTPRequestError::invalidHeader(name);
+        }
+    }
 }

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 // One transfer: the reply, what has happened to it, and the coroutine waiting for
@@ -75,9 +77,11 @@ public:
         if (error == QNetworkReply::NoError) {
             return;
         }
-        // Qt turns a status of 400 or more into one of these codes.
+        // Qt turns a status of 400 or more into one of these codes; a 407 into the code of
+        // a proxy that wants a login, even when no proxy was asked.
         const bool httpAnswer = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             || error == QNetworkReply::ProtocolInvalidOperationError
+            || error == QNetworkReply::ProxyAuthenticationRequiredError
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
         if (httpAnswer && hasHead()) {
             return; // a status outside 2xx is an answer, not a failed transfer
@@ -125,6 +129,64 @@ QCoro::Task<> streamBody(std::shared_ptr<Transfer> transfer, AsyncStream<std::st
     }
 }
 
+// Sends `request` and resumes once its response head has arrived.
+// `request` is read only before the first suspension.
+QCoro::Task<std::shared_ptr<Transfer>> startTransfer(QNetworkAccessManager& manager, const HTTPRequest& request,
+                                                     CancellationToken token)
+{
+    QNetworkRequest networkRequest(QUrl(QString::fromStdString(request.url), QUrl::StrictMode));
+    for (const auto& [name, value] : request.headers) {
+        networkRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+    networkRequest.setTransferTimeout(static_cast<int>(request.inactivityTimeout.count()));
+    // Qt would follow redirects itself, with every header and the body; the policy is ours.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = manager.sendCustomRequest(networkRequest, QByteArray::fromStdString(request.method),
+                                                     QByteArray::fromStdString(request.body));
+    auto transfer = std::make_shared<Transfer>(reply);
+    auto registration = token.onCancel([transfer] { transfer->abort(); });
+    while (!transfer->hasHead() && !transfer->isFinished()) {
+        co_await transfer->nextActivity();
+        token.throwIfCancelled();
+    }
+    transfer->throwIfFailed();
+    if (!transfer->hasHead()) {
+        throw HTTPTransportError::connectionFailed("The server sent no HTTP response.");
+    }
+    co_return transfer;
+}
+
+// The request to send next when `reply` is a redirect that `request`'s policy follows.
+std::optional<HTTPRequest> followedRedirect(const HTTPRequest& request, QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+        return std::nullopt;
+    }
+    const QByteArray location = reply.rawHeader("Location");
+    const QUrl relative(QString::fromUtf8(location), QUrl::StrictMode);
+    if (location.isEmpty() || !relative.isValid()) {
+        return std::nullopt;
+    }
+    const QUrl current(QString::fromStdString(request.url), QUrl::StrictMode);
+    const std::string target = current.resolved(relative).toString(QUrl::FullyEncoded).toStdString();
+    if (!request.redirectPolicy.follows(request.url, target)) {
+        return std::nullopt;
+    }
+    HTTPRequest next = request;
+    next.url = target;
+    if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
+        if (next.method != "HEAD") {
+            next.method = "GET";
+        }
+        next.body.clear();
+        std::erase_if(next.headers, [](const HTTPRequest::Header& header) {
+            return QByteArray::fromStdString(header.first).compare("Content-Type", Qt::CaseInsensitive) == 0;
+        });
+    }
+    return next;
+}
+
 } // namespace
 
 QtNetworkHTTPTransport::QtNetworkHTTPTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
@@ -134,28 +196,24 @@ QtNetworkHTTPTransport::~QtNetworkHTTPTransport() = default;
 QCoro::Task<HTTPResponse> QtNetworkHTTPTransport::send(HTTPRequest request, CancellationToken token)
 {
     token.throwIfCancelled();
-    QNetworkRequest networkRequest(QUrl(QString::fromStdString(request.url), QUrl::StrictMode));
-    for (const auto& [name, value] : request.headers) {
-        networkRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-    }
-    networkRequest.setTransferTimeout(static_cast<int>(request.inactivityTimeout.count()));
-    QNetworkReply* reply = manager_->sendCustomRequest(networkRequest, QByteArray::fromStdString(request.method),
-                                                       QByteArray::fromStdString(request.body));
-    auto transfer = std::make_shared<Transfer>(reply);
-    {
-        auto registration = token.onCancel([transfer] { transfer->abort(); });
-        while (!transfer->hasHead() && !transfer->isFinished()) {
-            co_await transfer->nextActivity();
-            token.throwIfCancelled();
+    request.validateHeaders();
+    std::shared_ptr<Transfer> transfer;
+    for (int redirects = 0;; ++redirects) {
+        transfer = co_await startTransfer(*manager_, request, token);
+        if (redirects == HTTPRedirectPolicy::maximumRedirects) {
+            break;
         }
-        transfer->throwIfFailed();
-        if (!transfer->hasHead()) {
-            throw HTTPTransportError::connectionFailed("The server sent no HTTP response.");
+        auto next = followedRedirect(request, transfer->reply());
+        if (!next) {
+            break;
         }
+        transfer.reset(); // ends the redirect's transfer now
+        request = std::move(*next);
     }
+    QNetworkReply& reply = transfer->reply();
     HTTPResponse response;
-    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
         response.headers.emplace_back(name.toStdString(), value.toStdString());
     }
     response.body = AsyncStream<std::string>::make(

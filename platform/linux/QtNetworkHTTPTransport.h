@@ -9,7 +9,8 @@ class QNetworkAccessManager;
 // The HTTP transport on QNetworkAccessManager: one manager for the process, each
 // request's inactivity limit as Qt's transfer timeout. Qt reports a timeout and an
 // abort with the same error code, so the transport remembers its own aborts to tell
-// them apart.
+// them apart. Qt follows no redirect: the transport follows those the request's policy
+// allows itself, one transfer after the other.
 class QtNetworkHTTPTransport final : public HTTPTransport {
 public:
     QtNetworkHTTPTransport();

@@ -5,6 +5,7 @@
 #include "ClaudeModel/ClaudeAPIConfiguration.h"
 #include "ClaudeModel/ClaudeClientError.h"
 #include "Support/CancellationError.h"
+#include "Support/HTTPRequestError.h"
 #include "Support/HTTPTransportError.h"
 
 ClaudeAIModel::ClaudeAIModel(AIModelDescriptor descriptor, std::string apiKey, ClaudeClient& client)
@@ -48,6 +49,8 @@ std::exception_ptr ClaudeAIModel::mapped(std::exception_ptr error, const std::st
         return std::make_exception_ptr(AIProviderError::requestFailed(provider, clientError.description()));
     } catch (const HTTPTransportError&) {
         return std::make_exception_ptr(AIProviderError::unreachable(provider));
+    } catch (const HTTPRequestError& refused) {
+        return std::make_exception_ptr(AIProviderError::requestFailed(provider, refused.description()));
     } catch (...) {
         return std::make_exception_ptr(AIProviderError::requestFailed(provider, "The request could not be completed."));
     }

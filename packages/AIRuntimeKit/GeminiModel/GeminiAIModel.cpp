@@ -4,6 +4,7 @@
 #include "AIRuntimeKit/TextPieceRelay.h"
 #include "GeminiModel/GeminiClientError.h"
 #include "Support/CancellationError.h"
+#include "Support/HTTPRequestError.h"
 #include "Support/HTTPTransportError.h"
 
 GeminiAIModel::GeminiAIModel(AIModelDescriptor descriptor, std::string apiKey, GeminiClient& client)
@@ -43,6 +44,8 @@ std::exception_ptr GeminiAIModel::providerError(std::exception_ptr error, const 
         return std::make_exception_ptr(AIProviderError::requestFailed(provider, clientError.description()));
     } catch (const HTTPTransportError&) {
         return std::make_exception_ptr(AIProviderError::unreachable(provider));
+    } catch (const HTTPRequestError& refused) {
+        return std::make_exception_ptr(AIProviderError::requestFailed(provider, refused.description()));
     } catch (...) {
         return std::make_exception_ptr(AIProviderError::requestFailed(provider, "The request could not be completed."));
     }

@@ -6,6 +6,7 @@
 #include "AIRuntimeKit/SingleTurnAIRuntime.h"
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
 #include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
+#include "Support/HTTPRequestError.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,11 @@ std::string chunk(std::string_view content)
 
 class ChatCompletionsEndToEndTest : public testing::Test {
 protected:
-    AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken())
+    AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken(), std::string apiKey = "sk-or-test")
     {
         auto model = std::make_shared<OpenAICompatibleAIModel>(
             AIModelDescriptor{"OpenRouter", "openRouter", "openrouter/free", {AIModelCapabilities::textStreaming}},
-            OpenAICompatibleConnection{server.baseUrl() + "/api/v1/chat/completions", "sk-or-test",
+            OpenAICompatibleConnection{server.baseUrl() + "/api/v1/chat/completions", std::move(apiKey),
                                        {{"X-OpenRouter-Title", "Orvane"}}},
             client);
         AIModelRequest request;
@@ -88,6 +89,27 @@ TEST_F(ChatCompletionsEndToEndTest, EndsEveryFailureInTheUsersWords)
         EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), seen), testCase.acceptable.end())
             << testing::PrintToString(seen);
     }
+}
+
+// The key and the body go to the endpoint and nowhere else, and only as the headers meant.
+TEST_F(ChatCompletionsEndToEndTest, KeepsTheKeyToTheEndpoint)
+{
+    const auto failed = [](std::string message) {
+        return std::vector<std::string>{"!" + AIProviderError::requestFailed("OpenRouter", std::move(message)).description()};
+    };
+    LoopbackHttpServer elsewhere;
+    server.enqueue(LoopbackResponse::json(307, "").header("Location", elsewhere.baseUrl() + "/api/v1/chat/completions"));
+    EXPECT_EQ(runTask(runTranscript(run())), failed("The AI provider returned HTTP status 307."));
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    // A proxy login asked by the endpoint is its answer, not a connection failure.
+    server.enqueue(LoopbackResponse::json(407, R"({"error":{"message":"Proxy login required"}})"));
+    EXPECT_EQ(runTask(runTranscript(run())), failed("The AI provider rejected the request: Proxy login required"));
+
+    // A saved key holding a line break would send a header of its own.
+    EXPECT_EQ(runTask(runTranscript(run(CancellationToken(), "k1\r\nX-Injected: yes"))),
+              failed(HTTPRequestError::invalidHeader("Authorization").description()));
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(ChatCompletionsEndToEndTest, StoppingTheConsumerDuringAStallClosesTheConnectionAndReportsNothing)

@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "RunTask.h"
 
+#include "Support/HTTPRequestError.h"
 #include "Support/HTTPTransportError.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
@@ -97,4 +98,104 @@ TEST_F(QtNetworkHTTPTransportTest, ReportsAnUnreachableServer)
     auto request = post();
     request.url = "http://127.0.0.1:1/unreachable";
     EXPECT_THROW(runTask(transport.send(std::move(request), CancellationToken())), HTTPTransportError);
+}
+
+// A redirect the policy does not follow is the answer, and its target hears nothing:
+// no key, no token, no body.
+TEST_F(QtNetworkHTTPTransportTest, ARedirectIsTheAnswerUnlessThePolicyFollowsIt)
+{
+    LoopbackHttpServer elsewhere;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        server.enqueue(LoopbackResponse::json(status, R"({"moved":true})")
+                           .header("Location", elsewhere.baseUrl() + "/v1/chat/completions"));
+        auto request = post(R"({"secret":"body"})");
+        request.setHeader("Authorization", "Bearer sk-secret");
+        auto response = runTask(transport.send(std::move(request), CancellationToken()));
+        EXPECT_EQ(response.statusCode, status);
+        EXPECT_EQ(runTask(readAll(response.body)), R"({"moved":true})") << status;
+    }
+    // Same origin only: another port is another origin.
+    server.enqueue(LoopbackResponse::json(307, "{}").header("Location", elsewhere.baseUrl() + "/v1/chat/completions"));
+    auto sameOrigin = post();
+    sameOrigin.redirectPolicy = HTTPRedirectPolicy::followSameOrigin();
+    EXPECT_EQ(runTask(transport.send(std::move(sameOrigin), CancellationToken())).statusCode, 307);
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(QtNetworkHTTPTransportTest, FollowsTheRedirectsItsPolicyAllows)
+{
+    LoopbackHttpServer trusted;
+    // Same origin: a relative Location; 307 keeps the method, the headers and the body.
+    server.enqueue(LoopbackResponse::json(307, "{}").header("Location", "/moved?y=2"));
+    server.enqueue(LoopbackResponse::json(200, "here"));
+    auto request = post(R"({"a":1})");
+    request.redirectPolicy = HTTPRedirectPolicy::followSameOrigin();
+    auto response = runTask(transport.send(std::move(request), CancellationToken()));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(runTask(readAll(response.body)), "here");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].target, "/moved?y=2");
+    EXPECT_EQ(server.requests()[1].method, "POST");
+    EXPECT_EQ(server.requests()[1].body, R"({"a":1})");
+    EXPECT_EQ(server.requests()[1].header("X-Custom"), "value");
+
+    // An allowed origin, whose host is written in capitals; a 303 turns the POST into a GET.
+    server.enqueue(LoopbackResponse::json(303, "{}").header("Location", trusted.baseUrl() + "/feed"));
+    trusted.enqueue(LoopbackResponse::json(200, "feed"));
+    auto allowed = post(R"({"a":1})");
+    allowed.redirectPolicy = HTTPRedirectPolicy::followTo({"HTTP://127.0.0.1:" + std::to_string(trusted.port())});
+    response = runTask(transport.send(std::move(allowed), CancellationToken()));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(runTask(readAll(response.body)), "feed");
+    ASSERT_EQ(trusted.requests().size(), 1u);
+    EXPECT_EQ(trusted.requests()[0].method, "GET");
+    EXPECT_EQ(trusted.requests()[0].body, "");
+    EXPECT_EQ(trusted.requests()[0].header("Content-Type"), std::nullopt);
+
+    // A loop ends with the last redirect as the answer.
+    server.setHandler([](const LoopbackRecordedRequest&) {
+        return LoopbackResponse::json(302, "{}").header("Location", "/again");
+    });
+    auto looping = post();
+    looping.method = "GET";
+    looping.body.clear();
+    looping.redirectPolicy = HTTPRedirectPolicy::followSameOrigin();
+    EXPECT_EQ(runTask(transport.send(std::move(looping), CancellationToken())).statusCode, 302);
+    EXPECT_EQ(server.requests().size(), 3u + 1u + HTTPRedirectPolicy::maximumRedirects);
+}
+
+// A line break in a header value would end the header there and make the rest a header
+// of its own.
+TEST_F(QtNetworkHTTPTransportTest, RefusesHeadersWithLineBreaksOrNulBeforeSendingAnything)
+{
+    const std::vector<HTTPRequest::Header> headers = {
+        {"Authorization", "Bearer k1\r\nX-Injected: yes"},
+        {"x-api-key", "k1\nX-Injected: yes"},
+        {"x-api-key", "k1\rX-Injected: yes"},
+        {"x-api-key", std::string("k1\0X", 4)},
+        {"X-Injected: yes\r\nX-Name", "value"},
+    };
+    for (const auto& [name, value] : headers) {
+        auto request = post();
+        request.setHeader(name, value);
+        try {
+            runTask(transport.send(std::move(request), CancellationToken()));
+            ADD_FAILURE() << "sent a header named " << name;
+        } catch (const HTTPRequestError& error) {
+            EXPECT_EQ(error.description().find(value), std::string::npos) << "the value stays out of the message";
+        }
+    }
+    EXPECT_FALSE(runTask(server.waitForRequests(1, 100ms)));
+    EXPECT_EQ(HTTPRequestError::invalidHeader("x-api-key").description(),
+              "The request header \u201Cx-api-key\u201D contains a line break or a NUL character, so the request was not sent.");
+}
+
+// A 407 from the server is its answer like any other status, with its body.
+TEST_F(QtNetworkHTTPTransportTest, AProxyLoginStatusIsAnAnswer)
+{
+    server.enqueue(LoopbackResponse::json(407, R"({"error":{"message":"proxy says no"}})")
+                       .header("Proxy-Authenticate", "Basic realm=\"proxy\""));
+    auto response = runTask(transport.send(post(), CancellationToken()));
+    EXPECT_EQ(response.statusCode, 407);
+    EXPECT_EQ(runTask(readAll(response.body)), R"({"error":{"message":"proxy says no"}})");
 }

@@ -7,6 +7,7 @@
 #include "ClaudeModel/HTTPClaudeMessagesClient.h"
 #include "Support/CancellationError.h"
 #include "Support/DescribedError.h"
+#include "Support/HTTPRequestError.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ const std::string stop = "event: message_stop\ndata: {\"type\":\"message_stop\"}
 
 class ClaudeEndToEndTest : public testing::Test {
 protected:
-    AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken())
+    AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken(), std::string apiKey = "sk-ant-test")
     {
         auto model = std::make_shared<ClaudeAIModel>(
-            AIModelDescriptor{"Claude", "claude", "claude-sonnet-4-6", {AIModelCapabilities::textStreaming}}, "sk-ant-test",
-            client);
+            AIModelDescriptor{"Claude", "claude", "claude-sonnet-4-6", {AIModelCapabilities::textStreaming}},
+            std::move(apiKey), client);
         AIModelRequest request;
         request.messages = {AIMessage::text(AIMessage::Role::system, "Summarize."),
                             AIMessage::text(AIMessage::Role::user, "Source / text")};
@@ -103,6 +104,18 @@ TEST_F(ClaudeEndToEndTest, EndsEveryFailureInTheUsersWords)
         EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), seen), testCase.acceptable.end())
             << testing::PrintToString(seen);
     }
+}
+
+TEST_F(ClaudeEndToEndTest, KeepsTheKeyToTheEndpoint)
+{
+    LoopbackHttpServer elsewhere;
+    server.enqueue(LoopbackResponse::json(308, "").header("Location", elsewhere.baseUrl() + "/v1/messages"));
+    EXPECT_EQ(runTask(runTranscript(run())), std::vector<std::string>{"!Claude: Claude returned HTTP status 308."});
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    EXPECT_EQ(runTask(runTranscript(run(CancellationToken(), "k1\nX-Injected: yes"))),
+              std::vector<std::string>{"!Claude: " + HTTPRequestError::invalidHeader("x-api-key").description()});
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(ClaudeEndToEndTest, ReportsARefusedConnectionAsUnreachable)

@@ -142,6 +142,18 @@ TEST_F(TokenClientTest, RefusalsKeepTheStatusAndTheStartOfTheBody)
     EXPECT_EQ(failure(exchange()), ChatGPTTokenClientError::server(500, ""));
 }
 
+// A redirected grant is refused where it was sent: the refresh token goes nowhere else.
+TEST_F(TokenClientTest, ARedirectedGrantIsARefusalAndItsTargetHearsNothing)
+{
+    LoopbackHttpServer elsewhere;
+    for (const int status : {307, 308}) {
+        server.enqueue(LoopbackResponse::json(status, "").header("Location", elsewhere.baseUrl() + "/oauth/token"));
+        EXPECT_EQ(failure(client.refresh("secret refresh token", CancellationToken())),
+                  ChatGPTTokenClientError::server(status, ""));
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST_F(TokenClientTest, AStallPastTheInactivityLimitIsATransportTimeout)
 {
     HTTPChatGPTTokenClient impatient{transport, 300ms, server.baseUrl() + "/oauth/token"};

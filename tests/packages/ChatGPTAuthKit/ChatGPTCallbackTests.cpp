@@ -65,6 +65,11 @@ TEST(ChatGPTCallbackParser, MatchesOnlyTheLoopbackCallback)
         SCOPED_TRACE(c.url);
         EXPECT_EQ(ChatGPTCallbackParser::matches(QUrl(QString::fromUtf8(c.url))), c.matches);
     }
+    // A listener on other ports matches on those alone.
+    const std::vector<std::uint16_t> listenerPorts{40000};
+    EXPECT_TRUE(ChatGPTCallbackParser::matches(QUrl("http://localhost:40000/auth/callback?code=c"), listenerPorts));
+    EXPECT_FALSE(ChatGPTCallbackParser::matches(QUrl("http://localhost:1455/auth/callback"), listenerPorts));
+    EXPECT_FALSE(ChatGPTCallbackParser::matches(QUrl("http://localhost:40000/auth/other"), listenerPorts));
 }
 
 TEST(ChatGPTCallbackParser, ReadsTheCodeOrTheFirstFailureThatApplies)
