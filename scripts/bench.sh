@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
-# history store, prompt, event-stream and delta benchmarks in turn, then the double-copy
-# timings on a private X server. Arguments go to each benchmark binary, for example
+# history store, preferences, prompt, event-stream, delta and file and image preparation
+# benchmarks in turn, then the whole-process timings of the double copy, the road of one
+# generation and the panel on private X servers. Arguments go to each benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build/bench"
-benchmarks=(HistoryStoreBench PromptBench SSEDecoderBench DeltaLatencyBench FilePreparationBench ImagePreprocessingBench)
+benchmarks=(HistoryStoreBench UserDefaultsBench PromptBench SSEDecoderBench DeltaLatencyBench FilePreparationBench ImagePreprocessingBench)
 
 if [ -x "$repo/scripts/install-deps.sh" ]; then
   "$repo/scripts/install-deps.sh"
