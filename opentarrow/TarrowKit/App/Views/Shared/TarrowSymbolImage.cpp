@@ -130,7 +130,6 @@ QPainterPath path(std::string_view name, const QRectF& box, double weight)
 {
     const auto found = drawings().find(name);
     QPainterPath grid = found != drawings().end() ? found->second(weight) : likeGlyph(name, weight);
-    grid.setFillRule(Qt::WindingFill);
     const double scale = std::min(box.width(), box.height()) / 24.0;
     QTransform transform;
     transform.translate(box.center().x() - 12 * scale, box.center().y() - 12 * scale);
