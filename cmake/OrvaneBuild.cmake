@@ -21,12 +21,16 @@ set(ORVANE_PRECOMPILED_HEADERS
 # Every .cpp file under the folders, subfolders included, so a new subfolder is never
 # left out; a subfolder with a CMakeLists.txt of its own is a library of its own and is
 # skipped. With MIRRORING source-folder (for test folders), a subfolder is skipped when
-# the source folder it mirrors is a library of its own.
+# the source folder it mirrors is a library of its own. EXCLUDE_FOLDERS names subfolders
+# (relative to each folder) that belong to another library built from the same tree.
 function(orvane_glob_sources out)
-  cmake_parse_arguments(ARG "" "MIRRORING" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "MIRRORING" "EXCLUDE_FOLDERS" ${ARGN})
   set(result "")
   foreach(folder IN LISTS ARG_UNPARSED_ARGUMENTS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${folder}/*.cpp")
+    foreach(excluded IN LISTS ARG_EXCLUDE_FOLDERS)
+      list(FILTER found EXCLUDE REGEX "^${folder}/${excluded}/")
+    endforeach()
     set(libraries_root "${folder}")
     if(ARG_MIRRORING)
       set(libraries_root "${ARG_MIRRORING}")
@@ -51,15 +55,15 @@ function(orvane_glob_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# orvane_add_library(Name [SOURCES ...] [DEPENDS ...] [INCLUDE_ROOT dir])
+# orvane_add_library(Name [SOURCES ...] [EXCLUDE_FOLDERS ...] [DEPENDS ...] [INCLUDE_ROOT dir])
 # One static library per module; headers live beside their sources and are
 # included through the module's parent folder ("Support/Date.h"). Without SOURCES,
 # every .cpp file of the module's folder and its subfolders is compiled (but those of a
-# subfolder that is a library of its own).
+# subfolder that is a library of its own, and those named in EXCLUDE_FOLDERS).
 function(orvane_add_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "SOURCES;DEPENDS;EXCLUDE_FOLDERS" ${ARGN})
   if(NOT ARG_SOURCES)
-    orvane_glob_sources(ARG_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}")
+    orvane_glob_sources(ARG_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}" EXCLUDE_FOLDERS ${ARG_EXCLUDE_FOLDERS})
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   if(NOT ARG_INCLUDE_ROOT)
@@ -71,21 +75,22 @@ function(orvane_add_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
+# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [EXCLUDE_FOLDERS ...] [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
 # A GoogleTest executable of every .cpp file in the given folders (relative to
 # tests/, subfolders included but those that mirror a library of its own), registered with CTest as one test with labels and a timeout. Its kind
 # label is "unit", or "integration" for tests that use real parts (loopback servers,
 # X servers, the Secret Service). GUI tests run in a GUI application (windows, input
 # events) instead of a console one.
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS" ${ARGN})
   set(kind unit)
   if(ARG_INTEGRATION)
     set(kind integration)
   endif()
   set(ARG_SOURCES "")
   foreach(folder IN LISTS ARG_FOLDERS)
-    orvane_glob_sources(found "${CMAKE_CURRENT_SOURCE_DIR}/${folder}" MIRRORING "${PROJECT_SOURCE_DIR}/${folder}")
+    orvane_glob_sources(found "${CMAKE_CURRENT_SOURCE_DIR}/${folder}" MIRRORING "${PROJECT_SOURCE_DIR}/${folder}"
+      EXCLUDE_FOLDERS ${ARG_EXCLUDE_FOLDERS})
     list(APPEND ARG_SOURCES ${found})
   endforeach()
   if(NOT ARG_TIMEOUT)

@@ -1,6 +1,10 @@
 #include "linux/PortalMotionPreference.h"
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowKit/App/TarrowSystemAppearance.h"
+
+#include <QColor>
+#include <QDBusArgument>
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -30,6 +34,44 @@ constexpr Setting settings[] = {
     {"org.kde.kdeglobals.KDE", "AnimationDurationFactor"},
 };
 
+constexpr auto appearanceGroup = "org.freedesktop.appearance";
+// Indexed by PortalMotionPreference::AppearanceKey.
+constexpr const char* appearanceKeys[] = {"color-scheme", "accent-color", "contrast"};
+
+std::optional<std::uint32_t> unsignedSetting(const std::optional<QVariant>& value)
+{
+    if (!value) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint number = value->toUInt(&ok);
+    return ok ? std::optional<std::uint32_t>(number) : std::nullopt;
+}
+
+// The portal's accent is a (ddd) structure of sRGB components; out of range means unset.
+std::optional<QColor> accentSetting(const std::optional<QVariant>& value)
+{
+    if (!value || value->metaType() != QMetaType::fromType<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const QDBusArgument argument = qvariant_cast<QDBusArgument>(*value);
+    if (argument.currentSignature() != QLatin1String("(ddd)")) {
+        return std::nullopt;
+    }
+    double red = -1;
+    double green = -1;
+    double blue = -1;
+    argument.beginStructure();
+    argument >> red >> green >> blue;
+    argument.endStructure();
+    for (const double component : {red, green, blue}) {
+        if (!(component >= 0 && component <= 1)) {
+            return std::nullopt;
+        }
+    }
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
+}
+
 // Read answers with the value wrapped in a second variant; ReadOne and SettingChanged
 // hand it over as it is.
 QVariant unwrapped(QVariant value)
@@ -51,11 +93,26 @@ PortalMotionPreference::PortalMotionPreference(TarrowMotionPreference& preferenc
         QMetaObject::invokeMethod(this, &PortalMotionPreference::publishIfChanged, Qt::QueuedConnection);
         return;
     }
+    // The slot's argument type must be known by name before the connection can match it, or
+    // the first reader of the process silently hears no change.
+    qRegisterMetaType<QDBusVariant>();
     // Subscribed before reading, so no change between a read and the subscription is lost.
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
     for (const Source source : {Source::appearance, Source::gnome, Source::kde}) {
         read(source, QStringLiteral("ReadOne"));
+    }
+}
+
+PortalMotionPreference::PortalMotionPreference(TarrowMotionPreference& preference, TarrowSystemAppearance& appearance,
+                                               QDBusConnection bus)
+    : PortalMotionPreference(preference, std::move(bus))
+{
+    appearance_ = &appearance;
+    if (bus_.isConnected()) {
+        for (const AppearanceKey key : {AppearanceKey::colorScheme, AppearanceKey::accentColor, AppearanceKey::contrast}) {
+            readAppearance(key, QStringLiteral("ReadOne"));
+        }
     }
 }
 
@@ -86,6 +143,33 @@ void PortalMotionPreference::read(Source source, const QString& method)
     });
 }
 
+void PortalMotionPreference::readAppearance(AppearanceKey key, const QString& method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call << QString::fromLatin1(appearanceGroup) << QString::fromLatin1(appearanceKeys[static_cast<int>(key)]);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, method](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *done;
+        if (!reply.isError()) {
+            applyAppearance(key, unwrapped(reply.value().variant()));
+        } else if (reply.error().type() == QDBusError::UnknownMethod && method == QLatin1String("ReadOne")) {
+            readAppearance(key, QStringLiteral("Read"));
+        } else {
+            applyAppearance(key, std::nullopt);
+        }
+    });
+}
+
+void PortalMotionPreference::applyAppearance(AppearanceKey key, const std::optional<QVariant>& value)
+{
+    switch (key) {
+    case AppearanceKey::colorScheme: appearance_->setPortalColorScheme(unsignedSetting(value)); break;
+    case AppearanceKey::accentColor: appearance_->setPortalAccentColor(accentSetting(value)); break;
+    case AppearanceKey::contrast: appearance_->setPortalContrast(unsignedSetting(value)); break;
+    }
+}
+
 void PortalMotionPreference::answered(Source source, std::optional<bool> reduce)
 {
     reduceBySource_[static_cast<int>(source)] = reduce;
@@ -95,6 +179,14 @@ void PortalMotionPreference::answered(Source source, std::optional<bool> reduce)
 
 void PortalMotionPreference::settingChanged(const QString& group, const QString& key, const QDBusVariant& value)
 {
+    if (appearance_ && group == QLatin1String(appearanceGroup)) {
+        for (int index = 0; index < appearanceKeyCount; ++index) {
+            if (key == QLatin1String(appearanceKeys[index])) {
+                applyAppearance(static_cast<AppearanceKey>(index), unwrapped(value.variant()));
+                return;
+            }
+        }
+    }
     const std::optional<Source> source = sourceOf(group, key);
     if (!source) {
         return;

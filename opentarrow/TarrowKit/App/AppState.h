@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Support/Published.h"
+#include "Support/Subscription.h"
+#include "TarrowKit/App/HotkeyRebindResult.h"
+#include "TarrowKit/App/HotkeyRegistrationFailure.h"
+#include "TarrowKit/App/TarrowPreferenceDefaults.h"
+#include "TarrowKit/App/TarrowStatus.h"
+#include "TarrowKit/App/TarrowViewMode.h"
+#include "TarrowKit/TarrowPublisher.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+// The panel shell's state, one per process, main thread only.
+//
+// Three preferences survive restarts: appearance, global shortcut and display. Each is one JSON
+// document in TarrowPreferenceStorage, read once here, written again on every real change by its
+// replace operation, and removed by the reset. The rest is transient and assigned directly.
+// Every published field notifies its observers before it holds the new value, and the
+// will-change stream is told before any of them.
+class AppState {
+public:
+    explicit AppState(TarrowPreferenceDefaults preferenceDefaults = TarrowPreferenceDefaults::default_());
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    const TarrowPreferenceDefaults& preferenceDefaults() const { return preferenceDefaults_; }
+
+    Published<TarrowViewMode> viewMode{TarrowViewMode::home};
+
+    const TarrowAppearancePreferences& appearancePreferences() const { return appearancePreferences_.value(); }
+    TarrowPublisher<TarrowAppearancePreferences> appearancePreferencesPublisher()
+    {
+        return TarrowPublisher<TarrowAppearancePreferences>::of(appearancePreferences_);
+    }
+    const TarrowHotkey& hotkey() const { return hotkey_.value(); }
+    TarrowPublisher<TarrowHotkey> hotkeyPublisher() { return TarrowPublisher<TarrowHotkey>::of(hotkey_); }
+    const TarrowDisplayPreference& displayPreference() const { return displayPreference_.value(); }
+    TarrowPublisher<TarrowDisplayPreference> displayPreferencePublisher()
+    {
+        return TarrowPublisher<TarrowDisplayPreference>::of(displayPreference_);
+    }
+
+    // True exactly while the panel is expanded; written by the coordinator.
+    Published<bool> isTarrowVisible{false};
+    Published<std::optional<TarrowStatus>> status;
+    // By shortcut name: "toggle", "cycle", or "module." and a module id.
+    Published<std::map<std::string, HotkeyRegistrationFailure>> hotkeyRegistrationFailures;
+    Published<bool> isRecordingHotkey{false};
+    // Not published; installed by the coordinator, called by the shortcut recorder.
+    std::function<HotkeyRebindResult(const TarrowHotkey&)> hotkeyRebindHandler;
+    Published<bool> isDragInFlight{false};
+    Published<std::optional<std::string>> moduleBreadcrumb;
+
+    // Told before any published field changes.
+    [[nodiscard]] Subscription observeWillChange(std::function<void()> observer);
+
+    // The status's message whatever its severity; setting a text shows it as an error, none
+    // clears the status.
+    std::optional<std::string> errorMessage() const;
+    void setErrorMessage(std::optional<std::string> message);
+    bool keepTarrowOpen() const { return appearancePreferences().keepTarrowOpen; }
+    // Stores the change at once; the current value changes nothing.
+    void setKeepTarrowOpen(bool keepOpen);
+    bool canNavigateBack() const;
+    bool isHomeView() const { return viewMode() == TarrowViewMode::home; }
+    bool isSettingsView() const { return viewMode() == TarrowViewMode::settings; }
+    std::optional<HotkeyRegistrationFailure> globalHotkeyRegistrationFailure() const;
+
+    void showHome();
+    void showSettings();
+    // Settings → home, else clears a breadcrumb; false when there is nowhere to go back to.
+    bool navigateBack();
+    void showStatus(std::string message, TarrowStatusSeverity severity);
+    void resetTransientStatus();
+
+    // Publish and store a new value; an equal value publishes and stores nothing. A value that
+    // cannot be encoded stays published for this run and is not stored.
+    void replaceAppearancePreferences(const TarrowAppearancePreferences& preferences);
+    void replaceHotkey(const TarrowHotkey& hotkey);
+    void replaceDisplayPreference(const TarrowDisplayPreference& preference);
+    // Removes the stored appearance and display documents (and the shortcut's with
+    // `resetHotkey`) and publishes the host's defaults where they differ; nothing is written.
+    void resetPreferencesToHostDefaults(bool resetHotkey);
+
+private:
+    template <typename T>
+    void forwardWillChange(Published<T>& property);
+
+    Published<std::monostate> willChange_;
+    std::vector<Subscription> willChangeForwarding_;
+    TarrowPreferenceDefaults preferenceDefaults_;
+    Published<TarrowAppearancePreferences> appearancePreferences_;
+    Published<TarrowHotkey> hotkey_;
+    Published<TarrowDisplayPreference> displayPreference_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TarrowKit/App/Modules/TarrowHostBranding.h"
+#include "TarrowKit/App/TarrowChromeLabels.h"
+#include "TarrowKit/App/TarrowChromeMetrics.h"
+#include "TarrowKit/App/TarrowChromeMotion.h"
+#include "TarrowKit/App/TarrowChromeTypography.h"
+#include "TarrowKit/App/TarrowResolvedTheme.h"
+#include "TarrowKit/TarrowAppearance.h"
+
+// What the shell hands down to the views of a widget subtree: the resolved theme and the colour
+// scheme in effect, the chrome's labels, motion, metrics and typography, and the host's branding.
+// Outside any shell container views read the defaults.
+struct TarrowEnvironmentValues {
+    TarrowResolvedTheme theme = TarrowResolvedTheme::environmentDefault();
+    TarrowAppearance colorScheme = TarrowAppearance::dark;
+    TarrowChromeLabels labels = TarrowChromeLabels::default_();
+    TarrowChromeMotion motion = TarrowChromeMotion::default_();
+    TarrowChromeMetrics metrics = TarrowChromeMetrics::default_();
+    TarrowChromeTypography typography = TarrowChromeTypography::default_();
+    TarrowHostBranding branding = TarrowHostBranding::default_();
+
+    static const TarrowEnvironmentValues& defaults();
+    // The values of the nearest environment `view` is inside, else the defaults.
+    static TarrowEnvironmentValues of(const QWidget* view);
+
+    bool operator==(const TarrowEnvironmentValues&) const = default;
+};

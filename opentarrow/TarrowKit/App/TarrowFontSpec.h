@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFont>
+
+#include <optional>
+
+// One font of the chrome: the desktop's UI font (or its fixed-pitch family) at a size in
+// logical pixels, with a weight or the font's own.
+struct TarrowFontSpec {
+    double pixelSize = 13;
+    std::optional<QFont::Weight> weight;
+    bool monospaced = false;
+
+    // The font to draw with: the size set in points through the screen's logical DPI, so
+    // fractional sizes stay fractional. Needs a GUI application.
+    QFont font() const;
+
+    bool operator==(const TarrowFontSpec&) const = default;
+};

@@ -1,0 +1,193 @@
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+QPainterPath circle(QPointF centre, double radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+QPainterPath outlined(const QPainterPath& shape, double weight)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(shape);
+}
+
+QPainterPath house(double weight)
+{
+    QPainterPath lines = TarrowSymbolImage::strokedPolyline({{2.5, 11.5}, {12, 3.5}, {21.5, 11.5}}, weight);
+    lines = lines.united(TarrowSymbolImage::strokedPolyline({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}, weight));
+    return lines.united(TarrowSymbolImage::strokedPolyline({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}, weight));
+}
+
+QPainterPath textBubble(double weight)
+{
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(2.5, 3.5, 19, 13.5), 4, 4);
+    QPainterPath tail;
+    tail.moveTo(6.5, 16.5);
+    tail.lineTo(5.5, 21);
+    tail.lineTo(11.5, 16.5);
+    QPainterPath area = outlined(bubble.united(tail), weight);
+    area = area.united(TarrowSymbolImage::strokedPolyline({{7, 8.5}, {17, 8.5}}, weight));
+    return area.united(TarrowSymbolImage::strokedPolyline({{7, 12}, {13.5, 12}}, weight));
+}
+
+// A filled disc or triangle with the mark cut out of it.
+QPainterPath knockedOut(const QPainterPath& base, const QPainterPath& mark)
+{
+    return base.subtracted(mark);
+}
+
+QPainterPath exclamationMark(double top, double bottom, double dot, double weight)
+{
+    return TarrowSymbolImage::strokedPolyline({{12, top}, {12, bottom}}, weight).united(circle({12, dot}, weight * 0.6));
+}
+
+QPainterPath exclamationCircle(double weight)
+{
+    return knockedOut(circle({12, 12}, 10.5), exclamationMark(6.5, 13.2, 17.2, std::max(weight, 2.2)));
+}
+
+QPainterPath infoCircle(double weight)
+{
+    const double line = std::max(weight, 2.2);
+    const QPainterPath mark =
+        TarrowSymbolImage::strokedPolyline({{12, 11}, {12, 17.5}}, line).united(circle({12, 7.2}, line * 0.6));
+    return knockedOut(circle({12, 12}, 10.5), mark);
+}
+
+QPainterPath checkmarkCircle(double weight)
+{
+    const QPainterPath mark =
+        TarrowSymbolImage::strokedPolyline({{7.3, 12.4}, {10.6, 15.6}, {16.7, 8.6}}, std::max(weight, 2.2));
+    return knockedOut(circle({12, 12}, 10.5), mark);
+}
+
+QPainterPath exclamationTriangle(double weight)
+{
+    QPainterPath triangle;
+    triangle.moveTo(12, 3);
+    triangle.lineTo(22, 20.5);
+    triangle.lineTo(2, 20.5);
+    triangle.closeSubpath();
+    QPainterPath rounded = triangle.united(outlined(triangle, 2));
+    return knockedOut(rounded, exclamationMark(9, 14.2, 17.4, std::max(weight, 2.0)));
+}
+
+// A circle for names without a drawing, filled for ".fill" names.
+QPainterPath likeGlyph(std::string_view name, double weight)
+{
+    const QPainterPath disc = circle({12, 12}, 9.5);
+    if (name.ends_with(".fill")) {
+        return disc;
+    }
+    return outlined(disc, weight);
+}
+
+std::map<std::string, TarrowSymbolImage::Drawing, std::less<>>& drawings()
+{
+    static std::map<std::string, TarrowSymbolImage::Drawing, std::less<>> registered{
+        {"house", house},
+        {"text.bubble", textBubble},
+        {"exclamationmark.circle.fill", exclamationCircle},
+        {"exclamationmark.triangle.fill", exclamationTriangle},
+        {"info.circle.fill", infoCircle},
+        {"checkmark.circle.fill", checkmarkCircle},
+    };
+    return registered;
+}
+
+} // namespace
+
+namespace TarrowSymbolImage {
+
+void registerSymbol(const std::string& name, Drawing drawing)
+{
+    drawings()[name] = std::move(drawing);
+}
+
+bool hasSymbol(std::string_view name)
+{
+    return drawings().find(name) != drawings().end();
+}
+
+QPainterPath path(std::string_view name, const QRectF& box, double weight)
+{
+    const auto found = drawings().find(name);
+    QPainterPath grid = found != drawings().end() ? found->second(weight) : likeGlyph(name, weight);
+    const double scale = std::min(box.width(), box.height()) / 24.0;
+    QTransform transform;
+    transform.translate(box.center().x() - 12 * scale, box.center().y() - 12 * scale);
+    transform.scale(scale, scale);
+    return transform.map(grid);
+}
+
+void paint(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color, double weight)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(path(name, box, weight));
+    painter.restore();
+}
+
+QPixmap image(std::string_view name, double size, const QColor& color, double weight, double devicePixelRatio)
+{
+    const int side = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
+    QPixmap pixmap(side, side);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(painter, name, QRectF(0, 0, side / devicePixelRatio, side / devicePixelRatio), color, weight);
+    return pixmap;
+}
+
+double weightFor(int fontWeight)
+{
+    if (fontWeight >= QFont::Bold) {
+        return 2.4;
+    }
+    if (fontWeight >= QFont::DemiBold) {
+        return 2.1;
+    }
+    if (fontWeight >= QFont::Medium) {
+        return 1.8;
+    }
+    return 1.5;
+}
+
+QPainterPath strokedPolyline(std::initializer_list<QPointF> points, double weight, bool closed)
+{
+    QPainterPath line;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first) {
+            line.moveTo(point);
+            first = false;
+        } else {
+            line.lineTo(point);
+        }
+    }
+    if (closed) {
+        line.closeSubpath();
+    }
+    return outlined(line, weight);
+}
+
+} // namespace TarrowSymbolImage
