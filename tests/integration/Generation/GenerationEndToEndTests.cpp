@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,24 @@ std::string chunk(std::string_view content)
     return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
 }
 const std::string done = "data: [DONE]\n\n";
+
+// An item as stored, with its dates to the microsecond: a date goes to the file in milliseconds
+// since 1970, and seconds times a thousand, divided again, may come back one bit off.
+nlohmann::json storedForm(const OrvaneHistoryItem& item)
+{
+    auto roundDates = [](auto& self, nlohmann::json& value) -> void {
+        for (auto entry = value.begin(); entry != value.end(); ++entry) {
+            if (entry->is_structured()) {
+                self(self, *entry);
+            } else if (value.is_object() && entry->is_number() && entry.key().ends_with("At")) {
+                *entry = std::llround(entry->get<double>() * 1000.0);
+            }
+        }
+    };
+    auto json = item.toJson();
+    roundDates(roundDates, json);
+    return json;
+}
 
 // Runs the event loop until `condition` holds; false after `timeout`.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
@@ -177,7 +196,7 @@ TEST_F(GenerationEndToEndTest, ACopiedTextStreamsIntoItsSlotAndIsStoredAndLoaded
     ASSERT_TRUE(waitUntil([&] { return storedFiles() == 1; }));
     model = makeModel();
     ASSERT_TRUE(waitUntil([&] { return model->history().size() == 1; }));
-    EXPECT_EQ(model->history().at(0), item);
+    EXPECT_EQ(storedForm(model->history().at(0)), storedForm(item));
 }
 
 TEST_F(GenerationEndToEndTest, ATranslationIsStoredAsTheTranslateOutput)
