@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -145,6 +146,16 @@ protected:
 
     void holdControl() { ASSERT_EQ(server->run({"xdotool", "keydown", "ctrl"}), 0); }
 
+    // Runs a program to its end while the event loop keeps running, as it does while a
+    // person types.
+    static int runServing(const std::vector<std::string>& arguments)
+    {
+        return server->run(arguments, [] {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+
     void runClipboardManager(int delayMs = 5)
     {
         programs.push_back(server->launch({CLIPBOARD_MANAGER_PROGRAM, "--delay-ms", std::to_string(delayMs)}));
@@ -268,8 +279,7 @@ TEST_P(DoubleCopyEndToEndTest, AnOwnerAnsweringSlowlyHoldsUpNoLaterDoubleCopy)
     EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Quick after a slow one"}}));
 }
 
-// Not yet passing: FeatherPad's two copies are counted but never pair (still being looked into).
-TEST_P(DoubleCopyEndToEndTest, DISABLED_ARealEditorsDoubleCopyTriggersOnceWithItsTextAndItsDesktopEntry)
+TEST_P(DoubleCopyEndToEndTest, ARealEditorsDoubleCopyTriggersOnceWithItsTextAndItsDesktopEntry)
 {
     const std::string config = testing::TempDir() + "orvane-featherpad-" + std::to_string(::getpid());
     programs.push_back(server->launch(
@@ -282,8 +292,8 @@ TEST_P(DoubleCopyEndToEndTest, DISABLED_ARealEditorsDoubleCopyTriggersOnceWithIt
     ASSERT_EQ(server->run({"xdotool", "type", "--delay", "5", text}), 0);
     ASSERT_EQ(server->run({"xdotool", "key", "ctrl+a"}), 0);
     const auto before = clipboard.changeCount();
-    // Control held while C is pressed twice, 150 ms apart.
-    ASSERT_EQ(server->run({"xdotool", "keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"}), 0);
+    // Control held while C is pressed twice, 150 ms apart; the monitor reads each copy as it comes.
+    ASSERT_EQ(runServing({"xdotool", "keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"}), 0);
 
     ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); }, 10000))
         << "copies seen: " << clipboard.changeCount() - before;
