@@ -192,6 +192,24 @@ TEST_P(DoubleCopyEndToEndTest, TwoCopiesWithControlDownTriggerOnceWithTheCopiedT
     EXPECT_EQ(CopiedContentClassifier::classify(text->text), CopiedContentType::link);
 }
 
+TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
+{
+    // xdotool lets go of Control before the program takes the clipboard.
+    const auto before = clipboard.changeCount();
+    programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--on-control-key", "--copies", "2", "--type",
+                                       "UTF8_STRING=Copied with a quick shortcut"}));
+    // The program announces nothing: give it time to grab the keys.
+    waitUntil([] { return false; }, 300);
+    ASSERT_EQ(runServing({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}), 0);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
+    })) << "copies seen: " << clipboard.changeCount() - before;
+    settle();
+    ASSERT_EQ(triggers.size(), 1U);
+    EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied with a quick shortcut"}}));
+}
+
 TEST_P(DoubleCopyEndToEndTest, CopiesThatAreNotADoubleCopyNeverTrigger)
 {
     struct Case {
