@@ -14,8 +14,8 @@
 // --after-other-owner makes the first copy W ms after another client took the clipboard
 // (it prints "waiting" once it watches); --exit-after-ms ends the program T ms after the
 // last copy (else it runs until it is terminated). With --on-control-key each copy waits
-// for a key pressed with Control held (it grabs those keys, and prints "ready" once it
-// does) and takes the clipboard at that key press's time, as toolkits do.
+// for a key pressed with Control held (it grabs those keys, and once it does prints
+// "ready" and sets the root window's CLIPBOARD_OWNER_READY) and takes the clipboard at that key press's time, as toolkits do.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -135,6 +135,11 @@ int main(int argc, char* argv[])
         if (grabbed) {
             fail("could not grab the keys pressed with Control");
         }
+        // Also told on the root window, for callers that do not read the output.
+        const std::uint32_t ready = 1;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, owner.atom("CLIPBOARD_OWNER_READY"),
+                            XCB_ATOM_INTEGER, 32, 1, &ready);
+        xcb_flush(connection);
         std::printf("ready\n");
         std::fflush(stdout);
     }

@@ -196,10 +196,13 @@ TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
 {
     // xdotool lets go of Control before the program takes the clipboard.
     const auto before = clipboard.changeCount();
+    ASSERT_EQ(server->run({"xprop", "-root", "-remove", "CLIPBOARD_OWNER_READY"}), 0);
     programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--on-control-key", "--copies", "2", "--type",
                                        "UTF8_STRING=Copied with a quick shortcut"}));
-    // The program announces nothing: give it time to grab the keys.
-    waitUntil([] { return false; }, 300);
+    // Until the program has grabbed the keys.
+    ASSERT_TRUE(waitUntil([] {
+        return server->run({"sh", "-c", "xprop -root CLIPBOARD_OWNER_READY | grep -q ="}) == 0;
+    }, 10000));
     ASSERT_EQ(runServing({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}), 0);
 
     ASSERT_TRUE(waitUntil([&] {
@@ -306,19 +309,42 @@ TEST_P(DoubleCopyEndToEndTest, ARealEditorsDoubleCopyTriggersOnceWithItsTextAndI
         [&] { return server->run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0; }, 20000));
     // Focus goes to the new window through the window manager.
     ASSERT_EQ(server->run({"sh", "-c", "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"}), 0);
-    const std::string text = "A sentence typed into a real editor, then copied twice.";
-    ASSERT_EQ(server->run({"xdotool", "type", "--delay", "5", text}), 0);
-    ASSERT_EQ(server->run({"xdotool", "key", "ctrl+a"}), 0);
-    const auto before = clipboard.changeCount();
-    // Control held while C is pressed twice, 150 ms apart; the monitor reads each copy as it comes.
-    ASSERT_EQ(runServing({"xdotool", "keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"}), 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases{
+        // Control held while C is pressed twice, 150 ms apart.
+        {"Control held",
+         "A sentence typed into a real editor, then copied twice.",
+         {"xdotool", "keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"}},
+        // Control let go at once each time, before the editor takes the clipboard.
+        {"two quick shortcuts",
+         "Another sentence, copied with two quick shortcuts.",
+         {"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}},
+    };
+    for (const auto& [name, text, keys] : cases) {
+        SCOPED_TRACE(name);
+        triggers.clear();
+        // Typing replaces the selected text of the case before.
+        ASSERT_EQ(server->run({"xdotool", "type", "--delay", "5", text}), 0);
+        ASSERT_EQ(server->run({"xdotool", "key", "ctrl+a"}), 0);
+        // Settles the Control+A before the copies.
+        waitUntil([] { return false; }, 300);
+        const auto before = clipboard.changeCount();
+        // The monitor reads each copy as it comes.
+        ASSERT_EQ(runServing(keys), 0);
 
-    ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); }, 10000))
-        << "copies seen: " << clipboard.changeCount() - before;
-    settle();
-    ASSERT_EQ(triggers.size(), 1U);
-    EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{text}}));
-    ASSERT_TRUE(triggers[0].sourceApplication);
-    EXPECT_EQ(triggers[0].sourceApplication->bundleIdentifier, std::optional<std::string>("featherpad"));
-    EXPECT_EQ(triggers[0].sourceApplication->localizedName, std::optional<std::string>("FeatherPad"));
+        ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); }, 10000))
+            << "copies seen: " << clipboard.changeCount() - before;
+        settle();
+        ASSERT_EQ(triggers.size(), 1U);
+        EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{text}}));
+        ASSERT_TRUE(triggers[0].sourceApplication);
+        EXPECT_EQ(triggers[0].sourceApplication->bundleIdentifier, std::optional<std::string>("featherpad"));
+        EXPECT_EQ(triggers[0].sourceApplication->localizedName, std::optional<std::string>("FeatherPad"));
+        // Far enough from the next case's copies.
+        waitUntil([] { return false; }, 500);
+    }
 }
