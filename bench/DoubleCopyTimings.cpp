@@ -217,7 +217,8 @@ int main(int argc, char** argv)
     triggers.clear();
     const int editorPairs = std::max(1, pairs / 4);
     for (int pair = 0; pair < editorPairs; ++pair) {
-        server.run({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"});
+        // The event loop runs while xdotool types, as it does while a person does.
+        server.run({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}, [] { runEventLoop(1); });
         runEventLoop(600);
     }
     reportLatencies("FeatherPad, xdotool key ctrl+c twice 150 ms apart", publications, triggers, editorPairs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleCopyKit/PublicationInputTimes.h"
 #include "Support/Clock.h"
 #include "Support/Subscription.h"
 
@@ -43,6 +44,13 @@ public:
     virtual Subscription observeChangeCount(std::function<void(std::int64_t changeCount)> observer) = 0;
     // When publication `changeCount` was announced; nullopt when it is not remembered.
     virtual std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const = 0;
+    // The window system's times of publication `changeCount`, for the keyboard state;
+    // nullopt where it has none or the publication is not remembered.
+    virtual std::optional<PublicationInputTimes> inputTimes(std::int64_t changeCount) const
+    {
+        (void)changeCount;
+        return std::nullopt;
+    }
     // The types publication `changeCount` declared; nullopt when they could not be read
     // (the owner refused, was late or was replaced first) or it is not remembered.
     virtual QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) = 0;

@@ -182,7 +182,11 @@ double PasteboardDoubleCopyMonitor::announcementUptime(std::int64_t changeCount)
 void PasteboardDoubleCopyMonitor::noteAnnouncement(std::int64_t changeCount)
 {
     // Sampled at once: a person may let go of Control before the next tick.
-    announcedEvidence_[changeCount] = ports_.keyboard.capture();
+    const auto times = ports_.pasteboard.inputTimes(changeCount);
+    announcedEvidence_[changeCount] = Announced{
+        .evidence = ports_.keyboard.capture(),
+        .modifierDownAtCopy = times && ports_.keyboard.modifierDownAtCopy(*times),
+    };
     while (announcedEvidence_.size() > rememberedAnnouncements) {
         announcedEvidence_.erase(announcedEvidence_.begin());
     }
@@ -194,7 +198,7 @@ DoubleCopyInputEvidence PasteboardDoubleCopyMonitor::evidenceFor(std::int64_t ch
     auto evidence = atTick;
     const auto announced = announcedEvidence_.find(changeCount);
     if (announced != announcedEvidence_.end()) {
-        const auto& early = announced->second;
+        const auto& early = announced->second.evidence;
         evidence.appKitCommandActive = evidence.appKitCommandActive || early.appKitCommandActive;
         evidence.quartzCommandActive = evidence.quartzCommandActive || early.quartzCommandActive;
         evidence.cKeyPressed = evidence.cKeyPressed || early.cKeyPressed;
@@ -202,6 +206,17 @@ DoubleCopyInputEvidence PasteboardDoubleCopyMonitor::evidenceFor(std::int64_t ch
         evidence.rightCommandPressed = evidence.rightCommandPressed || early.rightCommandPressed;
     }
     return evidence;
+}
+
+bool PasteboardDoubleCopyMonitor::modifierDownAtCopy(std::int64_t changeCount) const
+{
+    const auto announced = announcedEvidence_.find(changeCount);
+    if (announced != announcedEvidence_.end()) {
+        return announced->second.modifierDownAtCopy;
+    }
+    // Announced before the monitor watched, or no longer remembered.
+    const auto times = ports_.pasteboard.inputTimes(changeCount);
+    return times && ports_.keyboard.modifierDownAtCopy(*times);
 }
 
 void PasteboardDoubleCopyMonitor::pollTick()
@@ -260,6 +275,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         const auto changeCount = latest > observed && next < latest && pasteboard.announcementTime(next) ? next : latest;
         next = changeCount + 1;
 
+        const bool modifierDownAtCopy = monitor->modifierDownAtCopy(changeCount);
         auto reading = co_await read(monitor->evidenceFor(changeCount, atTick), pasteboard, changeCount,
                                      monitor->sourceResolver_);
         if (!watcher.isAlive()) {
@@ -273,7 +289,8 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
 
         const auto uptime = monitor->announcementUptime(changeCount);
         const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
-        const bool userInitiated = reading.evidence.indicatesCopyShortcut() && !reading.concealed;
+        const bool userInitiated =
+            (reading.evidence.indicatesCopyShortcut() || modifierDownAtCopy) && !reading.concealed;
         const auto detection = monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated);
         auto& announced = monitor->announcedEvidence_;
         announced.erase(announced.begin(), announced.upper_bound(changeCount));

@@ -23,7 +23,8 @@
 // in order, each with the time the clipboard announced it: it reads the publication
 // (payload, source application, a password manager's secret marker) without blocking,
 // and samples the keyboard both when the change is announced and at the tick, counting
-// the copy shortcut when either shows it. On a trigger it calls `onTrigger`. Reads never
+// the copy shortcut when either shows it, or when the keyboard's record of Control's
+// changes shows it down when the owner copied or let go just before the announcement. On a trigger it calls `onTrigger`. Reads never
 // overlap: a tick that comes while they run is skipped, and the ticks ask for another
 // when a newer publication came meanwhile. A publication that was replaced before any
 // of its content could be read is not observed. A copy a password manager marks as
@@ -98,6 +99,8 @@ private:
     // The keyboard sampled at the tick, with the copy shortcut also counted when it
     // showed when the change was announced.
     DoubleCopyInputEvidence evidenceFor(std::int64_t changeCount, const DoubleCopyInputEvidence& atTick) const;
+    // Whether the keyboard's record of the modifier shows it down for that publication.
+    bool modifierDownAtCopy(std::int64_t changeCount) const;
     void rawCaptureTick();
     void scheduleTimer();
     void scheduleDiagnosticTimerIfNeeded();
@@ -117,7 +120,12 @@ private:
     std::int64_t rawDiagnosticChangeCount_;
     std::int64_t detectorDiagnosticChangeCount_;
     // The keyboard when each publication not yet observed was announced.
-    std::map<std::int64_t, DoubleCopyInputEvidence> announcedEvidence_;
+    struct Announced {
+        DoubleCopyInputEvidence evidence;
+        // Whether the keyboard's record of Control's changes shows it down at the copy.
+        bool modifierDownAtCopy = false;
+    };
+    std::map<std::int64_t, Announced> announcedEvidence_;
     std::optional<Subscription> announcements_;
     bool polling_ = false;
     bool capturing_ = false;

@@ -98,6 +98,15 @@ std::optional<Clock::Instant> X11Clipboard::announcementTime(std::int64_t change
     return publication ? std::optional<Clock::Instant>(publication->announcedAt) : std::nullopt;
 }
 
+std::optional<PublicationInputTimes> X11Clipboard::inputTimes(std::int64_t changeCount) const
+{
+    const auto* publication = counted(changeCount);
+    if (!publication) {
+        return std::nullopt;
+    }
+    return PublicationInputTimes{.copiedAt = publication->ownerTime, .announcedAt = publication->serverTime};
+}
+
 QCoro::Task<X11Clipboard::Types> X11Clipboard::publishedTypes(std::int64_t changeCount)
 {
     const auto watcher = guard_.watcher();
@@ -180,6 +189,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
     Publication publication{
         .owner = notify.owner,
         .serverTime = notify.timestamp,
+        .ownerTime = notify.selection_timestamp,
         .announcedAt = announcementInstant(notify.timestamp),
         .ownerChange = ownerChanges_,
         .snapshot = std::make_shared<Snapshot>(),

@@ -64,6 +64,7 @@ public:
     QCoro::Task<std::optional<std::string>> data(std::string type) override;
     Subscription observeChangeCount(std::function<void(std::int64_t)> observer) override;
     std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const override;
+    std::optional<PublicationInputTimes> inputTimes(std::int64_t changeCount) const override;
     QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override;
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
@@ -96,6 +97,8 @@ private:
     struct Publication {
         xcb_window_t owner = XCB_WINDOW_NONE;
         xcb_timestamp_t serverTime = 0;
+        // The time the owner gave for taking the clipboard.
+        xcb_timestamp_t ownerTime = 0;
         Clock::Instant announcedAt;
         // The change of owner that made it.
         std::uint64_t ownerChange = 0;

@@ -3,6 +3,10 @@
 #include <xcb/screensaver.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+// The XKB header names a member after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #define XK_MISCELLANY
 #define XK_LATIN1
@@ -44,6 +48,12 @@ bool isDown(const xcb_query_keymap_reply_t& keymap, const std::vector<xcb_keycod
     });
 }
 
+// Server times wrap at 32 bits: they are compared by their difference.
+bool notAfter(xcb_timestamp_t earlier, xcb_timestamp_t later)
+{
+    return static_cast<std::int32_t>(later - earlier) >= 0;
+}
+
 double secondsSince(Clock::Instant start, Clock::Instant now)
 {
     return std::max(0.0, std::chrono::duration<double>(now - start).count());
@@ -69,12 +79,16 @@ X11KeyboardState::X11KeyboardState(XcbConnection& connection, const Clock& clock
         hasScreenSaver_ = true;
     }
     subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) { handle(event); });
+    followControl();
 }
 
 X11KeyboardState::~X11KeyboardState()
 {
     if (followsKeyEvents_) {
         selectRawKeyEvents(false);
+    }
+    if (xkbEvent_) {
+        selectModifierState(false);
     }
     xcb_key_symbols_free(keySymbols_);
 }
@@ -129,6 +143,63 @@ DoubleCopyInputEvidence X11KeyboardState::capture()
     return evidence;
 }
 
+bool X11KeyboardState::modifierDownAtCopy(const PublicationInputTimes& times) const
+{
+    if (!xkbEvent_) {
+        return false;
+    }
+    if (controlDown_ && (!controlPressedAt_ || notAfter(*controlPressedAt_, times.copiedAt))) {
+        return true;
+    }
+    return std::ranges::any_of(controlHolds_, [&times](const ControlHold& hold) {
+        const bool heldAtCopy =
+            (!hold.pressedAt || notAfter(*hold.pressedAt, times.copiedAt)) && notAfter(times.copiedAt, hold.releasedAt);
+        const bool releasedJustBefore = notAfter(hold.releasedAt, times.announcedAt)
+                                        && times.announcedAt - hold.releasedAt <= releaseWindowMilliseconds;
+        return heldAtCopy || releasedJustBefore;
+    });
+}
+
+void X11KeyboardState::followControl()
+{
+    auto* x = connection_.get();
+    const auto* xkb = xcb_get_extension_data(x, &xcb_xkb_id);
+    if (!xkb || !xkb->present) {
+        return;
+    }
+    const auto use = owned(xcb_xkb_use_extension_reply(
+        x, xcb_xkb_use_extension(x, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    if (!use || !use->supported) {
+        return;
+    }
+    xkbEvent_ = xkb->first_event;
+    selectModifierState(true);
+    const auto state = owned(xcb_xkb_get_state_reply(x, xcb_xkb_get_state(x, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    controlDown_ = state && (state->mods & XCB_MOD_MASK_CONTROL) != 0;
+}
+
+void X11KeyboardState::selectModifierState(bool enabled)
+{
+    // Only changes of the modifier state: no event for any other key. Once a connection
+    // uses XKB the server sends it no core mapping notifications (to no subscriber of the
+    // shared connection), so XKB's own tell when the key map changes.
+    constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.newKeyboardDetails = enabled ? std::uint16_t(XCB_XKB_NKN_DETAIL_KEYCODES) : std::uint16_t(0);
+    details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
+    details.stateDetails = enabled ? std::uint16_t(XCB_XKB_STATE_PART_MODIFIER_STATE) : std::uint16_t(0);
+    constexpr std::uint16_t events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    auto* x = connection_.get();
+    auto* error = xcb_request_check(x, xcb_xkb_select_events_aux_checked(x, XCB_XKB_ID_USE_CORE_KBD, events, 0, 0,
+                                                                          mapParts, enabled ? mapParts : 0, &details));
+    if (error && enabled) {
+        xkbEvent_.reset();
+    }
+    std::free(error);
+}
+
 void X11KeyboardState::setFollowsKeyEvents(bool enabled)
 {
     if (enabled == followsKeyEvents_ || !inputOpcode_) {
@@ -177,6 +248,30 @@ void X11KeyboardState::handle(const xcb_generic_event_t& event)
         auto mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
         xcb_refresh_keyboard_mapping(keySymbols_, &mapping);
         keyCodes_.reset();
+        return;
+    }
+    if (xkbEvent_ && type == *xkbEvent_) {
+        const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+        if (notify.xkbType == XCB_XKB_MAP_NOTIFY || notify.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+            xcb_key_symbols_free(keySymbols_);
+            keySymbols_ = xcb_key_symbols_alloc(connection_.get());
+            keyCodes_.reset();
+            return;
+        }
+        const bool down = (notify.mods & XCB_MOD_MASK_CONTROL) != 0;
+        if (notify.xkbType != XCB_XKB_STATE_NOTIFY || down == controlDown_) {
+            return;
+        }
+        controlDown_ = down;
+        if (down) {
+            controlPressedAt_ = notify.time;
+        } else {
+            controlHolds_.push_back(ControlHold{.pressedAt = controlPressedAt_, .releasedAt = notify.time});
+            controlPressedAt_.reset();
+            while (controlHolds_.size() > rememberedHolds) {
+                controlHolds_.pop_front();
+            }
+        }
         return;
     }
     if (type != XCB_GE_GENERIC || !followsKeyEvents_) {

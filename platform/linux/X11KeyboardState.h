@@ -9,6 +9,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -17,7 +18,9 @@
 // in the key map, and the session's idle time from the screen saver extension as both
 // durations. Only while following key events (never in the application) it selects
 // XInput2 raw key events and times the last key press and the last modifier key change
-// on `clock`, keeping nothing of the keys but those times. Main thread only.
+// on `clock`, keeping nothing of the keys but those times. With XKB it also follows the
+// modifier state, and nothing else of the keyboard, keeping only the server times at
+// which Control last went down and up. Main thread only.
 class X11KeyboardState final : public KeyboardState {
 public:
     X11KeyboardState(XcbConnection& connection, const Clock& clock);
@@ -25,7 +28,12 @@ public:
     X11KeyboardState(const X11KeyboardState&) = delete;
     X11KeyboardState& operator=(const X11KeyboardState&) = delete;
 
+    // How long before a change of owner is announced a release of Control still counts:
+    // a quick Control+C is over before the application takes the clipboard.
+    static constexpr std::uint32_t releaseWindowMilliseconds = 100;
+
     DoubleCopyInputEvidence capture() override;
+    bool modifierDownAtCopy(const PublicationInputTimes& times) const override;
     void setFollowsKeyEvents(bool enabled) override;
 
 private:
@@ -40,6 +48,17 @@ private:
     std::uint16_t masterPointer();
     void handle(const xcb_generic_event_t& event);
     void selectRawKeyEvents(bool enabled);
+    void followControl();
+    void selectModifierState(bool enabled);
+
+    // One time Control was held, on the server's clock; held since before it was followed
+    // when the press is unknown.
+    struct ControlHold {
+        std::optional<xcb_timestamp_t> pressedAt;
+        xcb_timestamp_t releasedAt = 0;
+    };
+    // The finished holds kept, for publications announced a while after their copy.
+    static constexpr std::size_t rememberedHolds = 8;
 
     XcbConnection& connection_;
     const Clock& clock_;
@@ -49,6 +68,11 @@ private:
     std::optional<std::uint8_t> inputOpcode_;
     std::optional<std::uint16_t> masterPointer_;
     bool hasScreenSaver_ = false;
+    // The XKB extension's event code, while it reports the modifier state to this client.
+    std::optional<std::uint8_t> xkbEvent_;
+    bool controlDown_ = false;
+    std::optional<xcb_timestamp_t> controlPressedAt_;
+    std::deque<ControlHold> controlHolds_;
     bool followsKeyEvents_ = false;
     std::optional<Clock::Instant> lastKeyDown_;
     std::optional<Clock::Instant> lastFlagsChanged_;

@@ -133,7 +133,13 @@ public:
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             return notify->window == window_ && notify->atom == timeProperty_;
         }, std::nullopt);
-        ownedSince_ = reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time;
+        return takeOwnership(reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time);
+    }
+
+    // Takes the clipboard at `time`, such as that of the key press that copied.
+    bool takeOwnership(xcb_timestamp_t time)
+    {
+        ownedSince_ = time;
         xcb_set_selection_owner(connection_, window_, clipboard_, ownedSince_);
         auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr);
         const bool owns = owner && owner->owner == window_;

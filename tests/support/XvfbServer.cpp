@@ -122,3 +122,13 @@ int XvfbServer::run(const std::vector<std::string>& arguments)
     waitpid(process, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int XvfbServer::run(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile)
+{
+    const pid_t process = spawn(arguments, display_);
+    int status = 0;
+    while (waitpid(process, &status, WNOHANG) == 0) {
+        meanwhile();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

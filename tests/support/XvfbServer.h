@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     void stop(pid_t process);
     // Runs a program with DISPLAY set to this server to its end; returns its exit status.
     int run(const std::vector<std::string>& arguments);
+    // The same, calling `meanwhile` over and over until the program ends: so a test's event
+    // loop keeps running while, say, xdotool types.
+    int run(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile);
 
 private:
     pid_t server_ = -1;

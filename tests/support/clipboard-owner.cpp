@@ -3,7 +3,7 @@
 //
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
-//                   [--incr-above B] [--trickle-ms P]
+//                   [--incr-above B] [--trickle-ms P] [--on-control-key]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -13,7 +13,9 @@
 // ("text/plain;charset=utf-8=VALUE"). --hang takes the clipboard but answers nothing;
 // --after-other-owner makes the first copy W ms after another client took the clipboard
 // (it prints "waiting" once it watches); --exit-after-ms ends the program T ms after the
-// last copy (else it runs until it is terminated).
+// last copy (else it runs until it is terminated). With --on-control-key each copy waits
+// for a key pressed with Control held (it grabs those keys, and once it does prints
+// "ready" and sets the root window's CLIPBOARD_OWNER_READY) and takes the clipboard at that key press's time, as toolkits do.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -61,6 +63,7 @@ int main(int argc, char* argv[])
     int gapMilliseconds = 0;
     std::optional<int> exitAfterMilliseconds;
     bool hangs = false;
+    bool onControlKey = false;
     std::size_t incrementalAbove = ClipboardServing::incrementalChunk;
     std::optional<int> afterOtherOwnerMilliseconds;
     std::optional<int> trickleMilliseconds;
@@ -92,6 +95,8 @@ int main(int argc, char* argv[])
             incrementalAbove = std::stoul(value());
         } else if (argument == "--trickle-ms") {
             trickleMilliseconds = std::stoi(value());
+        } else if (argument == "--on-control-key") {
+            onControlKey = true;
         } else if (argument == "--hang") {
             hangs = true;
         } else if (argument == "--after-other-owner") {
@@ -121,7 +126,35 @@ int main(int argc, char* argv[])
         owner.serveUntilOtherOwner();
         owner.serveUntil(SteadyClock::now() + std::chrono::milliseconds(*afterOtherOwnerMilliseconds));
     }
+    if (onControlKey) {
+        auto* connection = owner.connection();
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        auto* grabbed = xcb_request_check(connection, xcb_grab_key_checked(connection, 1, screen->root, XCB_MOD_MASK_CONTROL,
+                                                                           XCB_GRAB_ANY, XCB_GRAB_MODE_ASYNC,
+                                                                           XCB_GRAB_MODE_ASYNC));
+        if (grabbed) {
+            fail("could not grab the keys pressed with Control");
+        }
+        // Also told on the root window, for callers that do not read the output.
+        const std::uint32_t ready = 1;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, owner.atom("CLIPBOARD_OWNER_READY"),
+                            XCB_ATOM_INTEGER, 32, 1, &ready);
+        xcb_flush(connection);
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     for (int copy = 1; copy <= copies; ++copy) {
+        if (onControlKey) {
+            const auto press = owner.nextEvent(
+                [](const xcb_generic_event_t* event) { return (event->response_type & 0x7f) == XCB_KEY_PRESS; },
+                std::nullopt);
+            if (!owner.takeOwnership(reinterpret_cast<const xcb_key_press_event_t*>(press.get())->time)) {
+                fail("the server did not make us the owner");
+            }
+            std::printf("copied %d\n", copy);
+            std::fflush(stdout);
+            continue;
+        }
         if (copy > 1) {
             owner.serveUntil(SteadyClock::now() + std::chrono::milliseconds(gapMilliseconds));
         }

@@ -13,6 +13,10 @@
 #define XK_LATIN1
 #include <X11/keysymdef.h>
 #include <xcb/xcb_keysyms.h>
+// The XKB header names a member after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +78,41 @@ protected:
         return evidence;
     }
 
+    // The server's time now, from a property change on a window of a connection of its own.
+    xcb_timestamp_t serverTime()
+    {
+        if (!timeConnection) {
+            timeConnection = xcb_connect(server().display().c_str(), nullptr);
+            timeWindow = xcb_generate_id(timeConnection);
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(timeConnection, XCB_COPY_FROM_PARENT, timeWindow,
+                              xcb_setup_roots_iterator(xcb_get_setup(timeConnection)).data->root, -1, -1, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        }
+        xcb_change_property(timeConnection, XCB_PROP_MODE_APPEND, timeWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+        xcb_flush(timeConnection);
+        while (auto* event = xcb_wait_for_event(timeConnection)) {
+            const bool isTime = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            const auto time = isTime ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+            std::free(event);
+            if (isTime) {
+                return time;
+            }
+        }
+        ADD_FAILURE() << "lost the connection that tells the time";
+        return 0;
+    }
+
+    ~X11KeyboardStateTest() override
+    {
+        if (timeConnection) {
+            xcb_disconnect(timeConnection);
+        }
+    }
+
+    xcb_connection_t* timeConnection = nullptr;
+    xcb_window_t timeWindow = XCB_WINDOW_NONE;
     XcbConnection connection{server().display()};
     ManualClock clock;
     X11KeyboardState keyboard{connection, clock};
@@ -230,4 +269,58 @@ TEST_F(X11KeyboardStateTest, FollowsAChangedKeyboardMapping)
     setRow(originalCode, originalRow, perKeyCode);
     setRow(otherCode, otherRow, otherPerKeyCode);
     connection.flush();
+}
+
+TEST_F(X11KeyboardStateTest, ControlCountsWhenHeldAtTheCopyOrLetGoJustBeforeTheAnnouncement)
+{
+    const auto beforePress = serverTime() - 1;
+    xdotool({"keydown", "Control_L"});
+    captureUntil([](const auto& evidence) { return evidence.leftCommandPressed; });
+    const auto held = serverTime();
+    const auto beforeRelease = serverTime();
+    xdotool({"keyup", "Control_L"});
+    captureUntil([](const auto& evidence) { return !evidence.leftCommandPressed; });
+    const auto released = serverTime();
+
+    struct Case {
+        const char* name;
+        PublicationInputTimes times;
+        bool counts;
+    };
+    std::vector<Case> cases{
+        {"copied while held", {.copiedAt = held, .announcedAt = released + 1000}, true},
+        {"copied before the press", {.copiedAt = beforePress, .announcedAt = beforePress}, false},
+        {"announced too long after the release",
+         {.copiedAt = beforePress, .announcedAt = released + X11KeyboardState::releaseWindowMilliseconds + 1},
+         false},
+    };
+    // The release fell between the two times: known to be within the window only when they are close.
+    if (released - beforeRelease <= X11KeyboardState::releaseWindowMilliseconds) {
+        cases.push_back({"announced just after the release",
+                         {.copiedAt = beforePress, .announcedAt = beforeRelease + X11KeyboardState::releaseWindowMilliseconds},
+                         true});
+    }
+    for (const auto& [name, times, counts] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(keyboard.modifierDownAtCopy(times), counts);
+    }
+}
+
+TEST_F(X11KeyboardStateTest, OnlyModifierChangesReachTheProcessWhenNotFollowingKeyEvents)
+{
+    const auto* xkb = xcb_get_extension_data(connection.get(), &xcb_xkb_id);
+    ASSERT_TRUE(xkb && xkb->present);
+    int stateEvents = 0;
+    const auto subscription = connection.subscribe([&stateEvents, xkb](const xcb_generic_event_t& event) {
+        stateEvents += (event.response_type & ~0x80) == xkb->first_event ? 1 : 0;
+    });
+    xdotool({"keydown", "c"});
+    captureUntil([](const auto& evidence) { return evidence.cKeyPressed; });
+    xdotool({"keyup", "c"});
+    captureUntil([](const auto& evidence) { return !evidence.cKeyPressed; });
+    EXPECT_EQ(stateEvents, 0);
+
+    xdotool({"keydown", "Control_L"});
+    captureUntil([](const auto& evidence) { return evidence.leftCommandPressed; });
+    EXPECT_GT(stateEvents, 0);
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -145,6 +146,16 @@ protected:
 
     void holdControl() { ASSERT_EQ(server->run({"xdotool", "keydown", "ctrl"}), 0); }
 
+    // Runs a program to its end while the event loop keeps running, as it does while a
+    // person types.
+    static int runServing(const std::vector<std::string>& arguments)
+    {
+        return server->run(arguments, [] {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+
     void runClipboardManager(int delayMs = 5)
     {
         programs.push_back(server->launch({CLIPBOARD_MANAGER_PROGRAM, "--delay-ms", std::to_string(delayMs)}));
@@ -179,6 +190,27 @@ TEST_P(DoubleCopyEndToEndTest, TwoCopiesWithControlDownTriggerOnceWithTheCopiedT
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, "https://example.com/a?b=c");
     EXPECT_EQ(CopiedContentClassifier::classify(text->text), CopiedContentType::link);
+}
+
+TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
+{
+    // xdotool lets go of Control before the program takes the clipboard.
+    const auto before = clipboard.changeCount();
+    ASSERT_EQ(server->run({"xprop", "-root", "-remove", "CLIPBOARD_OWNER_READY"}), 0);
+    programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--on-control-key", "--copies", "2", "--type",
+                                       "UTF8_STRING=Copied with a quick shortcut"}));
+    // Until the program has grabbed the keys.
+    ASSERT_TRUE(waitUntil([] {
+        return server->run({"sh", "-c", "xprop -root CLIPBOARD_OWNER_READY | grep -q ="}) == 0;
+    }, 10000));
+    ASSERT_EQ(runServing({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}), 0);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
+    })) << "copies seen: " << clipboard.changeCount() - before;
+    settle();
+    ASSERT_EQ(triggers.size(), 1U);
+    EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied with a quick shortcut"}}));
 }
 
 TEST_P(DoubleCopyEndToEndTest, CopiesThatAreNotADoubleCopyNeverTrigger)
@@ -268,8 +300,7 @@ TEST_P(DoubleCopyEndToEndTest, AnOwnerAnsweringSlowlyHoldsUpNoLaterDoubleCopy)
     EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Quick after a slow one"}}));
 }
 
-// Not yet passing: FeatherPad's two copies are counted but never pair (still being looked into).
-TEST_P(DoubleCopyEndToEndTest, DISABLED_ARealEditorsDoubleCopyTriggersOnceWithItsTextAndItsDesktopEntry)
+TEST_P(DoubleCopyEndToEndTest, ARealEditorsDoubleCopyTriggersOnceWithItsTextAndItsDesktopEntry)
 {
     const std::string config = testing::TempDir() + "orvane-featherpad-" + std::to_string(::getpid());
     programs.push_back(server->launch(
@@ -278,19 +309,42 @@ TEST_P(DoubleCopyEndToEndTest, DISABLED_ARealEditorsDoubleCopyTriggersOnceWithIt
         [&] { return server->run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0; }, 20000));
     // Focus goes to the new window through the window manager.
     ASSERT_EQ(server->run({"sh", "-c", "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"}), 0);
-    const std::string text = "A sentence typed into a real editor, then copied twice.";
-    ASSERT_EQ(server->run({"xdotool", "type", "--delay", "5", text}), 0);
-    ASSERT_EQ(server->run({"xdotool", "key", "ctrl+a"}), 0);
-    const auto before = clipboard.changeCount();
-    // Control held while C is pressed twice, 150 ms apart.
-    ASSERT_EQ(server->run({"xdotool", "keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"}), 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases{
+        // Control held while C is pressed twice, 150 ms apart.
+        {"Control held",
+         "A sentence typed into a real editor, then copied twice.",
+         {"xdotool", "keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"}},
+        // Control let go at once each time, before the editor takes the clipboard.
+        {"two quick shortcuts",
+         "Another sentence, copied with two quick shortcuts.",
+         {"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}},
+    };
+    for (const auto& [name, text, keys] : cases) {
+        SCOPED_TRACE(name);
+        triggers.clear();
+        // Typing replaces the selected text of the case before.
+        ASSERT_EQ(server->run({"xdotool", "type", "--delay", "5", text}), 0);
+        ASSERT_EQ(server->run({"xdotool", "key", "ctrl+a"}), 0);
+        // Settles the Control+A before the copies.
+        waitUntil([] { return false; }, 300);
+        const auto before = clipboard.changeCount();
+        // The monitor reads each copy as it comes.
+        ASSERT_EQ(runServing(keys), 0);
 
-    ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); }, 10000))
-        << "copies seen: " << clipboard.changeCount() - before;
-    settle();
-    ASSERT_EQ(triggers.size(), 1U);
-    EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{text}}));
-    ASSERT_TRUE(triggers[0].sourceApplication);
-    EXPECT_EQ(triggers[0].sourceApplication->bundleIdentifier, std::optional<std::string>("featherpad"));
-    EXPECT_EQ(triggers[0].sourceApplication->localizedName, std::optional<std::string>("FeatherPad"));
+        ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); }, 10000))
+            << "copies seen: " << clipboard.changeCount() - before;
+        settle();
+        ASSERT_EQ(triggers.size(), 1U);
+        EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{text}}));
+        ASSERT_TRUE(triggers[0].sourceApplication);
+        EXPECT_EQ(triggers[0].sourceApplication->bundleIdentifier, std::optional<std::string>("featherpad"));
+        EXPECT_EQ(triggers[0].sourceApplication->localizedName, std::optional<std::string>("FeatherPad"));
+        // Far enough from the next case's copies.
+        waitUntil([] { return false; }, 500);
+    }
 }
