@@ -1,6 +1,10 @@
 #include "linux/X11KeyboardMapping.h"
 
 #include <xkbcommon/xkbcommon.h>
+// The XKB header names a member after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <memory>
@@ -8,13 +12,22 @@
 X11KeyboardMapping::X11KeyboardMapping(XcbConnection& connection) : connection_(connection)
 {
     reload();
-    subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) {
-        if ((event.response_type & 0x7f) != XCB_MAPPING_NOTIFY) {
-            return;
-        }
-        const auto& notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
-        if (notify.request == XCB_MAPPING_KEYBOARD) {
-            reload();
+    // A connection that uses XKB (the keyboard state follows Control through it) gets no
+    // core mapping notifications, only XKB's own.
+    const auto* xkb = xcb_get_extension_data(connection_.get(), &xcb_xkb_id);
+    const int xkbEvent = xkb && xkb->present ? xkb->first_event : -1;
+    subscription_ = connection_.subscribe([this, xkbEvent](const xcb_generic_event_t& event) {
+        const int type = event.response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY) {
+            const auto& notify = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+            if (notify.request == XCB_MAPPING_KEYBOARD) {
+                reload();
+            }
+        } else if (type == xkbEvent) {
+            const auto& notify = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
+            if (notify.xkbType == XCB_XKB_MAP_NOTIFY || notify.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+                reload();
+            }
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "TarrowKit/System/TarrowHotkey.h"
+#include "linux/BootTimeClock.h"
 #include "linux/X11KeyboardMapping.h"
+#include "linux/X11KeyboardState.h"
 #include "linux/XcbConnection.h"
 
 #include "XvfbServer.h"
@@ -75,6 +77,22 @@ TEST_F(X11KeyboardMappingTests, ThePhysicalKKeyIsKeyCode40InEitherGroupAndEither
     ASSERT_TRUE(waitFor([&] { return mapping.groupBaseKeysyms(*k).front() == cyrillicEl; }));
     EXPECT_EQ(superPress(*k, cyrillicEl), (TarrowHotkey{40, 0x1000, "Л"}));
     EXPECT_EQ(superPress(*k, latinK), (TarrowHotkey{40, 0x1000, "K"}));
+}
+
+// The keyboard state follows Control through XKB on the same connection, and a connection
+// that uses XKB hears of key-map changes only through XKB's own notifications.
+TEST_F(X11KeyboardMappingTests, FollowsAChangedLayoutBesideTheKeyboardState)
+{
+    setLayouts("us,ru");
+    XcbConnection connection(server.display());
+    BootTimeClock clock;
+    X11KeyboardState keyboard(connection, clock);
+    X11KeyboardMapping mapping(connection);
+
+    const std::optional<std::uint32_t> k = keycodeOf(mapping, latinK);
+    ASSERT_TRUE(k.has_value());
+    setLayouts("ru,us");
+    EXPECT_TRUE(waitFor([&] { return mapping.groupBaseKeysyms(*k).front() == cyrillicEl; }));
 }
 
 TEST_F(X11KeyboardMappingTests, KeysymTextsLeaveOutControlCharacters)
