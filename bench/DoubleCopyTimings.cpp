@@ -14,6 +14,7 @@
 #include "linux/BootTimeClock.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/DesktopEntryIndex.h"
+#include "linux/IdleThreadPool.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11KeyboardState.h"
@@ -134,6 +135,7 @@ void reportLatencies(const char* label, const std::vector<double>& publications,
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    keepIdlePoolThreads();
     int idleSeconds = 20;
     int pairs = 40;
     int imageMegabytes = 100;

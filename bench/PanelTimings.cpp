@@ -10,6 +10,7 @@
 #include "PanelDemo.h"
 #include "TarrowSurface/TarrowPanel.h"
 #include "XvfbServer.h"
+#include "linux/IdleThreadPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,7 +110,8 @@ QWidget* surfaceView()
 
 int main(int argc, char** argv)
 {
-    int idleSeconds = 10;
+    // Longer than the 30 s after which an idle pooled thread of Qt would end.
+    int idleSeconds = 40;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--idle-seconds") == 0) {
             idleSeconds = std::atoi(argv[i + 1]);
@@ -121,6 +123,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     QApplication application(argc, argv);
+    keepIdlePoolThreads();
 
     PanelDemo demo(PanelDemo::Options{});
     QElapsedTimer timer;
