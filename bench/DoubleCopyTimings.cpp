@@ -7,12 +7,14 @@
 // and FeatherPad.
 //
 //   DoubleCopyTimings [--idle-seconds S] [--pairs N] [--image-megabytes M]
+#include "IdleWakeups.h"
 #include "XvfbServer.h"
 
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "linux/BootTimeClock.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/DesktopEntryIndex.h"
+#include "linux/IdleThreadPool.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11KeyboardState.h"
@@ -41,7 +43,6 @@ namespace {
 
 struct Usage {
     double cpuSeconds;
-    long contextSwitches;
     long peakKilobytes;
 };
 
@@ -50,7 +51,7 @@ Usage usage()
     rusage now{};
     getrusage(RUSAGE_SELF, &now);
     const auto seconds = [](const timeval& value) { return static_cast<double>(value.tv_sec) + value.tv_usec / 1e6; };
-    return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_nvcsw + now.ru_nivcsw, now.ru_maxrss};
+    return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_maxrss};
 }
 
 // Loops that keep every core busy, twice over.
@@ -79,11 +80,15 @@ private:
 };
 
 // Runs the event loop for `milliseconds`, or until `done` holds when one is given (looked
-// at every 100 ms: the idle measurement gives none, so nothing but the monitor wakes up).
+// at every 100 ms). Its timers end with it: a single-shot timer would still fire after an
+// early end, and wake the process in a later measurement.
 void runEventLoop(int milliseconds, const std::function<bool()>& done = nullptr)
 {
     QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(milliseconds);
     QTimer check;
     if (done) {
         QObject::connect(&check, &QTimer::timeout, [&] {
@@ -130,6 +135,7 @@ void reportLatencies(const char* label, const std::vector<double>& publications,
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    keepIdlePoolThreads();
     int idleSeconds = 20;
     int pairs = 40;
     int imageMegabytes = 100;
@@ -169,13 +175,9 @@ int main(int argc, char** argv)
     monitor.start();
     runEventLoop(500);
 
-    const auto idleStart = usage();
-    runEventLoop(idleSeconds * 1000);
-    const auto idleEnd = usage();
-    const double minutes = idleSeconds / 60.0;
-    std::printf("idle, %d s: CPU %.3f ms per minute, %.1f wake-ups per minute\n", idleSeconds,
-                (idleEnd.cpuSeconds - idleStart.cpuSeconds) * 1000 / minutes,
-                static_cast<double>(idleEnd.contextSwitches - idleStart.contextSwitches) / minutes);
+    const IdleWakeups idle = measureIdleWakeups(std::chrono::seconds(idleSeconds));
+    std::printf("idle, %d s: CPU %.3f ms per minute, %.1f wake-ups per minute (by thread: %s)\n", idleSeconds,
+                idle.cpuMillisecondsPerMinute(), idle.wakeUpsPerMinute(), idle.byThread().c_str());
 
     const int copies = 2 * pairs;
     const auto copyPairs = [&](const char* label) {
@@ -196,6 +198,11 @@ int main(int argc, char** argv)
     const auto copyEnd = usage();
     if (publications.empty()) {
         return 1;
+    }
+    {
+        const IdleWakeups after = measureIdleWakeups(std::chrono::seconds(idleSeconds));
+        std::printf("idle after the copies, %d s: CPU %.3f ms per minute, %.1f wake-ups per minute (by thread: %s)\n",
+                idleSeconds, after.cpuMillisecondsPerMinute(), after.wakeUpsPerMinute(), after.byThread().c_str());
     }
     std::printf("CPU per copy: %.3f ms (whole process, %zu copies)\n",
                 (copyEnd.cpuSeconds - copyStart.cpuSeconds) * 1000 / static_cast<double>(publications.size()),

@@ -6,9 +6,11 @@
 // between two frames). Run by scripts/bench.sh; needs Xvfb and openbox.
 //
 //   PanelTimings [--idle-seconds S]
+#include "IdleWakeups.h"
 #include "PanelDemo.h"
 #include "TarrowSurface/TarrowPanel.h"
 #include "XvfbServer.h"
+#include "linux/IdleThreadPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +29,6 @@ namespace {
 
 struct Usage {
     double cpuSeconds;
-    long wakeUps;
 };
 
 Usage usage()
@@ -35,7 +36,7 @@ Usage usage()
     rusage now{};
     getrusage(RUSAGE_SELF, &now);
     const auto seconds = [](const timeval& value) { return static_cast<double>(value.tv_sec) + value.tv_usec / 1e6; };
-    return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_nvcsw};
+    return Usage{seconds(now.ru_utime) + seconds(now.ru_stime)};
 }
 
 // Notes when the surface view paints, and how many pixels each paint covers.
@@ -109,7 +110,8 @@ QWidget* surfaceView()
 
 int main(int argc, char** argv)
 {
-    int idleSeconds = 10;
+    // Longer than the 30 s after which an idle pooled thread of Qt would end.
+    int idleSeconds = 40;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--idle-seconds") == 0) {
             idleSeconds = std::atoi(argv[i + 1]);
@@ -121,6 +123,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     QApplication application(argc, argv);
+    keepIdlePoolThreads();
 
     PanelDemo demo(PanelDemo::Options{});
     QElapsedTimer timer;
@@ -159,9 +162,7 @@ int main(int argc, char** argv)
     PanelDemo::wait(500);
     paints.clear();
 
-    const Usage idleStart = usage();
-    PanelDemo::wait(idleSeconds * 1000);
-    const Usage idleEnd = usage();
+    const IdleWakeups idle = measureIdleWakeups(std::chrono::seconds(idleSeconds));
     const std::size_t idlePaints = paints.paints.size();
 
     paints.clear();
@@ -193,11 +194,11 @@ int main(int argc, char** argv)
                 "average (largest %ld px)\n",
                 (openEnd.cpuSeconds - openStart.cpuSeconds) * 1e3, opening.firstFrame, opening.frames, opening.moving, opening.longestGap,
                 fadePaints, fadePaints > 0 ? static_cast<double>(fadePixels) / fadePaints : 0.0, fadeLargest);
-    std::printf("idle compact panel over %d s: %.3f ms CPU (%.3f ms per minute), %ld wake-ups, %zu repaints\n",
-                idleSeconds, (idleEnd.cpuSeconds - idleStart.cpuSeconds) * 1e3,
-                (idleEnd.cpuSeconds - idleStart.cpuSeconds) * 1e3 * 60 / idleSeconds, idleEnd.wakeUps - idleStart.wakeUps,
+    std::printf("idle compact panel over %d s: %.3f ms CPU (%.3f ms per minute), %ld wake-ups (by thread: %s), %zu "
+                "repaints\n",
+                idleSeconds, idle.cpuSeconds * 1e3, idle.cpuMillisecondsPerMinute(), idle.wakeUps, idle.byThread().c_str(),
                 idlePaints);
-    std::printf("idle wake-ups per minute: %.1f\n", (idleEnd.wakeUps - idleStart.wakeUps) * 60.0 / idleSeconds);
+    std::printf("idle wake-ups per minute: %.1f\n", idle.wakeUpsPerMinute());
     std::printf("one expand transition: %.1f ms CPU in the 1 s after the request (%.1f%% of one core), %zu frames over "
                 "%.0f ms of movement (%.1f frames per second), longest gap between frames %.1f ms\n",
                 (expandEnd.cpuSeconds - expandStart.cpuSeconds) * 1e3,

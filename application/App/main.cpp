@@ -1,4 +1,5 @@
 #include "App/OrvaneVersion.h"
+#include "linux/IdleThreadPool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    keepIdlePoolThreads();
     QCoreApplication::setApplicationName("Orvane");
     QCoreApplication::setOrganizationDomain("orvane.org");
     QCoreApplication::setApplicationVersion(ORVANE_VERSION);

@@ -1,0 +1,5 @@
+#include "linux/IdleThreadPool.h"
+
+#include <QThreadPool>
+
+void keepIdlePoolThreads() { QThreadPool::globalInstance()->setExpiryTimeout(-1); }
