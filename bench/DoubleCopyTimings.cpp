@@ -8,6 +8,7 @@
 //
 //   DoubleCopyTimings [--idle-seconds S] [--pairs N] [--image-megabytes M]
 #include "IdleWakeups.h"
+#include "BusyThreads.h"
 #include "XvfbServer.h"
 
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
@@ -53,31 +54,6 @@ Usage usage()
     const auto seconds = [](const timeval& value) { return static_cast<double>(value.tv_sec) + value.tv_usec / 1e6; };
     return Usage{seconds(now.ru_utime) + seconds(now.ru_stime), now.ru_maxrss};
 }
-
-// Loops that keep every core busy, twice over.
-class BusyThreads {
-public:
-    BusyThreads()
-    {
-        for (unsigned index = 0; index < 2 * std::max(1U, std::thread::hardware_concurrency()); ++index) {
-            threads_.emplace_back([this] {
-                while (!stopping_.load(std::memory_order_relaxed)) {
-                }
-            });
-        }
-    }
-    ~BusyThreads()
-    {
-        stopping_ = true;
-        for (auto& thread : threads_) {
-            thread.join();
-        }
-    }
-
-private:
-    std::atomic<bool> stopping_{false};
-    std::vector<std::thread> threads_;
-};
 
 // Runs the event loop for `milliseconds`, or until `done` holds when one is given (looked
 // at every 100 ms). Its timers end with it: a single-shot timer would still fire after an

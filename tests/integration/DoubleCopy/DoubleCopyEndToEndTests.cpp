@@ -1,3 +1,4 @@
+#include "BusyThreads.h"
 #include "XvfbServer.h"
 
 #include "DoubleCopyKit/CopiedContentClassifier.h"
@@ -27,34 +28,6 @@
 #include <vector>
 
 namespace {
-
-// Loops that keep every core busy, twice over, as on a loaded machine.
-class BusyThreads {
-public:
-    BusyThreads()
-    {
-        const unsigned count = 2 * std::max(1U, std::thread::hardware_concurrency());
-        for (unsigned index = 0; index < count; ++index) {
-            threads_.emplace_back([this] {
-                while (!stopping_.load(std::memory_order_relaxed)) {
-                }
-            });
-        }
-    }
-    ~BusyThreads()
-    {
-        stopping_ = true;
-        for (auto& thread : threads_) {
-            thread.join();
-        }
-    }
-    BusyThreads(const BusyThreads&) = delete;
-    BusyThreads& operator=(const BusyThreads&) = delete;
-
-private:
-    std::atomic<bool> stopping_{false};
-    std::vector<std::thread> threads_;
-};
 
 // A double copy on a real X server with a window manager: the keyboard through xdotool,
 // the copying application and the clipboard manager as our own programs (or a real
