@@ -1,4 +1,5 @@
 #include "BusyThreads.h"
+#include "WaitUntil.h"
 #include "XvfbServer.h"
 
 #include "DoubleCopyKit/CopiedContentClassifier.h"
@@ -75,19 +76,6 @@ protected:
         }
     }
 
-    // Runs the event loop until `condition` holds or `timeoutMs` passes.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!condition()) {
-            if (elapsed.elapsed() > timeoutMs) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return true;
-    }
 
     // Waits until the monitor has observed every publication, and a little longer.
     void settle(int waitMs = 300)

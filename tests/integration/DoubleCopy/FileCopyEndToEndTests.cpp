@@ -1,3 +1,4 @@
+#include "WaitUntil.h"
 #include "XvfbServer.h"
 
 #include "DoubleCopyKit/PasteboardPayloadResolver.h"
@@ -41,18 +42,6 @@ protected:
         }
     }
 
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!condition()) {
-            if (elapsed.elapsed() > timeoutMs) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return true;
-    }
 
     // Copies the given targets, each with the exact bytes given, and reads the payload.
     std::optional<Payload> copyAndResolve(const std::vector<std::pair<std::string, std::string>>& offered)
