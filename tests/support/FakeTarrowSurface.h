@@ -160,7 +160,12 @@ private:
 
     void callHook(TarrowState state)
     {
-        const Hook hook = state == TarrowState::expanded ? onExpand_ : state == TarrowState::compact ? onCompact_ : onHide_;
+        Hook hook;
+        switch (state) {
+        case TarrowState::expanded: hook = onExpand_; break;
+        case TarrowState::compact: hook = onCompact_; break;
+        case TarrowState::hidden: hook = onHide_; break;
+        }
         if (hook) {
             hook();
         }

@@ -34,8 +34,9 @@ void TarrowPresentationPinning::release(int token)
 
 TarrowPublisher<bool> TarrowPresentationPinning::pinChanges()
 {
-    return TarrowPublisher<bool>(
-        [this](TarrowPublisher<bool>::Observer observer) { return pinned_.sinkRemovingDuplicates(std::move(observer)); });
+    return TarrowPublisher<bool>([this](TarrowPublisher<bool>::Observer observer) {
+        return pinned_.sinkRemovingDuplicates(std::move(observer));
+    });
 }
 
 std::vector<std::string_view> TarrowPresentationPinning::activeReasons() const

@@ -52,12 +52,11 @@ QCoro::Task<> doNothing()
 
 class SurfaceArbiterTests : public ::testing::Test {
 protected:
-    SurfaceArbiterTests()
-    {
-        surface.setState(TarrowState::compact);
-    }
+    SurfaceArbiterTests() { surface.setState(TarrowState::compact); }
 
-    std::optional<TarrowSurfaceToken> begin(std::string moduleID, Priority priority, std::optional<double> maxSeconds = {})
+    std::optional<TarrowSurfaceToken> begin(std::string moduleID,
+                                            Priority priority,
+                                            std::optional<double> maxSeconds = {})
     {
         TarrowSurfaceClaim claim{std::move(moduleID), priority, std::nullopt};
         if (maxSeconds) {
@@ -71,16 +70,21 @@ protected:
     FakeTarrowSurface surface;
     SerialQueue queue;
     std::string activeModule = "notes";
-    SurfaceArbiter arbiter{clock,
-                           SurfaceArbiter::Owner{
-                               .isUserEngaged = [this] { return surface.isHovering() || surface.isLayoutGraceActive(); },
-                               .activeModuleID = [this] { return activeModule; },
-                               .currentState = [this] { return surface.state(); },
-                               .runSerial = [this](SurfaceArbiter::SerialOperation operation) { return queue.run(std::move(operation)); },
-                               .expand = [this] { return surface.expand(std::nullopt); },
-                               .compact = [this] { return surface.compact(std::nullopt); },
-                               .hide = [this] { return surface.hide(); },
-                           }};
+    SurfaceArbiter arbiter{clock, owner()};
+
+private:
+    SurfaceArbiter::Owner owner()
+    {
+        return SurfaceArbiter::Owner{
+            .isUserEngaged = [this] { return surface.isHovering() || surface.isLayoutGraceActive(); },
+            .activeModuleID = [this] { return activeModule; },
+            .currentState = [this] { return surface.state(); },
+            .runSerial = [this](SurfaceArbiter::SerialOperation operation) { return queue.run(std::move(operation)); },
+            .expand = [this] { return surface.expand(std::nullopt); },
+            .compact = [this] { return surface.compact(std::nullopt); },
+            .hide = [this] { return surface.hide(); },
+        };
+    }
 };
 
 TEST_F(SurfaceArbiterTests, EndingTheLastClaimPutsThePanelBackAsItWas)
