@@ -20,8 +20,9 @@
 // Decides which transient presentation claims are admitted and stacks them by priority; puts the
 // panel back where it was before the first claim once the last one ends, unless the user has
 // taken the panel over meanwhile; ends claims that outlive their maximum duration. Every claim
-// step runs on the owner's serial queue, in order with the owner's own moves.
-// Main thread only; the clock must outlive the arbiter.
+// step runs on the owner's serial queue, in order with the owner's own moves, so `begin` and
+// `end` must not be awaited from inside an operation of that queue: they would wait for
+// themselves. Main thread only; the clock must outlive the arbiter.
 class SurfaceArbiter {
 public:
     using SerialOperation = std::function<QCoro::Task<>()>;

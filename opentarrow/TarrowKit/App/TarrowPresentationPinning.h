@@ -28,7 +28,8 @@ public:
     void release(int token);
 
     bool isPinned() const { return !activePins_.empty(); }
-    // True while pinned: the current value at once, then only the changes.
+    // True while pinned: the current value at once, then only the changes. The broker must
+    // outlive the publisher; subscriptions may outlive both.
     TarrowPublisher<bool> pinChanges();
     // The reasons of the held pins in the order they were taken; pins without one are skipped.
     std::vector<std::string_view> activeReasons() const;
