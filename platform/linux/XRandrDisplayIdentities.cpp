@@ -27,8 +27,6 @@ ReplyPointer<Reply> replyOf(xcb_connection_t* connection, Cookie cookie, Read re
 
 } // namespace
 
-const QUuid XRandrDisplayIdentities::identifierNamespace = QUuid("38202905-2ec8-44c1-94f7-9b91ffc5057c");
-
 XRandrDisplayIdentities::XRandrDisplayIdentities(XcbConnection& connection) : connection_(connection)
 {
     xcb_connection_t* x = connection_.get();
@@ -75,7 +73,8 @@ std::optional<std::string> XRandrDisplayIdentities::uuid(std::uint32_t displayID
     if (!edid) {
         return std::nullopt;
     }
-    return QUuid::createUuidV5(identifierNamespace, edid->bytes()).toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const QUuid identifier = QUuid::createUuidV5(identifierNamespace, edid->bytes());
+    return identifier.toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
 bool XRandrDisplayIdentities::isBuiltIn(std::uint32_t displayID) const
@@ -116,15 +115,16 @@ std::optional<EdidBaseBlock> XRandrDisplayIdentities::edidOf(std::uint32_t outpu
         return std::nullopt;
     }
     const auto* data = reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply.get()));
-    const int length = std::min(static_cast<int>(reply->num_items), xcb_randr_get_output_property_data_length(reply.get()));
+    const int length =
+        std::min(static_cast<int>(reply->num_items), xcb_randr_get_output_property_data_length(reply.get()));
     return EdidBaseBlock::parse(QByteArray(data, length));
 }
 
 std::optional<std::string> XRandrDisplayIdentities::outputName(std::uint32_t output) const
 {
     xcb_connection_t* x = connection_.get();
-    const auto info = replyOf<xcb_randr_get_output_info_reply_t>(x, xcb_randr_get_output_info(x, output, XCB_CURRENT_TIME),
-                                                                 xcb_randr_get_output_info_reply);
+    const auto info = replyOf<xcb_randr_get_output_info_reply_t>(
+        x, xcb_randr_get_output_info(x, output, XCB_CURRENT_TIME), xcb_randr_get_output_info_reply);
     if (!info) {
         return std::nullopt;
     }

@@ -19,7 +19,8 @@
 class XRandrDisplayIdentities final : public TarrowDisplayIdentities {
 public:
     // The namespace the identifiers are made under.
-    static const QUuid identifierNamespace;
+    static constexpr QUuid identifierNamespace{0x38202905, 0x2ec8, 0x44c1, 0x94, 0xf7,
+                                               0x9b,       0x91,   0xff,   0xc5, 0x05, 0x7c};
 
     // The connection must outlive this object.
     explicit XRandrDisplayIdentities(XcbConnection& connection);
