@@ -18,16 +18,20 @@ TarrowLifecycleQueue::Completion TarrowLifecycleQueue::enqueue(Operation operati
 
 QCoro::Task<> TarrowLifecycleQueue::completed(Completion completion)
 {
-    co_await SharedResult<bool>::value(std::move(completion));
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    QCoro::Task<bool> settled = SharedResult<bool>::value(std::move(completion));
+    co_await std::move(settled);
 }
 
 QCoro::Task<> TarrowLifecycleQueue::run(Completion previous, Completion finished, Operation operation)
 {
     if (previous) {
-        co_await SharedResult<bool>::value(std::move(previous));
+        QCoro::Task<bool> previousSettled = SharedResult<bool>::value(std::move(previous));
+        co_await std::move(previousSettled);
     }
     try {
-        co_await operation();
+        QCoro::Task<> running = operation();
+        co_await std::move(running);
     } catch (const std::exception& error) {
         qWarning("A panel lifecycle operation failed: %s", error.what());
     } catch (...) {
