@@ -1,6 +1,8 @@
 #include "TarrowKit/System/HotkeyController.h"
+#include "linux/BootTimeClock.h"
 #include "linux/X11GlobalHotkeys.h"
 #include "linux/X11KeyboardMapping.h"
+#include "linux/X11KeyboardState.h"
 #include "linux/XcbConnection.h"
 
 #include "XvfbServer.h"
@@ -78,18 +80,18 @@ protected:
     void setKeysyms(xcb_keycode_t keycode, std::vector<xcb_keysym_t> keysyms)
     {
         XcbConnection editor(server.display());
-        const xcb_setup_t* setup = xcb_get_setup(editor.get());
         std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
             xcb_get_keyboard_mapping_reply(editor.get(), xcb_get_keyboard_mapping(editor.get(), keycode, 1), nullptr),
             &std::free);
         ASSERT_TRUE(reply);
         keysyms.resize(reply->keysyms_per_keycode, XCB_NO_SYMBOL);
-        (void)setup;
         ASSERT_EQ(xcb_request_check(editor.get(), xcb_change_keyboard_mapping_checked(
                                                       editor.get(), 1, keycode, reply->keysyms_per_keycode,
                                                       keysyms.data())),
                   nullptr);
     }
+
+    void remapThenRemoveK();
 
     // A keycode that types nothing.
     xcb_keycode_t spareKeycode() const
@@ -160,7 +162,9 @@ TEST_F(X11GlobalHotkeysTests, AShortcutAnotherProgramHoldsIsRefusedAndTheOldOneK
     EXPECT_EQ(presses, (std::vector<std::string>{"space", "j", "j"}));
 }
 
-TEST_F(X11GlobalHotkeysTests, ARemappedKeyKeepsItsShortcutAndAVanishedOneIsReportedLost)
+// K moves to a keycode that typed nothing: the shortcut follows it. Then K leaves the
+// keyboard: the shortcut is reported lost, and the others keep working.
+void X11GlobalHotkeysTests::remapThenRemoveK()
 {
     std::vector<std::pair<std::string, std::int32_t>> lost;
     controller.onRegistrationLost = [&](const std::string& name, std::int32_t status) {
@@ -171,7 +175,6 @@ TEST_F(X11GlobalHotkeysTests, ARemappedKeyKeepsItsShortcutAndAVanishedOneIsRepor
     type({"key", "ctrl+alt+k"});
     ASSERT_EQ(presses.size(), 1u);
 
-    // K moves to a keycode that typed nothing.
     const std::vector<std::uint8_t> before = mapping.keycodesProducing(keysymK);
     ASSERT_EQ(before.size(), 1u);
     const xcb_keycode_t spare = spareKeycode();
@@ -184,13 +187,26 @@ TEST_F(X11GlobalHotkeysTests, ARemappedKeyKeepsItsShortcutAndAVanishedOneIsRepor
     EXPECT_EQ(presses.size(), 2u);
     EXPECT_TRUE(lost.empty());
 
-    // Then K leaves the keyboard.
     setKeysyms(spare, {});
     ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
     EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{
                         {"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
     type({"key", "ctrl+alt+j"});
     EXPECT_EQ(presses, (std::vector<std::string>{"toggle", "toggle", "cycle"}));
+}
+
+TEST_F(X11GlobalHotkeysTests, ARemappedKeyKeepsItsShortcutAndAVanishedOneIsReportedLost)
+{
+    remapThenRemoveK();
+}
+
+// The keyboard state follows Control through XKB on the same connection, which then hears
+// of key-map changes only through XKB's own notifications.
+TEST_F(X11GlobalHotkeysTests, KeyMapChangesReachTheShortcutsBesideTheKeyboardState)
+{
+    BootTimeClock clock;
+    X11KeyboardState keyboard(connection, clock);
+    remapThenRemoveK();
 }
 
 TEST(X11GlobalHotkeysWithoutDisplayTests, EveryRegistrationAnswersNoDisplay)
