@@ -201,12 +201,29 @@ TEST_F(X11GlobalHotkeysTests, ARemappedKeyKeepsItsShortcutAndAVanishedOneIsRepor
 }
 
 // The keyboard state follows Control through XKB on the same connection, which then hears
-// of key-map changes only through XKB's own notifications.
-TEST_F(X11GlobalHotkeysTests, KeyMapChangesReachTheShortcutsBesideTheKeyboardState)
+// of layout changes only through XKB's own notifications.
+TEST_F(X11GlobalHotkeysTests, LayoutChangesReachTheShortcutsBesideTheKeyboardState)
 {
     BootTimeClock clock;
     X11KeyboardState keyboard(connection, clock);
-    remapThenRemoveK();
+    std::vector<std::pair<std::string, std::int32_t>> lost;
+    controller.onRegistrationLost = [&](const std::string& name, std::int32_t status) {
+        lost.emplace_back(name, status);
+    };
+    ASSERT_EQ(controller.registerHotkey("toggle", k, ctrlAlt, count("toggle")), 0);
+    const std::vector<std::uint8_t> qwerty = mapping.keycodesProducing(keysymK);
+
+    // Dvorak puts K on another key.
+    ASSERT_EQ(server.run({"setxkbmap", "-layout", "us", "-variant", "dvorak"}), 0);
+    ASSERT_TRUE(waitFor([&] { return mapping.keycodesProducing(keysymK) != qwerty; }));
+    runEventsFor(std::chrono::milliseconds(100));
+    type({"key", "ctrl+alt+k"});
+    EXPECT_EQ(presses.size(), 1u);
+
+    ASSERT_EQ(server.run({"setxkbmap", "-layout", "ru"}), 0);
+    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{
+                        {"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
 }
 
 TEST(X11GlobalHotkeysWithoutDisplayTests, EveryRegistrationAnswersNoDisplay)
