@@ -27,13 +27,13 @@ std::int32_t HotkeyController::registerHotkey(const std::string& name, std::uint
     if (existing != registrations_.end() && existing->second.keyCode == keyCode &&
         existing->second.modifiers == modifiers) {
         existing->second.handler = handler;
-        handlersById_[existing->second.id] = std::move(handler);
+        handlersByID_[existing->second.id] = std::move(handler);
         return GlobalHotkeyRegistrar::success;
     }
     if (const std::int32_t status = installHandlersIfNeeded(); status != GlobalHotkeyRegistrar::success) {
         return status;
     }
-    const std::uint32_t id = takeId();
+    const std::uint32_t id = takeID();
     if (const std::int32_t status = registrar_.registerHotkey(keyCode, modifiers, id);
         status != GlobalHotkeyRegistrar::success) {
         return status;
@@ -41,14 +41,14 @@ std::int32_t HotkeyController::registerHotkey(const std::string& name, std::uint
     // The new shortcut is held before the old one is let go.
     if (const auto old = registrations_.find(name); old != registrations_.end()) {
         registrar_.unregisterHotkey(old->second.id);
-        handlersById_.erase(old->second.id);
+        handlersByID_.erase(old->second.id);
     }
-    handlersById_[id] = handler;
+    handlersByID_[id] = handler;
     registrations_[name] = Registration{id, keyCode, modifiers, std::move(handler)};
     return GlobalHotkeyRegistrar::success;
 }
 
-void HotkeyController::unregisterHotkey(const std::string& name)
+void HotkeyController::unregister(const std::string& name)
 {
     const auto registration = registrations_.find(name);
     if (registration == registrations_.end()) {
@@ -57,7 +57,7 @@ void HotkeyController::unregisterHotkey(const std::string& name)
     const std::uint32_t id = registration->second.id;
     registrations_.erase(registration);
     registrar_.unregisterHotkey(id);
-    handlersById_.erase(id);
+    handlersByID_.erase(id);
 }
 
 void HotkeyController::unregisterAll()
@@ -67,7 +67,7 @@ void HotkeyController::unregisterAll()
         names.push_back(name);
     }
     for (const std::string& name : names) {
-        unregisterHotkey(name);
+        unregister(name);
     }
     if (handlersInstalled_) {
         registrar_.removeHandlers();
@@ -88,17 +88,17 @@ std::int32_t HotkeyController::installHandlersIfNeeded()
     return status;
 }
 
-std::uint32_t HotkeyController::takeId()
+std::uint32_t HotkeyController::takeID()
 {
     // Ids only grow; past the last one the count starts again at 1, stepping over ids
     // still registered.
     const auto advance = [this] {
-        nextId_ = nextId_ == std::numeric_limits<std::uint32_t>::max() ? 1 : nextId_ + 1;
+        nextID_ = nextID_ == std::numeric_limits<std::uint32_t>::max() ? 1 : nextID_ + 1;
     };
-    while (handlersById_.contains(nextId_)) {
+    while (handlersByID_.contains(nextID_)) {
         advance();
     }
-    const std::uint32_t id = nextId_;
+    const std::uint32_t id = nextID_;
     advance();
     return id;
 }
@@ -122,8 +122,8 @@ void HotkeyController::dispatch(std::uint32_t id)
 
 void HotkeyController::runHandler(std::uint32_t id)
 {
-    const auto found = handlersById_.find(id);
-    if (found == handlersById_.end()) {
+    const auto found = handlersByID_.find(id);
+    if (found == handlersByID_.end()) {
         return;
     }
     // A copy: the handler may register its own name again, which replaces the map's entry.
@@ -141,7 +141,7 @@ void HotkeyController::registrationLost(std::uint32_t id, std::int32_t status)
         }
         const std::string name = registration->first;
         registrations_.erase(registration);
-        handlersById_.erase(id);
+        handlersByID_.erase(id);
         if (const auto lost = onRegistrationLost) {
             lost(name, status);
         }

@@ -23,9 +23,10 @@ public:
     HotkeyController(const HotkeyController&) = delete;
     HotkeyController& operator=(const HotkeyController&) = delete;
 
+    // (`register` is a C++ keyword.)
     std::int32_t registerHotkey(const std::string& name, std::uint32_t keyCode, std::uint32_t modifiers,
                                 Handler handler);
-    void unregisterHotkey(const std::string& name);
+    void unregister(const std::string& name);
     void unregisterAll();
 
     // Called on the main thread when a registered shortcut stops working (a keyboard change
@@ -41,16 +42,16 @@ private:
     };
 
     std::int32_t installHandlersIfNeeded();
-    std::uint32_t takeId();
+    std::uint32_t takeID();
     void dispatch(std::uint32_t id);
     void runHandler(std::uint32_t id);
     void registrationLost(std::uint32_t id, std::int32_t status);
 
     GlobalHotkeyRegistrar& registrar_;
     std::map<std::string, Registration> registrations_;
-    std::map<std::uint32_t, Handler> handlersById_;
+    std::map<std::uint32_t, Handler> handlersByID_;
     bool handlersInstalled_ = false;
-    std::uint32_t nextId_ = 1;
+    std::uint32_t nextID_ = 1;
     // Presses posted from another thread run only while the controller lives.
     std::shared_ptr<HotkeyController*> alive_ = std::make_shared<HotkeyController*>(this);
 };

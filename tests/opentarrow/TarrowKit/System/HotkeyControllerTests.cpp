@@ -78,13 +78,16 @@ TEST_F(HotkeyControllerTests, AFailedInstallIsReturnedAndUsesNoId)
     EXPECT_EQ(registrar.attemptedIds, (std::vector<std::uint32_t>{1}));
 }
 
-TEST_F(HotkeyControllerTests, UnregisterAllRemovesTheHandlersAndTheIdsGoOn)
+TEST_F(HotkeyControllerTests, UnregisteringLetsShortcutsGoAndTheIdsGoOn)
 {
     HotkeyController controller(registrar);
     ASSERT_EQ(controller.registerHotkey("toggle", space, ctrlAlt, record("toggle")), 0);
     ASSERT_EQ(controller.registerHotkey("cycle", k, ctrlAlt, record("cycle")), 0);
-    controller.unregisterHotkey("module.none");
+    controller.unregister("module.none");
     EXPECT_TRUE(registrar.unregisteredIds.empty());
+    controller.unregister("cycle");
+    EXPECT_EQ(registrar.unregisteredIds, (std::vector<std::uint32_t>{2}));
+    EXPECT_TRUE(registrar.handlersInstalled());
 
     controller.unregisterAll();
     EXPECT_TRUE(registrar.held.empty());
