@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
-# history store, preferences, prompt, event-stream, delta and file and image preparation
+# history store, preferences, prompt, event-stream, delta, file and image preparation and screen locator
 # benchmarks in turn, then the whole-process timings of the double copy, the road of one
 # generation, the panel and the system-wide shortcuts on private X servers. Arguments go to each benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
@@ -8,7 +8,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build/bench"
-benchmarks=(HistoryStoreBench UserDefaultsBench PromptBench SSEDecoderBench DeltaLatencyBench FilePreparationBench ImagePreprocessingBench)
+benchmarks=(HistoryStoreBench UserDefaultsBench PromptBench SSEDecoderBench DeltaLatencyBench FilePreparationBench ImagePreprocessingBench ScreenLocatorBench)
 
 if [ -x "$repo/scripts/install-deps.sh" ]; then
   "$repo/scripts/install-deps.sh"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TarrowKit/System/TarrowDisplayIdentities.h"
+#include "linux/EdidBaseBlock.h"
+#include "linux/XcbConnection.h"
+
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Display identities from the X server's RandR extension. A screen's display id is the first
+// output of the RandR monitor named like the screen (Qt names each screen after its monitor).
+// The identifier is a name-based (version 5) UUID of the output's EDID base block under our
+// own namespace, so it stays the same across restarts and connectors; monitors of the same
+// model without serial numbers therefore look alike. Built-in displays are the outputs of a
+// laptop panel (eDP, LVDS, DSI). Each answer asks the server afresh. Main thread only.
+class XRandrDisplayIdentities final : public TarrowDisplayIdentities {
+public:
+    // The namespace the identifiers are made under.
+    static constexpr QUuid identifierNamespace{0x38202905, 0x2ec8, 0x44c1, 0x94, 0xf7,
+                                               0x9b,       0x91,   0xff,   0xc5, 0x05, 0x7c};
+
+    // The connection must outlive this object.
+    explicit XRandrDisplayIdentities(XcbConnection& connection);
+
+    std::optional<std::uint32_t> displayID(const TarrowScreen& screen) const override;
+    std::optional<std::string> uuid(std::uint32_t displayID) const override;
+    bool isBuiltIn(std::uint32_t displayID) const override;
+    std::string name(std::uint32_t displayID) const override;
+
+private:
+    std::optional<EdidBaseBlock> edidOf(std::uint32_t output) const;
+    std::optional<std::string> outputName(std::uint32_t output) const;
+
+    XcbConnection& connection_;
+    // Monitors came with RandR 1.5; without them no screen has a display id.
+    bool hasMonitors_ = false;
+};
