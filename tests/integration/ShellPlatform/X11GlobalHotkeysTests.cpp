@@ -63,12 +63,16 @@ class X11GlobalHotkeysTests : public testing::Test {
 protected:
     explicit X11GlobalHotkeysTests(XvfbServer::Options options = {}) : server(options) {}
 
-    // Types with xdotool while the event loop runs, then lets the presses arrive.
+    // Types with xdotool while the event loop runs, then hands out the presses: xdotool's
+    // requests were handled before it ended, so its key events reach the shortcuts'
+    // connection before the answer to a request made now.
     void type(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), "xdotool");
         ASSERT_EQ(server.run(arguments, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }), 0);
-        runEventsFor(std::chrono::milliseconds(150));
+        syncShortcutsConnection();
+        connection.dispatchPending();
+        runEventsFor(std::chrono::milliseconds(50));
     }
 
     HotkeyController::Handler count(std::string label)
@@ -92,6 +96,13 @@ protected:
     }
 
     void remapThenRemoveK();
+
+    // Waits until the server has handled every request of the shortcuts' connection: requests
+    // of two connections reach it in no set order.
+    void syncShortcutsConnection()
+    {
+        std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+    }
 
     // A keycode that types nothing.
     xcb_keycode_t spareKeycode() const
@@ -146,6 +157,7 @@ TEST_F(X11GlobalHotkeysTests, AShortcutAnotherProgramHoldsIsRefusedAndTheOldOneK
 
     EXPECT_EQ(controller.registerHotkey("toggle", k, ctrlAlt, count("k")), badAccess);
     // The refused attempt kept none of its grabs: the other program may take the CapsLock one.
+    syncShortcutsConnection();
     EXPECT_EQ(grabElsewhere(other, keycodesOfK.front(), xCtrlAlt | XCB_MOD_MASK_LOCK), 0);
     type({"key", "ctrl+alt+space"});
     EXPECT_EQ(presses, (std::vector<std::string>{"space"}));
@@ -198,6 +210,27 @@ void X11GlobalHotkeysTests::remapThenRemoveK()
 TEST_F(X11GlobalHotkeysTests, ARemappedKeyKeepsItsShortcutAndAVanishedOneIsReportedLost)
 {
     remapThenRemoveK();
+}
+
+TEST_F(X11GlobalHotkeysTests, AKeyThatMovesOntoAnotherProgramsGrabIsReportedLost)
+{
+    std::vector<std::pair<std::string, std::int32_t>> lost;
+    controller.onRegistrationLost = [&](const std::string& name, std::int32_t status) {
+        lost.emplace_back(name, status);
+    };
+    ASSERT_EQ(controller.registerHotkey("toggle", k, ctrlAlt, count("toggle")), 0);
+    const xcb_keycode_t spare = spareKeycode();
+    ASSERT_NE(spare, 0);
+    XcbConnection other(server.display());
+    ASSERT_EQ(grabElsewhere(other, spare, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1), 0);
+
+    setKeysyms(spare, {'k', 'K'});
+    setKeysyms(mapping.keycodesProducing(keysymK).front(), {});
+    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{{"toggle", badAccess}}));
+    // Nothing of the refused grab stays behind.
+    syncShortcutsConnection();
+    EXPECT_EQ(grabElsewhere(other, spare, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK), 0);
 }
 
 // The keyboard state follows Control through XKB on the same connection, which then hears
