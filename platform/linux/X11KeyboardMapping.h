@@ -26,7 +26,6 @@ public:
     void reload();
 
 private:
-
     XcbConnection& connection_;
     std::uint8_t firstKeycode_ = 0;
     std::uint8_t keysymsPerKeycode_ = 0;
