@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarrowKit/App/AppServices.h"
 #include "TarrowKit/App/Modules/TarrowHostBranding.h"
 #include "TarrowKit/App/TarrowChromeLabels.h"
 #include "TarrowKit/App/TarrowChromeMetrics.h"
@@ -8,9 +9,14 @@
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "TarrowKit/TarrowAppearance.h"
 
+#include <memory>
+
+class AppState;
+
 // What the shell hands down to the views of a widget subtree: the resolved theme and the colour
-// scheme in effect, the chrome's labels, motion, metrics and typography, and the host's branding.
-// Outside any shell container views read the defaults.
+// scheme in effect, the chrome's labels, motion, metrics and typography, the host's branding, the
+// shown module's services and the shell's state. Outside any shell container views read the
+// defaults: an empty registry, whose lookups give each key's default, and no shell state.
 struct TarrowEnvironmentValues {
     TarrowResolvedTheme theme = TarrowResolvedTheme::environmentDefault();
     TarrowAppearance colorScheme = TarrowAppearance::dark;
@@ -19,6 +25,9 @@ struct TarrowEnvironmentValues {
     TarrowChromeMetrics metrics = TarrowChromeMetrics::default_();
     TarrowChromeTypography typography = TarrowChromeTypography::default_();
     TarrowHostBranding branding = TarrowHostBranding::default_();
+    std::shared_ptr<AppServices> appServices = AppServices::environmentDefault();
+    // Owned by the coordinator, which outlives the views it shows.
+    AppState* appState = nullptr;
 
     static const TarrowEnvironmentValues& defaults();
     // The values of the nearest environment `view` is inside, else the defaults.
