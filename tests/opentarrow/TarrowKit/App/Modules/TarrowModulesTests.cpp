@@ -14,6 +14,8 @@
 
 #include "fake/InMemoryUserDefaults.h"
 
+#include "RunTask.h"
+
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -120,6 +122,9 @@ TEST_F(TarrowModulesTest, EveryModulesServicesHoldTheRegistrysOneBrokerAndPicker
     }
     EXPECT_NE(host.makeRegistry()->presentationPinning(), registry->presentationPinning())
         << "every registry gets a broker of its own";
+
+    const AppServices empty;
+    EXPECT_FALSE(runTask(empty.resolve<TarrowFilePickerKey>()->open())) << "no picker registered: none at once";
 }
 
 TEST_F(TarrowModulesTest, ASwitchDeactivatesActivatesAndPublishesTheIdBeforeTheConfiguration)
