@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <set>
 
 #ifndef ORVANE_ANALYTICS_TOKEN

@@ -7,17 +7,15 @@
 #include "Support/LifetimeGuard.h"
 
 #include <QFuture>
-
-#include <qcoro/qcorotask.h>
 #include <QThreadPool>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
