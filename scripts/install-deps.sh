@@ -13,6 +13,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus gnome-keyring xfwm4 fluxbox xterm featherpad
+  desktop-file-utils
 )
 
 missing=()
