@@ -484,23 +484,29 @@ TEST_F(AppCoordinatorTests, UnattendedTimelines)
 TEST_F(AppCoordinatorTests, AUserShowCancelsTheTimerAtOnceButAnAutoCompactQueuedBeforeStillRuns)
 {
     makeStarted();
-    coordinator->showTarrow(TarrowExpansionBehavior::unattended(secondsDuration(1)));
+    coordinator->showTarrow(TarrowExpansionBehavior::unattended(secondsDuration(4)));
     runPendingEvents();
+    ASSERT_TRUE(coordinator->isUnattendedCompactArmed());
     surface->holdsTransitions = true;
-    coordinator->dismissTarrow();
-    // The deadline passes while the dismissal waits: nothing armed any more.
-    advanceInSteps(clock, 2);
-    EXPECT_FALSE(coordinator->isUnattendedCompactArmed());
-
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    EXPECT_FALSE(coordinator->isUnattendedCompactArmed()) << "cancelled before the show runs";
     surface->holdsTransitions = false;
     surface->finishTransitions();
     runPendingEvents();
-    surface->transitions.clear();
+    advanceInSteps(clock, 5);
+    EXPECT_EQ(surface->moves(), (std::vector{Move::expand, Move::expand}));
 
+    // The deadline fires while a held move waits: the compact it queues runs before the show
+    // queued after it, which then opens the panel again.
+    coordinator->compactTarrow();
+    runPendingEvents();
     coordinator->showTarrow(TarrowExpansionBehavior::unattended(secondsDuration(1)));
     runPendingEvents();
+    surface->transitions.clear();
     surface->holdsTransitions = true;
-    advanceInSteps(clock, 1.1);  // the deadline fires: an auto-compact is queued
+    coordinator->enqueueLifecycle([this] { return surface->expand(std::nullopt); });
+    runPendingEvents();
+    advanceInSteps(clock, 1.1);
     coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
     surface->holdsTransitions = false;
     surface->finishTransitions();
@@ -688,6 +694,14 @@ TEST_F(AppCoordinatorTests, TheBackdropFollowsADesktopSchemeChange)
     runPendingEvents();
     EXPECT_EQ(surface->backdrop(), TarrowBackdropMapping::notchBackdrop(preferences, TarrowAppearance::light, true));
     system.setPortalContrast(std::nullopt);
+
+    // A forced palette sets the chrome's appearance whatever the desktop says.
+    auto darkPalette = preferences;
+    darkPalette.chromePalette = TarrowChromePalette::dark;
+    state().replaceAppearancePreferences(darkPalette);
+    runPendingEvents();
+    EXPECT_EQ(surface->chromeAppearance(), TarrowAppearance::dark);
+    EXPECT_EQ(surface->backdrop(), TarrowBackdropMapping::notchBackdrop(darkPalette, TarrowAppearance::dark, false));
 }
 
 TEST_F(AppCoordinatorTests, ADisplayChangeMovesThePanelAsItIs)
