@@ -7,8 +7,8 @@
 // it off the main thread.
 class UpdateSignatureVerifier {
 public:
-    // Whether `signature` (64 bytes) signs the whole file with `publicKey` (32 bytes).
-    // The file is mapped, not read into memory; one that cannot be opened or mapped
-    // counts as not signed.
+    // Whether `signature` (64 bytes) is the Ed25519 signature of the whole file by
+    // `publicKey` (32 bytes). The file is mapped and hashed a window at a time, never
+    // resident whole; one that cannot be opened or mapped counts as not signed.
     static bool verify(const std::filesystem::path& file, std::string_view signature, std::string_view publicKey);
 };

@@ -257,6 +257,34 @@ TEST_F(AppcastSoftwareUpdaterTest, OffersTheNewestSignedReleaseAndRevealsItsVeri
     EXPECT_EQ(downloadedNames(), (std::vector<std::string>{"Orvane_Setup_2.0-2.tar.gz", "Orvane_Setup_2.0.tar.gz"}));
 }
 
+TEST_F(AppcastSoftwareUpdaterTest, NamesTheFileOnlyFromTheSafePartOfItsURL)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/files/..%2F..%2F.bashrc", "bashrc"},
+        {"/files/%2E%2E", "Orvane-update"},
+        {"/files/r%C3%A9sum%C3%A9%20$(id).deb", "r_sum____id_.deb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string fileURL = server.baseUrl() + c.path;
+        server.setHandler([&](const LoopbackRecordedRequest& request) {
+            if (request.target == "/feed.xml") {
+                return LoopbackResponse{}.send(feed({{"2.0", fileURL, payload.size(), key.signatureBase64(payload)}}));
+            }
+            return LoopbackResponse{}.send(payload);
+        });
+        auto updater = makeUpdater();
+        ASSERT_TRUE(checkAndDownload(*updater));
+        EXPECT_EQ(driver.shown.back(), "verified");
+        EXPECT_EQ(driver.verifiedFile->parent_path(), downloads());
+        EXPECT_EQ(driver.verifiedFile->filename(), c.name);
+        std::filesystem::remove(*driver.verifiedFile);
+    }
+}
+
 TEST_F(AppcastSoftwareUpdaterTest, ADownloadThatDoesNotMatchLeavesNothingInDownloads)
 {
     std::string flipped = payload;
