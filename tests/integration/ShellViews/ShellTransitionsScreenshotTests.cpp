@@ -81,6 +81,10 @@ TEST(ShellTransitionsScreenshotTests, ASwapHalfWayAndSymbolsBeingReplacedAsAPers
 {
     ManualClock clock;
     TarrowFrameClock frameClock(clock);
+    // The views go first; the frames they still asked for end while the clock is there.
+    struct EndFrames {
+        ~EndFrames() { runPendingEvents(); }
+    } endFrames;
     QWidget window;
     window.setWindowTitle("Shell transitions");
     window.setAutoFillBackground(true);
