@@ -1,8 +1,10 @@
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
 
 #include "TarrowSurface/TarrowHostedContext.h"
 
+#include <QFontDatabase>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,18 @@ TEST(TarrowEnvironmentFields, EachFieldComesFromTheNearestEnvironmentThatSetsIt)
     EXPECT_EQ(seen.colorScheme, TarrowAppearance::light);
     EXPECT_EQ(seen.motion, TarrowChromeMotion::default_()) << "set by nobody: the default";
     EXPECT_EQ(TarrowEnvironmentValues::of(&router).fontDesign, TarrowFontDesign::default_);
+}
+
+TEST(TarrowEnvironmentFields, TheFontDesignChoosesTheFamilyOfEveryFont)
+{
+    const TarrowFontSpec spec{.pixelSize = 11, .weight = QFont::DemiBold};
+    const QString uiFamily = spec.font().family();
+    EXPECT_EQ(spec.font(TarrowFontDesign::default_).family(), uiFamily);
+    EXPECT_EQ(spec.font(TarrowFontDesign::rounded).family(), uiFamily) << "the desktop has no rounded kin";
+    EXPECT_EQ(spec.font(TarrowFontDesign::monospaced).family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(spec.font(TarrowFontDesign::serif).styleHint(), QFont::Serif);
+    EXPECT_EQ(spec.font(TarrowFontDesign::monospaced).weight(), QFont::DemiBold);
+    EXPECT_EQ(spec.font(TarrowFontDesign::serif).pointSizeF(), spec.font().pointSizeF());
 }
 
 class EnvironmentObserverTests : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -82,6 +83,10 @@ void TarrowSnapshotTransition::insert(QWidget* arriving, Look insertion, std::op
 {
     if (!animation || TarrowMotionPreference::shared().reduceMotion() || !arriving->isVisible()) {
         return;
+    }
+    // The picture shows the subtree where the container's layout puts it.
+    if (QLayout* layout = parentWidget()->layout()) {
+        layout->activate();
     }
     start(arriving, insertion, true);
     arriving->setGraphicsEffect(new UnseenEffect(arriving));

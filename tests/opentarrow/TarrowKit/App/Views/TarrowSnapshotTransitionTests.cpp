@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,28 @@ TEST_F(SnapshotTransitionTests, ASubtreeLeavingWhileItArrivesLeavesFromWhereItsP
     EXPECT_EQ(arriving->graphicsEffect(), nullptr);
     const QColor picture = rendered().pixelColor(50, 30);
     EXPECT_GT(picture.blueF(), 0.5) << "the picture holds the subtree, not its unseen state";
+}
+
+TEST_F(SnapshotTransitionTests, AnArrivingSubtreeIsPicturedWhereTheContainersLayoutPutsIt)
+{
+    auto* column = new QWidget(container);
+    column->setGeometry(0, 0, 100, 54);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* top = new Swatch(Qt::green, column);
+    top->setFixedHeight(20);
+    layout->addWidget(top);
+    column->show();
+    auto* columnTransition = new TarrowSnapshotTransition(frameClock, column);
+    auto* added = new Swatch(Qt::blue, column);
+    added->setFixedHeight(30);
+    layout->addWidget(added);
+    added->show();
+    columnTransition->insert(added, {.opacity = 0}, linear);
+    const auto layers = columnTransition->presentedLayers();
+    ASSERT_EQ(layers.size(), 1U);
+    EXPECT_EQ(layers[0].frame, QRectF(0, 24, 100, 30));
 }
 
 class SymbolReplaceEffectTests : public ::testing::Test {
