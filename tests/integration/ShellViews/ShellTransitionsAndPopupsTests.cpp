@@ -1,11 +1,20 @@
+#include "TarrowKit/App/AppServices.h"
+#include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/TarrowPresentationPinning.h"
+#include "TarrowKit/App/TarrowPresentationPinningKey.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
+#include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 
 #include "TarrowAnimation/TarrowFrameClock.h"
 
 #include "ManualTime.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QProcess>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -77,6 +86,24 @@ void waitForPaint()
     }
 }
 
+// Runs the event loop until `done` holds, for at most two seconds; returns whether it held.
+template <typename Done>
+bool waitUntil(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// Presses a key on the X server, where the open popup holds the keyboard.
+void pressOnServer(const char* key)
+{
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", key}), 0);
+}
+
 TEST(ShellTransitionsScreenshotTests, ASwapHalfWayAndSymbolsBeingReplacedAsAPersonSeesThem)
 {
     ManualClock clock;
@@ -138,6 +165,55 @@ TEST(ShellTransitionsScreenshotTests, ASwapHalfWayAndSymbolsBeingReplacedAsAPers
     EXPECT_NE(middle, QColor(200, 90, 40));
     EXPECT_NE(middle, QColor(52, 120, 246));
     EXPECT_NE(middle, background);
+}
+
+// Popups are windows of their own on X: the panel is held from the moment one maps until 0.4 s
+// after it closes, however it closes.
+TEST(ShellPopupsOnX, AnOpenComboListOrMenuHoldsThePanel)
+{
+    ManualClock clock;
+    struct EndWaits {
+        ~EndWaits() { runPendingEvents(); }
+    } endWaits;
+    auto broker = TarrowPresentationPinning::make();
+    auto services = std::make_shared<AppServices>();
+    services->register_<TarrowPresentationPinningKey>(broker);
+    TarrowEnvironmentValues values;
+    values.appServices = services;
+    TarrowEnvironment environment(values);
+    QWidget window;
+    environment.attachTo(&window);
+    auto* comboBox = new QComboBox(&window);
+    comboBox->addItems({"Built-in display", "Primary display"});
+    comboBox->move(20, 20);
+    auto* menuButton = new QWidget(&window);
+    auto* menu = new QMenu(menuButton);
+    menu->addAction("Summary");
+    menu->addAction("Translation");
+    TarrowKeepsExpanded::whileOpen(comboBox, clock);
+    TarrowKeepsExpanded::whileOpen(menu, menuButton, clock);
+    window.resize(240, 120);
+    window.move(40, 300);
+    window.show();
+    waitForPaint();
+
+    comboBox->showPopup();
+    QWidget* list = comboBox->view()->window();
+    EXPECT_TRUE(broker->isPinned());
+    waitForPaint();
+    pressOnServer("Escape");
+    ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }));
+    EXPECT_TRUE(broker->isPinned()) << "held for the grace period";
+    advanceInSteps(clock, 0.41);
+    EXPECT_FALSE(broker->isPinned());
+
+    menu->popup(window.mapToGlobal(QPoint(40, 40)));
+    EXPECT_TRUE(broker->isPinned());
+    waitForPaint();
+    pressOnServer("Escape");
+    ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
+    advanceInSteps(clock, 0.41);
+    EXPECT_FALSE(broker->isPinned());
 }
 
 } // namespace
