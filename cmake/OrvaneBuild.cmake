@@ -82,7 +82,7 @@ endfunction()
 # X servers, the Secret Service). GUI tests run in a GUI application (windows, input
 # events) instead of a console one.
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT;WRAPPER" "FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT" "WRAPPER;FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS" ${ARGN})
   set(kind unit)
   if(ARG_INTEGRATION)
     set(kind integration)
@@ -104,8 +104,8 @@ function(orvane_add_unit_tests name)
   endif()
   target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  # WRAPPER: a script that starts what the tests need (a D-Bus session, an X server)
-  # and then runs the test executable given as its arguments.
+  # WRAPPER: scripts that start what the tests need (a D-Bus session, an X server), each
+  # running the next, the last running the test executable given as its arguments.
   add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     LABELS "${kind};${ARG_LABELS}"

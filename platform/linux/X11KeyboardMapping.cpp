@@ -6,6 +6,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -68,6 +69,24 @@ std::vector<std::uint32_t> X11KeyboardMapping::groupBaseKeysyms(std::uint32_t sc
         }
     }
     return bases;
+}
+
+std::vector<std::uint8_t> X11KeyboardMapping::keycodesProducing(std::uint32_t keysym) const
+{
+    std::vector<std::uint8_t> keycodes;
+    if (keysymsPerKeycode_ == 0 || keysym == XCB_NO_SYMBOL) {
+        return keycodes;
+    }
+    const std::size_t columns = std::min<std::size_t>(keysymsPerKeycode_, 4);
+    for (std::size_t row = 0; row + keysymsPerKeycode_ <= keysyms_.size(); row += keysymsPerKeycode_) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            if (keysyms_[row + column] == keysym) {
+                keycodes.push_back(static_cast<std::uint8_t>(firstKeycode_ + row / keysymsPerKeycode_));
+                break;
+            }
+        }
+    }
+    return keycodes;
 }
 
 std::string X11KeyboardMapping::text(std::uint32_t keysym) const

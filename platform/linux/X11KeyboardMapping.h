@@ -17,9 +17,15 @@ public:
     std::vector<std::uint32_t> groupBaseKeysyms(std::uint32_t scanCode) const override;
     std::string text(std::uint32_t keysym) const override;
 
-private:
+    // Every keycode that types `keysym` at either level of either of the first two groups.
+    std::vector<std::uint8_t> keycodesProducing(std::uint32_t keysym) const;
+
+    // Reads the server's mapping again. The mapping does so by itself when the server
+    // announces a change; a reader that hears the same announcement calls this first, since
+    // subscribers hear it in no set order.
     void reload();
 
+private:
     XcbConnection& connection_;
     std::uint8_t firstKeycode_ = 0;
     std::uint8_t keysymsPerKeycode_ = 0;

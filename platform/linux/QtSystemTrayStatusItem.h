@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TarrowApp/TarrowStatusItem.h"
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The status item as a QSystemTrayIcon with a QMenu. Qt chooses the StatusNotifierItem protocol
+// or an XEmbed tray once, when the icon is first shown, and docks later when the tray starts
+// after us; nothing here waits for a tray. A left click opens the menu too.
+class QtSystemTrayStatusItem final : public TarrowStatusItem {
+public:
+    QtSystemTrayStatusItem();
+    ~QtSystemTrayStatusItem() override;
+
+    void show(const QIcon& icon, const std::string& tooltip) override;
+    void setMenu(const TarrowStatusMenu& menu) override;
+
+    // The menu Qt shows, for tests.
+    QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_.get(); }
+
+private:
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+};
