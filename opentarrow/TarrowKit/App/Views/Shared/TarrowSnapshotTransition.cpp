@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
-#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -83,10 +82,6 @@ void TarrowSnapshotTransition::insert(QWidget* arriving, Look insertion, std::op
 {
     if (!animation || TarrowMotionPreference::shared().reduceMotion() || !arriving->isVisible()) {
         return;
-    }
-    // The picture shows the subtree where the container's layout puts it.
-    if (QLayout* layout = parentWidget()->layout()) {
-        layout->activate();
     }
     start(arriving, insertion, true);
     arriving->setGraphicsEffect(new UnseenEffect(arriving));

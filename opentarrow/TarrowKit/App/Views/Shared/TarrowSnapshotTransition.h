@@ -55,9 +55,8 @@ public:
     // `leaving` is about to go: its snapshot is taken now, where it lies in the container, and
     // moves from in place to `removal`. The caller hides or deletes it right after.
     void remove(QWidget* leaving, Look removal, std::optional<TarrowAnimation> animation);
-    // `arriving` has just been shown in the container (whose layout is brought up to date first):
-    // its snapshot moves from `insertion` to in place, and the widget is seen again when it gets
-    // there.
+    // `arriving` has just been shown in the container (showing it lays the container out): its
+    // snapshot moves from `insertion` to in place, and the widget is seen again when it gets there.
     void insert(QWidget* arriving, Look insertion, std::optional<TarrowAnimation> animation);
 
     bool isRunning() const { return !layers_.empty(); }
