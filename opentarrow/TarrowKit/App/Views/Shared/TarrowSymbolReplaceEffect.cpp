@@ -42,6 +42,7 @@ void TarrowSymbolReplaceEffect::setSymbol(std::string symbol, std::optional<Tarr
         return;
     }
     outgoing_ = std::exchange(symbol_, std::move(symbol));
+    outgoingColor_ = lastColor_;
     progress_.set(0, std::nullopt);
     progress_.set(1, animation);
     repaint_();
@@ -62,15 +63,20 @@ std::vector<TarrowSymbolReplaceEffect::Layer> TarrowSymbolReplaceEffect::layers(
 
 void TarrowSymbolReplaceEffect::paint(QPainter& painter, const QRectF& box, const QColor& color, double weight) const
 {
-    for (const Layer& layer : layers()) {
+    lastColor_ = color;
+    const auto drawn = layers();
+    for (std::size_t index = 0; index < drawn.size(); ++index) {
+        const Layer& layer = drawn[index];
         if (layer.opacity <= 0 || layer.scale <= 0) {
             continue;
         }
+        const bool outgoing = index == 0 && drawn.size() > 1;
+        const QColor& layerColor = outgoing && outgoingColor_.isValid() ? outgoingColor_ : color;
         QRectF scaled(0, 0, box.width() * layer.scale, box.height() * layer.scale);
         scaled.moveCenter(box.center());
         painter.save();
         painter.setOpacity(painter.opacity() * layer.opacity);
-        TarrowSymbolImage::paint(painter, layer.symbol, scaled, color, weight);
+        TarrowSymbolImage::paint(painter, layer.symbol, scaled, layerColor, weight);
         painter.restore();
     }
 }

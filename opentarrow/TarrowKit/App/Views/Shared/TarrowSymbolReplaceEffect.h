@@ -15,8 +15,9 @@ class QPainter;
 class TarrowFrameClock;
 
 // A symbol that gives way to another with the replace effect: the old symbol shrinks to half its
-// size and fades out while the new one grows from half its size and fades in, both in the same
-// box, along the animation of the change. With reduced motion, or without an animation, the new
+// size and fades out in the colour it was last drawn in, while the new one grows from half its
+// size and fades in, in the colour it is drawn in now, both in the same box, along the animation
+// of the change (so a colour that changes with the symbol changes with it). With reduced motion, or without an animation, the new
 // symbol is there at once. Views that draw a changing symbol (a padlock that opens, a copy glyph
 // that turns into a check mark) hold one and paint it where they drew the symbol.
 // Main thread only; the frame clock must outlive it.
@@ -49,6 +50,8 @@ public:
 private:
     std::string symbol_;
     std::optional<std::string> outgoing_;
+    QColor outgoingColor_;
+    mutable QColor lastColor_;
     TarrowAnimatedValue<double> progress_;
     std::function<void()> repaint_;
 };

@@ -224,6 +224,28 @@ TEST_F(SymbolReplaceEffectTests, TheOldSymbolGivesWayToTheNewAlongTheAnimation)
     EXPECT_GT(repaints, 5);
 }
 
+TEST_F(SymbolReplaceEffectTests, TheOldSymbolKeepsTheColourItWasDrawnInAsTheNewOneTakesTheNewColour)
+{
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    const auto paintIn = [&](const QColor& color) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        effect.paint(painter, QRectF(0, 0, 24, 24), color, 2);
+    };
+    effect.setSymbol("stop.fill", std::nullopt);
+    paintIn(Qt::red);
+    effect.setSymbol("record.fill", TarrowAnimation::curve(TarrowAnimation::Curve::Easing::linear, 0.2));
+    advanceInSteps(clock, 0.1);
+    // Two discs (names without a drawing of ours) over each other, half each.
+    paintIn(Qt::blue);
+    const QColor middle = image.pixelColor(12, 12);
+    EXPECT_GT(middle.redF(), 0.2);
+    EXPECT_GT(middle.blueF(), 0.2);
+    advanceInSteps(clock, 0.12);
+    paintIn(Qt::blue);
+    EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::blue));
+}
+
 TEST_F(SymbolReplaceEffectTests, ReducedMotionNoAnimationAndTheSameNameReplaceNothingGradually)
 {
     const auto easeOut = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.16);
