@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Views/Markdown/MarkdownDocumentBuilder.h"
+
+#include <QTextBrowser>
+
+#include <string_view>
+
+class BrowserOpening;
+
+// Shows a result's Markdown: a frameless text view as tall as its document, so the scroll
+// view around it does the scrolling. It loads nothing (an image shows its description), keeps
+// no undo history, and lets the text be selected only once the result is finished. A click
+// on a link opens http, https and mailto links, and only those, in the person's browser.
+class OrvaneMarkdownView final : public QTextBrowser {
+public:
+    explicit OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent = nullptr);
+
+    void showMarkdown(std::string_view markdown);
+    void setStyle(const MarkdownDocumentStyle& style);
+    const MarkdownDocumentBuilder& builder() const { return builder_; }
+
+    // Streaming text cannot be selected; finished text can.
+    void setFinished(bool finished);
+    bool isFinished() const { return finished_; }
+
+    // Whether a click on a link to `url` opens it.
+    static bool opensLink(const QUrl& url);
+    // Opens `url` when it may be opened; whether it was handed to the browser.
+    bool openLink(const QUrl& url);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    BrowserOpening& browser_;
+    MarkdownDocumentBuilder builder_;
+    bool finished_ = false;
+};
