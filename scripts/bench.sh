@@ -2,7 +2,8 @@
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
 # history store, preferences, prompt, event-stream, delta and file and image preparation
 # benchmarks in turn, then the whole-process timings of the double copy, the road of one
-# generation and the panel on private X servers. Arguments go to each benchmark binary, for example
+# generation and the panel on private X servers, and of the Markdown result view offscreen.
+# Arguments go to each benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
 set -euo pipefail
 
@@ -18,7 +19,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings MarkdownTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
@@ -26,3 +27,4 @@ done
 "$build/bench/DoubleCopyTimings"
 "$build/bench/GenerationRoadTimings"
 "$build/bench/PanelTimings"
+"$build/bench/MarkdownTimings"

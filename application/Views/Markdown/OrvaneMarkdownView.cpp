@@ -1,6 +1,9 @@
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
 #include "Services/BrowserOpening.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/TarrowResolvedTheme.h"
+#include "Views/Components/ContentDirectionLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
@@ -36,12 +39,28 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
 
 void OrvaneMarkdownView::showMarkdown(std::string_view markdown)
 {
+    MarkdownDocumentStyle style = builder_.style();
+    style.direction = ContentDirectionLayout(markdown).direction();
+    builder_.setStyle(style);
     builder_.setMarkdown(markdown);
 }
 
 void OrvaneMarkdownView::setStyle(const MarkdownDocumentStyle& style)
 {
-    builder_.setStyle(style);
+    MarkdownDocumentStyle directed = style;
+    directed.direction = builder_.style().direction;
+    builder_.setStyle(directed);
+}
+
+MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& theme, double baseFontSize)
+{
+    MarkdownDocumentStyle style;
+    style.font = TarrowFontSpec{.pixelSize = baseFontSize, .weight = QFont::Normal}.font();
+    style.foreground = theme.primaryLabel;
+    style.secondaryForeground = theme.secondaryLabel;
+    style.codeBackground = theme.subtleFill;
+    style.linkForeground = theme.accent;
+    return style;
 }
 
 void OrvaneMarkdownView::setFinished(bool finished)
@@ -68,11 +87,13 @@ bool OrvaneMarkdownView::openLink(const QUrl& url)
 
 int OrvaneMarkdownView::heightForWidth(int width) const
 {
+    const QMargins margins = contentsMargins();
+    const int textWidth = std::max(1, width - margins.left() - margins.right());
     QTextDocument* document = this->document();
-    if (document->textWidth() != width) {
-        document->setTextWidth(width);
+    if (document->textWidth() != textWidth) {
+        document->setTextWidth(textWidth);
     }
-    return static_cast<int>(std::ceil(document->size().height()));
+    return static_cast<int>(std::ceil(document->size().height())) + margins.top() + margins.bottom();
 }
 
 QSize OrvaneMarkdownView::sizeHint() const

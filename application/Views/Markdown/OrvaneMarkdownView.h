@@ -2,6 +2,8 @@
 
 #include "Views/Markdown/MarkdownDocumentBuilder.h"
 
+struct TarrowResolvedTheme;
+
 #include <QTextBrowser>
 
 #include <string_view>
@@ -16,8 +18,13 @@ class OrvaneMarkdownView final : public QTextBrowser {
 public:
     explicit OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent = nullptr);
 
+    // Shows `markdown`, laid out in the writing direction of its first letter (a streamed
+    // text whose first letter arrives later switches then).
     void showMarkdown(std::string_view markdown);
+    // The style's direction is replaced by the text's own.
     void setStyle(const MarkdownDocumentStyle& style);
+    // The result text's look: the desktop font at `baseFontSize` in the theme's colours.
+    static MarkdownDocumentStyle styleFor(const TarrowResolvedTheme& theme, double baseFontSize);
     const MarkdownDocumentBuilder& builder() const { return builder_; }
 
     // Streaming text cannot be selected; finished text can.

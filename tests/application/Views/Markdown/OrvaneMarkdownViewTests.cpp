@@ -2,6 +2,8 @@
 
 #include "Services/BrowserOpening.h"
 
+#include <QTextBlock>
+#include <set>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -102,4 +104,24 @@ TEST(OrvaneMarkdownView, IsAsTallAsItsDocument)
     EXPECT_GT(view.heightForWidth(100), tall); // narrower wraps into more lines
     const int again = view.heightForWidth(300);
     EXPECT_EQ(again, static_cast<int>(std::ceil(view.document()->size().height())));
+}
+
+TEST(OrvaneMarkdownView, TurnsRightToLeftWhenTheFirstLetterOfAStreamArrives)
+{
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    const auto directions = [&] {
+        std::set<Qt::LayoutDirection> found;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            found.insert(block.textDirection());
+        }
+        return found;
+    };
+    view.showMarkdown("## 1.");
+    EXPECT_EQ(directions(), std::set{Qt::LeftToRight});
+    view.showMarkdown("## 1. مرحبا\n\nEnglish words, then more.\n\n");
+    EXPECT_EQ(directions(), std::set{Qt::RightToLeft});
+    view.showMarkdown("## 1. مرحبا\n\nEnglish words, then more.\n\n- item");
+    EXPECT_EQ(directions(), std::set{Qt::RightToLeft});
+    EXPECT_GT(view.builder().lastParseStart(), 0u);
 }
