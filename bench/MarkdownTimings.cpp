@@ -63,7 +63,7 @@ struct OutputView {
         TarrowAppearancePreferences preferences;
         markdown->setStyle(OrvaneMarkdownView::styleFor(
             TarrowResolvedTheme::resolve(preferences, TarrowAppearance::dark, false), 15));
-        markdown->setContentsMargins(2, 0, 38, 8);
+        markdown->setTextMargins(QMargins(2, 0, 38, 8));
         scroll.setContent(markdown);
         scroll.resize(460, 244);
         scroll.show();

@@ -33,6 +33,11 @@ FollowingOutputScrollView::FollowingOutputScrollView(Clock& clock, bool startsFo
     container_->installEventFilter(this);
 
     overlay_->hide();
+    overlay_->setStyleSheet(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 150); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, overlay_, [this](int minimum, int maximum) {
         overlay_->setRange(minimum, maximum);

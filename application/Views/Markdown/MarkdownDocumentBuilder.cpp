@@ -521,11 +521,12 @@ private:
         QTextTableFormat format;
         format.setCellPadding(4);
         format.setCellSpacing(0);
-        format.setBorder(0.5);
+        format.setBorder(1);
         format.setBorderCollapse(true);
         format.setBorderBrush(style_.secondaryForeground);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setTopMargin(firstLeafPending_ ? 0 : spacing_);
+        format.setBottomMargin(spacing_); // the block after a table keeps no top margin of its own
         format.setLayoutDirection(ContentDirectionLayout(direction_).layoutDirection());
         format.setAlignment(ContentDirectionLayout(direction_).alignment());
         firstLeafPending_ = false;

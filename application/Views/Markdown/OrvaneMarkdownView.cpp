@@ -50,6 +50,10 @@ void OrvaneMarkdownView::setStyle(const MarkdownDocumentStyle& style)
     MarkdownDocumentStyle directed = style;
     directed.direction = builder_.style().direction;
     builder_.setStyle(directed);
+    // List bullets and numbers are drawn in the palette's text colour.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, style.foreground);
+    setPalette(palette);
 }
 
 MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& theme, double baseFontSize)
@@ -87,7 +91,7 @@ bool OrvaneMarkdownView::openLink(const QUrl& url)
 
 int OrvaneMarkdownView::heightForWidth(int width) const
 {
-    const QMargins margins = contentsMargins();
+    const QMargins margins = viewportMargins();
     const int textWidth = std::max(1, width - margins.left() - margins.right());
     QTextDocument* document = this->document();
     if (document->textWidth() != textWidth) {
@@ -98,7 +102,7 @@ int OrvaneMarkdownView::heightForWidth(int width) const
 
 QSize OrvaneMarkdownView::sizeHint() const
 {
-    const int width = std::max(1, viewport()->width());
+    const int width = std::max(1, this->width());
     return {width, heightForWidth(width)};
 }
 

@@ -57,7 +57,8 @@ void saveScreen(const QString& name)
 {
     QDir().mkpath(OUTPUT_SCREENSHOT_FOLDER);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    ASSERT_TRUE(screen.save(QString(OUTPUT_SCREENSHOT_FOLDER) + "/" + name + ".png"));
+    const QString suffix = qEnvironmentVariable("OUTPUT_SCREENSHOT_SUFFIX");
+    ASSERT_TRUE(screen.save(QString(OUTPUT_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png"));
 }
 
 TarrowEnvironmentValues darkValues()
@@ -91,7 +92,7 @@ struct OutputWindow {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(12, 12, 12, 12);
         markdown->setStyle(OrvaneMarkdownView::styleFor(environment.values.value().theme, 15));
-        markdown->setContentsMargins(2, 0, 38, 8);
+        markdown->setTextMargins(QMargins(2, 0, 38, 8));
         scroll->setContent(markdown);
         scroll->setFixedHeight(244);
         layout->addWidget(scroll);
@@ -180,19 +181,22 @@ TEST(OutputViewsIntegration, MarkdownSamplerAndArabicResult)
     output.markdown->showMarkdown(arabic);
     settle(500);
     saveScreen("markdown-arabic");
-    // The text hugs the right edge; the trailing margin stays on the right.
+    // The text hugs the right edge; the 38-point trailing margin stays on the right.
     const QImage shot = output.markdown->grab().toImage();
-    int leftmost = shot.width();
-    int rightmost = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (qGray(shot.pixel(x, y)) > 128) {
-                leftmost = std::min(leftmost, x);
-                rightmost = std::max(rightmost, x);
+    const auto brightColumns = [&](int top, int bottom) {
+        std::pair<int, int> columns{shot.width(), -1};
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (qGray(shot.pixel(x, y)) > 128) {
+                    columns = {std::min(columns.first, x), std::max(columns.second, x)};
+                }
             }
         }
-    }
-    EXPECT_GT(rightmost, shot.width() - 38 - 12);
-    EXPECT_LE(rightmost, shot.width() - 38);
-    EXPECT_GT(leftmost, 60);
+        return columns;
+    };
+    const auto [left, right] = brightColumns(0, shot.height());
+    EXPECT_GT(right, shot.width() - 38 - 12);
+    EXPECT_LT(right, shot.width() - 38);
+    EXPECT_GT(brightColumns(0, 20).first, shot.width() / 2); // the short heading, at the right
+    EXPECT_LT(left, shot.width() / 2);
 }
