@@ -48,7 +48,8 @@ void AppCoordinator::cycleModule()
         return;
     }
     const std::string active = activeModuleID();
-    const auto current = std::ranges::find_if(descriptors, [&](const auto& descriptor) { return descriptor.id() == active; });
+    const auto current =
+        std::ranges::find_if(descriptors, [&](const auto& descriptor) { return descriptor.id() == active; });
     if (current == descriptors.end()) {
         return;
     }
@@ -95,7 +96,8 @@ QCoro::Task<> AppCoordinator::performSwitch(AppCoordinator* self, LifetimeGuard:
         }
     }
     if (previousStaysResident) {
-        self->switchTailQueue_.enqueue([self, watcher, previousID] { return prepareForSwitchAway(self, watcher, previousID); });
+        self->switchTailQueue_.enqueue(
+            [self, watcher, previousID] { return prepareForSwitchAway(self, watcher, previousID); });
     }
 }
 

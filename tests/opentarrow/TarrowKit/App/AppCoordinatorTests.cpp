@@ -141,7 +141,8 @@ public:
             TarrowModuleDescriptor descriptor(spec.id, "Module " + spec.id, "circle", QColor(), spec.hotkey,
                                               spec.policy);
             registrations.push_back(TarrowModuleRegistry::Registration{
-                descriptor, [descriptor, configuration = spec.configuration, record](std::shared_ptr<TarrowModuleContext>) {
+                descriptor,
+                [descriptor, configuration = spec.configuration, record](std::shared_ptr<TarrowModuleContext>) {
                     return std::make_shared<RecordingModule>(descriptor, configuration, record);
                 }});
         }
@@ -738,7 +739,8 @@ TEST_F(AppCoordinatorTests, EngagementChangesOnHoverAndNotAgainForAPinDuringIt)
 {
     makeStarted();
     std::vector<bool> seen;
-    auto subscription = coordinator->userEngagementChanges().sink([&](const bool& engaged) { seen.push_back(engaged); });
+    auto subscription =
+        coordinator->userEngagementChanges().sink([&](const bool& engaged) { seen.push_back(engaged); });
     surface->setHovering(true);
     auto pin = pinning->pin("test");
     surface->setHovering(false);
