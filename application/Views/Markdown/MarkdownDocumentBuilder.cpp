@@ -13,7 +13,6 @@
 
 #include <md4c.h>
 
-#include <cctype>
 #include <limits>
 #include <optional>
 
@@ -691,10 +690,13 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
     RenderPass pass(document_, style_, markdown_, segment.sourceStart, segment.startsInEmptyBlock,
                     segments_.size() == 1);
     if (!pass.run()) {
-        // The parser gave up (out of memory, or a text longer than it takes): show it as written.
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QString::fromUtf8(markdown_.data() + segment.sourceStart,
-                                            static_cast<qsizetype>(markdown_.size() - segment.sourceStart)));
+        // The parser gave up (out of memory, or a text longer than it takes): the whole text
+        // shows as written, and the next text is rendered from the start.
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.insertText(QString::fromUtf8(markdown_.data(), static_cast<qsizetype>(markdown_.size())));
+        segments_.assign(1, Segment{});
     } else if (settles) {
         for (const RenderPass::TopLevelBlock& block : pass.topLevelBlocks()) {
             if (!block.firstTextOffset) {
