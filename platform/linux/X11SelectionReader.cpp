@@ -25,6 +25,10 @@ QCoro::Task<> wakeAt(Clock& clock, Clock::Instant deadline, CancellationToken to
 
 struct X11SelectionReader::Transfer {
     xcb_window_t window = XCB_WINDOW_NONE;
+    // The full sequence number of the conversion request.
+    std::uint32_t sequence = 0;
+    // Another client took the selection after the server handed this conversion on.
+    bool ownerReplaced = false;
     bool notified = false;
     xcb_atom_t notifiedProperty = XCB_ATOM_NONE;
     bool incremental = false;
@@ -72,7 +76,7 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, transfer->window, connection_.rootWindow(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    xcb_convert_selection(connection, transfer->window, selection_, target, property_, time);
+    transfer->sequence = xcb_convert_selection(connection, transfer->window, selection_, target, property_, time).sequence;
     connection_.flush();
 
     const auto watcher = guard_.watcher();
@@ -84,10 +88,16 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
         co_return std::optional<std::string>();
     }
     std::optional<std::string> result;
-    if (answered && transfer->notifiedProperty != XCB_ATOM_NONE) {
+    // An answer that came after the conversion was abandoned may be the newer owner's.
+    if (answered && !transfer->abandoned && transfer->notifiedProperty != XCB_ATOM_NONE) {
         xcb_atom_t type = XCB_ATOM_NONE;
         result = readProperty(transfer->window, &type);
-        if (result && type == incrementalType_) {
+        if (result && type == incrementalType_ && transfer->ownerReplaced) {
+            // An incremental transfer from an owner that has been replaced would hold up
+            // the reads of the newer one.
+            xcb_delete_property(connection, transfer->window, property_);
+            result.reset();
+        } else if (result && type == incrementalType_) {
             // Deleting the announcement asks the owner for the first chunk; an empty chunk ends the transfer.
             transfer->incremental = true;
             std::string bytes;
@@ -136,11 +146,16 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
     co_return result;
 }
 
-void X11SelectionReader::abandonAll()
+void X11SelectionReader::selectionOwnerChanged(std::uint32_t sequence)
 {
     for (const auto& [window, transfer] : transfers_) {
-        transfer->abandoned = true;
-        transfer->wake();
+        // Sequence numbers wrap: compared by their distance.
+        const bool handledBeforeTheChange = static_cast<std::int32_t>(sequence - transfer->sequence) >= 0;
+        transfer->ownerReplaced = true;
+        if (!handledBeforeTheChange || transfer->incremental) {
+            transfer->abandoned = true;
+            transfer->wake();
+        }
     }
 }
 
