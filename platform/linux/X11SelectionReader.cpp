@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,17 @@ QCoro::Task<> wakeAt(Clock& clock, Clock::Instant deadline, CancellationToken to
     } catch (...) {
     }
     wakeup->resume();
+}
+
+// Appends as much of `piece` as `limit` leaves room for, growing `bytes` no further
+// than the limit.
+void appendWithin(std::string& bytes, std::string_view piece, std::size_t limit)
+{
+    const auto length = std::min(piece.size(), limit - std::min(limit, bytes.size()));
+    if (bytes.size() + length > bytes.capacity()) {
+        bytes.reserve(std::min(limit, std::max(bytes.size() + length, 2 * bytes.capacity())));
+    }
+    bytes.append(piece.data(), length);
 }
 
 } // namespace
@@ -130,10 +142,10 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
                     result = std::move(bytes);
                     break;
                 }
-                bytes += *chunk;
+                // Never more than the limit, so the buffer never grows past it.
+                appendWithin(bytes, *chunk, limits_.bytes);
                 if (bytes.size() >= limits_.bytes) {
                     // Whoever reads this takes no more: a byte past its limit tells it the copy is larger.
-                    bytes.resize(limits_.bytes);
                     result = std::move(bytes);
                     break;
                 }
@@ -220,16 +232,19 @@ std::optional<std::string> X11SelectionReader::readProperty(xcb_window_t window,
             return std::nullopt;
         }
         *type = reply->type;
-        const int length = xcb_get_property_value_length(reply.get());
-        bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        if (offset == 0) {
+            bytes.reserve(std::min<std::size_t>(length + reply->bytes_after, limits_.bytes));
+        }
+        appendWithin(bytes, std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())), length),
+                     limits_.bytes);
         if (bytes.size() >= limits_.bytes) {
-            bytes.resize(limits_.bytes);
             return bytes;
         }
         if (reply->bytes_after == 0 || length == 0) {
             return bytes;
         }
-        offset += static_cast<std::uint32_t>(length) / 4;
+        offset += static_cast<std::uint32_t>(length / 4);
     }
 }
 
