@@ -1,0 +1,83 @@
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+
+#include "TarrowKit/App/TarrowEnvironment.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::ArrowCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_) {
+            action_();
+        }
+    });
+}
+
+bool TarrowEnvironmentButton::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        followEnvironment();
+        break;
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        if (!hovering_) {
+            hovering_ = true;
+            hoverChanged();
+            if (hoverHandler_) {
+                hoverHandler_(true);
+            }
+        }
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+    case QEvent::Hide:
+        if (hovering_) {
+            hovering_ = false;
+            hoverChanged();
+            if (hoverHandler_) {
+                hoverHandler_(false);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void TarrowEnvironmentButton::paintFocusOutline(QPainter& painter, const QPainterPath& shape) const
+{
+    if (!hasFocus()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(environment().theme.accent, 2));
+    painter.drawPath(shape);
+    painter.restore();
+}
+
+void TarrowEnvironmentButton::followEnvironment()
+{
+    TarrowEnvironment* environment = TarrowEnvironment::of(this);
+    if (environment == followed_) {
+        return;
+    }
+    followed_ = environment;
+    subscription_ = environment ? environment->values.observe([this](const TarrowEnvironmentValues&) {
+        updateGeometry();
+        update();
+    })
+                                : Subscription();
+    updateGeometry();
+    update();
+}
