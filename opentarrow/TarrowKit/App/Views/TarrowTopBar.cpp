@@ -172,7 +172,7 @@ double TarrowTopBar::trailingClusterWidth() const
     return width;
 }
 
-void TarrowTopBar::relayout()
+TarrowTopBar::Layout TarrowTopBar::computeLayout(double barWidth) const
 {
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
@@ -182,32 +182,16 @@ void TarrowTopBar::relayout()
     const double iconSide = metrics.headerIconSize;
     auto centredSquare = [&](double x, double side) { return QRectF(x, middle - side / 2, side, side); };
     const QFontMetricsF labelMetrics(values.typography.topBarLabel.font());
-    const QString title = QString::fromStdString(model_.title);
-    const double titleWidth = labelMetrics.horizontalAdvance(title);
+    const double titleWidth = labelMetrics.horizontalAdvance(QString::fromStdString(model_.title));
 
     Layout placed;
     const double left = insets.leading;
     placed.leadingCluster = QRectF(left, 0, leadingClusterWidth(), barHeight);
-    rootTitle_ = QRectF();
-    const bool atRoot = model_.leadingState == TarrowTopBarModel::LeadingState::root;
-    back_->setVisible(!model_.isAtRoot());
-    if (switcher_) {
-        switcher_->setVisible(model_.leadingState == TarrowTopBarModel::LeadingState::rootWithSwitcher);
-        switcher_->setGeometry(placed.leadingCluster.toAlignedRect());
-    }
-    if (rootIcon_) {
-        rootIcon_->setVisible(atRoot);
-        rootIcon_->setGeometry(centredSquare(left, iconSide).toAlignedRect());
-    }
-    if (atRoot) {
+    if (model_.leadingState == TarrowTopBarModel::LeadingState::root) {
         const double icon = inputs_.leadingIcon ? iconSide : metrics.brandMarkSize;
-        rootTitle_ = QRectF(left + icon + metrics.leadingClusterSpacing, 0, titleWidth + 1, barHeight);
-    } else {
-        back_->setGeometry(centredSquare(left, iconSide).toAlignedRect());
-        const bool hovered = inputs_.isHomeIconHovered && (*inputs_.isHomeIconHovered)();
-        if (hovered) {
-            placed.hoverTitle = QRectF(left + iconSide + metrics.leadingClusterSpacing, 0, titleWidth + 1, barHeight);
-        }
+        placed.rootTitle = QRectF(left + icon + metrics.leadingClusterSpacing, 0, titleWidth + 1, barHeight);
+    } else if (!model_.isAtRoot() && inputs_.isHomeIconHovered && (*inputs_.isHomeIconHovered)()) {
+        placed.hoverTitle = QRectF(left + iconSide + metrics.leadingClusterSpacing, 0, titleWidth + 1, barHeight);
     }
     double leadingEnd = placed.leadingCluster.right();
     if (model_.breadcrumb) {
@@ -220,26 +204,44 @@ void TarrowTopBar::relayout()
         leadingEnd = placed.breadcrumb.right();
     }
 
-    const double trailingWidth = trailingClusterWidth();
-    double trailingLeft = width() - insets.trailing - trailingWidth;
+    double x = barWidth - insets.trailing - trailingClusterWidth();
     if (inputs_.width == TarrowTopBarConfiguration::Width::intrinsic) {
-        trailingLeft = std::max(trailingLeft, leadingEnd + metrics.topBarItemSpacing);
+        x = std::max(x, leadingEnd + metrics.topBarItemSpacing);
     }
-    double x = trailingLeft;
     if (trailingItems_) {
         const QSize itemsSize = trailingItems_->sizeHint();
         placed.trailingItems = QRectF(x, middle - itemsSize.height() / 2.0, itemsSize.width(), itemsSize.height());
-        trailingItems_->setGeometry(placed.trailingItems.toAlignedRect());
         x += itemsSize.width() + metrics.trailingClusterSpacing;
     }
     placed.padlock = centredSquare(x, iconSide);
-    padlock_->setGeometry(placed.padlock.toAlignedRect());
-    gear_->setVisible(model_.showsGear);
     if (model_.showsGear) {
         placed.gear = centredSquare(placed.padlock.right() + metrics.trailingClusterSpacing, iconSide);
-        gear_->setGeometry(placed.gear.toAlignedRect());
     }
-    layout_ = placed;
+    return placed;
+}
+
+void TarrowTopBar::relayout()
+{
+    layout_ = computeLayout(width());
+    const QRect square = QRectF(layout_.leadingCluster.left(), layout_.padlock.top(), environment().metrics.headerIconSize,
+                                environment().metrics.headerIconSize)
+                             .toAlignedRect();
+    back_->setVisible(!model_.isAtRoot());
+    back_->setGeometry(square);
+    if (switcher_) {
+        switcher_->setVisible(model_.leadingState == TarrowTopBarModel::LeadingState::rootWithSwitcher);
+        switcher_->setGeometry(layout_.leadingCluster.toAlignedRect());
+    }
+    if (rootIcon_) {
+        rootIcon_->setVisible(model_.leadingState == TarrowTopBarModel::LeadingState::root);
+        rootIcon_->setGeometry(square);
+    }
+    if (trailingItems_) {
+        trailingItems_->setGeometry(layout_.trailingItems.toAlignedRect());
+    }
+    padlock_->setGeometry(layout_.padlock.toAlignedRect());
+    gear_->setVisible(model_.showsGear);
+    gear_->setGeometry(layout_.gear.toAlignedRect());
     updateGeometry();
 }
 
@@ -251,7 +253,7 @@ QSize TarrowTopBar::sizeHint() const
     double leading = insets.leading + leadingClusterWidth();
     if (model_.breadcrumb) {
         leading += 2 * metrics.topBarItemSpacing + TarrowSymbolImage::glyphSize(values.typography.breadcrumbChevron) +
-                   layout_.breadcrumb.width();
+                   computeLayout(width()).breadcrumb.width();
     }
     const double width = leading + metrics.topBarItemSpacing + trailingClusterWidth() + insets.trailing;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.topBarHeight))};
@@ -329,6 +331,7 @@ void TarrowTopBar::paintBreadcrumb(QPainter& painter) const
 
 void TarrowTopBar::paintEvent(QPaintEvent*)
 {
+    layout_ = computeLayout(width());
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
     QPainter painter(this);
@@ -341,7 +344,7 @@ void TarrowTopBar::paintEvent(QPaintEvent*)
             paintMark(painter, values.branding, frame, metrics.brandMarkSize, metrics.brandMarkStrokeWidth,
                       withOpacity(values.theme.secondaryLabel, metrics.brandMarkOpacity));
         }
-        paintLeadingTitle(painter, rootTitle_);
+        paintLeadingTitle(painter, layout_.rootTitle);
     }
     if (!layout_.hoverTitle.isEmpty()) {
         paintLeadingTitle(painter, layout_.hoverTitle);

@@ -54,13 +54,16 @@ public:
         QRectF trailingItems;
         QRectF padlock;
         QRectF gear;
+        // The title beside the root icon.
+        QRectF rootTitle;
     };
 
     TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent = nullptr);
     ~TarrowTopBar() override;
 
     const TarrowTopBarModel& model() const { return model_; }
-    Layout layout() const { return layout_; }
+    // Where the parts stand at the bar's current width.
+    Layout layout() const { return computeLayout(width()); }
     HeaderGlyphButton* backAffordance() const { return back_; }
     HeaderIcon* padlock() const { return padlock_; }
     HeaderIcon* gear() const { return gear_; }
@@ -77,6 +80,7 @@ protected:
 private:
     void rebuild();
     void relayout();
+    Layout computeLayout(double width) const;
     void settingsAction();
     QWidget* rootIcon();
     double leadingClusterWidth() const;
@@ -88,7 +92,6 @@ private:
     Inputs inputs_;
     TarrowTopBarModel model_;
     Layout layout_;
-    QRectF rootTitle_;
     HeaderGlyphButton* back_ = nullptr;
     HeaderIcon* padlock_ = nullptr;
     HeaderIcon* gear_ = nullptr;
