@@ -3,6 +3,7 @@
 #include "TarrowKit/App/TarrowEnvironment.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,9 +54,15 @@ bool TarrowEnvironmentButton::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
+void TarrowEnvironmentButton::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void TarrowEnvironmentButton::paintFocusOutline(QPainter& painter, const QPainterPath& shape) const
 {
-    if (!hasFocus()) {
+    if (!hasFocus() || !keyboardFocus_) {
         return;
     }
     painter.save();

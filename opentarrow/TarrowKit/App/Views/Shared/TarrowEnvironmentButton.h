@@ -24,6 +24,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     // Called when the pointer enters or leaves, after `isHovering` changed.
     virtual void hoverChanged() { update(); }
     // The accent outline around `shape` while the button has keyboard focus.
@@ -35,6 +36,8 @@ private:
     std::function<void()> action_;
     std::function<void(bool)> hoverHandler_;
     bool hovering_ = false;
+    // Focus that came from Tab or Shift+Tab, not from the window becoming active.
+    bool keyboardFocus_ = false;
     const void* followed_ = nullptr;
     Subscription subscription_;
 };

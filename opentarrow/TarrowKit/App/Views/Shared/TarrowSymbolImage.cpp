@@ -155,6 +155,17 @@ QPainterPath checkmark(double weight)
     return TarrowSymbolImage::strokedPolyline({{4, 12.5}, {9.5, 18}, {20, 6}}, weight);
 }
 
+QPainterPath textAlignLeft(double weight)
+{
+    QPainterPath lines;
+    const double widths[] = {16, 11, 16, 9};
+    for (int index = 0; index < 4; ++index) {
+        const double y = 5.5 + index * 4.3;
+        lines = lines.united(TarrowSymbolImage::strokedPolyline({{3.5, y}, {3.5 + widths[index], y}}, weight));
+    }
+    return lines;
+}
+
 QPainterPath keyboard(double weight)
 {
     QPainterPath frame;
@@ -197,6 +208,7 @@ std::map<std::string, TarrowSymbolImage::Drawing, std::less<>>& drawings()
         {"xmark", xmark},
         {"checkmark", checkmark},
         {"keyboard", keyboard},
+        {"text.alignleft", textAlignLeft},
     };
     return registered;
 }
