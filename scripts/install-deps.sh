@@ -8,11 +8,12 @@ packages=(
   cmake ninja-build ccache g++ pkg-config
   # libraries
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
-  libsecret-1-dev libmd4c-dev libheif-dev
+  libsecret-1-dev libmd4c-dev libheif-dev libsodium-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-shape0-dev libxcb-xkb-dev libxcb-randr0-dev libx11-xcb-dev libxkbcommon-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus gnome-keyring xfwm4 fluxbox xterm featherpad
+  desktop-file-utils
 )
 
 missing=()

@@ -9,6 +9,24 @@
 namespace {
 
 constexpr const char* contextProperty = "tarrowHostedContext";
+constexpr const char* insetsOverrideProperty = "tarrowContentInsetsOverride";
+
+// Holds a subtree's insets override; a child of the subtree's root, so it ends with it.
+class InsetsOverride : public QObject {
+public:
+    InsetsOverride(QWidget* root, std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce)
+        : QObject(root)
+        , reduce(std::move(reduce))
+    {
+    }
+    std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce;
+};
+
+InsetsOverride* insetsOverrideOf(const QWidget* widget)
+{
+    const QVariant value = widget->property(insetsOverrideProperty);
+    return value.isValid() ? reinterpret_cast<InsetsOverride*>(value.value<quintptr>()) : nullptr;
+}
 
 } // namespace
 
@@ -41,10 +59,37 @@ TarrowHostedContext* TarrowHostedContext::of(const QWidget* view)
     return nullptr;
 }
 
+void TarrowHostedContext::overrideContentInsets(QWidget* root,
+                                                std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce)
+{
+    delete insetsOverrideOf(root);
+    auto* holder = new InsetsOverride(root, std::move(reduce));
+    root->setProperty(insetsOverrideProperty, QVariant::fromValue(reinterpret_cast<quintptr>(holder)));
+}
+
 TarrowContentInsets TarrowHostedContext::contentInsets(const QWidget* view)
 {
-    const auto* context = of(view);
-    return context ? context->tarrowContentInsets() : TarrowContentInsets::zero();
+    // The overrides between the view and the surface's root, the nearest first.
+    std::vector<const InsetsOverride*> overrides;
+    const TarrowHostedContext* context = nullptr;
+    for (const QWidget* widget = view; widget; widget = widget->parentWidget()) {
+        if (const InsetsOverride* holder = insetsOverrideOf(widget)) {
+            overrides.push_back(holder);
+        }
+        const QVariant value = widget->property(contextProperty);
+        if (value.isValid()) {
+            context = reinterpret_cast<const TarrowHostedContext*>(value.value<quintptr>());
+            break;
+        }
+    }
+    if (!context) {
+        return TarrowContentInsets::zero();
+    }
+    TarrowContentInsets insets = context->tarrowContentInsets();
+    for (auto holder = overrides.rbegin(); holder != overrides.rend(); ++holder) {
+        insets = (*holder)->reduce(insets);
+    }
+    return insets;
 }
 
 TarrowCompactActivityAction TarrowHostedContext::compactActivity(const QWidget* view)

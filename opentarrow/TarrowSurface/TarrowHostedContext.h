@@ -37,7 +37,11 @@ public:
     // Makes `root` and everything inside it see no context, as if outside a surface.
     static void shieldFromSurface(QWidget* root);
 
-    // For hosted views.
+    // Makes the views inside `root` see the insets `reduce` makes of those `root` would see
+    // (a column's padding taken off); replaces an earlier one on `root`, nests with those above.
+    static void overrideContentInsets(QWidget* root, std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce);
+
+    // For hosted views: the surface's insets, as the overrides above the view change them.
     static TarrowContentInsets contentInsets(const QWidget* view);
     static TarrowCompactActivityAction compactActivity(const QWidget* view);
     // Absent withdraws this view's colour.

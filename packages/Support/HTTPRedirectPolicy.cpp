@@ -22,6 +22,11 @@ std::optional<Origin> origin(std::string_view text)
     return Origin{scheme, url.host().toLower(), url.port(scheme == "https" ? 443 : 80)};
 }
 
+bool isLoopbackHost(const QString& host)
+{
+    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+}
+
 } // namespace
 
 bool HTTPRedirectPolicy::follows(std::string_view from, std::string_view to) const
@@ -32,6 +37,16 @@ bool HTTPRedirectPolicy::follows(std::string_view from, std::string_view to) con
     }
     if (std::holds_alternative<FollowSameOrigin>(value)) {
         return origin(from) == target;
+    }
+    if (std::holds_alternative<FollowSecure>(value)) {
+        const auto source = origin(from);
+        if (!source) {
+            return false;
+        }
+        if (isLoopbackHost(std::get<1>(*source))) {
+            return isLoopbackHost(std::get<1>(*target));
+        }
+        return std::get<0>(*target) == "https";
     }
     if (const auto* allowed = std::get_if<FollowTo>(&value)) {
         return std::any_of(allowed->origins.begin(), allowed->origins.end(),

@@ -17,6 +17,10 @@
 //   each written "scheme://host" or "scheme://host:port" (a port left out is the
 //   scheme's default; scheme and host are compared without regard to case). List only
 //   servers trusted with the whole request.
+// - followSecure(): for downloads that are checked on arrival (update feeds and files):
+//   from a URL on loopback (127.0.0.1, ::1, localhost) only to another on loopback, so
+//   a plain-HTTP server on this machine never sends the request elsewhere; from any
+//   other URL only to an HTTPS URL.
 //
 // A followed redirect sends the request again to the target with the same headers:
 // 307 and 308 keep the method and the body; 303, and 301 or 302 of a POST, turn it into
@@ -33,14 +37,18 @@ struct HTTPRedirectPolicy {
         std::vector<std::string> origins;
         bool operator==(const FollowTo&) const = default;
     };
+    struct FollowSecure {
+        bool operator==(const FollowSecure&) const = default;
+    };
 
     static constexpr int maximumRedirects = 10;
 
-    std::variant<FollowNone, FollowSameOrigin, FollowTo> value;
+    std::variant<FollowNone, FollowSameOrigin, FollowTo, FollowSecure> value;
 
     static HTTPRedirectPolicy followNone() { return {FollowNone{}}; }
     static HTTPRedirectPolicy followSameOrigin() { return {FollowSameOrigin{}}; }
     static HTTPRedirectPolicy followTo(std::vector<std::string> origins) { return {FollowTo{std::move(origins)}}; }
+    static HTTPRedirectPolicy followSecure() { return {FollowSecure{}}; }
 
     // Whether a redirect of the request for `from` to `to` (both absolute URLs) is
     // followed. A URL that cannot be read, or one with a user name or password, never is.

@@ -1,5 +1,7 @@
 #include "linux/DesktopEntryIndex.h"
 
+#include "linux/DesktopEntryKeyFile.h"
+
 #include "Support/UnicodeText.h"
 
 #include <QString>
@@ -12,70 +14,12 @@
 #include <iterator>
 #include <set>
 #include <system_error>
-#include <unordered_map>
 
 namespace {
 
 constexpr auto rescanInterval = std::chrono::seconds(10);
 // Desktop entries are a few kilobytes; anything far larger is not one.
 constexpr std::uintmax_t largestEntryFile = 1024 * 1024;
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto isSpace = [](char character) { return character == ' ' || character == '\t'; };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// The escapes of a value: \s, \n, \t, \r and \\; any other backslash stays as written.
-std::string unescaped(std::string_view value)
-{
-    std::string text;
-    text.reserve(value.size());
-    for (std::size_t index = 0; index < value.size(); ++index) {
-        if (value[index] != '\\' || index + 1 == value.size()) {
-            text.push_back(value[index]);
-            continue;
-        }
-        switch (value[index + 1]) {
-        case 's': text.push_back(' '); break;
-        case 'n': text.push_back('\n'); break;
-        case 't': text.push_back('\t'); break;
-        case 'r': text.push_back('\r'); break;
-        case '\\': text.push_back('\\'); break;
-        default: text.append(value.substr(index, 2)); break;
-        }
-        ++index;
-    }
-    return text;
-}
-
-// The first word of an Exec value: up to the first blank, or a double-quoted word whose
-// backslashes escape the next character.
-std::optional<std::string> execProgram(std::string_view exec)
-{
-    exec = trimmed(exec);
-    std::string program;
-    if (!exec.empty() && exec.front() == '"') {
-        for (std::size_t index = 1; index < exec.size() && exec[index] != '"'; ++index) {
-            if (exec[index] == '\\' && index + 1 < exec.size()) {
-                ++index;
-            }
-            program.push_back(exec[index]);
-        }
-    } else {
-        program = std::string(exec.substr(0, exec.find_first_of(" \t")));
-    }
-    if (program.empty()) {
-        return std::nullopt;
-    }
-    return program;
-}
 
 // The Name keys to try for a locale "lang_COUNTRY.ENCODING@MODIFIER", most specific first.
 std::vector<std::string> nameKeys(std::string_view locale)
@@ -220,58 +164,20 @@ std::string DesktopEntryIndex::localeFromEnvironment()
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(std::string_view text, std::string id,
                                                                  std::string_view locale)
 {
-    if (text.starts_with("\xef\xbb\xbf")) {
-        text.remove_prefix(3);
-    }
-    std::unordered_map<std::string, std::string> values;
-    bool inGroup = false;
-    bool sawGroup = false;
-    while (!text.empty()) {
-        const auto lineEnd = text.find('\n');
-        auto line = text.substr(0, lineEnd);
-        text = lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        line = trimmed(line);
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inGroup;
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inGroup || equals == std::string_view::npos) {
-            continue;
-        }
-        // The first of repeated keys counts.
-        values.try_emplace(std::string(trimmed(line.substr(0, equals))), unescaped(trimmed(line.substr(equals + 1))));
-    }
-    if (!sawGroup) {
-        return std::nullopt;
-    }
-    const auto value = [&values](const std::string& key) -> std::optional<std::string> {
-        const auto found = values.find(key);
-        if (found == values.end() || found->second.empty() || !isValidUtf8(found->second)) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
-    if (value("Hidden") == "true") {
+    const auto file = DesktopEntryKeyFile::parse(text);
+    if (!file || file->value("Hidden") == "true") {
         return std::nullopt;
     }
     Entry entry{.id = std::move(id)};
     for (const auto& key : nameKeys(locale)) {
-        if (auto name = value(key)) {
+        if (auto name = file->value(key)) {
             entry.localizedName = std::move(name);
             break;
         }
     }
-    entry.startupWMClass = value("StartupWMClass");
-    if (const auto exec = value("Exec")) {
-        entry.execProgram = execProgram(*exec);
+    entry.startupWMClass = file->value("StartupWMClass");
+    if (const auto exec = file->value("Exec")) {
+        entry.execProgram = DesktopEntryKeyFile::execProgram(*exec);
     }
     return entry;
 }

@@ -29,3 +29,16 @@ QFont TarrowFontSpec::font() const
     }
     return font;
 }
+
+QFont TarrowFontSpec::font(TarrowFontDesign design) const
+{
+    QFont designed = font();
+    if (design == TarrowFontDesign::monospaced && !monospaced) {
+        designed.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        designed.setStyleHint(QFont::Monospace);
+    } else if (design == TarrowFontDesign::serif && !monospaced) {
+        designed.setFamilies({QStringLiteral("serif")});
+        designed.setStyleHint(QFont::Serif);
+    }
+    return designed;
+}

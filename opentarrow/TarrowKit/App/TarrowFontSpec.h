@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarrowKit/App/TarrowFontDesign.h"
+
 #include <QFont>
 
 #include <optional>
@@ -14,6 +16,9 @@ struct TarrowFontSpec {
     // The font to draw with: the size set in points through the screen's logical DPI, so
     // fractional sizes stay fractional. Needs a GUI application.
     QFont font() const;
+    // The same in a subtree's design: monospaced takes the fixed-pitch family, serif a serif
+    // family; the desktop has no rounded kin of its UI font, so rounded keeps the UI font.
+    QFont font(TarrowFontDesign design) const;
 
     bool operator==(const TarrowFontSpec&) const = default;
 };

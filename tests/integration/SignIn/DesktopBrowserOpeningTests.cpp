@@ -20,22 +20,27 @@ public slots:
 
 } // namespace
 
-TEST(DesktopBrowserOpening, HandsWebPagesToTheDesktopAndNothingElse)
+TEST(DesktopBrowserOpening, HandsWebPagesAndMailLinksToTheDesktopAndNothingElse)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "catchUrl");
-    QDesktopServices::setUrlHandler("file", &catcher, "catchUrl");
+    for (const char* scheme : {"https", "file", "mailto", "javascript"}) {
+        QDesktopServices::setUrlHandler(scheme, &catcher, "catchUrl");
+    }
     DesktopBrowserOpening browser;
 
     const std::string authorize = "https://auth.example.com/oauth/authorize?client_id=app&state=a%2Fb";
     EXPECT_TRUE(browser.open(authorize));
     EXPECT_FALSE(browser.open("file:///etc/passwd"));
+    EXPECT_FALSE(browser.open("javascript:alert(1)"));
     EXPECT_FALSE(browser.open("not a url"));
-    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_TRUE(browser.open("mailto:someone@example.com?subject=Hello%20there"));
+    ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0].toEncoded().toStdString(), authorize);
+    EXPECT_EQ(catcher.urls[1].toEncoded().toStdString(), "mailto:someone@example.com?subject=Hello%20there");
 
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("file");
+    for (const char* scheme : {"https", "file", "mailto", "javascript"}) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
 }
 
 #include "DesktopBrowserOpeningTests.moc"

@@ -40,7 +40,9 @@ protected:
 
     struct CountingHaptics final : TarrowHaptics {
         void performAlignment() override { ++count; }
+        void performLevelChange() override { ++levelChanges; }
         int count = 0;
+        int levelChanges = 0;
     };
 
     void SetUp() override

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(HTTPRedirectPolicy, FollowsOnlyWhatItNames)
 {
     const auto none = HTTPRedirectPolicy::followNone();
@@ -36,4 +38,28 @@ TEST(HTTPRedirectPolicy, FollowsOnlyWhatItNames)
         EXPECT_EQ(trusted.follows(from, c.to), c.trusted);
     }
     EXPECT_EQ(HTTPRequest().redirectPolicy, none);
+}
+
+TEST(HTTPRedirectPolicy, SecureFollowsHTTPSAndKeepsLoopbackOnLoopback)
+{
+    const auto secure = HTTPRedirectPolicy::followSecure();
+    const struct {
+        const char* from;
+        const char* to;
+        bool follows;
+    } cases[] = {
+        {"https://updates.example.org/feed.xml", "https://cdn.example.net/feed.xml", true},
+        {"https://updates.example.org/feed.xml", "http://updates.example.org/feed.xml", false},
+        {"https://updates.example.org/feed.xml", "http://127.0.0.1:8080/feed.xml", false},
+        {"http://127.0.0.1:8080/feed.xml", "http://127.0.0.1:9090/other.xml", true},
+        {"http://localhost:8080/feed.xml", "http://[::1]:8080/feed.xml", true},
+        {"http://127.0.0.1:8080/feed.xml", "https://updates.example.org/feed.xml", false},
+        {"http://127.0.0.1:8080/feed.xml", "http://updates.example.org/feed.xml", false},
+        {"https://updates.example.org/feed.xml", "https://user:secret@cdn.example.net/f", false},
+        {"not a url", "https://cdn.example.net/feed.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(secure.follows(c.from, c.to), c.follows);
+    }
 }

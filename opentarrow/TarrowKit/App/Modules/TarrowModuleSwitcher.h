@@ -1,35 +1,28 @@
 #pragma once
 
-#include <algorithm>
+#include "TarrowKit/App/Modules/TarrowModuleDescriptor.h"
+
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-// What the top bar's module menu offers: the registered modules, the active one, those asking
-// for attention, and the action that switches to a module by id.
+// What the top bar's module switcher draws: every module in registration order, the active
+// one, those asking for attention, and how to ask the coordinator for a switch.
 struct TarrowModuleSwitcher {
-    // One registered module as the menu shows it.
-    struct Module {
-        std::string id;
-        std::string displayName;
-        // A symbol name.
-        std::string icon;
-
-        bool operator==(const Module&) const = default;
-    };
-
-    std::vector<Module> modules;
+    std::vector<TarrowModuleDescriptor> modules;
     std::string activeID;
     std::set<std::string> attentionIDs;
-    std::function<void(const std::string& id)> switchTo;
+    std::function<void(const std::string& moduleID)> switchTo;
 
-    // The first module whose id is the active one.
-    std::optional<Module> activeDescriptor() const
+    std::optional<TarrowModuleDescriptor> activeDescriptor() const
     {
-        const auto found = std::find_if(modules.begin(), modules.end(),
-                                        [this](const Module& module) { return module.id == activeID; });
-        return found == modules.end() ? std::nullopt : std::optional(*found);
+        for (const TarrowModuleDescriptor& module : modules) {
+            if (module.id() == activeID) {
+                return module;
+            }
+        }
+        return std::nullopt;
     }
 };

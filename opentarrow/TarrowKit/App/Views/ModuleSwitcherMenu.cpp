@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 #include "TarrowKit/App/Views/TarrowMarkView.h"
 #include "TarrowKit/App/Views/TarrowTopBarModel.h"
 
@@ -67,8 +68,11 @@ QMenu* ModuleSwitcherMenu::makeMenu(QWidget* parent) const
 
 void ModuleSwitcherMenu::showMenu()
 {
-    // KEEPS-EXPANDED SEAM: the open menu holds the panel expanded once the shared modifier lands.
     QMenu* menu = makeMenu(this);
+    // The menu is a window of its own: the pointer on it has left the panel.
+    if (clock_) {
+        TarrowKeepsExpanded::whileOpen(menu, this, *clock_);
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu_ = menu;
     menu->popup(mapToGlobal(QPoint(0, height())));

@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <optional>
+
+class Clock;
 #include <string>
 
 
@@ -23,6 +25,8 @@ public:
                        TarrowResolvedTheme theme, TarrowHostBranding branding, QWidget* parent = nullptr);
 
     void setSwitcher(TarrowModuleSwitcher switcher);
+    // The open menu keeps the panel expanded (TarrowKeepsExpanded); the clock outlives the view.
+    void keepPanelExpandedWhileOpen(Clock& clock) { clock_ = &clock; }
     // The label's symbol, none when the host's mark stands in for it.
     std::optional<std::string> labelIcon() const;
     std::string labelTitle() const;
@@ -45,4 +49,5 @@ private:
     TarrowResolvedTheme theme_;
     TarrowHostBranding branding_;
     QPointer<QMenu> menu_;
+    Clock* clock_ = nullptr;
 };

@@ -77,11 +77,17 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
                                   }
                               },
                               this);
+    if (inputs_.frameClock) {
+        padlock_->animateSymbolChanges(*inputs_.frameClock);
+    }
     gear_ = new HeaderIcon("gearshape", false, inputs_.chromeInteractionAccent,
                            QString::fromStdString(values.labels.settingsHelp), [this] { settingsAction(); }, this);
     if (inputs_.moduleSwitcher) {
         switcher_ = new ModuleSwitcherMenu(*inputs_.moduleSwitcher, inputs_.leadingIcon,
                                            inputs_.leadingTitle(appState_), values.theme, values.branding, this);
+        if (inputs_.clock) {
+            switcher_->keepPanelExpandedWhileOpen(*inputs_.clock);
+        }
     }
     if (inputs_.leadingIcon) {
         rootIcon_ = new StaticHeaderIcon(*inputs_.leadingIcon, this);

@@ -17,6 +17,8 @@
 #include <vector>
 
 class AppState;
+class Clock;
+class TarrowFrameClock;
 class HeaderGlyphButton;
 class HeaderIcon;
 class ModuleSwitcherMenu;
@@ -43,6 +45,10 @@ public:
         TarrowViewBuilder trailingItems;
         TarrowTopBarConfiguration::Width width = TarrowTopBarConfiguration::Width::contentColumn;
         std::optional<TarrowModuleSwitcher> moduleSwitcher;
+        // With a frame clock the padlock's symbol changes with the replace effect; with a clock
+        // the module menu keeps the panel expanded while open. Both outlive the bar.
+        TarrowFrameClock* frameClock = nullptr;
+        Clock* clock = nullptr;
     };
 
     // Where the parts stand, in the bar's coordinates.

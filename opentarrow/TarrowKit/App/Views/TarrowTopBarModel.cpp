@@ -31,13 +31,13 @@ TarrowTopBarModel TarrowTopBarModel::make(const AppState& appState, const std::s
 std::vector<TarrowTopBarModel::SwitcherEntry> TarrowTopBarModel::switcherEntries(const TarrowModuleSwitcher& switcher)
 {
     std::vector<SwitcherEntry> entries;
-    for (const TarrowModuleSwitcher::Module& module : switcher.modules) {
-        if (module.id == switcher.activeID) {
-            entries.push_back({module.id, module.displayName, "checkmark"});
-        } else if (switcher.attentionIDs.contains(module.id)) {
-            entries.push_back({module.id, module.displayName + "  •", module.icon});
+    for (const TarrowModuleDescriptor& module : switcher.modules) {
+        if (module.id() == switcher.activeID) {
+            entries.push_back({module.id(), module.displayName, "checkmark"});
+        } else if (switcher.attentionIDs.contains(module.id())) {
+            entries.push_back({module.id(), module.displayName + "  •", module.icon});
         } else {
-            entries.push_back({module.id, module.displayName, module.icon});
+            entries.push_back({module.id(), module.displayName, module.icon});
         }
     }
     return entries;

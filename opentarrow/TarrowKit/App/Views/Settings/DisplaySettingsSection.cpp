@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsModel.h"
+#include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 #include "TarrowSurface/TarrowScreens.h"
 
 #include <QComboBox>
@@ -10,7 +11,7 @@
 #include <QVBoxLayout>
 
 DisplaySettingsSection::DisplaySettingsSection(AppState& appState, TarrowScreens& screens,
-                                               const TarrowDisplayIdentities& identities, QWidget* parent)
+                                               const TarrowDisplayIdentities& identities, Clock* clock, QWidget* parent)
     : TarrowEnvironmentView(parent), appState_(appState), screens_(screens), identities_(identities),
       displays_(TarrowScreenLocator::connectedDisplays(screens, identities)), picker_(new QComboBox),
       caption_(new QLabel)
@@ -32,7 +33,10 @@ DisplaySettingsSection::DisplaySettingsSection(AppState& appState, TarrowScreens
         appState_.replaceDisplayPreference(
             DisplaySettingsModel::preference(picker_->itemData(index).toString().toStdString()));
     });
-    // KEEPS-EXPANDED SEAM: the open list holds the panel expanded once the shared modifier lands.
+    // The list is a window of its own: the pointer on it has left the panel.
+    if (clock) {
+        TarrowKeepsExpanded::whileOpen(picker_, *clock);
+    }
     subscriptions_.push_back(appState_.displayPreferencePublisher().sink(
         [this](const TarrowDisplayPreference& preference) { rebuild(preference); }));
     subscriptions_.push_back(screens_.observeParameterChanges([this] {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class AppState;
+class Clock;
 class QComboBox;
 class QLabel;
 class TarrowDisplayIdentities;
@@ -19,8 +20,9 @@ class TarrowScreens;
 // stored choice. Main thread only; the state, screens and identities outlive the row.
 class DisplaySettingsSection final : public TarrowEnvironmentView {
 public:
+    // With a clock the open list keeps the panel expanded (TarrowKeepsExpanded); it outlives the row.
     DisplaySettingsSection(AppState& appState, TarrowScreens& screens, const TarrowDisplayIdentities& identities,
-                           QWidget* parent = nullptr);
+                           Clock* clock = nullptr, QWidget* parent = nullptr);
     ~DisplaySettingsSection() override;
 
     QComboBox* picker() const { return picker_; }

@@ -8,7 +8,9 @@
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/App/Views/TarrowTopBarModel.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
 #include "fake/InMemoryUserDefaults.h"
+#include "fake/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -83,7 +85,9 @@ TEST_F(TarrowChromeViewsTests, TheLeadingClusterFollowsViewModeCrumbAndSwitcher)
 TEST_F(TarrowChromeViewsTests, TheSwitcherChecksTheActiveModuleAndMarksThoseAskingForAttention)
 {
     std::vector<std::string> switched;
-    TarrowModuleSwitcher switcher{{{"a", "Alpha", "house"}, {"b", "Beta", "text.bubble"}, {"c", "Gamma", "sparkles"}},
+    TarrowModuleSwitcher switcher{{TarrowModuleDescriptor("a", "Alpha", "house", Qt::red),
+                                   TarrowModuleDescriptor("b", "Beta", "text.bubble", Qt::red),
+                                   TarrowModuleDescriptor("c", "Gamma", "sparkles", Qt::red)},
                                   "a",
                                   {"a", "b"},
                                   [&](const std::string& id) { switched.push_back(id); }};
@@ -170,6 +174,25 @@ TEST_F(TarrowChromeViewsTests, TheTopBarPlacesItsClustersAndItsButtonsAct)
 
     bar.padlock()->click();
     EXPECT_EQ(keepOpenToggles, 1);
+}
+
+TEST_F(TarrowChromeViewsTests, ThePadlockReplacesItsSymbolWhenKeepOpenFlips)
+{
+    ManualClock clock;
+    TarrowFrameClock frameClock(clock);
+    TarrowTopBar::Inputs inputs;
+    inputs.frameClock = &frameClock;
+    auto bar = std::make_unique<TarrowTopBar>(*state, inputs);
+    TarrowAppearancePreferences preferences = state->appearancePreferences();
+    preferences.keepTarrowOpen = true;
+    state->replaceAppearancePreferences(preferences);
+    settle();
+    EXPECT_EQ(bar->padlock()->systemName(), "lock.fill");
+    EXPECT_TRUE(bar->padlock()->isActive());
+    EXPECT_TRUE(bar->padlock()->isReplacingSymbol());
+    // Waits the bar's end cancels finish while the clock is there.
+    bar.reset();
+    settle();
 }
 
 TEST_F(TarrowChromeViewsTests, AHostSettingsRequestIsCalledInsteadAndWithoutAGearThePadlockIsLast)

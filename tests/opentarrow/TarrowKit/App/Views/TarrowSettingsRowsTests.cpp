@@ -1,5 +1,9 @@
 #include "../../System/FakeTarrowDisplayIdentities.h"
+#include "TarrowKit/App/AppServices.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/TarrowPresentationPinning.h"
+#include "TarrowKit/App/TarrowPresentationPinningKey.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsModel.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
@@ -9,6 +13,7 @@
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 #include "TarrowSurface/TarrowScreens.h"
 #include "fake/InMemoryUserDefaults.h"
+#include "fake/ManualClock.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -180,6 +185,30 @@ TEST_F(TarrowSettingsRowsTests, TheDisplayMenuStoresEveryChoiceAndFollowsScreens
     state->replaceDisplayPreference(Preference::main());
     screens.change();
     EXPECT_EQ(picker->count(), 2); // no identifiable display: no separator either
+}
+
+TEST_F(TarrowSettingsRowsTests, TheOpenDisplayListKeepsThePanelExpanded)
+{
+    ManualClock clock;
+    auto broker = TarrowPresentationPinning::make();
+    auto services = std::make_shared<AppServices>();
+    services->register_<TarrowPresentationPinningKey>(broker);
+    TarrowEnvironmentValues values;
+    values.appServices = services;
+    TarrowEnvironment environment(values);
+    QWidget panel;
+    environment.attachTo(&panel);
+    PluggedScreens screens;
+    FakeTarrowDisplayIdentities identities;
+    auto* section = new DisplaySettingsSection(*state, screens, identities, &clock, &panel);
+    panel.show();
+    section->picker()->showPopup();
+    EXPECT_TRUE(broker->isPinned());
+    section->picker()->hidePopup();
+    delete section;
+    EXPECT_FALSE(broker->isPinned());
+    // Waits the row's end cancels finish while the clock is there.
+    QCoreApplication::processEvents();
 }
 
 TEST_F(TarrowSettingsRowsTests, KeyCapsAreAtLeastTheMinimumAndExactlyAsWideAsAWiderSymbol)

@@ -1,0 +1,199 @@
+#include "Views/Components/FollowingOutputScrollView.h"
+
+#include "Support/CancellationError.h"
+#include "Support/DetachedTask.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int overlayWidth = 8;
+
+} // namespace
+
+FollowingOutputScrollView::FollowingOutputScrollView(Clock& clock, bool startsFollowingLatest, QWidget* parent)
+    : QScrollArea(parent), clock_(clock), model_(startsFollowingLatest), container_(new QWidget),
+      overlay_(new QScrollBar(Qt::Vertical, this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    container_->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(container_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* endMarker = new QWidget;
+    endMarker->setFixedHeight(1);
+    layout->addWidget(endMarker);
+    setWidget(container_);
+    container_->installEventFilter(this);
+
+    overlay_->hide();
+    overlay_->setStyleSheet(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 150); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, overlay_, [this](int minimum, int maximum) {
+        overlay_->setRange(minimum, maximum);
+        overlay_->setPageStep(verticalScrollBar()->pageStep());
+        overlay_->setVisible(maximum > minimum);
+        reportGeometry();
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        overlay_->setValue(value);
+        reportGeometry();
+    });
+    connect(overlay_, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    connect(overlay_, &QScrollBar::sliderPressed, this,
+            [this] { changePhase(FollowingScrollModel::ScrollPhase::tracking); });
+    connect(overlay_, &QScrollBar::sliderReleased, this,
+            [this] { changePhase(FollowingScrollModel::ScrollPhase::idle); });
+    connect(overlay_, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && !overlay_->isSliderDown()) {
+            // A click on the track or an arrow: the person scrolls, as with a wheel.
+            changePhase(FollowingScrollModel::ScrollPhase::interacting);
+            extendWheelScrolling();
+        }
+    });
+}
+
+FollowingOutputScrollView::~FollowingOutputScrollView()
+{
+    lifetimeToken_.cancel();
+}
+
+void FollowingOutputScrollView::setContent(QWidget* content)
+{
+    auto* layout = static_cast<QVBoxLayout*>(container_->layout());
+    if (content_ != nullptr) {
+        layout->removeWidget(content_);
+        delete content_;
+    }
+    content_ = content;
+    layout->insertWidget(0, content_);
+}
+
+FollowingScrollModel::ScrollMetrics FollowingOutputScrollView::currentMetrics() const
+{
+    return FollowingScrollModel::metrics(container_->height(), verticalScrollBar()->value(), viewport()->height());
+}
+
+void FollowingOutputScrollView::reportGeometry()
+{
+    const FollowingScrollModel::ScrollMetrics metrics = currentMetrics();
+    if (metrics == lastMetrics_) {
+        return;
+    }
+    const FollowingScrollModel::ScrollMetrics old = lastMetrics_;
+    lastMetrics_ = metrics;
+    if (model_.geometryChanged(old, metrics)) {
+        scheduleScrollToBottom();
+    }
+}
+
+void FollowingOutputScrollView::changePhase(FollowingScrollModel::ScrollPhase phase)
+{
+    if (phase != model_.scrollPhase()) {
+        model_.phaseChanged(phase, currentMetrics());
+    }
+}
+
+void FollowingOutputScrollView::scheduleScrollToBottom()
+{
+    const unsigned generation = ++scrollGeneration_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != scrollGeneration_ || !model_.scheduledScrollMoves()) {
+                return;
+            }
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> FollowingOutputScrollView::endWheelAfterPause(Clock& clock, LifetimeGuard::Watcher watcher,
+                                                           FollowingOutputScrollView* view, CancellationToken token)
+{
+    try {
+        while (true) {
+            if (!watcher.isAlive()) {
+                co_return;
+            }
+            const Clock::Instant deadline = view->wheelDeadline_;
+            if (deadline <= clock.now()) {
+                break;
+            }
+            co_await clock.sleepUntil(deadline, token);
+        }
+        view->wheelWaiterRunning_ = false;
+        if (view->model_.scrollPhase() == FollowingScrollModel::ScrollPhase::interacting) {
+            view->changePhase(FollowingScrollModel::ScrollPhase::idle);
+        }
+    } catch (const CancellationError&) {
+    }
+}
+
+void FollowingOutputScrollView::wheelEvent(QWheelEvent* event)
+{
+    if (!overlay_->isSliderDown()) {
+        changePhase(FollowingScrollModel::ScrollPhase::interacting);
+    }
+    QScrollArea::wheelEvent(event);
+    reportGeometry();
+    extendWheelScrolling();
+}
+
+void FollowingOutputScrollView::extendWheelScrolling()
+{
+    wheelDeadline_ = clock_.now() + secondsDuration(wheelPause);
+    if (!wheelWaiterRunning_) {
+        wheelWaiterRunning_ = true;
+        startDetached([clock = &clock_, watcher = guard_.watcher(), view = this, token = lifetimeToken_] {
+            return endWheelAfterPause(*clock, watcher, view, token);
+        });
+    }
+}
+
+void FollowingOutputScrollView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (model_.appeared()) {
+        scheduleScrollToBottom();
+    }
+}
+
+void FollowingOutputScrollView::hideEvent(QHideEvent* event)
+{
+    cancelScheduledScroll();
+    QScrollArea::hideEvent(event);
+}
+
+void FollowingOutputScrollView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    placeOverlay();
+    reportGeometry();
+}
+
+bool FollowingOutputScrollView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == container_ && event->type() == QEvent::Resize) {
+        reportGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void FollowingOutputScrollView::placeOverlay()
+{
+    const QRect area = viewport()->geometry();
+    const int x = isRightToLeft() ? area.left() : area.right() + 1 - overlayWidth;
+    overlay_->setGeometry(x, area.top(), overlayWidth, area.height());
+    overlay_->raise();
+}

@@ -1,0 +1,693 @@
+#include "Views/Markdown/MarkdownDocumentBuilder.h"
+
+#include "Domain/HtmlCharacterReference.h"
+#include "Views/Components/ContentDirectionLayout.h"
+#include "Views/Markdown/MarkdownMathText.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <md4c.h>
+
+#include <cctype>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr unsigned parserFlags = MD_DIALECT_GITHUB | MD_FLAG_LATEXMATHSPANS | MD_FLAG_NOHTML;
+constexpr double headingScales[] = {1.5, 1.3, 1.15, 1.05, 1.0, 0.95};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the line at `start` begins a list item, which could still join a list above it.
+bool startsListItem(std::string_view text, std::size_t start)
+{
+    std::size_t index = start;
+    if (index < text.size() && (text[index] == '-' || text[index] == '+' || text[index] == '*')) {
+        ++index;
+    } else {
+        const std::size_t digits = index;
+        while (index < text.size() && isDigit(text[index]) && index - digits < 10) {
+            ++index;
+        }
+        if (index == digits || index >= text.size() || (text[index] != '.' && text[index] != ')')) {
+            return false;
+        }
+        ++index;
+    }
+    return index >= text.size() || isBlank(text[index]) || text[index] == '\n';
+}
+
+// Whether a top-level block whose first text lies at `offset` starts a run that nothing
+// after it can join to what is before: its line is complete, starts at the margin with no
+// list marker, and follows a blank line. Returns the line's start.
+std::optional<std::size_t> settledLineStart(std::string_view text, std::size_t offset)
+{
+    const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    if (lineStart == std::string_view::npos || offset == 0) {
+        return std::nullopt;
+    }
+    const std::size_t start = lineStart + 1;
+    if (start > offset || start >= text.size() || isBlank(text[start]) || text[start] == '\n') {
+        return std::nullopt;
+    }
+    if (text.find('\n', offset) == std::string_view::npos || startsListItem(text, start)) {
+        return std::nullopt;
+    }
+    if (lineStart == 0) {
+        return text[0] == '\n' ? std::optional(start) : std::nullopt;
+    }
+    const std::size_t previousStart = text.rfind('\n', lineStart - 1);
+    const std::size_t from = previousStart == std::string_view::npos ? 0 : previousStart + 1;
+    for (std::size_t index = from; index < lineStart; ++index) {
+        if (!isBlank(text[index])) {
+            return std::nullopt;
+        }
+    }
+    return start;
+}
+
+QString attributeText(const MD_ATTRIBUTE& attribute)
+{
+    std::string text;
+    for (int index = 0; attribute.substr_offsets[index] < attribute.size; ++index) {
+        const std::string_view part(attribute.text + attribute.substr_offsets[index],
+                                    attribute.substr_offsets[index + 1] - attribute.substr_offsets[index]);
+        switch (attribute.substr_types[index]) {
+        case MD_TEXT_ENTITY: text += decodeHtmlCharacterReference(part).value_or(std::string(part)); break;
+        case MD_TEXT_NULLCHAR: text += "\xEF\xBF\xBD"; break;
+        default: text += part; break;
+        }
+    }
+    return QString::fromStdString(text);
+}
+
+// A permissive autolink comes without its scheme.
+QString linkTarget(QString href)
+{
+    if (href.startsWith("www.", Qt::CaseInsensitive)) {
+        return "http://" + href;
+    }
+    if (!href.contains(':') && href.contains('@')) {
+        return "mailto:" + href;
+    }
+    return href;
+}
+
+// One parse of a stretch of the text into the document, at the end of what is there.
+class RenderPass {
+public:
+    struct TopLevelBlock {
+        int documentPosition = 0;
+        bool startsInEmptyBlock = false;
+        QTextBlockFormat precedingBlockFormat;
+        QTextCharFormat precedingCharFormat;
+        std::optional<std::size_t> firstTextOffset; // in the whole text, when the parser pointed into it
+        bool sawText = false;
+    };
+
+    RenderPass(QTextDocument& document, const MarkdownDocumentStyle& style, std::string_view text,
+               std::size_t start, bool startsInEmptyBlock, bool isDocumentStart)
+        : cursor_(&document), style_(style), direction_(style.direction), text_(text), start_(start),
+          currentBlockIsEmpty_(startsInEmptyBlock), firstLeafPending_(isDocumentStart)
+    {
+        cursor_.movePosition(QTextCursor::End);
+        QTextCharFormat base;
+        base.setFont(style.font);
+        base.setForeground(style.foreground);
+        charFormats_.push_back(base);
+        spacing_ = style.font.pixelSize() > 0 ? style.font.pixelSize() * 0.6 : QFontInfo(style.font).pixelSize() * 0.6;
+        monospaceFamily_ = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    }
+
+    bool run()
+    {
+        const std::string_view tail = text_.substr(start_);
+        if (tail.size() > std::numeric_limits<MD_SIZE>::max()) {
+            return false;
+        }
+        MD_PARSER parser{};
+        parser.flags = parserFlags;
+        parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
+            return static_cast<RenderPass*>(self)->guarded([&](RenderPass& pass) { pass.enterBlock(type, detail); });
+        };
+        parser.leave_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
+            return static_cast<RenderPass*>(self)->guarded([&](RenderPass& pass) { pass.leaveBlock(type, detail); });
+        };
+        parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
+            return static_cast<RenderPass*>(self)->guarded([&](RenderPass& pass) { pass.enterSpan(type, detail); });
+        };
+        parser.leave_span = [](MD_SPANTYPE type, void*, void* self) {
+            return static_cast<RenderPass*>(self)->guarded([&](RenderPass& pass) { pass.leaveSpan(type); });
+        };
+        parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
+            return static_cast<RenderPass*>(self)->guarded(
+                [&](RenderPass& pass) { pass.addText(type, std::string_view(text, size)); });
+        };
+        return md_parse(tail.data(), static_cast<MD_SIZE>(tail.size()), &parser, this) == 0;
+    }
+
+    const std::vector<TopLevelBlock>& topLevelBlocks() const { return topLevelBlocks_; }
+
+private:
+    struct ListLevel {
+        QTextListFormat format;
+        QTextList* list = nullptr;
+        std::optional<int> nextNumber; // numbers written as text
+        char delimiter = '.';
+    };
+
+    template <typename Action>
+    int guarded(Action action)
+    {
+        try {
+            action(*this);
+            return 0;
+        } catch (...) {
+            return -1;
+        }
+    }
+
+    void enterBlock(MD_BLOCKTYPE type, void* detail)
+    {
+        ++depth_;
+        if (depth_ == 2) { // the document's own block is depth 1
+            topLevelBlocks_.push_back({cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
+                                       cursor_.blockCharFormat(), std::nullopt, false});
+            topLevelLeafPending_ = true;
+        }
+        switch (type) {
+        case MD_BLOCK_DOC: break;
+        case MD_BLOCK_QUOTE: {
+            ++quoteDepth_;
+            QTextCharFormat format = charFormats_.back();
+            format.setForeground(style_.secondaryForeground);
+            charFormats_.push_back(format);
+            break;
+        }
+        case MD_BLOCK_UL:
+        case MD_BLOCK_OL: {
+            QTextListFormat format;
+            ListLevel level;
+            if (type == MD_BLOCK_OL) {
+                const auto* list = static_cast<MD_BLOCK_OL_DETAIL*>(detail);
+                format.setStyle(QTextListFormat::ListDecimal);
+                format.setNumberSuffix(QString(QChar(list->mark_delimiter)));
+                // Qt 6.4 lists always count from 1: a list that starts elsewhere writes its numbers.
+                if (list->start != 1) {
+                    level.nextNumber = static_cast<int>(list->start);
+                    level.delimiter = list->mark_delimiter;
+                }
+            } else {
+                format.setStyle(lists_.size() % 2 == 0 ? QTextListFormat::ListDisc : QTextListFormat::ListCircle);
+            }
+            format.setIndent(indentLevel() + 1);
+            level.format = format;
+            lists_.push_back(level);
+            break;
+        }
+        case MD_BLOCK_LI: {
+            const auto* item = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
+            itemPending_ = true;
+            itemMarker_ = !item->is_task ? QTextBlockFormat::MarkerType::NoMarker
+                          : item->task_mark == ' ' ? QTextBlockFormat::MarkerType::Unchecked
+                                                   : QTextBlockFormat::MarkerType::Checked;
+            blockOpen_ = false;
+            break;
+        }
+        case MD_BLOCK_HR: {
+            QTextBlockFormat format = blockFormat();
+            format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                               QTextLength(QTextLength::PercentageLength, 100));
+            startBlock(format);
+            break;
+        }
+        case MD_BLOCK_H: {
+            const unsigned level = std::min(6u, std::max(1u, static_cast<MD_BLOCK_H_DETAIL*>(detail)->level));
+            QTextCharFormat format = charFormats_.back();
+            QFont font = format.font();
+            if (font.pixelSize() > 0) {
+                font.setPixelSize(static_cast<int>(font.pixelSize() * headingScales[level - 1] + 0.5));
+            } else {
+                font.setPointSizeF(font.pointSizeF() * headingScales[level - 1]);
+            }
+            font.setWeight(QFont::DemiBold);
+            format.setFont(font);
+            charFormats_.push_back(format);
+            QTextBlockFormat block = blockFormat();
+            block.setHeadingLevel(static_cast<int>(level));
+            startBlock(block);
+            break;
+        }
+        case MD_BLOCK_CODE: {
+            charFormats_.push_back(monospaced(charFormats_.back()));
+            QTextBlockFormat block = blockFormat();
+            block.setBackground(style_.codeBackground);
+            block.setNonBreakableLines(false);
+            startBlock(block);
+            codeText_.clear();
+            inCodeBlock_ = true;
+            break;
+        }
+        case MD_BLOCK_HTML:
+        case MD_BLOCK_P: startBlock(blockFormat()); break;
+        case MD_BLOCK_TABLE: enterTable(*static_cast<MD_BLOCK_TABLE_DETAIL*>(detail)); break;
+        case MD_BLOCK_THEAD:
+        case MD_BLOCK_TBODY: break;
+        case MD_BLOCK_TR:
+            ++tableRow_;
+            tableColumn_ = -1;
+            break;
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD: enterCell(type, *static_cast<MD_BLOCK_TD_DETAIL*>(detail)); break;
+        }
+    }
+
+    void leaveBlock(MD_BLOCKTYPE type, void*)
+    {
+        switch (type) {
+        case MD_BLOCK_QUOTE:
+            --quoteDepth_;
+            charFormats_.pop_back();
+            blockOpen_ = false;
+            break;
+        case MD_BLOCK_UL:
+        case MD_BLOCK_OL:
+            lists_.pop_back();
+            blockOpen_ = false;
+            break;
+        case MD_BLOCK_LI:
+            itemPending_ = false;
+            blockOpen_ = false;
+            break;
+        case MD_BLOCK_H:
+            charFormats_.pop_back();
+            blockOpen_ = false;
+            break;
+        case MD_BLOCK_CODE: {
+            QString code = QString::fromStdString(codeText_);
+            if (code.endsWith('\n')) {
+                code.chop(1);
+            }
+            code.replace('\n', QChar::LineSeparator);
+            cursor_.insertText(code, charFormats_.back());
+            charFormats_.pop_back();
+            inCodeBlock_ = false;
+            blockOpen_ = false;
+            break;
+        }
+        case MD_BLOCK_HR:
+        case MD_BLOCK_HTML:
+        case MD_BLOCK_P: blockOpen_ = false; break;
+        case MD_BLOCK_TABLE: leaveTable(); break;
+        case MD_BLOCK_TH: charFormats_.pop_back(); [[fallthrough]];
+        case MD_BLOCK_TD: blockOpen_ = false; break;
+        default: break;
+        }
+        --depth_;
+    }
+
+    void enterSpan(MD_SPANTYPE type, void* detail)
+    {
+        QTextCharFormat format = charFormats_.back();
+        switch (type) {
+        case MD_SPAN_EM: format.setFontItalic(true); break;
+        case MD_SPAN_STRONG: format.setFontWeight(QFont::Bold); break;
+        case MD_SPAN_DEL: format.setFontStrikeOut(true); break;
+        case MD_SPAN_U: format.setFontUnderline(true); break;
+        case MD_SPAN_CODE:
+            format = monospaced(format);
+            format.setBackground(style_.codeBackground);
+            break;
+        case MD_SPAN_A: {
+            const QString href = linkTarget(attributeText(static_cast<MD_SPAN_A_DETAIL*>(detail)->href));
+            format.setAnchor(true);
+            format.setAnchorHref(href);
+            format.setForeground(style_.linkForeground);
+            format.setFontUnderline(true);
+            break;
+        }
+        case MD_SPAN_IMG:
+            // Nothing is loaded: an image shows its description.
+            format.setFontItalic(true);
+            format.setForeground(style_.secondaryForeground);
+            break;
+        case MD_SPAN_LATEXMATH:
+        case MD_SPAN_LATEXMATH_DISPLAY:
+            mathText_.clear();
+            mathStart_.reset();
+            mathEnd_.reset();
+            inMath_ = true;
+            break;
+        case MD_SPAN_WIKILINK: break;
+        }
+        charFormats_.push_back(format);
+    }
+
+    void leaveSpan(MD_SPANTYPE type)
+    {
+        charFormats_.pop_back();
+        if (type == MD_SPAN_LATEXMATH || type == MD_SPAN_LATEXMATH_DISPLAY) {
+            inMath_ = false;
+            const bool display = type == MD_SPAN_LATEXMATH_DISPLAY;
+            if (display || mathFollowsDollarRules()) {
+                QTextCharFormat format = charFormats_.back();
+                QFont font = format.font();
+                font.setFamilies({"DejaVu Serif", "serif"});
+                font.setItalic(true);
+                format.setFont(font);
+                insertText(QString::fromStdString(MarkdownMathText::unicode(mathText_)), format);
+            } else {
+                insertText(QString::fromStdString("$" + mathText_ + "$"), charFormats_.back());
+            }
+        }
+    }
+
+    // A `$` opens only before a non-space; it closes only after a non-space and not before a digit.
+    bool mathFollowsDollarRules() const
+    {
+        if (mathText_.empty() || isBlank(mathText_.front()) || mathText_.front() == '\n' || isBlank(mathText_.back()) ||
+            mathText_.back() == '\n') {
+            return false;
+        }
+        if (mathEnd_ && *mathEnd_ + 1 < text_.size() && text_[*mathEnd_] == '$' && isDigit(text_[*mathEnd_ + 1])) {
+            return false;
+        }
+        return true;
+    }
+
+    void addText(MD_TEXTTYPE type, std::string_view text)
+    {
+        noteText(text);
+        if (inMath_) {
+            if (text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) {
+                const std::size_t offset = static_cast<std::size_t>(text.data() - text_.data());
+                mathStart_ = mathStart_.value_or(offset);
+                mathEnd_ = offset + text.size();
+            }
+            mathText_ += type == MD_TEXT_SOFTBR ? std::string_view(" ") : text;
+            return;
+        }
+        if (inCodeBlock_) {
+            codeText_ += text;
+            return;
+        }
+        switch (type) {
+        case MD_TEXT_NORMAL:
+        case MD_TEXT_CODE:
+        case MD_TEXT_HTML:
+        case MD_TEXT_LATEXMATH: insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), charFormats_.back()); break;
+        case MD_TEXT_NULLCHAR: insertText(QString(QChar::ReplacementCharacter), charFormats_.back()); break;
+        case MD_TEXT_BR: insertText(QString(QChar::LineSeparator), charFormats_.back()); break;
+        case MD_TEXT_SOFTBR: insertText(" ", charFormats_.back()); break;
+        case MD_TEXT_ENTITY:
+            insertText(QString::fromStdString(decodeHtmlCharacterReference(text).value_or(std::string(text))),
+                       charFormats_.back());
+            break;
+        }
+    }
+
+    // Remembers where the current top-level block's first text lies in the whole text.
+    void noteText(std::string_view text)
+    {
+        if (topLevelBlocks_.empty() || topLevelBlocks_.back().sawText) {
+            return;
+        }
+        TopLevelBlock& block = topLevelBlocks_.back();
+        block.sawText = true;
+        if (text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+            block.firstTextOffset = static_cast<std::size_t>(text.data() - text_.data());
+        }
+    }
+
+    void insertText(const QString& text, const QTextCharFormat& format)
+    {
+        if (inTable_ && !cellValid_) {
+            return;
+        }
+        if (!blockOpen_) {
+            startBlock(blockFormat());
+        }
+        cursor_.insertText(text, format);
+    }
+
+    int indentLevel() const { return quoteDepth_ + static_cast<int>(lists_.size()); }
+
+    QTextBlockFormat blockFormat() const
+    {
+        QTextBlockFormat format;
+        ContentDirectionLayout(direction_).apply(format);
+        format.setIndent(indentLevel());
+        return format;
+    }
+
+    QTextCharFormat monospaced(QTextCharFormat format) const
+    {
+        QFont font = format.font();
+        font.setFamilies({monospaceFamily_});
+        font.setFixedPitch(true);
+        format.setFont(font);
+        return format;
+    }
+
+    // Starts the block of a leaf (paragraph, heading, code, rule, a tight list item's text),
+    // in the empty block the cursor stands in when there is one.
+    void startBlock(QTextBlockFormat format)
+    {
+        const bool startsItem = itemPending_ && !lists_.empty();
+        if (startsItem) {
+            format.setIndent(0);
+            format.setMarker(itemMarker_);
+        }
+        if (inTable_) {
+            format.setTopMargin(0);
+        } else if (firstLeafPending_) {
+            format.setTopMargin(0);
+        } else if (topLevelLeafPending_ || lists_.empty()) {
+            format.setTopMargin(spacing_ * (format.headingLevel() > 0 ? 1.6 : 1.0));
+        } else {
+            format.setTopMargin(2);
+        }
+        firstLeafPending_ = false;
+        topLevelLeafPending_ = false;
+        if (currentBlockIsEmpty_) {
+            cursor_.setBlockFormat(format);
+            cursor_.setBlockCharFormat(charFormats_.back());
+            currentBlockIsEmpty_ = false;
+        } else {
+            cursor_.insertBlock(format, charFormats_.back());
+        }
+        if (startsItem && lists_.back().nextNumber) {
+            ListLevel& level = lists_.back();
+            cursor_.setBlockFormat([&] {
+                QTextBlockFormat numbered = cursor_.blockFormat();
+                numbered.setIndent(level.format.indent());
+                return numbered;
+            }());
+            cursor_.insertText(QString::number(*level.nextNumber) + QChar(level.delimiter) + QChar(' '),
+                               charFormats_.back());
+            ++*level.nextNumber;
+            itemPending_ = false;
+        } else if (startsItem) {
+            ListLevel& level = lists_.back();
+            if (level.list == nullptr) {
+                level.list = cursor_.createList(level.format);
+            } else {
+                level.list->add(cursor_.block());
+            }
+            itemPending_ = false;
+        }
+        blockOpen_ = true;
+    }
+
+    void enterTable(const MD_BLOCK_TABLE_DETAIL& detail)
+    {
+        // A table stands after a block of its own; that one takes no room.
+        QTextBlockFormat holder = blockFormat();
+        holder.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        holder.setTopMargin(0);
+        if (currentBlockIsEmpty_) {
+            cursor_.setBlockFormat(holder);
+            currentBlockIsEmpty_ = false;
+        } else {
+            cursor_.insertBlock(holder, charFormats_.back());
+        }
+        QTextTableFormat format;
+        format.setCellPadding(4);
+        format.setCellSpacing(0);
+        format.setBorder(1);
+        format.setBorderCollapse(true);
+        format.setBorderBrush(style_.secondaryForeground);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setTopMargin(firstLeafPending_ ? 0 : spacing_);
+        format.setBottomMargin(spacing_); // the block after a table keeps no top margin of its own
+        format.setLayoutDirection(ContentDirectionLayout(direction_).layoutDirection());
+        format.setAlignment(ContentDirectionLayout(direction_).alignment());
+        firstLeafPending_ = false;
+        topLevelLeafPending_ = false;
+        const int rows = std::max(1, static_cast<int>(detail.head_row_count + detail.body_row_count));
+        const int columns = std::max(1, static_cast<int>(detail.col_count));
+        table_ = cursor_.insertTable(rows, columns, format);
+        inTable_ = true;
+        tableRow_ = -1;
+        tableColumn_ = -1;
+        cellValid_ = false;
+    }
+
+    void enterCell(MD_BLOCKTYPE type, const MD_BLOCK_TD_DETAIL& detail)
+    {
+        ++tableColumn_;
+        QTextCharFormat format = charFormats_.back();
+        if (type == MD_BLOCK_TH) {
+            format.setFontWeight(QFont::DemiBold);
+            charFormats_.push_back(format);
+        }
+        const QTextTableCell cell = table_ != nullptr ? table_->cellAt(tableRow_, tableColumn_) : QTextTableCell();
+        cellValid_ = cell.isValid();
+        if (!cellValid_) {
+            blockOpen_ = true; // nothing of this cell is shown
+            return;
+        }
+        cursor_ = cell.firstCursorPosition();
+        QTextBlockFormat block = blockFormat();
+        switch (detail.align) {
+        case MD_ALIGN_CENTER: block.setAlignment(Qt::AlignHCenter); break;
+        case MD_ALIGN_LEFT: block.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+        case MD_ALIGN_RIGHT: block.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+        case MD_ALIGN_DEFAULT: break;
+        }
+        block.setTopMargin(0);
+        cursor_.setBlockFormat(block);
+        cursor_.setBlockCharFormat(charFormats_.back());
+        blockOpen_ = true;
+    }
+
+    void leaveTable()
+    {
+        if (table_ != nullptr) {
+            cursor_ = table_->lastCursorPosition();
+            cursor_.movePosition(QTextCursor::NextBlock);
+        }
+        table_ = nullptr;
+        inTable_ = false;
+        cellValid_ = false;
+        currentBlockIsEmpty_ = true;
+        blockOpen_ = false;
+    }
+
+    QTextCursor cursor_;
+    const MarkdownDocumentStyle& style_;
+    ContentWritingDirection direction_;
+    std::string_view text_;
+    std::size_t start_;
+    bool currentBlockIsEmpty_;
+    bool firstLeafPending_;
+    bool topLevelLeafPending_ = false;
+    double spacing_ = 8;
+    QString monospaceFamily_;
+    int depth_ = 0;
+    int quoteDepth_ = 0;
+    std::vector<ListLevel> lists_;
+    bool itemPending_ = false;
+    QTextBlockFormat::MarkerType itemMarker_ = QTextBlockFormat::MarkerType::NoMarker;
+    bool blockOpen_ = false;
+    std::vector<QTextCharFormat> charFormats_;
+    bool inCodeBlock_ = false;
+    std::string codeText_;
+    bool inMath_ = false;
+    std::string mathText_;
+    std::optional<std::size_t> mathStart_;
+    std::optional<std::size_t> mathEnd_;
+    QTextTable* table_ = nullptr;
+    bool inTable_ = false;
+    bool cellValid_ = false;
+    int tableRow_ = -1;
+    int tableColumn_ = -1;
+    std::vector<TopLevelBlock> topLevelBlocks_;
+};
+
+} // namespace
+
+MarkdownDocumentBuilder::MarkdownDocumentBuilder(QTextDocument& document) : document_(document)
+{
+    style_.font = document.defaultFont();
+}
+
+void MarkdownDocumentBuilder::setStyle(const MarkdownDocumentStyle& style)
+{
+    if (style == style_) {
+        return;
+    }
+    style_ = style;
+    const std::string markdown = std::move(markdown_);
+    markdown_.clear();
+    segments_.clear();
+    setMarkdown(markdown);
+}
+
+void MarkdownDocumentBuilder::setMarkdown(std::string_view markdown)
+{
+    const bool extends = !segments_.empty() && markdown.size() >= markdown_.size() &&
+                         markdown.substr(0, markdown_.size()) == markdown_;
+    if (extends && markdown.size() == markdown_.size()) {
+        return;
+    }
+    // A reference definition anywhere may change links anywhere: such a text is parsed whole.
+    const bool settles = markdown.find("]:") == std::string_view::npos;
+    markdown_.assign(markdown);
+    if (!extends || !settles) {
+        segments_.assign(1, Segment{});
+    }
+    renderFromLastSegment(settles);
+}
+
+void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
+{
+    const Segment segment = segments_.back();
+    lastParseStart_ = segment.sourceStart;
+    QTextCursor cursor(&document_);
+    cursor.beginEditBlock();
+    if (segments_.size() == 1) {
+        document_.clear();
+        document_.setDefaultFont(style_.font);
+        QTextOption option = document_.defaultTextOption();
+        const ContentDirectionLayout direction(style_.direction);
+        option.setTextDirection(direction.layoutDirection());
+        option.setAlignment(direction.alignment());
+        document_.setDefaultTextOption(option);
+    } else {
+        cursor.setPosition(segment.documentPosition);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (!segment.startsInEmptyBlock) {
+            cursor.setBlockFormat(segment.precedingBlockFormat);
+            cursor.setBlockCharFormat(segment.precedingCharFormat);
+        }
+    }
+    RenderPass pass(document_, style_, markdown_, segment.sourceStart, segment.startsInEmptyBlock,
+                    segments_.size() == 1);
+    if (!pass.run()) {
+        // The parser gave up (out of memory, or a text longer than it takes): show it as written.
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString::fromUtf8(markdown_.data() + segment.sourceStart,
+                                            static_cast<qsizetype>(markdown_.size() - segment.sourceStart)));
+    } else if (settles) {
+        for (const RenderPass::TopLevelBlock& block : pass.topLevelBlocks()) {
+            if (!block.firstTextOffset) {
+                continue;
+            }
+            const std::optional<std::size_t> start = settledLineStart(markdown_, *block.firstTextOffset);
+            if (start && *start > segments_.back().sourceStart) {
+                segments_.push_back({*start, block.documentPosition, block.startsInEmptyBlock,
+                                     block.precedingBlockFormat, block.precedingCharFormat});
+            }
+        }
+    }
+    cursor.endEditBlock();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Views/Markdown/MarkdownDocumentStyle.h"
+
+#include <QTextFormat>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTextDocument;
+
+// Renders Markdown (CommonMark with tables, strikethrough, task lists and LaTeX math spans;
+// raw HTML shows as written) into a QTextDocument, and keeps it current while the text grows.
+//
+// Text that extends what is shown keeps every settled block and parses only the tail, in one
+// edit block. A block is settled once a later line starts a new top-level block after a blank
+// line (and is no list item, which could still join the list above). A text that may hold a
+// reference definition (anything with "]:"), a shorter or different text, or a new style
+// renders everything again. Either way the document is the same as a fresh render.
+//
+// A `$` opens math only before a non-space and closes only after a non-space and not before a
+// digit; otherwise the dollars show as written ("I paid $5 and then $10.").
+class MarkdownDocumentBuilder {
+public:
+    explicit MarkdownDocumentBuilder(QTextDocument& document);
+
+    // Renders everything again when the style changed.
+    void setStyle(const MarkdownDocumentStyle& style);
+    const MarkdownDocumentStyle& style() const { return style_; }
+
+    void setMarkdown(std::string_view markdown);
+    const std::string& markdown() const { return markdown_; }
+
+    // Where the last update started parsing, in bytes of the text (0: everything again).
+    std::size_t lastParseStart() const { return lastParseStart_; }
+
+private:
+    // A run of top-level blocks from `sourceStart` on, which later text cannot change; it
+    // begins at `documentPosition`, in the empty block left there or in a new block after the
+    // one that ends there. Removing the run's text merges that block with the run's last, so
+    // its formats are kept to be given back.
+    struct Segment {
+        std::size_t sourceStart = 0;
+        int documentPosition = 0;
+        bool startsInEmptyBlock = true;
+        QTextBlockFormat precedingBlockFormat;
+        QTextCharFormat precedingCharFormat;
+    };
+
+    void renderFromLastSegment(bool settles);
+
+    QTextDocument& document_;
+    MarkdownDocumentStyle style_;
+    std::string markdown_;
+    std::vector<Segment> segments_;
+    std::size_t lastParseStart_ = 0;
+};

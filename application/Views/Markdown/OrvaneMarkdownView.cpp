@@ -1,0 +1,123 @@
+#include "Views/Markdown/OrvaneMarkdownView.h"
+
+#include "Services/BrowserOpening.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/TarrowResolvedTheme.h"
+#include "Views/Components/ContentDirectionLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
+    : QTextBrowser(parent), browser_(browser), builder_(*document())
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setUndoRedoEnabled(false);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    document()->setDocumentMargin(0);
+    document()->setIndentWidth(18);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    viewport()->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFinished(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+}
+
+void OrvaneMarkdownView::showMarkdown(std::string_view markdown)
+{
+    MarkdownDocumentStyle style = builder_.style();
+    style.direction = ContentDirectionLayout(markdown).direction();
+    builder_.setStyle(style);
+    builder_.setMarkdown(markdown);
+}
+
+void OrvaneMarkdownView::setStyle(const MarkdownDocumentStyle& style)
+{
+    MarkdownDocumentStyle directed = style;
+    directed.direction = builder_.style().direction;
+    builder_.setStyle(directed);
+    // List bullets and numbers are drawn in the palette's text colour.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, style.foreground);
+    setPalette(palette);
+}
+
+MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& theme, double baseFontSize)
+{
+    MarkdownDocumentStyle style;
+    style.font = TarrowFontSpec{.pixelSize = baseFontSize, .weight = QFont::Normal}.font();
+    style.foreground = theme.primaryLabel;
+    style.secondaryForeground = theme.secondaryLabel;
+    style.codeBackground = theme.subtleFill;
+    style.linkForeground = theme.accent;
+    return style;
+}
+
+void OrvaneMarkdownView::setFinished(bool finished)
+{
+    finished_ = finished;
+    setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                           Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
+                                     : Qt::LinksAccessibleByMouse);
+}
+
+bool OrvaneMarkdownView::opensLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
+}
+
+bool OrvaneMarkdownView::openLink(const QUrl& url)
+{
+    if (!opensLink(url)) {
+        return false;
+    }
+    return browser_.open(url.toEncoded().toStdString());
+}
+
+int OrvaneMarkdownView::heightForWidth(int width) const
+{
+    const QMargins margins = viewportMargins();
+    const int textWidth = std::max(1, width - margins.left() - margins.right());
+    QTextDocument* document = this->document();
+    if (document->textWidth() != textWidth) {
+        document->setTextWidth(textWidth);
+    }
+    return static_cast<int>(std::ceil(document->size().height())) + margins.top() + margins.bottom();
+}
+
+QSize OrvaneMarkdownView::sizeHint() const
+{
+    const int width = std::max(1, this->width());
+    return {width, heightForWidth(width)};
+}
+
+QSize OrvaneMarkdownView::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+QVariant OrvaneMarkdownView::loadResource(int, const QUrl&)
+{
+    return {};
+}
+
+void OrvaneMarkdownView::wheelEvent(QWheelEvent* event)
+{
+    // The view is as tall as its text: the scroll view around it scrolls.
+    event->ignore();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Views/Markdown/MarkdownDocumentBuilder.h"
+
+struct TarrowResolvedTheme;
+
+#include <QTextBrowser>
+
+#include <string_view>
+
+class BrowserOpening;
+
+// Shows a result's Markdown: a frameless text view as tall as its document, so the scroll
+// view around it does the scrolling. It loads nothing (an image shows its description), keeps
+// no undo history, and lets the text be selected only once the result is finished. A click
+// on a link opens http, https and mailto links, and only those, in the person's browser.
+class OrvaneMarkdownView final : public QTextBrowser {
+public:
+    explicit OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent = nullptr);
+
+    // Shows `markdown`, laid out in the writing direction of its first letter (a streamed
+    // text whose first letter arrives later switches then).
+    void showMarkdown(std::string_view markdown);
+    // The style's direction is replaced by the text's own.
+    void setStyle(const MarkdownDocumentStyle& style);
+    // The result text's look: the desktop font at `baseFontSize` in the theme's colours.
+    static MarkdownDocumentStyle styleFor(const TarrowResolvedTheme& theme, double baseFontSize);
+    const MarkdownDocumentBuilder& builder() const { return builder_; }
+
+    // Room kept free around the text, in the widget's own (not the text's) direction.
+    void setTextMargins(const QMargins& margins) { setViewportMargins(margins); updateGeometry(); }
+
+    // Streaming text cannot be selected; finished text can.
+    void setFinished(bool finished);
+    bool isFinished() const { return finished_; }
+
+    // Whether a click on a link to `url` opens it.
+    static bool opensLink(const QUrl& url);
+    // Opens `url` when it may be opened; whether it was handed to the browser.
+    bool openLink(const QUrl& url);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    BrowserOpening& browser_;
+    MarkdownDocumentBuilder builder_;
+    bool finished_ = false;
+};

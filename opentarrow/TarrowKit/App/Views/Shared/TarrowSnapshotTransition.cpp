@@ -1,0 +1,180 @@
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
+
+#include "TarrowAnimation/TarrowMotionPreference.h"
+
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// Keeps an arriving subtree laid out and taking input while its picture is painted instead.
+class UnseenEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter*) override {}
+};
+
+double lerp(double from, double to, double progress)
+{
+    return from + (to - from) * progress;
+}
+
+} // namespace
+
+TarrowSnapshotTransition::Look TarrowSnapshotTransition::Look::towardsIdentity(double progress) const
+{
+    const Look identity;
+    return Look{
+        .opacity = lerp(opacity, identity.opacity, progress),
+        .offset = offset + (identity.offset - offset) * progress,
+        .scale = lerp(scale, identity.scale, progress),
+        .anchor = anchor,
+    };
+}
+
+TarrowSnapshotTransition::TarrowSnapshotTransition(TarrowFrameClock& frameClock, QWidget* container)
+    : QWidget(container)
+    , frameClock_(frameClock)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(container->rect());
+    container->installEventFilter(this);
+    hide();
+}
+
+TarrowSnapshotTransition::~TarrowSnapshotTransition()
+{
+    for (const auto& layer : layers_) {
+        if (layer->arriving) {
+            layer->arriving->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+void TarrowSnapshotTransition::remove(QWidget* leaving, Look removal, std::optional<TarrowAnimation> animation)
+{
+    double from = 1;
+    // A subtree still arriving leaves from where its picture is.
+    const auto arrival = std::ranges::find_if(layers_, [leaving](const auto& layer) { return layer->arriving == leaving; });
+    if (arrival != layers_.end()) {
+        from = (*arrival)->progress->presentedValue();
+        leaving->setGraphicsEffect(nullptr);
+        layers_.erase(arrival);
+    }
+    if (!animation || TarrowMotionPreference::shared().reduceMotion() || !leaving->isVisible()) {
+        update();
+        return;
+    }
+    start(leaving, removal, false);
+    layers_.back()->progress->set(from, std::nullopt);
+    layers_.back()->progress->set(0, animation);
+}
+
+void TarrowSnapshotTransition::insert(QWidget* arriving, Look insertion, std::optional<TarrowAnimation> animation)
+{
+    if (!animation || TarrowMotionPreference::shared().reduceMotion() || !arriving->isVisible()) {
+        return;
+    }
+    start(arriving, insertion, true);
+    arriving->setGraphicsEffect(new UnseenEffect(arriving));
+    layers_.back()->progress->set(1, animation);
+}
+
+void TarrowSnapshotTransition::start(QWidget* subtree, Look farEnd, bool arriving)
+{
+    auto layer = std::make_unique<Running>();
+    layer->snapshot = subtree->grab();
+    layer->frame = QRectF(subtree->mapTo(parentWidget(), QPoint(0, 0)), subtree->size());
+    layer->farEnd = farEnd;
+    if (arriving) {
+        layer->arriving = subtree;
+    }
+    layer->progress = std::make_unique<TarrowAnimatedValue<double>>(frameClock_, arriving ? 0.0 : 1.0);
+    TarrowAnimatedValue<double>* progress = layer->progress.get();
+    progress->setOnChange([this](const double&) { update(); });
+    progress->setOnFinished([this, progress] { finish(progress); });
+    layers_.push_back(std::move(layer));
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    update();
+}
+
+void TarrowSnapshotTransition::finish(const TarrowAnimatedValue<double>* progress)
+{
+    const auto found = std::ranges::find_if(layers_, [progress](const auto& layer) { return layer->progress.get() == progress; });
+    if (found == layers_.end()) {
+        return;
+    }
+    if ((*found)->arriving) {
+        (*found)->arriving->setGraphicsEffect(nullptr);
+    }
+    // The animated value is still inside this call: it goes on the next turn.
+    QMetaObject::invokeMethod(this, [finished = std::shared_ptr<Running>(std::move(*found))] {}, Qt::QueuedConnection);
+    layers_.erase(found);
+    if (layers_.empty()) {
+        hide();
+    }
+    update();
+}
+
+QRectF TarrowSnapshotTransition::frameIn(const Running& layer) const
+{
+    // An arriving subtree that the container's layout moves takes its picture along.
+    if (layer.arriving) {
+        return QRectF(layer.arriving->mapTo(parentWidget(), QPoint(0, 0)), layer.frame.size());
+    }
+    return layer.frame;
+}
+
+TarrowSnapshotTransition::Look TarrowSnapshotTransition::lookOf(const Running& layer) const
+{
+    return layer.farEnd.towardsIdentity(layer.progress->presentedValue());
+}
+
+std::vector<TarrowSnapshotTransition::Layer> TarrowSnapshotTransition::presentedLayers() const
+{
+    std::vector<Layer> presented;
+    for (const auto& layer : layers_) {
+        presented.push_back(Layer{frameIn(*layer), lookOf(*layer), layer->arriving != nullptr});
+    }
+    return presented;
+}
+
+void TarrowSnapshotTransition::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& layer : layers_) {
+        const Look look = lookOf(*layer);
+        const double opacity = std::clamp(look.opacity, 0.0, 1.0);
+        if (opacity <= 0 || look.scale <= 0) {
+            continue;
+        }
+        const QRectF frame = frameIn(*layer).translated(look.offset);
+        const QPointF fixed(frame.left() + look.anchor.x() * frame.width(), frame.top() + look.anchor.y() * frame.height());
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.translate(fixed);
+        painter.scale(look.scale, look.scale);
+        painter.translate(-fixed);
+        painter.drawPixmap(frame, layer->snapshot, QRectF(layer->snapshot.rect()));
+        painter.restore();
+    }
+}
+
+bool TarrowSnapshotTransition::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,192 @@
+#include "Views/Markdown/MarkdownDocumentBuilder.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MarkdownDocumentStyle testStyle(ContentWritingDirection direction = ContentWritingDirection::leftToRight)
+{
+    MarkdownDocumentStyle style;
+    style.font = QFont("DejaVu Sans");
+    style.font.setPixelSize(15);
+    style.foreground = QColor(20, 20, 20);
+    style.direction = direction;
+    return style;
+}
+
+struct Rendered {
+    QTextDocument document;
+    MarkdownDocumentBuilder builder{document};
+
+    explicit Rendered(std::string_view markdown, MarkdownDocumentStyle style = testStyle())
+    {
+        builder.setStyle(style);
+        builder.setMarkdown(markdown);
+    }
+    std::string plainText() const { return document.toPlainText().toStdString(); }
+};
+
+// The first character format at `text` in the document.
+QTextCharFormat formatOf(const QTextDocument& document, const QString& text)
+{
+    const QTextCursor found = document.find(text);
+    EXPECT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor cursor(found);
+    cursor.setPosition(found.selectionStart() + 1);
+    return cursor.charFormat();
+}
+
+const char* const fixtures[] = {
+    // Fences, with blank lines inside and a later paragraph.
+    "# Title\n\nSome *text* and **bold** and ~~gone~~.\n\n```cpp\nint main()\n\n{ return 0; }\n```\n\nAfter "
+    "the code.\n\n~~~\nunclosed fence\n\nstill code\n",
+    // Nested lists, loose and tight, a task list and a list that starts at 3.
+    "Intro:\n\n- one\n- two\n  - nested *a*\n  - nested b\n\n- three, loose\n\n  second paragraph\n\n1. first\n"
+    "2. second\n\n```\ncode\n```\n\n3. third\n4. fourth\n\n- [ ] open task\n- [x] done task\n\nEnd.\n",
+    // Tables, with alignment, inline code and a short row.
+    "| Name | Value | Note |\n|:-----|------:|:----:|\n| `a` | 1 | x |\n| b | 22 |\n\nText after.\n\n| "
+    "x |\n|---|\n| y |\n",
+    // Quotes, nested, a rule, raw HTML, an image and links.
+    "> quoted **text**\n> > deeper\n\n---\n\n<b>raw</b> & <div>html</div>\n\n![a cat](https://e.com/cat.png) "
+    "and <https://e.com/page> and www.example.org\n\nSetext\n===\n\nLast line with a  \nhard break.\n",
+    // Reference links with the definition late in the stream.
+    "See [the docs][docs] and [again][docs].\n\nMore text here.\n\n[docs]: https://example.com/docs \"Docs\"\n\n"
+    "Tail paragraph.\n",
+    // CRLF line ends, math and dollars.
+    "Line one\r\nline two\r\n\r\n$x^2$ and $\\alpha + \\beta$\r\n\r\nI paid $5 and then $10.\r\n\r\n$$\\sum_i x_i$$\r\n",
+    // Right-to-left text.
+    "## عنوان\n\nهذا نص عربي مع **كلمة** مهمة.\n\n- بند أول\n- بند ثان\n",
+};
+
+} // namespace
+
+TEST(MarkdownDocumentBuilder, AStreamSplitAtEveryOffsetEqualsAFreshRender)
+{
+    for (const char* fixture : fixtures) {
+        const std::string text = fixture;
+        SCOPED_TRACE(text);
+        const MarkdownDocumentStyle style = testStyle(ContentWritingDirection::leftToRight);
+        QTextDocument streamed;
+        MarkdownDocumentBuilder builder(streamed);
+        builder.setStyle(style);
+        for (std::size_t length = 1; length <= text.size(); ++length) {
+            if (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+                continue; // a stream never splits a character
+            }
+            const std::string_view prefix = std::string_view(text).substr(0, length);
+            builder.setMarkdown(prefix);
+            const Rendered fresh(prefix, style);
+            ASSERT_EQ(streamed.toHtml().toStdString(), fresh.document.toHtml().toStdString())
+                << "after " << length << " bytes";
+        }
+        // What has settled is not parsed again.
+        builder.setMarkdown(text + "\n\nMore.");
+        if (text.find("]:") == std::string::npos) {
+            EXPECT_GT(builder.lastParseStart(), 0u);
+        } else {
+            EXPECT_EQ(builder.lastParseStart(), 0u);
+        }
+    }
+}
+
+TEST(MarkdownDocumentBuilder, DollarsShowAsWrittenUnlessTheyFrameMath)
+{
+    struct Case {
+        const char* markdown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"I paid $5 and then $10.", "I paid $5 and then $10."},
+        {"$x^2$", "x²"},
+        {"a $x$5 b", "a $x$5 b"},
+        {"a $ x$ b", "a $ x$ b"},
+        {"$\\frac{a+1}{2} \\leq \\unknown$", "(a+1)/2 ≤ \\unknown"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.markdown);
+        EXPECT_EQ(Rendered(item.markdown).plainText(), item.text);
+    }
+    const Rendered math("Area $\\pi r^2$ here");
+    EXPECT_TRUE(formatOf(math.document, "π").fontItalic());
+    EXPECT_FALSE(formatOf(math.document, "Area").fontItalic());
+}
+
+TEST(MarkdownDocumentBuilder, RendersTheElementsOfAnAnswer)
+{
+    const Rendered rendered(fixtures[0]);
+    EXPECT_TRUE(formatOf(rendered.document, "text").fontItalic());
+    EXPECT_EQ(formatOf(rendered.document, "bold").fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(rendered.document, "gone").fontStrikeOut());
+    EXPECT_TRUE(formatOf(rendered.document, "int main").fontFixedPitch());
+    EXPECT_EQ(rendered.document.firstBlock().blockFormat().headingLevel(), 1);
+    // The code keeps its blank line; the unclosed fence holds everything after it.
+    EXPECT_NE(rendered.plainText().find("int main()\n\n{ return 0; }"), std::string::npos);
+    EXPECT_NE(rendered.plainText().find("still code"), std::string::npos);
+
+    const Rendered lists(fixtures[1]);
+    int listBlocks = 0;
+    int checked = 0;
+    int unchecked = 0;
+    for (QTextBlock block = lists.document.begin(); block.isValid(); block = block.next()) {
+        listBlocks += block.textList() != nullptr ? 1 : 0;
+        checked += block.blockFormat().marker() == QTextBlockFormat::MarkerType::Checked ? 1 : 0;
+        unchecked += block.blockFormat().marker() == QTextBlockFormat::MarkerType::Unchecked ? 1 : 0;
+    }
+    EXPECT_EQ(listBlocks, 9);
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(unchecked, 1);
+    EXPECT_NE(lists.plainText().find("3. third"), std::string::npos);
+    EXPECT_NE(lists.plainText().find("4. fourth"), std::string::npos);
+
+    const Rendered tables(fixtures[2]);
+    std::vector<QTextTable*> found;
+    for (QTextFrame* frame : tables.document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            found.push_back(table);
+        }
+    }
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->rows(), 3);
+    EXPECT_EQ(found[0]->columns(), 3);
+    EXPECT_EQ(found[0]->cellAt(1, 0).firstCursorPosition().block().text(), "a");
+    EXPECT_EQ(found[0]->cellAt(2, 2).firstCursorPosition().block().text(), "");
+    EXPECT_EQ(found[0]->cellAt(0, 1).firstCursorPosition().blockFormat().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
+}
+
+TEST(MarkdownDocumentBuilder, RawHtmlIsTextAndImagesShowTheirDescription)
+{
+    const Rendered rendered(fixtures[3]);
+    const std::string text = rendered.plainText();
+    EXPECT_NE(text.find("<b>raw</b> & <div>html</div>"), std::string::npos);
+    EXPECT_NE(text.find("a cat"), std::string::npos);
+    EXPECT_EQ(rendered.document.toHtml().indexOf("<img"), -1);
+    EXPECT_EQ(formatOf(rendered.document, "https://e.com/page").anchorHref(), "https://e.com/page");
+    EXPECT_EQ(formatOf(rendered.document, "www.example.org").anchorHref(), "http://www.example.org");
+    EXPECT_EQ(formatOf(rendered.document, "a cat").anchorHref(), "");
+
+    const Rendered references(fixtures[4]);
+    EXPECT_EQ(formatOf(references.document, "the docs").anchorHref(), "https://example.com/docs");
+    EXPECT_EQ(references.plainText().find("[docs]"), std::string::npos);
+}
+
+TEST(MarkdownDocumentBuilder, CrlfLineEndsLeaveNoCarriageReturns)
+{
+    const Rendered rendered(fixtures[5]);
+    EXPECT_EQ(rendered.document.toPlainText().indexOf('\r'), -1);
+    EXPECT_EQ(rendered.document.firstBlock().text(), "Line one line two");
+}
+
+TEST(MarkdownDocumentBuilder, LaysEveryBlockOutInTheStyleDirection)
+{
+    const Rendered rendered(fixtures[6], testStyle(ContentWritingDirection::rightToLeft));
+    for (QTextBlock block = rendered.document.begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.textDirection(), Qt::RightToLeft);
+        EXPECT_EQ(block.blockFormat().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
+    }
+}

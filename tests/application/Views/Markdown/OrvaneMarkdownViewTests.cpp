@@ -1,0 +1,127 @@
+#include "Views/Markdown/OrvaneMarkdownView.h"
+
+#include "Services/BrowserOpening.h"
+
+#include <QTextBlock>
+#include <set>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingBrowser final : public BrowserOpening {
+public:
+    std::vector<std::string> opened;
+    bool open(const std::string& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+};
+
+// A view that counts what its document asks it to load.
+class CountingMarkdownView final {
+public:
+    RecordingBrowser browser;
+    OrvaneMarkdownView view{browser};
+};
+
+} // namespace
+
+TEST(OrvaneMarkdownView, OpensOnlyWebAndMailLinksOnlyThroughTheBrowser)
+{
+    struct Case {
+        const char* href;
+        const char* opened; // nullptr: nothing opens
+    };
+    const Case cases[] = {
+        {"https://example.com/a b?q=ä", "https://example.com/a%20b?q=%C3%A4"},
+        {"http://example.com/", "http://example.com/"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"javascript:alert(1)", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"ftp://example.com/", nullptr},
+        {"relative/page.html", nullptr},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.href);
+        CountingMarkdownView fixture;
+        fixture.view.showMarkdown(std::string("[link](<") + item.href + ">)");
+        const QTextCursor found = fixture.view.document()->find("link");
+        QTextCursor cursor(found);
+        cursor.setPosition(found.selectionStart() + 1);
+        const QString href = cursor.charFormat().anchorHref();
+        ASSERT_FALSE(href.isEmpty());
+        emit fixture.view.anchorClicked(QUrl(href));
+        if (item.opened == nullptr) {
+            EXPECT_TRUE(fixture.browser.opened.empty());
+        } else {
+            ASSERT_EQ(fixture.browser.opened.size(), 1u);
+            EXPECT_EQ(fixture.browser.opened[0], item.opened);
+        }
+        EXPECT_TRUE(fixture.view.source().isEmpty()); // the view itself never navigates
+    }
+}
+
+TEST(OrvaneMarkdownView, LoadsNothingAndKeepsNoUndoHistory)
+{
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    view.showMarkdown("![diagram](https://example.com/d.png) ![local](file:///etc/passwd)\n\n<img src=\"x.png\">");
+    view.resize(300, 100);
+    view.grab();
+    EXPECT_EQ(view.document()->toPlainText(), "diagram local\n<img src=\"x.png\">");
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl("https://example.com/d.png")).isValid());
+    EXPECT_FALSE(view.document()->isUndoAvailable());
+    EXPECT_FALSE(view.isUndoRedoEnabled());
+}
+
+TEST(OrvaneMarkdownView, TextCanBeSelectedOnlyOnceFinished)
+{
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    EXPECT_FALSE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(view.textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    view.setFinished(true);
+    EXPECT_TRUE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(OrvaneMarkdownView, IsAsTallAsItsDocument)
+{
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    view.showMarkdown("one line");
+    const int oneLine = view.heightForWidth(300);
+    std::string longer;
+    for (int index = 0; index < 20; ++index) {
+        longer += "Paragraph " + std::to_string(index) + " with a few words in it.\n\n";
+    }
+    view.showMarkdown(longer);
+    const int tall = view.heightForWidth(300);
+    EXPECT_GT(oneLine, 0);
+    EXPECT_GT(tall, oneLine * 15);
+    EXPECT_GT(view.heightForWidth(100), tall); // narrower wraps into more lines
+    const int again = view.heightForWidth(300);
+    EXPECT_EQ(again, static_cast<int>(std::ceil(view.document()->size().height())));
+}
+
+TEST(OrvaneMarkdownView, TurnsRightToLeftWhenTheFirstLetterOfAStreamArrives)
+{
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    const auto directions = [&] {
+        std::set<Qt::LayoutDirection> found;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            found.insert(block.textDirection());
+        }
+        return found;
+    };
+    view.showMarkdown("## 1.");
+    EXPECT_EQ(directions(), std::set{Qt::LeftToRight});
+    view.showMarkdown("## 1. مرحبا\n\nEnglish words, then more.\n\n");
+    EXPECT_EQ(directions(), std::set{Qt::RightToLeft});
+    view.showMarkdown("## 1. مرحبا\n\nEnglish words, then more.\n\n- item");
+    EXPECT_EQ(directions(), std::set{Qt::RightToLeft});
+    EXPECT_GT(view.builder().lastParseStart(), 0u);
+}

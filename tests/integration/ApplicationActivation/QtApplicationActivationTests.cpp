@@ -1,0 +1,52 @@
+#include "linux/QtApplicationActivation.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+TEST(QtApplicationActivationTest, ReportsActivationWhenOurWindowTakesTheFocus)
+{
+    QtApplicationActivation activation;
+    int activations = 0;
+    auto subscription = activation.observeBecameActive([&activations] { ++activations; });
+
+    // Without a focused window of ours the application is not active.
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(activations, 0);
+
+    QWidget window;
+    window.resize(200, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&activations] { return activations > 0; })) << "the window never took the focus";
+
+    // An ended observation hears nothing more.
+    subscription.cancel();
+    const int seen = activations;
+    window.hide();
+    waitUntil([] { return false; }, 200);
+    window.show();
+    window.activateWindow();
+    waitUntil([] { return QApplication::applicationState() == Qt::ApplicationActive; });
+    EXPECT_EQ(activations, seen);
+}
+
+} // namespace
