@@ -83,7 +83,7 @@ QSize ModuleSwitcherMenu::sizeHint() const
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
     const double iconWidth = labelIcon() ? metrics.headerIconSize : metrics.brandMarkSize;
-    const double titleWidth = QFontMetricsF(values.typography.topBarLabel.font())
+    const double titleWidth = QFontMetricsF(values.typography.topBarLabel.font(values.fontDesign))
                                   .horizontalAdvance(QString::fromStdString(labelTitle()));
     const double chevron = TarrowSymbolImage::glyphSize(values.typography.switcherChevron);
     const double width = iconWidth + metrics.leadingClusterSpacing + titleWidth + metrics.leadingClusterSpacing + chevron;
@@ -120,7 +120,7 @@ void ModuleSwitcherMenu::paintEvent(QPaintEvent*)
         x += metrics.brandMarkSize;
     }
     x += metrics.leadingClusterSpacing;
-    const QFont titleFont = values.typography.topBarLabel.font();
+    const QFont titleFont = values.typography.topBarLabel.font(values.fontDesign);
     const QString title = QString::fromStdString(labelTitle());
     const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
     painter.setFont(titleFont);

@@ -148,7 +148,7 @@ double TarrowTopBar::leadingClusterWidth() const
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
     const double titleWidth =
-        QFontMetricsF(values.typography.topBarLabel.font()).horizontalAdvance(QString::fromStdString(model_.title));
+        QFontMetricsF(values.typography.topBarLabel.font(values.fontDesign)).horizontalAdvance(QString::fromStdString(model_.title));
     switch (model_.leadingState) {
     case TarrowTopBarModel::LeadingState::root: {
         const double icon = inputs_.leadingIcon ? metrics.headerIconSize : metrics.brandMarkSize;
@@ -187,7 +187,7 @@ TarrowTopBar::Layout TarrowTopBar::computeLayout(double barWidth) const
     const double middle = barHeight / 2;
     const double iconSide = metrics.headerIconSize;
     auto centredSquare = [&](double x, double side) { return QRectF(x, middle - side / 2, side, side); };
-    const QFontMetricsF labelMetrics(values.typography.topBarLabel.font());
+    const QFontMetricsF labelMetrics(values.typography.topBarLabel.font(values.fontDesign));
     const double titleWidth = labelMetrics.horizontalAdvance(QString::fromStdString(model_.title));
 
     Layout placed;
@@ -302,7 +302,7 @@ bool TarrowTopBar::event(QEvent* event)
 void TarrowTopBar::paintLeadingTitle(QPainter& painter, const QRectF& rect) const
 {
     const TarrowEnvironmentValues values = environment();
-    painter.setFont(values.typography.topBarLabel.font());
+    painter.setFont(values.typography.topBarLabel.font(values.fontDesign));
     painter.setPen(values.theme.secondaryLabel);
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(model_.title));
 }
@@ -312,7 +312,7 @@ void TarrowTopBar::paintBreadcrumb(QPainter& painter) const
     const TarrowEnvironmentValues values = environment();
     TarrowSymbolImage::paint(painter, "chevron.right", layout_.chevron.center(), values.typography.breadcrumbChevron,
                              values.theme.quaternaryLabel);
-    const QFont font = values.typography.topBarLabel.font();
+    const QFont font = values.typography.topBarLabel.font(values.fontDesign);
     painter.setFont(font);
     const QString crumb = QString::fromStdString(*model_.breadcrumb);
     const QRectF frame = layout_.breadcrumb;

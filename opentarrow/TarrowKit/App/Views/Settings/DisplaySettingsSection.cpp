@@ -51,8 +51,8 @@ void DisplaySettingsSection::applyStyle()
 {
     const TarrowEnvironmentValues values = environment();
     layout()->setSpacing(static_cast<int>(values.metrics.settingsFieldSpacing));
-    picker_->setFont(values.typography.settingsFieldLabel.font());
-    caption_->setFont(values.typography.settingsCaption.font());
+    picker_->setFont(values.typography.settingsFieldLabel.font(values.fontDesign));
+    caption_->setFont(values.typography.settingsCaption.font(values.fontDesign));
     QPalette palette = caption_->palette();
     palette.setColor(QPalette::WindowText, values.theme.tertiaryLabel);
     caption_->setPalette(palette);

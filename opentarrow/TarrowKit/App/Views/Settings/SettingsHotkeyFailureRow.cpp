@@ -47,8 +47,8 @@ std::vector<SettingsHotkeyFailureRow::Entry> SettingsHotkeyFailureRow::entries(d
 {
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
-    const QFontMetricsF nameMetrics(values.typography.settingsRowTitle.font());
-    const QFontMetricsF messageMetrics(values.typography.settingsHint.font());
+    const QFontMetricsF nameMetrics(values.typography.settingsRowTitle.font(values.fontDesign));
+    const QFontMetricsF messageMetrics(values.typography.settingsHint.font(values.fontDesign));
     const double textWidth = std::max(1.0, width - metrics.settingsIconWidth - metrics.settingsGroupSpacing - 8);
     std::vector<Entry> result;
     double top = metrics.settingsRowVerticalPadding;
@@ -100,11 +100,11 @@ void SettingsHotkeyFailureRow::paintEvent(QPaintEvent*)
         TarrowSymbolImage::paint(painter, "exclamationmark.triangle.fill",
                                  QPointF(metrics.settingsIconWidth / 2, entry.top + height / 2),
                                  values.typography.settingsEmphasis, orange);
-        painter.setFont(values.typography.settingsRowTitle.font());
+        painter.setFont(values.typography.settingsRowTitle.font(values.fontDesign));
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRectF(textLeft, entry.top, textWidth, entry.nameHeight), Qt::AlignLeft | Qt::TextSingleLine,
                          QString::fromStdString(failure.shortcutName));
-        painter.setFont(values.typography.settingsHint.font());
+        painter.setFont(values.typography.settingsHint.font(values.fontDesign));
         painter.setPen(orange);
         painter.drawText(QRectF(textLeft, entry.top + entry.nameHeight + metrics.settingsTextSpacing, textWidth,
                                 entry.messageHeight),

@@ -55,7 +55,7 @@ public:
             return caps_->sizeHint();
         }
         const TarrowEnvironmentValues values = environment();
-        const QFontMetricsF metrics(values.typography.settingsFieldLabel.font());
+        const QFontMetricsF metrics(values.typography.settingsFieldLabel.font(values.fontDesign));
         const double width = metrics.horizontalAdvance(QString::fromUtf8(SettingsShortcutRowModel::listeningLabel)) +
                              2 * values.metrics.settingsRecordingHorizontalPadding;
         const double height = std::max(values.metrics.settingsRecordingMinHeight, metrics.height());
@@ -89,7 +89,7 @@ protected:
             QColor text = values.theme.primaryLabel;
             text.setAlphaF(text.alphaF() * static_cast<float>(metrics.settingsRecordingLabelOpacity));
             painter.setPen(text);
-            painter.setFont(values.typography.settingsFieldLabel.font());
+            painter.setFont(values.typography.settingsFieldLabel.font(values.fontDesign));
             painter.drawText(capsule, Qt::AlignCenter, QString::fromUtf8(SettingsShortcutRowModel::listeningLabel));
         }
         paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6));
@@ -154,8 +154,8 @@ SettingsShortcutRow::Layout SettingsShortcutRow::layout(double width) const
 {
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
-    const QFontMetricsF titleMetrics(values.typography.settingsRowTitle.font());
-    const QFontMetricsF hintMetrics(values.typography.settingsHint.font());
+    const QFontMetricsF titleMetrics(values.typography.settingsRowTitle.font(values.fontDesign));
+    const QFontMetricsF hintMetrics(values.typography.settingsHint.font(values.fontDesign));
     const QSize button = button_->sizeHint();
     const double textLeft = metrics.settingsIconWidth + metrics.settingsGroupSpacing;
     // The text, at least 8 points of space, and the button.
@@ -221,14 +221,14 @@ void SettingsShortcutRow::paintEvent(QPaintEvent*)
     QColor title = values.theme.primaryLabel;
     title.setAlphaF(title.alphaF() * static_cast<float>(metrics.settingsTitleEmphasisOpacity));
     painter.setPen(title);
-    painter.setFont(values.typography.settingsRowTitle.font());
+    painter.setFont(values.typography.settingsRowTitle.font(values.fontDesign));
     painter.drawText(placed.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(SettingsShortcutRowModel::title(values.branding.hostName)));
     const SettingsShortcutRowModel::Subtitle subtitle = SettingsShortcutRowModel::subtitle(
         recorder_.feedbackMessage(), appState_.hotkeyRegistrationFailures(), recorder_.isRecording());
     painter.setPen(subtitle.isWarning ? SettingsShortcutRowModel::systemOrange(values.colorScheme)
                                       : values.theme.tertiaryLabel);
-    painter.setFont(values.typography.settingsHint.font());
+    painter.setFont(values.typography.settingsHint.font(values.fontDesign));
     painter.drawText(placed.subtitle, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QString::fromStdString(subtitle.text));
 }

@@ -18,7 +18,7 @@ ShortcutKeySquircle::ShortcutKeySquircle(std::string symbol, QWidget* parent)
 QSizeF ShortcutKeySquircle::capSize() const
 {
     const TarrowEnvironmentValues values = environment();
-    const QFontMetricsF metrics(values.typography.settingsRowTitle.font());
+    const QFontMetricsF metrics(values.typography.settingsRowTitle.font(values.fontDesign));
     const QString text = QString::fromStdString(symbol_);
     const double textWidth = text.isEmpty() ? 0 : std::ceil(metrics.horizontalAdvance(text));
     return {std::max(values.metrics.shortcutKeyCapMinWidth, textWidth),
@@ -56,6 +56,6 @@ void ShortcutKeySquircle::paintEvent(QPaintEvent*)
     QColor text = values.theme.primaryLabel;
     text.setAlphaF(text.alphaF() * static_cast<float>(metrics.shortcutKeyCapLabelOpacity));
     painter.setPen(text);
-    painter.setFont(values.typography.settingsRowTitle.font());
+    painter.setFont(values.typography.settingsRowTitle.font(values.fontDesign));
     painter.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(symbol_));
 }

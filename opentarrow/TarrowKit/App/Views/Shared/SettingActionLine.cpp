@@ -62,8 +62,8 @@ SettingActionLine::Layout SettingActionLine::layout(double width) const
 {
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
-    const QFontMetricsF titleMetrics(values.typography.settingsCommandTitle.font());
-    const QFont detailFont = values.typography.settingsRowDetail.font();
+    const QFontMetricsF titleMetrics(values.typography.settingsCommandTitle.font(values.fontDesign));
+    const QFont detailFont = values.typography.settingsRowDetail.font(values.fontDesign);
     const QFontMetricsF detailMetrics(detailFont);
     const double top = metrics.settingsRowVerticalPadding;
     const double textLeft = metrics.settingsIconWidth + metrics.settingsRowSpacing;
@@ -107,10 +107,10 @@ void SettingActionLine::paintEvent(QPaintEvent*)
         painter.setOpacity(0.7);
     }
     TarrowSymbolImage::paint(painter, icon_, placed.icon.center(), values.typography.settingsEmphasis, iconColor());
-    painter.setFont(values.typography.settingsCommandTitle.font());
+    painter.setFont(values.typography.settingsCommandTitle.font(values.fontDesign));
     painter.setPen(titleColor());
     painter.drawText(placed.title, titleFlags, title_);
-    const QFont detailFont = values.typography.settingsRowDetail.font();
+    const QFont detailFont = values.typography.settingsRowDetail.font(values.fontDesign);
     painter.setFont(detailFont);
     painter.setPen(values.theme.secondaryLabel);
     const double lineSpacing = QFontMetricsF(detailFont).lineSpacing();

@@ -1,6 +1,6 @@
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
-#include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/TarrowEnvironmentObserver.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -13,6 +13,11 @@ TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent) : QAbstractBut
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
+    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues&) {
+        // Painting and measuring come later, when the environment holds the new values.
+        updateGeometry();
+        update();
+    });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) {
             action_();
@@ -23,10 +28,6 @@ TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent) : QAbstractBut
 bool TarrowEnvironmentButton::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Show:
-        followEnvironment();
-        break;
     case QEvent::Enter:
     case QEvent::HoverEnter:
         if (!hovering_) {
@@ -71,20 +72,4 @@ void TarrowEnvironmentButton::paintFocusOutline(QPainter& painter, const QPainte
     painter.setPen(QPen(environment().theme.accent, 2));
     painter.drawPath(shape);
     painter.restore();
-}
-
-void TarrowEnvironmentButton::followEnvironment()
-{
-    TarrowEnvironment* environment = TarrowEnvironment::of(this);
-    if (environment == followed_) {
-        return;
-    }
-    followed_ = environment;
-    subscription_ = environment ? environment->values.observe([this](const TarrowEnvironmentValues&) {
-        updateGeometry();
-        update();
-    })
-                                : Subscription();
-    updateGeometry();
-    update();
 }

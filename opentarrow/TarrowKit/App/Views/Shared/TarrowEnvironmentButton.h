@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Support/Subscription.h"
 #include "TarrowKit/App/TarrowEnvironmentValues.h"
 
 #include <QAbstractButton>
@@ -31,13 +30,9 @@ protected:
     void paintFocusOutline(QPainter& painter, const QPainterPath& shape) const;
 
 private:
-    void followEnvironment();
-
     std::function<void()> action_;
     std::function<void(bool)> hoverHandler_;
     bool hovering_ = false;
     // Focus that came from Tab or Shift+Tab, not from the window becoming active.
     bool keyboardFocus_ = false;
-    const void* followed_ = nullptr;
-    Subscription subscription_;
 };

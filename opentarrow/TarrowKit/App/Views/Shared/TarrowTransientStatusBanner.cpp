@@ -88,7 +88,7 @@ TarrowTransientStatusBanner::Layout TarrowTransientStatusBanner::layout(double w
     const double messageWidth =
         std::max(0.0, width - 2 * left - glyphSide - dismissSide - 3 * metrics.bannerRowSpacing);
     const QString message = status_ ? QString::fromStdString(status_->message) : QString();
-    const QFontMetricsF messageMetrics(values.typography.bannerMessage.font());
+    const QFontMetricsF messageMetrics(values.typography.bannerMessage.font(values.fontDesign));
     const double messageHeight =
         message.isEmpty() ? messageMetrics.height()
                           : messageMetrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), messageFlags, message).height();
@@ -147,6 +147,6 @@ void TarrowTransientStatusBanner::paintEvent(QPaintEvent*)
     QColor text = theme_.primaryLabel;
     text.setAlphaF(text.alphaF() * static_cast<float>(metrics.bannerMessageLabelOpacity));
     painter.setPen(text);
-    painter.setFont(values.typography.bannerMessage.font());
+    painter.setFont(values.typography.bannerMessage.font(values.fontDesign));
     painter.drawText(placed.message, messageFlags, QString::fromStdString(status_->message));
 }
