@@ -1,4 +1,8 @@
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowKit/App/AppServices.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/TarrowPresentationPinning.h"
+#include "TarrowKit/App/TarrowPresentationPinningKey.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
@@ -12,10 +16,12 @@
 #include "TarrowKit/System/TarrowDisplayIdentities.h"
 #include "TarrowSurface/TarrowScreens.h"
 #include "fake/InMemoryUserDefaults.h"
+#include "linux/BootTimeClock.h"
 #include "linux/X11KeyboardMapping.h"
 #include "linux/XcbConnection.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -118,6 +124,8 @@ protected:
         inputs.isHomeIconHovered = &hovered;
         inputs.leadingTitle = [](const AppState&) { return std::string("History"); };
         inputs.leadingIcon = "text.alignleft";
+        inputs.frameClock = &frameClock;
+        inputs.clock = &clock;
         topBar = new TarrowTopBar(*state, inputs);
         column->addWidget(topBar);
         banner = new TarrowTransientStatusBanner(*state, values.theme);
@@ -125,7 +133,8 @@ protected:
         shortcutRow = new SettingsShortcutRow(*state);
         column->addWidget(shortcutRow);
         column->addWidget(new SettingsHotkeyFailureRow(*state));
-        column->addWidget(new DisplaySettingsSection(*state, screens, identities));
+        displays = new DisplaySettingsSection(*state, screens, identities, &clock);
+        column->addWidget(displays);
         column->addStretch();
         window.setFixedSize(536, 360);
         window.move(40, 40);
@@ -134,6 +143,8 @@ protected:
     }
 
     InMemoryUserDefaults defaults;
+    BootTimeClock clock;
+    TarrowFrameClock frameClock{clock};
     XcbConnection connection;
     X11KeyboardMapping mapping{connection};
     OneScreen screens;
@@ -146,6 +157,7 @@ protected:
     TarrowTopBar* topBar = nullptr;
     TarrowTransientStatusBanner* banner = nullptr;
     SettingsShortcutRow* shortcutRow = nullptr;
+    DisplaySettingsSection* displays = nullptr;
 };
 
 TEST_F(ShellChromeOnXTests, TheShortcutRowRecordsFromTheKeyboard)
@@ -231,6 +243,17 @@ TEST_F(ShellChromeOnXTests, TheBarAndTheBannerInEachSeverityAsAPersonSeesThem)
     pump(std::chrono::milliseconds(250));
     EXPECT_FALSE(topBar->layout().hoverTitle.isEmpty());
     saveScreen(window, "chrome-crumb-hover");
+}
+
+TEST_F(ShellChromeOnXTests, TheOpenDisplayListKeepsThePanelExpanded)
+{
+    const auto broker = TarrowEnvironmentValues::defaults().appServices->resolve<TarrowPresentationPinningKey>();
+    EXPECT_FALSE(broker->isPinned());
+    clickAt(displays->picker());
+    ASSERT_TRUE(waitFor([&] { return broker->isPinned(); }));
+    saveScreen(window, "chrome-display-list-open");
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return !broker->isPinned(); }));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TarrowKit/App/Views/ModuleSwitcherMenu.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/Shared/StaticHeaderIcon.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/App/Views/TarrowMarkView.h"
 #include "TarrowSurface/TarrowHostedContext.h"
@@ -43,6 +44,52 @@ QColor withOpacity(QColor color, double opacity)
 }
 
 } // namespace
+
+// A line of the bar's text: the hover title, or a module's crumb in its fixed frame, elided and
+// fading out over the frame's right half.
+class TopBarText final : public TarrowEnvironmentView {
+public:
+    TopBarText(bool faded, QWidget* parent) : TarrowEnvironmentView(parent), faded_(faded)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text)
+    {
+        text_ = text;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TarrowEnvironmentValues values = environment();
+        const QFont font = values.typography.topBarLabel.font(values.fontDesign);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        const QColor color = values.theme.secondaryLabel;
+        const QRectF frame = rect();
+        if (!faded_) {
+            painter.setPen(color);
+            painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+            return;
+        }
+        QLinearGradient fade(frame.left(), 0, frame.right(), 0);
+        fade.setColorAt(0, color);
+        fade.setColorAt(0.5, color);
+        fade.setColorAt(1, withOpacity(color, 0));
+        painter.setPen(QPen(QBrush(fade), 1));
+        painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(font).elidedText(text_, Qt::ElideRight, frame.width()));
+    }
+
+private:
+    bool faded_;
+    QString text_;
+};
 
 TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     : TarrowEnvironmentView(parent), appState_(appState), inputs_(std::move(inputs))
@@ -99,6 +146,12 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
         }
     }
 
+    hoverTitle_ = new TopBarText(false, this);
+    crumb_ = new TopBarText(true, this);
+    if (inputs_.frameClock) {
+        transition_ = new TarrowSnapshotTransition(*inputs_.frameClock, this);
+    }
+
     // Fields are told before they hold their new values: rebuild once they do.
     auto scheduleRebuild = [this] {
         if (!rebuildPending_) {
@@ -113,7 +166,12 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     rebuild();
 }
 
-TarrowTopBar::~TarrowTopBar() = default;
+TarrowTopBar::~TarrowTopBar()
+{
+    // The children outlive this part of the bar: hiding them as the widget ends tells no one.
+    subscriptions_.clear();
+    back_->setHoverHandler(nullptr);
+}
 
 void TarrowTopBar::rebuild()
 {
@@ -130,7 +188,55 @@ void TarrowTopBar::rebuild()
     gear_->setActive(model_.gearIsActive);
     gear_->setHelp(QString::fromStdString(values.labels.settingsHelp));
     relayout();
+    updateTransients();
     update();
+}
+
+bool TarrowTopBar::isTransitioning() const
+{
+    return transition_ && transition_->isRunning();
+}
+
+void TarrowTopBar::updateTransients()
+{
+    const TarrowChromeMotion motion = environment().motion;
+    using Look = TarrowSnapshotTransition::Look;
+    auto leave = [this](TopBarText* text, Look look, const TarrowAnimation& animation) {
+        if (text->isHidden()) {
+            return;
+        }
+        if (transition_) {
+            transition_->remove(text, look, animation);
+        }
+        text->hide();
+    };
+    auto arrive = [this](TopBarText* text, const QRectF& frame, Look look, const TarrowAnimation& animation) {
+        text->setGeometry(frame.toAlignedRect());
+        const bool wasHidden = text->isHidden();
+        text->show();
+        if (wasHidden && transition_) {
+            transition_->insert(text, look, animation);
+        }
+    };
+
+    // The hover title comes from 6 points to its left and goes 4 points to the left.
+    const QString title = QString::fromStdString(model_.title);
+    if (layout_.hoverTitle.isEmpty()) {
+        leave(hoverTitle_, Look{0, QPointF(-4, 0)}, motion.leadingClusterHover);
+    } else {
+        hoverTitle_->setText(title);
+        arrive(hoverTitle_, layout_.hoverTitle, Look{0, QPointF(-6, 0)}, motion.leadingClusterHover);
+    }
+
+    // A module's crumb moves 4 points to the left on its way in and out; a new crumb replaces it.
+    const QString crumb = model_.breadcrumbIsFramed ? QString::fromStdString(*model_.breadcrumb) : QString();
+    if (!crumb_->isHidden() && crumb_->text() != crumb) {
+        leave(crumb_, Look{0, QPointF(-4, 0)}, motion.breadcrumb);
+    }
+    if (!crumb.isEmpty()) {
+        crumb_->setText(crumb);
+        arrive(crumb_, layout_.breadcrumb, Look{0, QPointF(-4, 0)}, motion.breadcrumb);
+    }
 }
 
 void TarrowTopBar::settingsAction()
@@ -248,6 +354,12 @@ void TarrowTopBar::relayout()
     padlock_->setGeometry(layout_.padlock.toAlignedRect());
     gear_->setVisible(model_.showsGear);
     gear_->setGeometry(layout_.gear.toAlignedRect());
+    if (!hoverTitle_->isHidden()) {
+        hoverTitle_->setGeometry(layout_.hoverTitle.toAlignedRect());
+    }
+    if (!crumb_->isHidden()) {
+        crumb_->setGeometry(layout_.breadcrumb.toAlignedRect());
+    }
     updateGeometry();
 }
 
@@ -307,32 +419,18 @@ void TarrowTopBar::paintLeadingTitle(QPainter& painter, const QRectF& rect) cons
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(model_.title));
 }
 
-void TarrowTopBar::paintBreadcrumb(QPainter& painter) const
+void TarrowTopBar::paintChevron(QPainter& painter) const
 {
     const TarrowEnvironmentValues values = environment();
     TarrowSymbolImage::paint(painter, "chevron.right", layout_.chevron.center(), values.typography.breadcrumbChevron,
                              values.theme.quaternaryLabel);
-    const QFont font = values.typography.topBarLabel.font(values.fontDesign);
-    painter.setFont(font);
-    const QString crumb = QString::fromStdString(*model_.breadcrumb);
-    const QRectF frame = layout_.breadcrumb;
     if (!model_.breadcrumbIsFramed) {
+        // The settings crumb has no frame, fade or transition of its own.
+        painter.setFont(values.typography.topBarLabel.font(values.fontDesign));
         painter.setPen(values.theme.secondaryLabel);
-        painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, crumb);
-        return;
+        painter.drawText(layout_.breadcrumb, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(*model_.breadcrumb));
     }
-    // One line in the fixed frame, its right half fading out.
-    const QString shown = QFontMetricsF(font).elidedText(crumb, Qt::ElideRight, frame.width());
-    QLinearGradient fade(frame.left(), 0, frame.right(), 0);
-    const QColor color = values.theme.secondaryLabel;
-    fade.setColorAt(0, color);
-    fade.setColorAt(0.5, color);
-    fade.setColorAt(1, withOpacity(color, 0));
-    painter.setPen(QPen(QBrush(fade), 1));
-    painter.save();
-    painter.setClipRect(frame);
-    painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    painter.restore();
 }
 
 void TarrowTopBar::paintEvent(QPaintEvent*)
@@ -352,10 +450,7 @@ void TarrowTopBar::paintEvent(QPaintEvent*)
         }
         paintLeadingTitle(painter, layout_.rootTitle);
     }
-    if (!layout_.hoverTitle.isEmpty()) {
-        paintLeadingTitle(painter, layout_.hoverTitle);
-    }
     if (model_.breadcrumb) {
-        paintBreadcrumb(painter);
+        paintChevron(painter);
     }
 }

@@ -23,6 +23,8 @@ class HeaderGlyphButton;
 class HeaderIcon;
 class ModuleSwitcherMenu;
 class StaticHeaderIcon;
+class TarrowSnapshotTransition;
+class TopBarText;
 
 // The first row of the expanded panel. Leading: the host's icon and title at home (or the module
 // menu), else a back affordance and a breadcrumb. Trailing: the host's items, the keep-open
@@ -74,6 +76,8 @@ public:
     HeaderIcon* padlock() const { return padlock_; }
     HeaderIcon* gear() const { return gear_; }
     ModuleSwitcherMenu* switcherMenu() const { return switcher_; }
+    // Whether the hover title or the crumb is coming or going.
+    bool isTransitioning() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -92,7 +96,9 @@ private:
     double leadingClusterWidth() const;
     double trailingClusterWidth() const;
     void paintLeadingTitle(QPainter& painter, const QRectF& rect) const;
-    void paintBreadcrumb(QPainter& painter) const;
+    void paintChevron(QPainter& painter) const;
+    // Shows or hides the hover title and the module's crumb, moving them in and out.
+    void updateTransients();
 
     AppState& appState_;
     Inputs inputs_;
@@ -104,6 +110,9 @@ private:
     ModuleSwitcherMenu* switcher_ = nullptr;
     QWidget* rootIcon_ = nullptr;
     QWidget* trailingItems_ = nullptr;
+    TopBarText* hoverTitle_ = nullptr;
+    TopBarText* crumb_ = nullptr;
+    TarrowSnapshotTransition* transition_ = nullptr;
     std::vector<Subscription> subscriptions_;
     bool rebuildPending_ = false;
 };

@@ -11,6 +11,7 @@
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
+#include "ManualTime.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -180,8 +181,10 @@ TEST_F(TarrowChromeViewsTests, ThePadlockReplacesItsSymbolWhenKeepOpenFlips)
 {
     ManualClock clock;
     TarrowFrameClock frameClock(clock);
+    Published<bool> hovered{false};
     TarrowTopBar::Inputs inputs;
     inputs.frameClock = &frameClock;
+    inputs.isHomeIconHovered = &hovered;
     auto bar = std::make_unique<TarrowTopBar>(*state, inputs);
     TarrowAppearancePreferences preferences = state->appearancePreferences();
     preferences.keepTarrowOpen = true;
@@ -190,6 +193,15 @@ TEST_F(TarrowChromeViewsTests, ThePadlockReplacesItsSymbolWhenKeepOpenFlips)
     EXPECT_EQ(bar->padlock()->systemName(), "lock.fill");
     EXPECT_TRUE(bar->padlock()->isActive());
     EXPECT_TRUE(bar->padlock()->isReplacingSymbol());
+
+    // The hover title and a module's crumb come and go as moving pictures.
+    bar->resize(400, 24);
+    bar->show();
+    state->moduleBreadcrumb = std::string("Notes");
+    settle();
+    EXPECT_TRUE(bar->isTransitioning());
+    advanceInSteps(clock, 0.5);
+    EXPECT_FALSE(bar->isTransitioning());
     // Waits the bar's end cancels finish while the clock is there.
     bar.reset();
     settle();
