@@ -129,6 +129,7 @@ protected:
         topBar = new TarrowTopBar(*state, inputs);
         column->addWidget(topBar);
         banner = new TarrowTransientStatusBanner(*state, values.theme);
+        banner->animateWith(frameClock);
         column->addWidget(banner);
         shortcutRow = new SettingsShortcutRow(*state);
         column->addWidget(shortcutRow);
@@ -231,6 +232,7 @@ TEST_F(ShellChromeOnXTests, TheBarAndTheBannerInEachSeverityAsAPersonSeesThem)
     for (const auto& status : statuses) {
         state->showStatus(status.message, status.severity);
         pump(std::chrono::milliseconds(250));
+        ASSERT_TRUE(waitFor([&] { return !banner->isTransitioning(); }));
         EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width())) << status.name;
         saveScreen(window, QString("chrome-banner-") + status.name);
     }

@@ -3,9 +3,11 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -62,15 +64,49 @@ void TarrowTransientStatusBanner::setTheme(const TarrowResolvedTheme& theme)
     dismiss_->update();
 }
 
+TarrowSnapshotTransition* TarrowTransientStatusBanner::transition()
+{
+    if (!frameClock_ || !parentWidget() || !parentWidget()->isVisible()) {
+        return nullptr;
+    }
+    if (!transition_ || transition_->parentWidget() != parentWidget()) {
+        transition_ = new TarrowSnapshotTransition(*frameClock_, parentWidget());
+    }
+    return transition_;
+}
+
+bool TarrowTransientStatusBanner::isTransitioning() const
+{
+    return transition_ && transition_->isRunning();
+}
+
 void TarrowTransientStatusBanner::present(const std::optional<TarrowStatus>& status)
 {
+    const bool wasShown = status_.has_value();
     status_ = status;
     setAccessibleName(status ? QString::fromStdString(status->message) : QString());
+    const TarrowAnimation motion = environment().motion.statusBanner;
     // A banner not yet placed in a window never opens one of its own.
     if (!status) {
+        if (wasShown && isVisible()) {
+            if (TarrowSnapshotTransition* fade = transition()) {
+                fade->remove(this, TarrowSnapshotTransition::Look{0}, motion);
+            }
+        }
         hide();
     } else if (parentWidget()) {
+        const bool arrives = isHidden();
         QWidget::show();
+        updateGeometry();
+        if (arrives && parentWidget()->isVisible()) {
+            if (TarrowSnapshotTransition* entry = transition()) {
+                if (QLayout* layout = parentWidget()->layout()) {
+                    layout->activate();
+                }
+                // From the top edge: the card starts its own height above where it lands.
+                entry->insert(this, TarrowSnapshotTransition::Look{0, QPointF(0, -heightForWidth(width()))}, motion);
+            }
+        }
     }
     updateGeometry();
     update();

@@ -17,6 +17,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,39 @@ TEST_F(TarrowChromeViewsTests, TheBannerWrapsKeepsItsGlyphAndDismissAtTheTopAndD
     banner.dismissButton()->click();
     EXPECT_FALSE(state->status().has_value());
     EXPECT_EQ(banner.heightForWidth(400), 0);
+}
+
+TEST_F(TarrowChromeViewsTests, TheBannerMovesInFromTheTopAndFadesOutOnTheFrameClock)
+{
+    ManualClock clock;
+    TarrowFrameClock frameClock(clock);
+    auto column = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(column.get());
+    auto* banner = new TarrowTransientStatusBanner(*state, TarrowResolvedTheme::environmentDefault());
+    banner->animateWith(frameClock);
+    layout->addWidget(banner);
+    column->resize(400, 200);
+    column->show();
+    EXPECT_TRUE(banner->isHidden());
+
+    state->showStatus("Saved.", TarrowStatusSeverity::success);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->isTransitioning());
+    advanceInSteps(clock, 1.0);
+    EXPECT_FALSE(banner->isTransitioning());
+
+    // Another status replaces the text in place.
+    state->showStatus("Saved again.", TarrowStatusSeverity::success);
+    EXPECT_FALSE(banner->isTransitioning());
+
+    state->status = std::nullopt;
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_TRUE(banner->isTransitioning());
+    advanceInSteps(clock, 1.0);
+    EXPECT_FALSE(banner->isTransitioning());
+    // Waits the banner's end cancels finish while the clock is there.
+    column.reset();
+    settle();
 }
 
 TEST_F(TarrowChromeViewsTests, TheActionLineTurnsAccentUnderThePointerAndCutsItsDetailAfterTwoLines)
