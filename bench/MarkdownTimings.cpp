@@ -1,16 +1,21 @@
-// The main-thread cost of a streamed Markdown answer in the result view: 32 KB arriving in
-// 2,000 pieces, each shown, laid out and painted, with the view following the end; and of
-// showing a finished 32 KB answer at once. A whole-process timing on the offscreen platform.
+// The main-thread cost of a streamed Markdown answer in the result view, following its end:
+// 32 KB arriving in 2,000 pieces at a model's pace (one every 10 ms) through the 80 ms
+// coalescer the generation uses, as the application shows it; the same with every piece
+// shown, laid out and painted; the document alone; and a finished 32 KB answer shown at once.
+// A whole-process timing on the offscreen platform.
 
+#include "OrvaneCore/StreamedTextCoalescer.h"
 #include "Services/BrowserOpening.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
+#include "fake/ManualClock.h"
 #include "linux/BootTimeClock.h"
 #include "linux/IdleThreadPool.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <ctime>
@@ -83,6 +88,33 @@ int main(int argc, char** argv)
     const std::string text = answer(32 * 1024);
     constexpr int pieces = 2000;
 
+    { // The first text drawn loads fonts and fills glyph caches: not part of any figure.
+        OutputView warmUp;
+        warmUp.markdown->showMarkdown(text);
+        warmUp.scroll.grab();
+    }
+
+    double coalesced = 0;
+    int renders = 0;
+    {
+        OutputView view;
+        ManualClock clock;
+        StreamedTextCoalescer coalescer(clock, secondsDuration(0.08), [&](std::string shown) {
+            view.markdown->showMarkdown(shown);
+            ++renders;
+        });
+        const double start = threadCpuSeconds();
+        for (int piece = 1; piece <= pieces; ++piece) {
+            coalescer.ingest(text.substr(0, text.size() * piece / pieces));
+            clock.advance(secondsDuration(0.01));
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }
+        coalescer.finish();
+        QApplication::processEvents();
+        coalesced = threadCpuSeconds() - start;
+    }
+
     double streamed = 0;
     {
         OutputView view;
@@ -93,11 +125,29 @@ int main(int argc, char** argv)
             QApplication::processEvents(); // layout, the following scroll and the paint
             QApplication::processEvents();
         }
+        QApplication::processEvents(); // the last scroll to the end
         streamed = threadCpuSeconds() - start;
         if (view.scroll.verticalScrollBar()->value() != view.scroll.verticalScrollBar()->maximum()) {
             std::fprintf(stderr, "the view stopped following\n");
             return 1;
         }
+    }
+
+    // The same stream into a document alone: parsing and building, then with its layout.
+    double built = 0;
+    double laidOut = 0;
+    for (const bool layout : {false, true}) {
+        QTextDocument document;
+        document.setTextWidth(420);
+        MarkdownDocumentBuilder builder(document);
+        const double start = threadCpuSeconds();
+        for (int piece = 1; piece <= pieces; ++piece) {
+            builder.setMarkdown(std::string_view(text).substr(0, text.size() * piece / pieces));
+            if (layout) {
+                (void)document.size();
+            }
+        }
+        (layout ? laidOut : built) = threadCpuSeconds() - start;
     }
 
     double finished = 1e9;
@@ -111,7 +161,11 @@ int main(int argc, char** argv)
         finished = std::min(finished, threadCpuSeconds() - start);
     }
 
-    std::printf("Markdown: 32 KB in %d pieces: %.3f s main-thread CPU (goal 0.5 s)\n", pieces, streamed);
+    std::printf("Markdown: 32 KB in %d pieces, 10 ms apart, through the 80 ms coalescer: %.3f s main-thread CPU "
+                "for %d renders (goal 0.5 s)\n",
+                pieces, coalesced, renders);
+    std::printf("Markdown: every piece shown, laid out and painted: %.3f s main-thread CPU\n", streamed);
+    std::printf("Markdown: the pieces into a document alone: %.3f s, with its layout: %.3f s\n", built, laidOut);
     std::printf("Markdown: a finished 32 KB result: %.1f ms main-thread CPU (goal 30 ms)\n", finished * 1000);
     return 0;
 }

@@ -1,9 +1,50 @@
 #include "App/OrvaneVersion.h"
 #include "linux/IdleThreadPool.h"
+#include "linux/LocalServicesChannel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr auto summarizeFilesOption = "--summarize-files";
+
+// The files after --summarize-files, as the bytes given (names need not be UTF-8), each made
+// absolute against the working folder unless it is already absolute or a URL.
+std::vector<std::string> filesToSummarize(int argc, char* argv[])
+{
+    std::vector<std::string> files;
+    bool after = false;
+    char folder[PATH_MAX];
+    const std::string workingFolder = ::getcwd(folder, sizeof folder) ? folder : "/";
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (!after) {
+            after = argument == summarizeFilesOption;
+            continue;
+        }
+        const bool absoluteOrURL = argument.starts_with('/') || argument.find(':') != std::string::npos;
+        files.push_back(absoluteOrURL || argument.empty() ? argument : workingFolder + "/" + argument);
+    }
+    return files;
+}
+
+bool smokeTestRequested()
+{
+    const QByteArray value = qgetenv("OPENTARROW_SMOKE_TEST");
+    return !value.isEmpty() && value != "0";
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -17,7 +58,42 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription("Summaries and translations of what you copy twice.");
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption({"summarize-files", "Summarizes FILE… in the running Orvane (started when none runs)."});
+    parser.addPositionalArgument("FILE", "Files to summarize, with --summarize-files.", "[FILE…]");
     parser.process(application);
+
+    // One instance answers copies and requests: a second start hands its files over and ends.
+    std::unique_ptr<LocalServicesChannel> channel;
+    if (!smokeTestRequested()) {
+        const bool summarizing = parser.isSet("summarize-files");
+        const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
+        for (int attempt = 0; attempt < 2 && !channel; ++attempt) {
+            channel = LocalServicesChannel::listen();
+            if (channel) {
+                break;
+            }
+            if (!summarizing) {
+                return 0;
+            }
+            const LocalServicesChannel::SendOutcome outcome = LocalServicesChannel::send(files);
+            if (outcome.kind == LocalServicesChannel::SendOutcome::Kind::accepted) {
+                return 0;
+            }
+            if (outcome.kind == LocalServicesChannel::SendOutcome::Kind::refused) {
+                std::fprintf(stderr, "%s\n", outcome.message.c_str());
+                return 1;
+            }
+            // The instance ended between the two steps: try to become it.
+        }
+        if (!channel) {
+            std::fprintf(stderr, "Orvane cannot open its request channel in %s.\n",
+                         qPrintable(LocalServicesChannel::defaultFolder()));
+            return 1;
+        }
+        if (summarizing) {
+            channel->submit(files);
+        }
+    }
 
     QTextStream(stdout) << "Orvane " << ORVANE_VERSION << '\n';
     return 0;

@@ -64,8 +64,8 @@ ListedURLs sortedURLs(const std::vector<std::string>& entries)
             continue;
         }
         if (url.scheme() == u"file") {
-            if (isLocalAbsoluteFileURL(url)) {
-                listed.files.push_back("file://" + url.path(QUrl::FullyEncoded).toStdString());
+            if (auto file = PasteboardPayloadResolver::localFileURL(entry)) {
+                listed.files.push_back(std::move(*file));
             }
             continue;
         }
@@ -77,6 +77,16 @@ ListedURLs sortedURLs(const std::vector<std::string>& entries)
 using Resolved = std::optional<CopiedPasteboardPayload>;
 
 } // namespace
+
+std::optional<std::string> PasteboardPayloadResolver::localFileURL(std::string_view entry)
+{
+    const auto encoded = percentEncodingRawBytes(entry);
+    const QUrl url(QString::fromLatin1(encoded.data(), qsizetype(encoded.size())), QUrl::StrictMode);
+    if (!url.isValid() || !isLocalAbsoluteFileURL(url)) {
+        return std::nullopt;
+    }
+    return "file://" + url.path(QUrl::FullyEncoded).toStdString();
+}
 
 std::vector<std::string> PasteboardPayloadResolver::uriListEntries(std::string_view list)
 {

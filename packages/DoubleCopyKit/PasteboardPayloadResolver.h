@@ -32,4 +32,8 @@ struct PasteboardPayloadResolver {
     // The URIs of a URI list, in order, without comments and blank lines. A NUL byte
     // ends a line as a line feed does.
     static std::vector<std::string> uriListEntries(std::string_view list);
+    // The "file:///…" URL of an entry naming an absolute path on this computer, percent-encoded
+    // with every byte of the name kept; none for anything else ("file:notes.txt", "file://",
+    // another host, other schemes).
+    static std::optional<std::string> localFileURL(std::string_view entry);
 };

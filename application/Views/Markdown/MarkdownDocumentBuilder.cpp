@@ -13,7 +13,6 @@
 
 #include <md4c.h>
 
-#include <cctype>
 #include <limits>
 #include <optional>
 
@@ -44,28 +43,45 @@ bool startsListItem(std::string_view text, std::size_t start)
     return index >= text.size() || isBlank(text[index]) || text[index] == '\n';
 }
 
-// Whether a top-level block whose first text lies at `offset` starts a run that nothing
-// after it can join to what is before: its line is complete, starts at the margin with no
-// list marker, and follows a blank line. Returns the line's start.
-std::optional<std::size_t> settledLineStart(std::string_view text, std::size_t offset)
+std::size_t lineStartOf(std::string_view text, std::size_t offset)
 {
-    const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-    if (lineStart == std::string_view::npos || offset == 0) {
+    const std::size_t lineEnd = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+    return lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+}
+
+// What the parser told of a top-level block, enough to tell whether a run may start there.
+struct TopLevelBlockKind {
+    bool isList = false;
+    bool isFencedCode = false;
+    bool followsList = false;
+};
+
+// Whether the top-level block whose first text lies at `offset` starts a run that nothing
+// after it can join to what is before: the block's first line (a fenced block's fence, else
+// the line of its first text) is complete, starts at the margin, follows a blank line, and is
+// no list item that could still join a list just above. Returns that line's start.
+std::optional<std::size_t> settledLineStart(std::string_view text, std::size_t offset, TopLevelBlockKind kind)
+{
+    if (text.find('\n', offset) == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::size_t start = lineStart + 1;
-    if (start > offset || start >= text.size() || isBlank(text[start]) || text[start] == '\n') {
+    std::size_t start = lineStartOf(text, offset);
+    if (kind.isFencedCode) {
+        if (start == 0) {
+            return std::nullopt;
+        }
+        start = lineStartOf(text, start - 1);
+        if (text[start] != '`' && text[start] != '~') {
+            return std::nullopt;
+        }
+    }
+    if (start == 0 || isBlank(text[start]) || text[start] == '\n') {
         return std::nullopt;
     }
-    if (text.find('\n', offset) == std::string_view::npos || startsListItem(text, start)) {
+    if (startsListItem(text, start) && (!kind.isList || kind.followsList)) {
         return std::nullopt;
     }
-    if (lineStart == 0) {
-        return text[0] == '\n' ? std::optional(start) : std::nullopt;
-    }
-    const std::size_t previousStart = text.rfind('\n', lineStart - 1);
-    const std::size_t from = previousStart == std::string_view::npos ? 0 : previousStart + 1;
-    for (std::size_t index = from; index < lineStart; ++index) {
+    for (std::size_t index = lineStartOf(text, start - 1); index < start - 1; ++index) {
         if (!isBlank(text[index])) {
             return std::nullopt;
         }
@@ -106,6 +122,7 @@ public:
     struct TopLevelBlock {
         int documentPosition = 0;
         bool startsInEmptyBlock = false;
+        TopLevelBlockKind kind;
         QTextBlockFormat precedingBlockFormat;
         QTextCharFormat precedingCharFormat;
         std::optional<std::size_t> firstTextOffset; // in the whole text, when the parser pointed into it
@@ -178,7 +195,11 @@ private:
     {
         ++depth_;
         if (depth_ == 2) { // the document's own block is depth 1
-            topLevelBlocks_.push_back({cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
+            TopLevelBlockKind kind;
+            kind.isList = type == MD_BLOCK_UL || type == MD_BLOCK_OL;
+            kind.isFencedCode = type == MD_BLOCK_CODE && static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->fence_char != 0;
+            kind.followsList = !topLevelBlocks_.empty() && topLevelBlocks_.back().kind.isList;
+            topLevelBlocks_.push_back({cursor_.position(), currentBlockIsEmpty_, kind, cursor_.blockFormat(),
                                        cursor_.blockCharFormat(), std::nullopt, false});
             topLevelLeafPending_ = true;
         }
@@ -341,7 +362,6 @@ private:
         case MD_SPAN_LATEXMATH:
         case MD_SPAN_LATEXMATH_DISPLAY:
             mathText_.clear();
-            mathStart_.reset();
             mathEnd_.reset();
             inMath_ = true;
             break;
@@ -387,9 +407,7 @@ private:
         noteText(text);
         if (inMath_) {
             if (text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) {
-                const std::size_t offset = static_cast<std::size_t>(text.data() - text_.data());
-                mathStart_ = mathStart_.value_or(offset);
-                mathEnd_ = offset + text.size();
+                mathEnd_ = static_cast<std::size_t>(text.data() - text_.data()) + text.size();
             }
             mathText_ += type == MD_TEXT_SOFTBR ? std::string_view(" ") : text;
             return;
@@ -521,8 +539,8 @@ private:
         QTextTableFormat format;
         format.setCellPadding(4);
         format.setCellSpacing(0);
+        // Collapsed borders make Qt lay a table out again at a much higher cost on every change.
         format.setBorder(1);
-        format.setBorderCollapse(true);
         format.setBorderBrush(style_.secondaryForeground);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setTopMargin(firstLeafPending_ ? 0 : spacing_);
@@ -602,7 +620,6 @@ private:
     std::string codeText_;
     bool inMath_ = false;
     std::string mathText_;
-    std::optional<std::size_t> mathStart_;
     std::optional<std::size_t> mathEnd_;
     QTextTable* table_ = nullptr;
     bool inTable_ = false;
@@ -673,16 +690,19 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
     RenderPass pass(document_, style_, markdown_, segment.sourceStart, segment.startsInEmptyBlock,
                     segments_.size() == 1);
     if (!pass.run()) {
-        // The parser gave up (out of memory, or a text longer than it takes): show it as written.
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QString::fromUtf8(markdown_.data() + segment.sourceStart,
-                                            static_cast<qsizetype>(markdown_.size() - segment.sourceStart)));
+        // The parser gave up (out of memory, or a text longer than it takes): the whole text
+        // shows as written, and the next text is rendered from the start.
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.insertText(QString::fromUtf8(markdown_.data(), static_cast<qsizetype>(markdown_.size())));
+        segments_.assign(1, Segment{});
     } else if (settles) {
         for (const RenderPass::TopLevelBlock& block : pass.topLevelBlocks()) {
             if (!block.firstTextOffset) {
                 continue;
             }
-            const std::optional<std::size_t> start = settledLineStart(markdown_, *block.firstTextOffset);
+            const std::optional<std::size_t> start = settledLineStart(markdown_, *block.firstTextOffset, block.kind);
             if (start && *start > segments_.back().sourceStart) {
                 segments_.push_back({*start, block.documentPosition, block.startsInEmptyBlock,
                                      block.precedingBlockFormat, block.precedingCharFormat});

@@ -1,12 +1,13 @@
 #include "TarrowKit/App/SurfaceArbiter.h"
 
+#include "TarrowKit/App/TarrowConsoleLine.h"
+
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 
 #include <QDebug>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 SurfaceArbiter::SurfaceArbiter(Clock& clock, Owner owner) : clock_(clock), owner_(std::move(owner)) {}
@@ -162,13 +163,6 @@ QCoro::Task<> SurfaceArbiter::runWatchdog(SurfaceArbiter* arbiter,
 
 std::string SurfaceArbiter::watchdogLine(const std::string& moduleID, Clock::Duration maxDuration)
 {
-    const double seconds = std::chrono::duration<double>(maxDuration).count();
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-    std::string number(buffer, written.ptr);
-    if (number.find_first_of(".e") == std::string::npos) {
-        number += ".0";
-    }
-    return "[OpenTarrow] SurfaceArbiter watchdog: claim from '" + moduleID + "' exceeded " + number +
-        " seconds; auto-releasing";
+    return "[OpenTarrow] SurfaceArbiter watchdog: claim from '" + moduleID + "' exceeded " +
+        TarrowConsoleLine::seconds(std::chrono::duration<double>(maxDuration).count()) + " seconds; auto-releasing";
 }

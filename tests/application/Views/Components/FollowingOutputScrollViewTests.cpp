@@ -101,6 +101,28 @@ TEST(FollowingOutputScrollView, AWheelCountsAsThePersonsUntilAPauseOfAFifthOfASe
     EXPECT_EQ(fixture.view.model().scrollPhase(), FollowingScrollModel::ScrollPhase::idle);
 }
 
+TEST(FollowingOutputScrollView, DraggingTheBarHoldsTheViewFromPressToRelease)
+{
+    Fixture fixture;
+    fixture.content->grow(600);
+    fixture.settle();
+    QScrollBar* bar = fixture.view.overlayScrollBar();
+    bar->setSliderDown(true);
+    EXPECT_EQ(fixture.view.model().scrollPhase(), FollowingScrollModel::ScrollPhase::tracking);
+    const int held = fixture.value();
+    fixture.content->grow(200);
+    fixture.settle();
+    EXPECT_EQ(fixture.value(), held); // still following, but the drag holds it
+    bar->setValue(bar->maximum());
+    fixture.settle();
+    bar->setSliderDown(false);
+    EXPECT_EQ(fixture.view.model().scrollPhase(), FollowingScrollModel::ScrollPhase::idle);
+    EXPECT_TRUE(fixture.view.model().isFollowingLatest());
+    fixture.content->grow(200);
+    fixture.settle();
+    EXPECT_EQ(fixture.value(), fixture.maximum());
+}
+
 TEST(FollowingOutputScrollView, HidingCancelsTheScheduledScrollAndAFinishedResultOpensAtTheTop)
 {
     Fixture fixture;

@@ -88,7 +88,7 @@ TEST(MarkdownDocumentBuilder, AStreamSplitAtEveryOffsetEqualsAFreshRender)
         // What has settled is not parsed again.
         builder.setMarkdown(text + "\n\nMore.");
         if (text.find("]:") == std::string::npos) {
-            EXPECT_GT(builder.lastParseStart(), 0u);
+            EXPECT_GT(builder.lastParseStart(), text.size() / 2);
         } else {
             EXPECT_EQ(builder.lastParseStart(), 0u);
         }

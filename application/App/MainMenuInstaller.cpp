@@ -1,0 +1,3 @@
+#include "App/MainMenuInstaller.h"
+
+void MainMenuInstaller::installIfNeeded() {}

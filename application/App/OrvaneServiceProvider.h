@@ -1,0 +1,29 @@
+#pragma once
+
+#include "DoubleCopyKit/CopySourceApplication.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Takes files sent to the application from outside (the file manager) and hands them on as file
+// URLs with the application they came from.
+class OrvaneServiceProvider {
+public:
+    using OnFiles = std::function<void(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)>;
+    using SourceResolver = std::function<std::optional<CopySourceApplication>()>;
+
+    static constexpr const char* noFilesMessage = "No files to summarize.";
+
+    OrvaneServiceProvider(OnFiles onFiles, SourceResolver source);
+
+    // Each argument must be an absolute path or a local "file://" URL; anything else (or nothing)
+    // makes the request empty, answered with "No files to summarize.". Otherwise calls the handler
+    // once with every file, in order, and answers none.
+    std::optional<std::string> summarizeFiles(const std::vector<std::string>& arguments);
+
+private:
+    OnFiles onFiles_;
+    SourceResolver source_;
+};

@@ -1,0 +1,201 @@
+#include "linux/LocalServicesChannel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr auto socketName = "services";
+constexpr auto lockName = "services.lock";
+
+QByteArray framed(const QByteArray& payload)
+{
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), frame.data());
+    return frame + payload;
+}
+
+// The payload of a complete frame at the start of `buffer`, removed from it; none while incomplete.
+std::optional<QByteArray> takeFrame(QByteArray& buffer)
+{
+    if (buffer.size() < 4) {
+        return std::nullopt;
+    }
+    const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(buffer.constData()));
+    if (buffer.size() < 4 + length) {
+        return std::nullopt;
+    }
+    QByteArray payload = buffer.mid(4, length);
+    buffer.remove(0, 4 + length);
+    return payload;
+}
+
+// Makes the folder and keeps it to this user alone; false when it is not ours or not private.
+bool makePrivateFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        return false;
+    }
+    return (status.st_mode & 0077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
+} // namespace
+
+struct LocalServicesChannel::Pending {
+    QPointer<QLocalSocket> socket;
+    std::vector<std::string> arguments;
+};
+
+QString LocalServicesChannel::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/org.orvane.Orvane";
+}
+
+std::unique_ptr<LocalServicesChannel> LocalServicesChannel::listen(const QString& folder)
+{
+    if (!makePrivateFolder(folder)) {
+        return nullptr;
+    }
+    QLockFile lock(folder + "/" + lockName);
+    if (!lock.tryLock(requestTimeoutMilliseconds)) {
+        return nullptr;
+    }
+    const QString path = folder + "/" + socketName;
+    {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(1000)) {
+            return nullptr;
+        }
+    }
+    QLocalServer::removeServer(path);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        return nullptr;
+    }
+    return std::unique_ptr<LocalServicesChannel>(new LocalServicesChannel(std::move(server)));
+}
+
+LocalServicesChannel::LocalServicesChannel(std::unique_ptr<QLocalServer> server) : server_(std::move(server))
+{
+    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { accept(); });
+}
+
+LocalServicesChannel::~LocalServicesChannel()
+{
+    server_->close();
+}
+
+void LocalServicesChannel::install(Handler handler)
+{
+    handler_ = std::move(handler);
+    answerWaiting();
+}
+
+void LocalServicesChannel::submit(std::vector<std::string> arguments)
+{
+    waiting_.push_back(std::make_shared<Pending>(Pending{.arguments = std::move(arguments)}));
+    answerWaiting();
+}
+
+void LocalServicesChannel::accept()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(server_.get());
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A sender that does not finish its request in time is dropped.
+        QTimer::singleShot(requestTimeoutMilliseconds, socket, [socket] { socket->abort(); });
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > 4 + maximumRequestBytes) {
+                socket->abort();
+                return;
+            }
+            const std::optional<QByteArray> payload = takeFrame(*buffer);
+            if (!payload) {
+                return;
+            }
+            QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+            std::vector<std::string> arguments;
+            for (qsizetype start = 0; start < payload->size();) {
+                const qsizetype end = payload->indexOf('\0', start);
+                if (end < 0) {
+                    socket->abort();
+                    return;
+                }
+                arguments.push_back(payload->mid(start, end - start).toStdString());
+                start = end + 1;
+            }
+            waiting_.push_back(std::make_shared<Pending>(Pending{.socket = socket, .arguments = std::move(arguments)}));
+            answerWaiting();
+        });
+    }
+}
+
+void LocalServicesChannel::answerWaiting()
+{
+    while (handler_ && !waiting_.empty()) {
+        const std::shared_ptr<Pending> request = waiting_.front();
+        waiting_.pop_front();
+        const std::optional<std::string> error = handler_(request->arguments);
+        if (request->socket) {
+            const QByteArray answer = error ? QByteArray("error") + '\0' + QByteArray::fromStdString(*error)
+                                            : QByteArray("ok");
+            request->socket->write(framed(answer));
+            request->socket->disconnectFromServer();
+        }
+    }
+}
+
+LocalServicesChannel::SendOutcome LocalServicesChannel::send(const std::vector<std::string>& arguments,
+                                                             const QString& folder)
+{
+    QByteArray payload;
+    for (const std::string& argument : arguments) {
+        payload += QByteArray::fromStdString(argument) + '\0';
+    }
+    QLocalSocket socket;
+    socket.connectToServer(folder + "/" + socketName);
+    if (!socket.waitForConnected(1000)) {
+        return {};
+    }
+    QDeadlineTimer deadline(requestTimeoutMilliseconds);
+    socket.write(framed(payload));
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+        return {.kind = SendOutcome::Kind::refused, .message = "The running Orvane did not take the request."};
+    }
+    QByteArray buffer;
+    while (true) {
+        buffer += socket.readAll();
+        if (std::optional<QByteArray> answer = takeFrame(buffer)) {
+            if (*answer == "ok") {
+                return {.kind = SendOutcome::Kind::accepted};
+            }
+            const qsizetype separator = answer->indexOf('\0');
+            return {.kind = SendOutcome::Kind::refused,
+                    .message = separator < 0 ? std::string() : answer->mid(separator + 1).toStdString()};
+        }
+        if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState) {
+            break;
+        }
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    return {.kind = SendOutcome::Kind::refused, .message = "The running Orvane did not answer."};
+}

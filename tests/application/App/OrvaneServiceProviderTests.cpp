@@ -1,0 +1,85 @@
+#include "App/FinderServiceCoordinator.h"
+#include "App/OrvaneServiceProvider.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Received {
+    int calls = 0;
+    std::vector<std::string> fileURLs;
+    std::optional<CopySourceApplication> source;
+};
+
+OrvaneServiceProvider makeProvider(Received& received)
+{
+    return OrvaneServiceProvider(
+        [&received](std::vector<std::string> urls, std::optional<CopySourceApplication> source) {
+            ++received.calls;
+            received.fileURLs = std::move(urls);
+            received.source = std::move(source);
+        },
+        [] { return CopySourceApplication{.bundleIdentifier = "pcmanfm", .localizedName = "File Manager"}; });
+}
+
+TEST(OrvaneServiceProvider, HandsOnLocalFilesInOrderAndRefusesAnythingElse)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected; // empty: "No files to summarize."
+    };
+    const Case cases[] = {
+        {"two paths, in order", {"/home/me/b.txt", "/home/me/a.txt"}, {"file:///home/me/b.txt", "file:///home/me/a.txt"}},
+        {"a local file URL", {"file:///home/me/notes.txt"}, {"file:///home/me/notes.txt"}},
+        {"localhost", {"file://localhost/tmp/x.txt"}, {"file:///tmp/x.txt"}},
+        {"names keep every byte", {"/tmp/caf\xE9 50%#1?.txt"}, {"file:///tmp/caf%E9%2050%25%231%3F.txt"}},
+        {"nothing", {}, {}},
+        {"text", {"hello"}, {}},
+        {"a relative path", {"notes.txt"}, {}},
+        {"a relative file URL", {"file:notes.txt"}, {}},
+        {"another host", {"file://server/share/a.txt"}, {}},
+        {"a web address empties the request", {"/tmp/a.txt", "https://example.com/a.txt"}, {}},
+    };
+    for (const Case& testCase : cases) {
+        Received received;
+        OrvaneServiceProvider provider = makeProvider(received);
+        const std::optional<std::string> answer = provider.summarizeFiles(testCase.arguments);
+        if (testCase.expected.empty()) {
+            EXPECT_EQ(answer, "No files to summarize.") << testCase.name;
+            EXPECT_EQ(received.calls, 0) << testCase.name;
+        } else {
+            EXPECT_EQ(answer, std::nullopt) << testCase.name;
+            EXPECT_EQ(received.calls, 1) << testCase.name;
+            EXPECT_EQ(received.fileURLs, testCase.expected) << testCase.name;
+            ASSERT_TRUE(received.source) << testCase.name;
+            EXPECT_EQ(received.source->bundleIdentifier, "pcmanfm");
+        }
+    }
+}
+
+class RecordingChannel : public ServicesRequestChannel {
+public:
+    void install(Handler handler) override { handler_ = std::move(handler); }
+    std::optional<std::string> request(const std::vector<std::string>& arguments) { return handler_(arguments); }
+
+private:
+    Handler handler_;
+};
+
+TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAndAStartAgainReplacesIt)
+{
+    RecordingChannel channel;
+    FinderServiceCoordinator coordinator(channel);
+    std::vector<std::string> firstHandler;
+    std::vector<std::string> secondHandler;
+    coordinator.start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr);
+    EXPECT_EQ(channel.request({"/tmp/a.txt"}), std::nullopt);
+    coordinator.start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr);
+    EXPECT_EQ(channel.request({"/tmp/b.txt"}), std::nullopt);
+    EXPECT_EQ(firstHandler, std::vector<std::string>{"file:///tmp/a.txt"});
+    EXPECT_EQ(secondHandler, std::vector<std::string>{"file:///tmp/b.txt"});
+    EXPECT_EQ(channel.request({"plain text"}), "No files to summarize.");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "linux/LocalServicesChannel.h"
+
+#include "TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using Outcome = LocalServicesChannel::SendOutcome;
+
+// Sends from another thread (sending blocks) while this thread's event loop serves the channel.
+Outcome sendServed(const std::vector<std::string>& arguments, const QString& folder)
+{
+    std::future<Outcome> outcome =
+        std::async(std::launch::async, [=] { return LocalServicesChannel::send(arguments, folder); });
+    while (outcome.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return outcome.get();
+}
+
+QString folderIn(const TemporaryFolder& temporary)
+{
+    return QString::fromStdString((temporary / "org.orvane.Orvane").string());
+}
+
+TEST(LocalServicesChannel, OneInstanceListensInAPrivateFolderAndAnswersWhatItsHandlerSays)
+{
+    TemporaryFolder temporary;
+    const QString folder = folderIn(temporary);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder);
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(LocalServicesChannel::listen(folder)) << "a second instance must not listen";
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700);
+
+    std::vector<std::vector<std::string>> requests;
+    channel->install([&](const std::vector<std::string>& arguments) -> std::optional<std::string> {
+        requests.push_back(arguments);
+        if (arguments.empty()) {
+            return "No files to summarize.";
+        }
+        return std::nullopt;
+    });
+    const std::vector<std::string> files{"/tmp/caf\xE9.txt", "/tmp/second file.txt"};
+    EXPECT_EQ(sendServed(files, folder).kind, Outcome::Kind::accepted);
+    const Outcome refused = sendServed({}, folder);
+    EXPECT_EQ(refused.kind, Outcome::Kind::refused);
+    EXPECT_EQ(refused.message, "No files to summarize.");
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{files, {}}));
+
+    channel.reset();
+    EXPECT_EQ(sendServed(files, folder).kind, Outcome::Kind::noInstance);
+    EXPECT_TRUE(LocalServicesChannel::listen(folder)) << "the socket left behind is taken over";
+}
+
+TEST(LocalServicesChannel, RequestsWaitForTheHandlerAndOwnFilesComeFirstInOrder)
+{
+    TemporaryFolder temporary;
+    const QString folder = folderIn(temporary);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder);
+    ASSERT_TRUE(channel);
+    channel->submit({"/tmp/own.txt"});
+    std::future<Outcome> outcome =
+        std::async(std::launch::async, [=] { return LocalServicesChannel::send({"/tmp/sent.txt"}, folder); });
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    std::vector<std::string> handled;
+    channel->install([&](const std::vector<std::string>& arguments) -> std::optional<std::string> {
+        handled.insert(handled.end(), arguments.begin(), arguments.end());
+        return std::nullopt;
+    });
+    while (outcome.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(outcome.get().kind, Outcome::Kind::accepted);
+    EXPECT_EQ(handled, (std::vector<std::string>{"/tmp/own.txt", "/tmp/sent.txt"}));
+}
+
+TEST(LocalServicesChannel, DropsAnOversizedRequestWithoutCallingTheHandler)
+{
+    TemporaryFolder temporary;
+    const QString folder = folderIn(temporary);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder);
+    ASSERT_TRUE(channel);
+    int calls = 0;
+    channel->install([&](const std::vector<std::string>&) -> std::optional<std::string> {
+        ++calls;
+        return std::nullopt;
+    });
+    const Outcome outcome = sendServed({std::string(LocalServicesChannel::maximumRequestBytes + 1, 'a')}, folder);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::refused);
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
