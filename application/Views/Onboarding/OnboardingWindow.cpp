@@ -1,0 +1,119 @@
+#include "Views/Onboarding/OnboardingWindow.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QRegion>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const QColor canvas(7, 20, 27);
+const QColor border(25, 56, 66);
+const QColor primaryText(232, 243, 245);
+const QColor secondaryText(159, 186, 192);
+const QColor accent(81, 172, 248);
+
+QPainterPath roundedShape(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, OnboardingWindow::cornerRadius, OnboardingWindow::cornerRadius);
+    return path;
+}
+
+} // namespace
+
+OnboardingWindow::OnboardingWindow(std::function<void()> onClose)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), onClose_(std::move(onClose))
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(fixedWindowSize);
+
+    QPalette palette;
+    palette.setColor(QPalette::Window, canvas);
+    palette.setColor(QPalette::Base, canvas);
+    palette.setColor(QPalette::WindowText, primaryText);
+    palette.setColor(QPalette::Text, primaryText);
+    palette.setColor(QPalette::ButtonText, primaryText);
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
+    palette.setColor(QPalette::Highlight, accent);
+    setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void OnboardingWindow::prepareToShow(bool compositing)
+{
+    if (nativeWindowMatches_ && compositing == translucent_) {
+        return;
+    }
+    if (testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
+    translucent_ = compositing;
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    setAttribute(Qt::WA_NoSystemBackground, translucent_);
+    create();
+    nativeWindowMatches_ = true;
+    updateShape();
+}
+
+void OnboardingWindow::setContent(std::unique_ptr<QWidget> content)
+{
+    delete content_;
+    content_ = content.release();
+    if (content_) {
+        layout()->addWidget(content_);
+    }
+}
+
+void OnboardingWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (translucent_) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillPath(roundedShape(outline), canvas);
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(roundedShape(outline));
+}
+
+void OnboardingWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OnboardingWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (onClose_) {
+        onClose_();
+    }
+}
+
+void OnboardingWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void OnboardingWindow::updateShape()
+{
+    if (translucent_) {
+        clearMask();
+        return;
+    }
+    setMask(QRegion(roundedShape(QRectF(rect())).toFillPolygon().toPolygon()));
+}
