@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 const QColor canvas(7, 20, 27);
@@ -26,10 +28,11 @@ QPainterPath roundedShape(const QRectF& rect)
 
 } // namespace
 
-OnboardingWindow::OnboardingWindow(std::function<void()> onClose)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), onClose_(std::move(onClose))
+OnboardingWindow::OnboardingWindow(bool translucent, std::function<void()> onClose)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), onClose_(std::move(onClose)), translucent_(translucent)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setFixedSize(fixedWindowSize);
 
     QPalette palette;
@@ -44,21 +47,6 @@ OnboardingWindow::OnboardingWindow(std::function<void()> onClose)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void OnboardingWindow::prepareToShow(bool compositing)
-{
-    if (nativeWindowMatches_ && compositing == translucent_) {
-        return;
-    }
-    if (testAttribute(Qt::WA_WState_Created)) {
-        destroy();
-    }
-    translucent_ = compositing;
-    setAttribute(Qt::WA_TranslucentBackground, translucent_);
-    setAttribute(Qt::WA_NoSystemBackground, translucent_);
-    create();
-    nativeWindowMatches_ = true;
     updateShape();
 }
 
@@ -69,6 +57,15 @@ void OnboardingWindow::setContent(std::unique_ptr<QWidget> content)
     if (content_) {
         layout()->addWidget(content_);
     }
+}
+
+std::unique_ptr<QWidget> OnboardingWindow::takeContent()
+{
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->setParent(nullptr);
+    }
+    return std::unique_ptr<QWidget>(std::exchange(content_, nullptr));
 }
 
 void OnboardingWindow::paintEvent(QPaintEvent*)

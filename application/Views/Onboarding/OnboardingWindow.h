@@ -8,23 +8,23 @@
 // The setup window: frameless, 800 × 520, dark, its content a rounded rectangle. While a
 // compositing manager runs, the window is translucent and the corners show the desktop;
 // without one it is opaque and cut to the rounded shape (the corners' edges are then not
-// smoothed). The X visual is chosen when the native window is made, so `prepareToShow`
-// makes it again when compositing has come or gone since. Dragging its background moves
-// it. Every close reports to `onClose` and only hides it.
+// smoothed). The choice is made at construction, since it fixes the X visual: a window made
+// for one case cannot serve the other. Dragging its background moves it. Every close
+// reports to `onClose` and only hides it.
 class OnboardingWindow final : public QWidget {
 public:
     static constexpr QSize fixedWindowSize{800, 520};
     static constexpr double cornerRadius = 22;
 
-    explicit OnboardingWindow(std::function<void()> onClose);
+    OnboardingWindow(bool translucent, std::function<void()> onClose);
 
-    // Chooses translucent or opaque drawing for the next show.
-    void prepareToShow(bool compositing);
     bool isTranslucent() const { return translucent_; }
 
     // Replaces the content; the previous content is deleted.
     void setContent(std::unique_ptr<QWidget> content);
     QWidget* content() const { return content_; }
+    // Hands the content over, leaving the window empty.
+    std::unique_ptr<QWidget> takeContent();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,5 +38,4 @@ private:
     std::function<void()> onClose_;
     QWidget* content_ = nullptr;
     bool translucent_ = false;
-    bool nativeWindowMatches_ = false;
 };

@@ -9,7 +9,6 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 
 #include <QCursor>
-#include <QPointer>
 
 #include <utility>
 #include <variant>
@@ -18,7 +17,7 @@ OnboardingWindowController::OnboardingWindowController(AppPreferencesStore& pref
                                                        AIConfigurationStore& aiConfiguration,
                                                        const DesktopCompositing& compositing)
     : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing),
-      window_(std::make_unique<OnboardingWindow>([this] { windowWillClose(); }))
+      window_(makeWindow())
 {
 }
 
@@ -27,7 +26,7 @@ OnboardingWindowController::~OnboardingWindowController() = default;
 void OnboardingWindowController::show(OnboardingStep initialStep)
 {
     selectionBeforePresentation_ = Selection{preferences_.provider(), preferences_.openAIAuthMethod()};
-    window_->prepareToShow(compositing_.isCompositing());
+    matchCompositing();
     installContent(initialStep);
     placeOnActiveScreen();
     bringForward();
@@ -35,7 +34,7 @@ void OnboardingWindowController::show(OnboardingStep initialStep)
 
 void OnboardingWindowController::raiseAfterSignIn()
 {
-    window_->prepareToShow(compositing_.isCompositing());
+    matchCompositing();
     bringForward();
 }
 
@@ -63,14 +62,30 @@ std::optional<OnboardingStep> OnboardingWindowController::currentStep() const
     return content->step();
 }
 
+std::unique_ptr<OnboardingWindow> OnboardingWindowController::makeWindow()
+{
+    return std::make_unique<OnboardingWindow>(compositing_.isCompositing(),
+                                              [this] { windowWillClose(); });
+}
+
+void OnboardingWindowController::matchCompositing()
+{
+    if (window_->isTranslucent() == compositing_.isCompositing()) {
+        return;
+    }
+    // The visual of a native window cannot change: the window is made anew. Hiding the old
+    // one is no close of the setup window.
+    auto replacement = makeWindow();
+    replacement->setContent(window_->takeContent());
+    replacement->setGeometry(window_->geometry());
+    window_->hide();
+    window_ = std::move(replacement);
+}
+
 void OnboardingWindowController::installContent(OnboardingStep step)
 {
-    QPointer<OnboardingWindow> window(window_.get());
-    window_->setContent(std::make_unique<OnboardingPlaceholderView>(step, [window] {
-        if (window) {
-            window->close();
-        }
-    }));
+    // The content lives inside the controller's window, so the controller outlives it.
+    window_->setContent(std::make_unique<OnboardingPlaceholderView>(step, [this] { close(); }));
 }
 
 void OnboardingWindowController::placeOnActiveScreen()

@@ -13,7 +13,8 @@ class DesktopCompositing;
 class OnboardingWindow;
 class QWidget;
 
-// Owns the setup window for the life of the process. `show` opens it at a step with fresh
+// Owns the setup window for the life of the process (a new one replaces it when a compositing
+// manager has come or gone since it was made: read `window()` anew after `show`). `show` opens it at a step with fresh
 // content, centred on the screen under the pointer, and brings it forward. Closing it only
 // hides it; the close abandons a ChatGPT sign-in started here and, when the person chose
 // ChatGPT sign-in here without finishing it, puts back the provider and authentication
@@ -49,6 +50,8 @@ public:
     const std::optional<Selection>& selectionBeforePresentation() const { return selectionBeforePresentation_; }
 
 private:
+    std::unique_ptr<OnboardingWindow> makeWindow();
+    void matchCompositing();
     void installContent(OnboardingStep step);
     void placeOnActiveScreen();
     void bringForward();

@@ -172,3 +172,52 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 }
 
 } // namespace
+
+namespace {
+
+int windowDepth(const QWidget& window)
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", QString::number(window.winId())});
+    EXPECT_TRUE(xwininfo.waitForFinished(5000));
+    const QString output = QString::fromUtf8(xwininfo.readAllStandardOutput());
+    const auto depth = output.indexOf("Depth:");
+    return depth < 0 ? -1 : output.mid(depth + 6).section('\n', 0, 0).trimmed().toInt();
+}
+
+TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClosed)
+{
+    if (composited()) {
+        GTEST_SKIP() << "starts its own compositor";
+    }
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing);
+    auto& window = static_cast<OnboardingWindow&>(controller.window());
+    controller.show(OnboardingStep::welcome);
+    ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
+    EXPECT_FALSE(window.isTranslucent());
+    EXPECT_EQ(windowDepth(window), 24);
+    controller.close();
+
+    QProcess picom;
+    picom.start("picom", {"--backend", "xrender"});
+    ASSERT_TRUE(picom.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return compositing.isCompositing(); }, 10000));
+
+    controller.show(OnboardingStep::welcome);
+    auto& remade = static_cast<OnboardingWindow&>(controller.window());
+    EXPECT_NE(&remade, &window) << "a window made anew for the compositor";
+    ASSERT_TRUE(waitUntil([&] { return isActive(remade); }));
+    EXPECT_TRUE(remade.isTranslucent());
+    EXPECT_EQ(windowDepth(remade), 32) << "the native window is made again with an alpha visual";
+    const QImage screen = saveScreenshot("onboarding-after-compositor-start");
+    const QRect frame = remade.geometry();
+    EXPECT_EQ(screen.pixelColor(frame.center()), QColor(7, 20, 27));
+    EXPECT_NE(screen.pixelColor(frame.topLeft() + QPoint(1, 1)), QColor(7, 20, 27));
+
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitUntil([&] { return !remade.isVisible(); })) << "the new window takes keys too";
+    picom.terminate();
+    picom.waitForFinished(5000);
+}
+
+} // namespace
