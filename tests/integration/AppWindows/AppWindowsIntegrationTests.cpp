@@ -2,6 +2,7 @@
 #include "RootScreenshot.h"
 
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "Views/Components/WindowPlacement.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
@@ -144,6 +145,8 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 
     const QImage screen = saveScreenshot("onboarding");
     const QRect frame = window.geometry();
+    EXPECT_EQ(frame, WindowPlacement::centred(window.screen()->availableGeometry(), QSize(800, 520)))
+        << "centred on the screen under the pointer";
     const QColor canvas(7, 20, 27);
     EXPECT_EQ(screen.pixelColor(frame.center()), canvas);
     EXPECT_NE(screen.pixelColor(frame.topLeft()), canvas) << "the corners are cut round";
