@@ -1,9 +1,11 @@
 #include "DesignSystem/Loading/OrvaneGaussianBlur.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -29,47 +31,51 @@ void pass(const std::vector<float>& source, std::vector<float>& target, int widt
           const std::vector<float>& kernel, bool horizontal)
 {
     const int radius = static_cast<int>(kernel.size() / 2);
+    const int length = horizontal ? width : height;
+    const std::ptrdiff_t step = horizontal ? 4 : static_cast<std::ptrdiff_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
+            const int position = horizontal ? x : y;
+            // Only the taps that fall inside the area.
+            const int first = std::max(-radius, -position);
+            const int last = std::min(radius, length - 1 - position);
+            const float* pixel = &source[(static_cast<std::size_t>(y) * width + x) * 4] + first * step;
             float sums[4] = {0, 0, 0, 0};
-            for (int k = -radius; k <= radius; ++k) {
-                const int sx = horizontal ? x + k : x;
-                const int sy = horizontal ? y : y + k;
-                if (sx < 0 || sy < 0 || sx >= width || sy >= height) {
-                    continue;
-                }
+            for (int k = first; k <= last; ++k, pixel += step) {
                 const float weight = kernel[static_cast<std::size_t>(k + radius)];
-                const float* pixel = &source[(static_cast<std::size_t>(sy) * width + sx) * 4];
-                for (int c = 0; c < 4; ++c) {
-                    sums[c] += weight * pixel[c];
-                }
+                sums[0] += weight * pixel[0];
+                sums[1] += weight * pixel[1];
+                sums[2] += weight * pixel[2];
+                sums[3] += weight * pixel[3];
             }
             float* out = &target[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (int c = 0; c < 4; ++c) {
-                out[c] = sums[c];
-            }
+            out[0] = sums[0];
+            out[1] = sums[1];
+            out[2] = sums[2];
+            out[3] = sums[3];
         }
     }
 }
 
 } // namespace
 
-void OrvaneGaussianBlur::blur(QImage& image, double sigma)
+void OrvaneGaussianBlur::blur(QImage& image, double sigma, const QRect& wanted)
 {
-    if (sigma <= 0 || image.isNull()) {
+    const QRect area = wanted.intersected(image.rect());
+    if (sigma <= 0 || area.isEmpty()) {
         return;
     }
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    const int width = image.width();
-    const int height = image.height();
+    const int width = area.width();
+    const int height = area.height();
     thread_local std::vector<float> channels;
     thread_local std::vector<float> scratch;
     channels.resize(static_cast<std::size_t>(width) * height * 4);
     scratch.resize(channels.size());
     for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(area.top() + y)) + area.left();
         for (int x = 0; x < width; ++x) {
             float* pixel = &channels[(static_cast<std::size_t>(y) * width + x) * 4];
             pixel[0] = static_cast<float>(qAlpha(line[x]));
@@ -81,9 +87,9 @@ void OrvaneGaussianBlur::blur(QImage& image, double sigma)
     const std::vector<float> kernel = kernelFor(sigma);
     pass(channels, scratch, width, height, kernel, true);
     pass(scratch, channels, width, height, kernel, false);
-    const auto channel = [](float value) { return static_cast<int>(std::lround(std::clamp(value, 0.0f, 255.0f))); };
+    const auto channel = [](float value) { return static_cast<int>(std::clamp(value, 0.0f, 255.0f) + 0.5f); };
     for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(area.top() + y)) + area.left();
         for (int x = 0; x < width; ++x) {
             const float* pixel = &channels[(static_cast<std::size_t>(y) * width + x) * 4];
             const int alpha = channel(pixel[0]);

@@ -124,30 +124,38 @@ void drawShape(QPainter& painter, const Element& element, const QBrush& brush, c
 }
 
 // Draws through the reused buffer: `draw` paints in frame coordinates (centred on the origin)
-// and the result, blurred by `radius`, lands centred on `centre`.
+// inside `bounds`, and the result, blurred by `radius`, lands centred on `centre`. Only the
+// bounds and the blur's reach are rendered and blurred.
 template <typename Draw>
-void drawBlurred(QPainter& painter, QPointF centre, double radius, Draw draw)
+void drawBlurred(QPainter& painter, QPointF centre, const QRectF& bounds, double radius, Draw draw)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const double margin = std::ceil(3 * radius) + 2;
-    const double side = 20 + 2 * margin;
-    const int pixels = static_cast<int>(std::ceil(side * ratio));
+    const double margin = std::ceil(3 * radius) + 1;
+    const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
+    const int width = static_cast<int>(std::ceil(area.width() * ratio));
+    const int height = static_cast<int>(std::ceil(area.height() * ratio));
+    if (width <= 0 || height <= 0) {
+        return;
+    }
     thread_local QImage buffer;
-    if (buffer.width() != pixels || buffer.height() != pixels) {
-        buffer = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    if (buffer.width() < width || buffer.height() < height) {
+        buffer = QImage(std::max(width, buffer.width()), std::max(height, buffer.height()), QImage::Format_ARGB32_Premultiplied);
     }
     buffer.setDevicePixelRatio(1);
-    buffer.fill(Qt::transparent);
+    const QRect used(0, 0, width, height);
     {
         QPainter layer(&buffer);
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.fillRect(used, Qt::transparent);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
         layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
         layer.scale(ratio, ratio);
-        layer.translate(side / 2, side / 2);
+        layer.translate(-area.topLeft());
         draw(layer);
     }
-    OrvaneGaussianBlur::blur(buffer, radius * ratio);
-    buffer.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(centre.x() - side / 2, centre.y() - side / 2), buffer);
+    OrvaneGaussianBlur::blur(buffer, radius * ratio, used);
+    painter.drawImage(QRectF(centre + area.topLeft(), area.size()), buffer, QRectF(used));
 }
 
 void paintElement(QPainter& painter, const Element& element, QPointF centre)
@@ -159,16 +167,18 @@ void paintElement(QPainter& painter, const Element& element, QPointF centre)
     const QPainterPath outline = outlineOf(element);
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(element.opacity, 1.0));
+    const double strokeReach = element.stroke ? element.stroke->width : 0;
+    const QRectF bounds = element.transform.map(outline).boundingRect().adjusted(-strokeReach, -strokeReach, strokeReach, strokeReach);
     if (element.glow && element.glow->color.alphaF() > 0) {
         const QBrush glowBrush(element.glow->color);
-        drawBlurred(painter, centre, element.glow->radius, [&](QPainter& layer) {
+        drawBlurred(painter, centre, bounds, element.glow->radius, [&](QPainter& layer) {
             layer.setTransform(element.transform, true);
             drawShape(layer, element, glowBrush, outline);
         });
     }
     const QBrush brush = brushOf(element.paint, frame);
     if (element.blurRadius > 0) {
-        drawBlurred(painter, centre, element.blurRadius, [&](QPainter& layer) {
+        drawBlurred(painter, centre, bounds, element.blurRadius, [&](QPainter& layer) {
             layer.setTransform(element.transform, true);
             drawShape(layer, element, brush, outline);
         });
