@@ -54,7 +54,7 @@ public:
     {
         setFixedHeight(tabHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
         setCursor(Qt::PointingHandCursor);
         setToolTip(OrvaneActionTabs::title(action));
         spinner_->hide();

@@ -51,7 +51,7 @@ OutputCopyButton::OutputCopyButton(const OrvaneViewContext& context, std::string
     OrvaneSymbolPaths::registerAll();
     OrvaneAccessibleView::installFactory();
     setFixedSize(side, side);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
     setCursor(Qt::PointingHandCursor);
     for (auto* value : {&hover_, &press_, &focus_, &copiedLook_, &opacity_}) {
         value->setOnChange([this](const double&) { update(); });

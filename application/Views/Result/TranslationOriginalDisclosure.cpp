@@ -47,7 +47,7 @@ public:
         , highlight_(context.frameClock, 0)
     {
         setFixedHeight(TranslationOriginalDisclosure::headerHeight);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
         setCursor(Qt::PointingHandCursor);
         rotation_.setOnChange([this](const double&) { update(); });
         highlight_.setOnChange([this](const double&) { update(); });

@@ -1,3 +1,4 @@
+#include "OrvaneCore/OrvaneHistoryItem.h"
 #include "OrvaneCore/OrvaneOutput.h"
 #include "Services/BrowserOpening.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
@@ -27,6 +28,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -104,6 +107,13 @@ struct ControlsWindow {
         layout->setSpacing(10);
     }
 
+    // The views go first, and the frame clock's wait ends while the clock still exists.
+    ~ControlsWindow()
+    {
+        qDeleteAll(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        settle(100);
+    }
+
     void show(int width, int height)
     {
         window.resize(width, height);
@@ -164,7 +174,7 @@ TEST(ResultControlsIntegration, ACopyClickPutsExactlyTheTextOnTheClipboard)
     ControlsWindow controls;
     const std::string text = "# Summary\n\n- **first** point\n- second point with “quotes” and ünïcödé\n";
     const OrvaneOutput output = outputOf(OrvaneAction::summarize, text);
-    auto* view = new OrvaneOutputView(controls.context, {{}, OrvaneAction::summarize, text, output, 15}, false);
+    auto* view = new OrvaneOutputView(controls.context, {OrvaneHistoryItem(Uuid{}, "source", CopyMetadata{}, {}, Date{}), OrvaneAction::summarize, text, output, 15}, false);
     controls.layout->addWidget(view);
     controls.show(460, 268);
     ASSERT_NE(view->copyButton(), nullptr);
