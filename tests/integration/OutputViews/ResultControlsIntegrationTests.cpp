@@ -6,7 +6,9 @@
 #include "Views/Components/OrvaneActionTabs.h"
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/OrvaneViewContext.h"
+#include "Views/Result/OrvaneDetailView.h"
 #include "Views/Result/OrvaneOutputSkeleton.h"
+#include "Views/Result/OrvanePreparingDetailView.h"
 #include "Views/Result/OrvaneOutputView.h"
 #include "Views/Result/TranslationOriginalDisclosure.h"
 #include "linux/BootTimeClock.h"
@@ -257,4 +259,22 @@ TEST(ResultControlsIntegration, TabsSkeletonAndDisclosureAsAPersonSeesThem)
     ASSERT_TRUE(waitUntil([&] { return disclosure->isExpanded(); }));
     settle(400);
     saveScreen("result-disclosure-open");
+}
+
+TEST(ResultControlsIntegration, FailureAndPreparingViewsAsAPersonSeesThem)
+{
+    ControlsWindow controls;
+    const OrvaneHistoryItem item(Uuid{}, "source", CopyMetadata{}, {}, Date{});
+    auto* failed = new OrvaneDetailView(
+        controls.context,
+        {item, OrvaneAction::summarize,
+         {{OrvaneAction::summarize, OrvaneOutputPhase{OrvaneOutputPhase::Failure{"The model is overloaded. Try again later.", {}}}}},
+         15},
+        {}, {});
+    auto* preparing = new OrvanePreparingDetailView(controls.context, OrvaneAction::translate);
+    controls.layout->addWidget(failed);
+    controls.layout->addWidget(preparing);
+    controls.show(460, 640);
+    EXPECT_EQ(failed->content(), OrvaneDetailView::Content::failure);
+    saveScreen("result-failure-preparing");
 }
