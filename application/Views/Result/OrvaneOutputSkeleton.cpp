@@ -3,6 +3,7 @@
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -117,7 +118,10 @@ bool OrvaneOutputSkeleton::onFrame(Clock::Instant now)
         std::chrono::duration<double>(now.sinceStart).count() * maximumPaintsPerSecond));
     if (slot != lastSlot_) {
         lastSlot_ = slot;
-        update();
+        // Only where the highlight was and where it is now changes.
+        const QRect band = highlightBand();
+        update(band.united(lastBand_));
+        lastBand_ = band;
     }
     return true;
 }
@@ -127,25 +131,73 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
     ++paintCount_;
     const auto theme = environment().theme;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double barAreaWidth = width() - 2 * horizontalPadding;
     if (!animating_) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(barsPath(barAreaWidth, {horizontalPadding, topPadding}), withOpacity(theme.subtleFill, 0.72));
         return;
     }
     const double top = topPadding + (height() - topPadding - stackHeight) / 2;
-    const QPainterPath bars = barsPath(barAreaWidth, {horizontalPadding, top});
-    painter.fillPath(bars, withOpacity(theme.subtleFill, 0.68));
+    const QRect stack = sweptRect();
+    // The bars and their mask change only with the size and the theme: drawn once, then only
+    // the highlight is composed on every paint.
+    const double ratio = devicePixelRatioF();
+    if (cachedSize_ != size() || cachedFill_ != theme.subtleFill || cachedRatio_ != ratio) {
+        cachedSize_ = size();
+        cachedFill_ = theme.subtleFill;
+        cachedRatio_ = ratio;
+        const QPainterPath bars = barsPath(barAreaWidth, {horizontalPadding, top - stack.top()});
+        const QSize pixels = (QSizeF(stack.size()) * ratio).toSize();
+        bars_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        bars_.setDevicePixelRatio(ratio);
+        bars_.fill(Qt::transparent);
+        mask_ = bars_;
+        QPainter barPainter(&bars_);
+        barPainter.setRenderHint(QPainter::Antialiasing);
+        barPainter.fillPath(bars, withOpacity(theme.subtleFill, 0.68));
+        QPainter maskPainter(&mask_);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.fillPath(bars, Qt::white);
+    }
+    painter.drawImage(stack.topLeft(), bars_);
+
     const double highlight = highlightWidth(barAreaWidth);
     const double left = horizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
-    QLinearGradient gradient(left, 0, left + highlight, 0);
-    QColor clear = theme.primaryLabel;
-    clear.setAlphaF(0);
-    gradient.setColorAt(0, clear);
-    gradient.setColorAt(0.5, withOpacity(theme.primaryLabel, 0.11));
-    gradient.setColorAt(1, clear);
-    painter.setClipPath(bars);
-    painter.fillRect(QRectF(left, top, highlight, stackHeight), gradient);
+    const QRect band = QRectF(left, stack.top(), highlight, stack.height()).toAlignedRect().intersected(stack);
+    if (band.isEmpty()) {
+        return;
+    }
+    QImage glow((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(ratio);
+    glow.fill(Qt::transparent);
+    {
+        QPainter glowPainter(&glow);
+        QLinearGradient gradient(left - band.left(), 0, left - band.left() + highlight, 0);
+        QColor clear = theme.primaryLabel;
+        clear.setAlphaF(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(0.5, withOpacity(theme.primaryLabel, 0.11));
+        gradient.setColorAt(1, clear);
+        glowPainter.fillRect(QRect(QPoint(), band.size()), gradient);
+        glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        glowPainter.drawImage(QPoint(), mask_, QRectF(QPointF(band.topLeft() - stack.topLeft()) * ratio,
+                                                      QSizeF(band.size()) * ratio));
+    }
+    painter.drawImage(band.topLeft(), glow);
+}
+
+QRect OrvaneOutputSkeleton::highlightBand() const
+{
+    const double barAreaWidth = width() - 2 * horizontalPadding;
+    const double left = horizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
+    const QRect stack = sweptRect();
+    return QRectF(left - 1, stack.top(), highlightWidth(barAreaWidth) + 2, stack.height()).toAlignedRect().intersected(stack);
+}
+
+QRect OrvaneOutputSkeleton::sweptRect() const
+{
+    const double top = topPadding + (height() - topPadding - stackHeight) / 2;
+    return QRectF(0, top, width(), stackHeight).toAlignedRect();
 }
 
 void OrvaneOutputSkeleton::showEvent(QShowEvent* event)

@@ -9,6 +9,8 @@
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/OrvaneViewContext.h"
 
+#include <QImage>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,10 @@ protected:
 private:
     void render();
     bool onFrame(Clock::Instant now);
+    // Where the swept bars lie: all that changes between two paints.
+    QRect sweptRect() const;
+    // Where the highlight lies now.
+    QRect highlightBand() const;
 
     OrvaneViewContext context_;
     OrvaneAction action_;
@@ -60,6 +66,12 @@ private:
     bool animating_ = false;
     std::int64_t lastSlot_ = -1;
     int paintCount_ = 0;
+    QRect lastBand_;
+    QImage bars_;
+    QImage mask_;
+    QSize cachedSize_;
+    QColor cachedFill_;
+    double cachedRatio_ = 0;
     Subscription frames_;
     Subscription motionSubscription_;
     RenderOncePerTurn renders_;
