@@ -63,6 +63,11 @@ void OrvaneDetailView::setInputs(Inputs inputs)
     renders_.schedule();
 }
 
+bool OrvaneDetailView::isFading() const
+{
+    return transition_->isRunning();
+}
+
 OrvaneOutputPhase OrvaneDetailView::selectedPhase() const
 {
     const auto found = inputs_.phases.find(inputs_.selectedAction);

@@ -43,6 +43,8 @@ public:
     // The result area and, when shown, its output view.
     QWidget* resultArea() const { return area_; }
     OrvaneOutputView* outputView() const { return outputView_; }
+    // Whether the result area is cross-fading.
+    bool isFading() const;
 
 private:
     OrvaneOutputPhase selectedPhase() const;

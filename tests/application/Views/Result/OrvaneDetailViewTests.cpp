@@ -8,6 +8,7 @@
 #include "Views/Components/OrvaneActionTabs.h"
 #include "Views/Result/OrvaneOutputView.h"
 #include "Views/Result/TranslationOriginalDisclosure.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
 
 #include <QAccessibleInterface>
 #include <QLabel>
@@ -119,4 +120,33 @@ TEST(OrvanePreparingDetailView, LocksTheTabsOnThePreparedAction)
     EXPECT_EQ(value(OrvaneAction::translate), "Selected, preparing");
     EXPECT_EQ(value(OrvaneAction::summarize), "Not generated");
     EXPECT_FALSE(view.tabs()->tab(OrvaneAction::summarize)->isEnabled());
+}
+
+TEST(OrvaneDetailView, CrossFadesOnlyWhenTheWaitForTextEndsAndNeverWithReducedMotion)
+{
+    ViewContextFixture fixture;
+    const OrvaneHistoryItem item = itemOf("source");
+    const OrvaneOutputPhase failed{OrvaneOutputPhase::Failure{"Failed.", {}}};
+    const OrvaneOutputPhase finished{OrvaneOutputPhase::Result{outputOf(OrvaneAction::summarize, "Done.")}};
+    for (const bool reduceMotion : {false, true}) {
+        TarrowMotionPreference::shared().setReduceMotion(reduceMotion);
+        OrvaneDetailView view(fixture.context, {item, OrvaneAction::summarize, {}, 15}, {}, {});
+        view.resize(400, 400);
+        view.show();
+        view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::summarize, processing("First words")}}, 15});
+        runPendingEvents();
+        EXPECT_EQ(view.isFading(), !reduceMotion) << "skeleton to text";
+        fixture.advance(0.3);
+        EXPECT_FALSE(view.isFading());
+
+        // Text to a failure: neither waits, so the swap is immediate.
+        view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::summarize, failed}}, 15});
+        runPendingEvents();
+        EXPECT_EQ(view.content(), OrvaneDetailView::Content::failure);
+        EXPECT_FALSE(view.isFading());
+        view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::summarize, finished}}, 15});
+        runPendingEvents();
+        EXPECT_FALSE(view.isFading());
+    }
+    TarrowMotionPreference::shared().setReduceMotion(false);
 }
