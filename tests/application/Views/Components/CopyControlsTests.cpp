@@ -5,6 +5,9 @@
 #include "../ViewsTestRecords.h"
 
 #include <QAccessibleInterface>
+#include "TarrowKit/App/TarrowPresentationPinning.h"
+#include "TarrowKit/App/TarrowPresentationPinningKey.h"
+
 #include <QMenu>
 #include "../ViewInput.h"
 
@@ -164,4 +167,21 @@ TEST(HistoryCopyControl, AHiddenMenuFormCannotBeClicked)
     control.setShownWithoutFocus(true);
     runPendingEvents();
     EXPECT_FALSE(control.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(HistoryCopyControl, ItsMenuHoldsThePanelExpandedWhileOpen)
+{
+    ViewContextFixture fixture;
+    const auto broker = TarrowPresentationPinningKey::defaultValue(); // outside any panel's services
+    HistoryCopyControl control(fixture.context,
+                               {outputOf(OrvaneAction::summarize, "sum"), outputOf(OrvaneAction::translate, "tra")},
+                               true);
+    control.show();
+    EXPECT_FALSE(broker->isPinned());
+    click(&control);
+    ASSERT_TRUE(control.menu()->isVisible());
+    EXPECT_TRUE(broker->isPinned());
+    control.menu()->close();
+    fixture.advance(0.5);
+    EXPECT_FALSE(broker->isPinned());
 }
