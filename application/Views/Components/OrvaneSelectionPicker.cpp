@@ -109,7 +109,8 @@ QString OrvaneSelectionPicker::shownTitle() const
 int OrvaneSelectionPicker::contentWidth() const
 {
     const auto item = selectedItem();
-    int width = fontMetrics().horizontalAdvance(shownTitle()) + spacing + chevronSize;
+    // Two pixels over the text's advance, so rounding never elides a title that fits.
+    int width = fontMetrics().horizontalAdvance(shownTitle()) + 2 + spacing + chevronSize;
     if (item && item->icon) {
         width += triggerIconSize + spacing;
     }

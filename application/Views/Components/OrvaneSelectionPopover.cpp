@@ -519,4 +519,7 @@ void OrvaneSelectionPopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
+    // A hairline edge keeps the pop-up apart from a window of the same colour under it.
+    painter.setPen(divider(palette()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

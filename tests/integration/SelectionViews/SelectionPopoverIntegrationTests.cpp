@@ -44,9 +44,11 @@ void xdotool(const QStringList& arguments)
     ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
 }
 
+// No --sync: it waits for the pointer to move, forever when it is already there.
 void clickAt(const QPoint& point)
 {
-    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
+    xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+    settle(60);
     xdotool({"click", "1"});
 }
 
