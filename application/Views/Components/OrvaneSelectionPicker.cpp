@@ -83,6 +83,16 @@ std::optional<OrvaneSelectionItem<std::string>> OrvaneSelectionPicker::selectedI
     return std::nullopt;
 }
 
+bool OrvaneSelectionPicker::isPresented() const
+{
+    return popover_ != nullptr;
+}
+
+OrvaneSelectionPopover* OrvaneSelectionPicker::popover() const
+{
+    return popover_;
+}
+
 QPoint OrvaneSelectionPicker::popoverPosition(const QRect& trigger, const QSize& popoverSize, const QRect& available)
 {
     int x = trigger.center().x() + 1 - popoverSize.width() / 2;

@@ -41,8 +41,8 @@ public:
 
     // The first item carrying the selection, searching the sections in order.
     std::optional<OrvaneSelectionItem<std::string>> selectedItem() const;
-    bool isPresented() const { return popover_ != nullptr; }
-    OrvaneSelectionPopover* popover() const { return popover_; }
+    bool isPresented() const;
+    OrvaneSelectionPopover* popover() const;
     // Where a pop-up of `popoverSize` goes for a trigger at `trigger` (global) on a screen whose
     // free area is `available`: centred below, else above, kept inside the screen's width.
     static QPoint popoverPosition(const QRect& trigger, const QSize& popoverSize, const QRect& available);
