@@ -12,6 +12,7 @@
 #include <vector>
 
 class OrvaneSelectionPopover;
+class TarrowFrameClock;
 
 // The compact control that shows the current choice of a searchable list (icon and title, or
 // the placeholder) with a chevron, and opens the selection popover to change it. The popover is
@@ -36,6 +37,8 @@ public:
     void setSelection(std::string selection);
     const std::vector<Section>& sections() const { return sections_; }
     void setSections(std::vector<Section> sections);
+    // The clock the pop-up's keyboard scrolling moves on; none makes it jump.
+    void setFrameClock(TarrowFrameClock* frameClock) { frameClock_ = frameClock; }
     // Called after every pick with the value written.
     void setOnSelectionWritten(std::function<void(const std::string&)> onSelectionWritten);
 
@@ -74,4 +77,5 @@ private:
     std::function<void(const std::string&)> onSelectionWritten_;
     QPointer<OrvaneSelectionPopover> popover_;
     bool isHovering_ = false;
+    TarrowFrameClock* frameClock_ = nullptr;
 };

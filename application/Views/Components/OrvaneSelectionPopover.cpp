@@ -1,6 +1,7 @@
 #include "Views/Components/OrvaneSelectionPopover.h"
 
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
@@ -20,6 +21,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -443,9 +447,31 @@ void OrvaneSelectionPopover::scrollToTarget()
         return;
     }
     const int row = rowOf(*target);
-    if (row >= 0) {
-        list_->scrollTo(rows_->index(row), QAbstractItemView::PositionAtCenter);
+    if (row < 0) {
+        return;
     }
+    QScrollBar* scrollBar = list_->verticalScrollBar();
+    const QRect shown = list_->visualRect(rows_->index(row));
+    const int centred = std::clamp(scrollBar->value() + shown.center().y() - list_->viewport()->height() / 2,
+                                   scrollBar->minimum(), scrollBar->maximum());
+    if (!frameClock_) {
+        scrollBar->setValue(centred);
+        return;
+    }
+    if (!scrollOffset_) {
+        scrollOffset_ = std::make_unique<TarrowAnimatedValue<double>>(*frameClock_, scrollBar->value());
+        scrollOffset_->setOnChange([scrollBar](const double& offset) { scrollBar->setValue(static_cast<int>(std::lround(offset))); });
+    }
+    if (!scrollOffset_->isAnimating()) {
+        scrollOffset_->set(scrollBar->value(), std::nullopt); // the wheel may have moved the list since
+    }
+    scrollOffset_->set(centred, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.12));
+}
+
+void OrvaneSelectionPopover::setFrameClock(TarrowFrameClock* frameClock)
+{
+    scrollOffset_.reset();
+    frameClock_ = frameClock;
 }
 
 int OrvaneSelectionPopover::rowOf(const std::string& value) const

@@ -14,6 +14,9 @@ class QListView;
 class QToolButton;
 class QStackedWidget;
 class OrvaneSelectionIconView;
+class TarrowFrameClock;
+template <typename T>
+class TarrowAnimatedValue;
 
 // The content of the selection picker's pop-up: a search field over a sectioned list, one
 // highlighted row the arrow keys move, Return choosing it and Escape asking to close. It never
@@ -33,6 +36,10 @@ public:
                            std::function<void(const std::string&)> onSelect, std::function<void()> onDismiss,
                            QWidget* parent = nullptr);
     ~OrvaneSelectionPopover() override;
+
+    // With a frame clock, an arrow key scrolls its row to the centre over 0.12 s (ease-out);
+    // without one it jumps there.
+    void setFrameClock(TarrowFrameClock* frameClock);
 
     const Model& model() const { return model_; }
     QLineEdit* searchField() const { return searchField_; }
@@ -72,4 +79,6 @@ private:
     QListView* list_ = nullptr;
     NoResultsView* noResults_ = nullptr;
     Rows* rows_ = nullptr;
+    TarrowFrameClock* frameClock_ = nullptr;
+    std::unique_ptr<TarrowAnimatedValue<double>> scrollOffset_;
 };

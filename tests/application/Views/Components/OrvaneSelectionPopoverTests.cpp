@@ -1,10 +1,13 @@
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/OrvaneSelectionPopover.h"
+#include "ManualTime.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -123,6 +126,34 @@ TEST(OrvaneSelectionPopover, ClickingARowChoosesIt)
     ASSERT_TRUE(claude.isValid());
     emit list->clicked(claude);
     EXPECT_EQ(recorder.chosen, std::vector<std::string>{"id-Claude Opus"});
+}
+
+TEST(OrvaneSelectionPopover, ArrowKeysScrollTheirRowToTheCentreOnTheFrameClock)
+{
+    ManualClock clock;
+    TarrowFrameClock frameClock{clock};
+    Recorder recorder;
+    auto sections = models();
+    sections[1] = section("previous", "Previous", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
+    OrvaneSelectionPopover popover(sections, "id-Gemini 2.5 Pro", "Search models",
+                                   [&](const std::string& value) { recorder.chosen.push_back(value); }, [&] { ++recorder.dismissals; });
+    popover.setFrameClock(&frameClock);
+    popover.show();
+    runPendingEvents();
+    QScrollBar* scrollBar = popover.list()->verticalScrollBar();
+    ASSERT_GT(scrollBar->maximum(), 0);
+    EXPECT_EQ(scrollBar->value(), 0);
+
+    for (int step = 0; step < 6; ++step) { // down to "d", below the fold
+        press(popover.searchField(), Qt::Key_Down);
+    }
+    EXPECT_EQ(currentTitle(popover), "d");
+    runPendingEvents();
+    EXPECT_LT(scrollBar->value(), 10) << "the scroll eases in, it does not jump";
+    advanceInSteps(clock, 0.15);
+    const QRect row = popover.list()->visualRect(popover.list()->currentIndex());
+    EXPECT_NEAR(row.center().y(), popover.list()->viewport()->height() / 2, 2);
+    EXPECT_FALSE(frameClock.isTicking());
 }
 
 TEST(OrvaneSelectionPicker, ThePopoverGoesUnderTheTriggerElseAboveWithinTheScreen)
