@@ -214,10 +214,22 @@ QString searchFolded(std::string_view text)
 
 } // namespace
 
+std::string foldedForSearch(std::string_view text)
+{
+    // ASCII has no marks and folds to lower case: the common case skips the Unicode work.
+    if (std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+        std::string folded(text);
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; });
+        return folded;
+    }
+    return searchFolded(text).toStdString();
+}
+
 bool localizedStandardContains(std::string_view text, std::string_view part)
 {
-    const QString needle = searchFolded(part);
-    return !needle.isEmpty() && searchFolded(text).contains(needle);
+    const std::string needle = foldedForSearch(part);
+    return !needle.empty() && foldedForSearch(text).find(needle) != std::string::npos;
 }
 
 bool isWhitespace(char32_t codePoint)

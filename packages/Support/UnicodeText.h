@@ -25,6 +25,10 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 // diacritic-insensitive (both sides decomposed (NFD), nonspacing marks dropped, case folded).
 // The rule is the same in every locale. An empty `part` is contained nowhere.
 bool localizedStandardContains(std::string_view text, std::string_view part);
+// The form both sides take for that test, so a caller matching many parts against one text
+// folds it once: `localizedStandardContains(t, p)` is `foldedForSearch(t)` containing a
+// non-empty `foldedForSearch(p)`.
+std::string foldedForSearch(std::string_view text);
 
 // Space separators (category Zs) and the horizontal tab.
 bool isWhitespace(char32_t codePoint);

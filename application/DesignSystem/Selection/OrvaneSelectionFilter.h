@@ -19,9 +19,12 @@ public:
     static std::vector<OrvaneSelectionSection<Value>> sections(const std::vector<OrvaneSelectionSection<Value>>& sections,
                                                                std::string_view query)
     {
-        const auto tokens = splittingAtWhitespaceAndNewlines(query);
+        auto tokens = splittingAtWhitespaceAndNewlines(query);
         if (tokens.empty()) {
             return sections;
+        }
+        for (auto& token : tokens) {
+            token = foldedForSearch(token);
         }
         std::vector<OrvaneSelectionSection<Value>> kept;
         for (const auto& section : sections) {
@@ -39,16 +42,18 @@ public:
     }
 
 private:
+    // Whether every folded token is in the item's searchable text, folded once.
     template <class Value>
-    static bool matches(const OrvaneSelectionItem<Value>& item, const std::vector<std::string>& tokens)
+    static bool matches(const OrvaneSelectionItem<Value>& item, const std::vector<std::string>& foldedTokens)
     {
         std::string searchable = item.title;
         for (const auto& term : item.searchTerms) {
             searchable += ' ';
             searchable += term;
         }
-        for (const auto& token : tokens) {
-            if (!localizedStandardContains(searchable, token)) {
+        const std::string folded = foldedForSearch(searchable);
+        for (const auto& token : foldedTokens) {
+            if (token.empty() || folded.find(token) == std::string::npos) {
                 return false;
             }
         }

@@ -165,3 +165,12 @@ TEST(UnicodeText, SplittingAtWhitespaceAndNewlinesDropsEmptyPieces)
     EXPECT_EQ(splittingAtWhitespaceAndNewlines("a\u00a0b\u2028c\u3000d"), (Pieces{"a", "b", "c", "d"}));
     EXPECT_EQ(splittingAtWhitespaceAndNewlines("caf\u00e9"), Pieces{"caf\u00e9"});
 }
+
+TEST(UnicodeText, FoldedForSearchAgreesAcrossTheAsciiShortcut)
+{
+    EXPECT_EQ(foldedForSearch("GPT-4o Mini"), "gpt-4o mini");
+    EXPECT_EQ(foldedForSearch("Cr\u00c8ME"), "creme");
+    EXPECT_EQ(foldedForSearch("Stra\u00dfe"), "strasse");
+    EXPECT_EQ(foldedForSearch("\u212a"), "k"); // the Kelvin sign folds into ASCII
+    EXPECT_TRUE(localizedStandardContains("\u212aelvin", "KEL"));
+}
