@@ -92,6 +92,10 @@ struct SettingsWindow {
                                 .icon = OrvaneSelectionIcon::system("sparkles"), .searchTerms = {}}}}});
         picker->setSelection("gemini-2.5-pro");
         model->addRow(new SettingsLabeledRow("Model", "Used for every summary and translation.", picker));
+        auto* embedded = new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::embedded);
+        embedded->setSections(picker->sections());
+        embedded->setSelection("gemini-2.5-pro");
+        model->addRow(embedded);
         model->addRow(new SettingsLabeledRow("Use as default",
                                              "A long explanation that wraps within its row, because no line limit is set "
                                              "anywhere in these rows, and the title stays above it.",
