@@ -4,6 +4,8 @@
 
 #include <QPainterPathStroker>
 
+#include <algorithm>
+
 namespace {
 
 using TarrowSymbolImage::strokedPolyline;
@@ -86,6 +88,38 @@ QPainterPath chevronDown(double weight)
     return strokedPolyline({{5, 9}, {12, 16}, {19, 9}}, weight);
 }
 
+// A lens with its handle to the lower right.
+QPainterPath magnifyingGlass(double weight)
+{
+    QPainterPath lens;
+    lens.addEllipse(QPointF(10, 10), 6.5, 6.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    QPainterPath area = stroker.createStroke(lens);
+    return area.united(strokedPolyline({{14.8, 14.8}, {20.5, 20.5}}, weight * 1.2));
+}
+
+// Two chevrons, one pointing up over one pointing down.
+QPainterPath chevronUpChevronDown(double weight)
+{
+    return strokedPolyline({{7, 9.5}, {12, 4.5}, {17, 9.5}}, weight)
+        .united(strokedPolyline({{7, 14.5}, {12, 19.5}, {17, 14.5}}, weight));
+}
+
+QPainterPath chevronBackward(double weight)
+{
+    return strokedPolyline({{15, 4}, {7, 12}, {15, 20}}, weight);
+}
+
+// A disc with a cross cut out of it.
+QPainterPath xmarkCircleFill(double weight)
+{
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 10.5, 10.5);
+    const double line = std::max(weight, 2.2);
+    return disc.subtracted(strokedPolyline({{8.2, 8.2}, {15.8, 15.8}}, line).united(strokedPolyline({{15.8, 8.2}, {8.2, 15.8}}, line)));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -98,6 +132,10 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("text.quote", textQuote);
         TarrowSymbolImage::registerSymbol("chevron.down", chevronDown);
         TarrowSymbolImage::registerSymbol("exclamationmark.triangle", exclamationTriangle);
+        TarrowSymbolImage::registerSymbol("magnifyingglass", magnifyingGlass);
+        TarrowSymbolImage::registerSymbol("chevron.up.chevron.down", chevronUpChevronDown);
+        TarrowSymbolImage::registerSymbol("chevron.backward", chevronBackward);
+        TarrowSymbolImage::registerSymbol("xmark.circle.fill", xmarkCircleFill);
         return true;
     }();
     (void)registered;
