@@ -38,7 +38,13 @@ QCoro::Task<bool> AppCoordinator::runLaunchSmokeTest(double timeout)
     if (!co_await std::move(expanded) || !alive.isAlive()) {
         co_return false;
     }
-    if (!appState_->isTarrowVisible()) {
+    // The shell state learns of the move on a later turn: read it one polling interval on.
+    try {
+        QCoro::Task<> settle = environment_.clock.sleep(secondsDuration(0.05), CancellationToken());
+        co_await std::move(settle);
+    } catch (const CancellationError&) {
+    }
+    if (!alive.isAlive() || !appState_->isTarrowVisible()) {
         co_return false;
     }
     hideTarrow();

@@ -15,7 +15,11 @@
 #include "RootScreenshot.h"
 #include "TemporaryFolder.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -52,10 +56,21 @@ void xdotool(const QStringList& arguments)
     ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
 }
 
+// The screen; the panel's translucent window is read from the X server on its own and drawn
+// over it, since a grab of the root window leaves windows of another depth undefined.
 void saveScreenshot(const QString& name)
 {
-    const QImage screen = rootScreenshot();
+    QImage screen = rootScreenshot();
     ASSERT_FALSE(screen.isNull());
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "opentarrow.panel" && widget->isVisible()) {
+            const QImage panel = QGuiApplication::primaryScreen()
+                                     ->grabWindow(widget->winId(), 0, 0, widget->width(), widget->height())
+                                     .toImage();
+            QPainter painter(&screen);
+            painter.drawImage(widget->geometry().topLeft(), panel);
+        }
+    }
     QDir().mkpath(SHELL_APP_SCREENSHOT_FOLDER);
     screen.save(QString(SHELL_APP_SCREENSHOT_FOLDER) + "/" + name + ".png");
 }
