@@ -46,6 +46,12 @@ int run(int argc, char* argv[], const TarrowApp::MakeHost& makeHost, const Tarro
         std::unique_ptr<AppDelegate> delegate = TarrowApp::launch(*platform, makeHost, std::move(areaViews));
         status = QApplication::exec();
     }
+    // Transitions and waits still in flight were cancelled with the shell; they end on the
+    // event loop's next turns, before the bundle's clocks and windows go.
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     // The bundle's stores go with it; nothing may open a suite afterwards.
     TarrowModuleStorage::install({});
     platform.reset();
