@@ -124,25 +124,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xdotool did not start\n");
         return 1;
     }
+    // An expand from the compact panel starts by folding the chrome away (the state leaves
+    // compact), then grows it out expanded: its start is the first change of state.
     std::vector<double> expandTimes;
+    std::vector<double> expandedTimes;
     qint64 movedAt = -1;
+    qint64 arrivedAt = -1;
+    TarrowState from = TarrowState::compact;
     TarrowState awaited = TarrowState::expanded;
     Subscription watch = delegate->coordinator().tarrowStateChanges().sink([&](TarrowState state) {
-        if (state == awaited && movedAt < 0) {
+        if (state != from && movedAt < 0) {
             movedAt = clock.nsecsElapsed();
+        }
+        if (state == awaited && arrivedAt < 0) {
+            arrivedAt = clock.nsecsElapsed();
         }
     });
     for (int press = 0; press < presses * 2; ++press) {
+        from = press % 2 == 0 ? TarrowState::compact : TarrowState::expanded;
         awaited = press % 2 == 0 ? TarrowState::expanded : TarrowState::compact;
         movedAt = -1;
+        arrivedAt = -1;
         const qint64 sentAt = clock.nsecsElapsed();
         xdotool.write("key --delay 0 ctrl+alt+space\n");
         xdotool.waitForBytesWritten();
-        while (movedAt < 0 && clock.nsecsElapsed() - sentAt < 2'000'000'000) {
+        while (arrivedAt < 0 && clock.nsecsElapsed() - sentAt < 2'000'000'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
-        if (movedAt >= 0 && awaited == TarrowState::expanded) {
+        if (movedAt >= 0 && arrivedAt >= 0 && awaited == TarrowState::expanded) {
             expandTimes.push_back((movedAt - sentAt) / 1e6);
+            expandedTimes.push_back((arrivedAt - sentAt) / 1e6);
         }
         // The transition settles before the next press.
         runEventsFor(700);
@@ -156,8 +167,10 @@ int main(int argc, char** argv)
 
     std::printf("start to first compact placement over %zu starts: median %.1f ms, first %.1f ms, slowest %.1f ms\n",
                 startTimes.size(), percentile(startTimes, 0.5), startTimes.front(), percentile(startTimes, 1.0));
-    std::printf("xdotool key to start of expand over %zu of %d presses: median %.2f ms, 95th percentile %.2f ms\n",
-                expandTimes.size(), presses, percentile(expandTimes, 0.5), percentile(expandTimes, 0.95));
+    std::printf("xdotool key to start of expand over %zu of %d presses: median %.2f ms, 95th percentile %.2f ms; "
+                "to the expanded state (after the fold) median %.2f ms\n",
+                expandTimes.size(), presses, percentile(expandTimes, 0.5), percentile(expandTimes, 0.95),
+                percentile(expandedTimes, 0.5));
     std::printf("idle compact shell over %d s: %.3f ms CPU (%.3f ms per minute), %ld wake-ups (by thread: %s)\n",
                 idleSeconds, idle.cpuSeconds * 1e3, idle.cpuMillisecondsPerMinute(), idle.wakeUps,
                 idle.byThread().c_str());
