@@ -72,7 +72,8 @@ void saveScreenshot(const QString& name)
         }
     }
     QDir().mkpath(SHELL_APP_SCREENSHOT_FOLDER);
-    screen.save(QString(SHELL_APP_SCREENSHOT_FOLDER) + "/" + name + ".png");
+    const QString suffix = qEnvironmentVariable("SHELL_APP_SCREENSHOT_SUFFIX");
+    screen.save(QString(SHELL_APP_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png");
 }
 
 // The demo as a process with its own preferences and data folders.
