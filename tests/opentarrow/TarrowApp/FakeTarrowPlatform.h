@@ -61,7 +61,7 @@ public:
 
     class NoPolicy final : public TarrowActivationPolicy {
     public:
-        void setPolicy(Policy) override {}
+        bool setPolicy(Policy) override { return true; }
     };
 
     Clock& clock() override { return clock_; }
