@@ -566,6 +566,29 @@ TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadine
     EXPECT_EQ(request.invocationMetadata.trigger, OrvaneTriggerSource::manual);
 }
 
+TEST_F(AppRuntimeTest, EveryHistoryNoticeReachesTheStatusAndSurvivesAResultOpeningThePanel)
+{
+    makeAttached();
+    runtime->preferences().automaticallyClosesUnattendedResults.set(false);
+    model().historyPersistenceNotice = std::string("History could not be saved.");
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.");
+    state().setErrorMessage(std::nullopt);
+    model().historyPersistenceNotice = std::string("History could not be saved.");
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.") << "a repeated notice is shown again";
+    model().historyPersistenceNotice = std::nullopt;
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.") << "no notice clears nothing";
+
+    runtime->handleDoubleCopy(textCopy("Text to summarize."));
+    runPendingEvents();
+    EXPECT_EQ(state().errorMessage(), std::nullopt) << "a new copy clears older messages";
+    model().historyPersistenceNotice = std::string("History could not be saved.");
+    generator.calls.back()->finish("Summary.");
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runPendingEvents();
+    EXPECT_EQ(surface->state(), TarrowState::expanded);
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.");
+}
+
 // Windows and settings.
 
 TEST_F(AppRuntimeTest, OpeningSettingsTwiceMakesOneWindowAndCompactsThePanelEachTime)
