@@ -1,5 +1,7 @@
 #include "App/AppRuntime.h"
 
+#include "App/AppBootstrap.h"
+
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Domain/AIConnectionOptionSelection.h"
 #include "OrvaneCore/OrvaneHistoryStoring.h"
@@ -200,9 +202,11 @@ public:
         runPendingEvents();
     }
 
-    void makeRuntime()
+    void makeRuntime() { runtime = std::make_unique<AppRuntime>(environment()); }
+
+    AppRuntimeEnvironment environment()
     {
-        runtime = std::make_unique<AppRuntime>(AppRuntimeEnvironment{
+        return AppRuntimeEnvironment{
             .defaults = defaults,
             .clock = clock,
             .transport = transport,
@@ -227,14 +231,15 @@ public:
                 },
             .generator = &generator,
             .historyStore = &history,
-        });
+        };
     }
 
-    void makeCoordinator()
+    void makeCoordinator(TarrowConfiguration configuration = TarrowConfiguration())
     {
+        auto appState = std::make_unique<AppState>(configuration.preferenceDefaults);
         coordinator = std::make_unique<AppCoordinator>(
-            AppCoordinator::Environment{clock, screens, identities, activationPolicy}, std::make_unique<AppState>(),
-            std::make_unique<HotkeyController>(registrar), TarrowConfiguration(),
+            AppCoordinator::Environment{clock, screens, identities, activationPolicy}, std::move(appState),
+            std::make_unique<HotkeyController>(registrar), std::move(configuration),
             [this](ModuleHost&, AppState&, std::shared_ptr<CoordinatorBox>) {
                 auto fake = std::make_unique<FakeTarrowSurface>();
                 surface = fake.get();
@@ -357,6 +362,36 @@ TEST_F(AppRuntimeTest, TheLegacyDefaultShortcutIsReplacedOnceAndOthersAreKept)
         EXPECT_EQ(state().hotkey(), c.expected) << c.stored.keySymbol << " migrated before: " << c.alreadyMigrated;
         EXPECT_EQ(defaults.boolValue(AppRuntime::hotkeyMigrationKey), true);
     }
+}
+
+TEST_F(AppRuntimeTest, TheBootstrapConfiguresTheShellAndAttachesWhenTheShellIsReady)
+{
+    TarrowConfiguration configuration = AppBootstrap::makeConfiguration(environment());
+    EXPECT_EQ(configuration.resolvedExpandedWidth(), 520);
+    EXPECT_EQ(configuration.branding.hostName, "Orvane");
+    EXPECT_EQ(configuration.preferenceDefaults.hotkey, TarrowHotkey::default_());
+    EXPECT_FALSE(configuration.chromeBehavior.compactIdleDimming.has_value());
+    ASSERT_TRUE(configuration.transitions.has_value());
+    EXPECT_EQ(configuration.transitions->animationDuration, 0.44);
+    EXPECT_EQ(windows.onboardingMade, 0) << "nothing is attached before the shell is ready";
+
+    makeCoordinator(std::move(configuration));
+    EXPECT_EQ(windows.onboardingMade, 1);
+    EXPECT_EQ(state().appearancePreferences().chromePalette, TarrowChromePalette::dark);
+    EXPECT_EQ(state().hotkey(), TarrowHotkey::default_());
+    for (const TarrowViewMode mode : {TarrowViewMode::home, TarrowViewMode::settings}) {
+        state().viewMode = mode;
+        EXPECT_EQ(coordinator->configuration().topBar.leadingTitle(state()), "History");
+    }
+
+    state().showHome();
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    coordinator->showSettings();
+    runPendingEvents();
+    EXPECT_EQ(windows.settingsBroughtForward, 1) << "the application's own settings window";
+    EXPECT_TRUE(state().isHomeView()) << "never the shell's built-in settings pages";
+    EXPECT_EQ(surface->state(), TarrowState::compact);
 }
 
 // Readiness and the double copy.
