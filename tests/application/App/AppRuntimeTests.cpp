@@ -592,6 +592,11 @@ TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadine
     const std::string file = writeFile("report.txt", "Quarterly report.");
     const std::string path = QUrl(QString::fromStdString(file)).toLocalFile().toStdString();
 
+    runtime->handleDoubleCopy(filesCopy({file}));
+    EXPECT_EQ(windows.onboardingSteps, std::vector{OnboardingStep::ai}) << "copied files do check the connection";
+    EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Idle{}));
+    windows.onboardingSteps.clear();
+
     EXPECT_EQ(channel.handler({path}), std::nullopt);
     EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Preparing{}));
     EXPECT_TRUE(windows.onboardingSteps.empty()) << "no setup window for files sent from outside";
