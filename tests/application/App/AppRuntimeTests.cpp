@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using Move = FakeTarrowSurface::Move;
@@ -216,7 +218,12 @@ public:
             .pasteboard = pasteboard,
             .keyboard = keyboard,
             .applications = applications,
-            .makeTimer = [] { return std::make_unique<ManualRepeatingTimer>(); },
+            .makeTimer =
+                [this] {
+                    auto timer = std::make_unique<ManualRepeatingTimer>();
+                    timers.push_back(timer.get());
+                    return timer;
+                },
             .screens = screens,
             .displayIdentities = identities,
             .makeSettingsWindow =
@@ -295,6 +302,7 @@ public:
     ScriptedGenerator generator;
     MemoryHistoryStore history;
     WindowRecord windows;
+    std::vector<ManualRepeatingTimer*> timers;
     TemporaryFolder folder;
     FakeTarrowSurface* surface = nullptr;
     std::unique_ptr<AppRuntime> runtime;
@@ -462,6 +470,22 @@ TEST_F(AppRuntimeTest, CopiedTextIsClassifiedBeforeAnythingElse)
             EXPECT_TRUE(generator.calls.empty());
         }
     }
+}
+
+TEST_F(AppRuntimeTest, TextCopiedTwiceWithControlHeldStartsOneResult)
+{
+    makeAttached();
+    ASSERT_FALSE(timers.empty());
+    for (const auto delay : {0ms, 150ms}) {
+        clock.advance(delay);
+        pasteboard.publish({{"UTF8_STRING", "Copied twice to summarize."}}, clock.now());
+        timers.front()->tick();
+        runPendingEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    EXPECT_EQ(generator.calls.size(), 1u);
+    EXPECT_EQ(generator.calls[0]->request.invocationMetadata.trigger, OrvaneTriggerSource::doubleCopy);
+    EXPECT_EQ(surface->state(), TarrowState::compact);
 }
 
 TEST_F(AppRuntimeTest, AFinishedResultOpensThePanelUnlessItWasHiddenMeanwhile)
