@@ -52,4 +52,7 @@ struct AppRuntimeEnvironment {
     // Stand-ins for the generation chain and the history files; null: the real ones.
     OrvaneGenerating* generator = nullptr;
     OrvaneHistoryStoring* historyStore = nullptr;
+    // What the references above live in when the wiring made them for the runtime alone; the
+    // runtime keeps it and lets it go after everything of its own.
+    std::shared_ptr<const void> adapters;
 };
