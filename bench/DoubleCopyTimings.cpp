@@ -1,8 +1,8 @@
 // Whole-process timings of the double-copy monitor on a private X server (with a window
 // manager) and the production adapters: what an idle monitor costs (CPU time and
 // wake-ups while nothing is copied), the CPU time per copy, the time from the second copy
-// of a pair to the trigger callback (with our copying program on a quiet machine and
-// with every core busy twice over, and with a real editor driven by xdotool), and the
+// of a pair to the trigger callback (with our copying program and with a real editor
+// driven by xdotool, each on a quiet machine and with every core busy twice over), and the
 // peak memory while a huge image is copied. Run by scripts/bench.sh; needs Xvfb, xdotool
 // and FeatherPad.
 //
@@ -196,15 +196,22 @@ int main(int argc, char** argv)
     server.run({"xdotool", "type", "--delay", "5", "A sentence typed into a real editor."});
     server.run({"xdotool", "key", "ctrl+a"});
     runEventLoop(300);
-    publications.clear();
-    triggers.clear();
     const int editorPairs = std::max(1, pairs / 4);
-    for (int pair = 0; pair < editorPairs; ++pair) {
-        // The event loop runs while xdotool types, as it does while a person does.
-        server.run({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}, [] { runEventLoop(1); });
-        runEventLoop(600);
+    const auto copyInEditor = [&](const char* label) {
+        publications.clear();
+        triggers.clear();
+        for (int pair = 0; pair < editorPairs; ++pair) {
+            // The event loop runs while xdotool types, as it does while a person does.
+            server.run({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}, [] { runEventLoop(1); });
+            runEventLoop(600);
+        }
+        reportLatencies(label, publications, triggers, editorPairs);
+    };
+    copyInEditor("FeatherPad, xdotool key ctrl+c twice 150 ms apart");
+    {
+        const BusyThreads load;
+        copyInEditor("FeatherPad, every core busy twice over");
     }
-    reportLatencies("FeatherPad, xdotool key ctrl+c twice 150 ms apart", publications, triggers, editorPairs);
     server.stop(editor);
 
     // A huge image: the reads stop a byte past the largest copy any reader takes.

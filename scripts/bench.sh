@@ -4,7 +4,7 @@
 # benchmarks in turn, then the whole-process timings of the double copy, the road of one
 # generation, the panel and the system-wide shortcuts on private X servers. Arguments go to each benchmark binary, for example
 # generation and the panel on private X servers, and of update checks. Arguments go to each benchmark binary, for example
-# generation and the panel on private X servers, and of the Markdown result view offscreen.
+# generation and the panel on private X servers, and of the Markdown result view and the output skeleton offscreen.
 # Arguments go to each benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
 set -euo pipefail
@@ -21,7 +21,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
@@ -30,6 +30,10 @@ done
 "$build/bench/GenerationRoadTimings"
 "$build/bench/PanelTimings"
 "$build/bench/HotkeyTimings"
+"$build/bench/ShellTimings"
 "$build/bench/AnalyticsTimings"
 "$build/bench/UpdateTimings"
 "$build/bench/MarkdownTimings"
+"$build/bench/LoadingIndicatorTimings"
+"$build/bench/SkeletonTimings"
+"$build/bench/SelectionPopoverTimings"

@@ -24,7 +24,6 @@
 #include "Support/UnicodeText.h"
 
 #include <QString>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace {
@@ -35,22 +34,6 @@ constexpr auto loginTimeout = std::chrono::seconds(300);
 constexpr double credentialExpiryMarginSeconds = 300;
 // The most of the identity provider's own error text that is shown.
 constexpr std::size_t maximumServerMessageGraphemes = 180;
-
-// The first `count` user-perceived characters of `text`.
-std::string graphemePrefix(std::string_view text, std::size_t count)
-{
-    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
-    qsizetype end = 0;
-    for (std::size_t taken = 0; taken < count; ++taken) {
-        const auto boundary = finder.toNextBoundary();
-        if (boundary == -1) {
-            return std::string(text);
-        }
-        end = boundary;
-    }
-    return string.left(end).toStdString();
-}
 
 ChatGPTConnectionState failedState(std::string message)
 {

@@ -249,7 +249,8 @@ QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::r
         }
         if (declares(reading.types, concealedType)) {
             const auto marker = co_await contents.data(std::string(concealedType));
-            reading.concealed = marker && *marker == concealedValue;
+            // A marker that cannot be read may be hiding a secret.
+            reading.concealed = !marker || *marker == concealedValue;
         }
     } catch (...) {
         // The adapters report no read failures; nothing else may escape the untracked poll.

@@ -28,7 +28,8 @@
 // overlap: a tick that comes while they run is skipped, and the ticks ask for another
 // when a newer publication came meanwhile. A publication that was replaced before any
 // of its content could be read is not observed. A copy a password manager marks as
-// secret counts as not made with the shortcut, so it never triggers. Main thread only;
+// secret (or declares the marker but does not give its value) counts as not made with
+// the shortcut, so it never triggers. Main thread only;
 // the callbacks run on it.
 class PasteboardDoubleCopyMonitor {
 public:

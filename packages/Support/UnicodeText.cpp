@@ -170,6 +170,68 @@ std::size_t graphemeCount(std::string_view text)
     return count;
 }
 
+std::string graphemePrefix(std::string_view text, std::size_t count)
+{
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+    qsizetype end = 0;
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        const auto boundary = finder.toNextBoundary();
+        if (boundary == -1) {
+            return std::string(text);
+        }
+        end = boundary;
+    }
+    if (end == string.size()) {
+        return std::string(text);
+    }
+    return string.left(end).toStdString();
+}
+
+namespace {
+
+QString searchFolded(std::string_view text)
+{
+    const QString decomposed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                                   .normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (qsizetype index = 0; index < decomposed.size(); ++index) {
+        char32_t codePoint = decomposed[index].unicode();
+        qsizetype width = 1;
+        if (decomposed[index].isHighSurrogate() && index + 1 < decomposed.size() && decomposed[index + 1].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(decomposed[index], decomposed[index + 1]);
+            width = 2;
+        }
+        if (QChar::category(codePoint) != QChar::Mark_NonSpacing) {
+            kept.append(decomposed.mid(index, width));
+        }
+        index += width - 1;
+    }
+    // Upper case first for the full mappings simple case folding lacks (ß and SS).
+    return kept.toUpper().toCaseFolded();
+}
+
+} // namespace
+
+std::string foldedForSearch(std::string_view text)
+{
+    // ASCII has no marks and folds to lower case: the common case skips the Unicode work.
+    if (std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+        std::string folded(text);
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; });
+        return folded;
+    }
+    return searchFolded(text).toStdString();
+}
+
+bool localizedStandardContains(std::string_view text, std::string_view part)
+{
+    const std::string needle = foldedForSearch(part);
+    return !needle.empty() && foldedForSearch(text).find(needle) != std::string::npos;
+}
+
 bool isWhitespace(char32_t codePoint)
 {
     return codePoint == U'\t' || (codePoint <= 0x10FFFF && QChar::category(codePoint) == QChar::Separator_Space);
@@ -200,6 +262,27 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
 std::string trimmingSpacesAndTabs(std::string_view text)
 {
     return trimming(text, [](char32_t codePoint) { return codePoint == U' ' || codePoint == U'\t'; });
+}
+
+std::vector<std::string> splittingAtWhitespaceAndNewlines(std::string_view text)
+{
+    std::vector<std::string> pieces;
+    std::size_t pieceStart = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const auto [codePoint, length] = decodeAt(text, position);
+        if (isWhitespaceOrNewline(codePoint)) {
+            if (position > pieceStart) {
+                pieces.emplace_back(text.substr(pieceStart, position - pieceStart));
+            }
+            pieceStart = position + length;
+        }
+        position += length;
+    }
+    if (text.size() > pieceStart) {
+        pieces.emplace_back(text.substr(pieceStart));
+    }
+    return pieces;
 }
 
 bool isAlphabetic(char32_t codePoint)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode rules on UTF-8 text, in one place. Trimming removes whole code points from
 // both ends and leaves every other byte as it was.
@@ -17,6 +18,17 @@ std::string replacingInvalidUtf8(std::string_view text);
 
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);
+// The first `count` user-perceived characters of `text`; the whole text when it has no more.
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+// Whether `text` contains `part` the way a search field matches: case-insensitive and
+// diacritic-insensitive (both sides decomposed (NFD), nonspacing marks dropped, case folded).
+// The rule is the same in every locale. An empty `part` is contained nowhere.
+bool localizedStandardContains(std::string_view text, std::string_view part);
+// The form both sides take for that test, so a caller matching many parts against one text
+// folds it once: `localizedStandardContains(t, p)` is `foldedForSearch(t)` containing a
+// non-empty `foldedForSearch(p)`.
+std::string foldedForSearch(std::string_view text);
 
 // Space separators (category Zs) and the horizontal tab.
 bool isWhitespace(char32_t codePoint);
@@ -27,6 +39,8 @@ std::string trimmingWhitespace(std::string_view text);
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // Only U+0020 and U+0009.
 std::string trimmingSpacesAndTabs(std::string_view text);
+// The pieces of `text` between runs of whitespace and newlines, without empty pieces.
+std::vector<std::string> splittingAtWhitespaceAndNewlines(std::string_view text);
 
 // The Unicode property Alphabetic: letters (L*), letter numbers (Nl) and the marks and
 // symbols marked Other_Alphabetic (such as Arabic and Hebrew vowel signs, Indic vowel

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,7 +83,7 @@ public:
             co_return std::optional<std::string>();
         }
         for (const auto& [declared, bytes] : found->second.contents) {
-            if (declared == type) {
+            if (declared == type && !unreadableTypes.contains(type)) {
                 co_return std::optional<std::string>(bytes);
             }
         }
@@ -95,6 +96,8 @@ public:
     // While set, every read waits until the test resumes it (a slow owner).
     std::shared_ptr<Wakeup> gate;
     int reads = 0;
+    // Types every publication may declare but never gives.
+    std::set<std::string> unreadableTypes;
     TypeSelection typesReadOnAnnouncement;
     double doubleCopyThreshold = 0;
 

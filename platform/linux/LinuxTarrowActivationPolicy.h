@@ -6,5 +6,5 @@
 // way, so the policy changes nothing on screen.
 class LinuxTarrowActivationPolicy final : public TarrowActivationPolicy {
 public:
-    void setPolicy(Policy) override {}
+    bool setPolicy(Policy) override { return true; }
 };

@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 5> conversionTargets{"TARGETS", "TIMESTAM
 constexpr std::array<const char*, 6> comparedTargets{
     "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "text/uri-list"};
 
+// The targets nearly every copying application offers for text and for files.
+constexpr std::array<const char*, 2> typesAskedWithTargets{"UTF8_STRING", "text/uri-list"};
+
 } // namespace
 
 X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits)
@@ -174,8 +177,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         return;
     }
     ++ownerChanges_;
-    // A read still waiting asks an owner that no longer holds the clipboard.
-    reader_->abandonAll();
+    reader_->selectionOwnerChanged(event.full_sequence);
     if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || notify.owner == XCB_WINDOW_NONE) {
         owner_ = XCB_WINDOW_NONE;
         ownerTime_ = XCB_CURRENT_TIME;
@@ -261,9 +263,15 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
     if (!watcher.isAlive()) {
         co_return;
     }
-    // Content that cannot be read in time counts as the same: a missed double copy is
-    // better than a false one.
-    const bool folded = !candidateContent || !previousContent || *candidateContent == *previousContent;
+    // A takeover offers content read from both and found identical. Content that one of
+    // them did not give while it held the clipboard may belong to a real copy; but one
+    // replaced before it could answer (a manager taking a copy over just as the
+    // application copies again) can be told from neither, and counted it would only make
+    // the next copy look like more than one publication. The candidate then stands in
+    // for the copy before it, which is read from it.
+    const bool folded = candidateContent && previousContent ? *candidateContent == *previousContent
+                        : !candidateContent                 ? candidate.snapshot->replacedUnread
+                                                            : previous.snapshot->replacedUnread;
     undecided_.pop_front();
     deciding_ = false;
     if (!folded) {
@@ -275,14 +283,20 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
 QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
                                          std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot)
 {
-    // (No co_await inside a conditional expression: GCC 12 destroys its result twice.)
-    Types names;
-    if (watcher.isAlive()) {
-        names = co_await readTargetNames(time);
+    QCoro::Task<Types> askingTargets = readTargetNames(time);
+    // Asked together with the targets: an application that copies again before it has
+    // answered them refuses requests timed before its newer copy, and requests sent after
+    // another owner took over would reach that owner.
+    std::map<std::string, std::shared_ptr<SharedResult<Bytes>>> early;
+    for (const char* type : typesAskedWithTargets) {
+        auto result = SharedResult<Bytes>::make();
+        early.emplace(type, result);
+        QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result);
     }
-    // Conversions go to whoever owns the clipboard when the server handles them: once a
-    // newer owner has taken over, an answer may be that owner's.
-    if (!names || !watcher.isAlive() || ownerChanges_ != ownerChange) {
+
+    const Types names = co_await std::move(askingTargets);
+    if (!names || !watcher.isAlive()) {
+        snapshot->replacedUnread = watcher.isAlive() && ownerChanges_ != ownerChange;
         snapshot->types->succeed(Types());
         snapshot->content->succeed(std::optional<Content>());
         co_return;
@@ -296,15 +310,26 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
     if (compared != comparedTargets.end() && std::find(chosen.begin(), chosen.end(), *compared) == chosen.end()) {
         chosen.emplace_back(*compared);
     }
+    // Once another owner has taken over, only what was asked already is this owner's.
+    const bool stillOwner = ownerChanges_ == ownerChange;
     // All at once: the owner may be replaced a moment later.
     for (const auto& type : chosen) {
-        auto result = SharedResult<Bytes>::make();
-        snapshot->data.emplace(type, result);
-        QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result);
+        if (const auto asked = early.find(type); asked != early.end()) {
+            snapshot->data.emplace(type, asked->second);
+        } else if (stillOwner) {
+            auto result = SharedResult<Bytes>::make();
+            snapshot->data.emplace(type, result);
+            QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result);
+        }
     }
 
     if (compared != comparedTargets.end()) {
-        const auto bytes = co_await SharedResult<Bytes>::value(snapshot->data.at(*compared));
+        const auto read = snapshot->data.find(*compared);
+        Bytes bytes;
+        if (read != snapshot->data.end()) {
+            bytes = co_await SharedResult<Bytes>::value(read->second);
+        }
+        snapshot->replacedUnread = !bytes && watcher.isAlive() && ownerChanges_ != ownerChange;
         snapshot->content->succeed(bytes ? std::optional<Content>(Content{.target = *compared, .bytes = *bytes})
                                          : std::optional<Content>());
         co_return;

@@ -26,13 +26,16 @@
 // The CLIPBOARD selection of X11 as a pasteboard. XFixes reports every new owner; each
 // one is a publication and moves the change count, except when a clipboard manager
 // takes over a copy it has mirrored: a new owner window, within the double-copy
-// threshold of the last counted publication, offering the same content, is folded into
-// it. The owner going away is no publication. Each publication is read as soon as it is
-// announced (its targets, then the chosen ones at once), and the last few are kept. A
+// threshold of the last counted publication, offering the same content (as read from
+// both), is folded into it; so is one when either was replaced before its content could
+// be read, as happens when a manager takes a copy over just as the next comes. The owner going away is no publication. Each publication is
+// read as soon as it is announced (its targets together with the common text and file
+// list targets, then the other chosen ones at once), and the last few are kept. A
 // publication's announcement time is on the clock, taken from the server's time of the
 // change, so changes handled late keep their spacing. A read ends when the owner leaves
-// an answer 500 ms late, after 3 s in all, after 64 MiB and a byte, or as soon as
-// another owner takes the clipboard. Main thread only; the connection and the clock must
+// an answer 500 ms late, after 3 s in all, or after 64 MiB and a byte; when another
+// owner takes the clipboard, only answers the old owner was asked for before, and that
+// come whole, are still taken. Main thread only; the connection and the clock must
 // outlive it.
 class X11Clipboard final : public Pasteboard {
 public:
@@ -92,6 +95,8 @@ private:
         std::shared_ptr<SharedResult<Types>> types = SharedResult<Types>::make();
         std::map<std::string, std::shared_ptr<SharedResult<Bytes>>> data;
         std::shared_ptr<SharedResult<std::optional<Content>>> content = SharedResult<std::optional<Content>>::make();
+        // The content could not be read, and another owner had taken over by then.
+        bool replacedUnread = false;
     };
 
     struct Publication {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -21,10 +22,25 @@ QCoro::Task<> wakeAt(Clock& clock, Clock::Instant deadline, CancellationToken to
     wakeup->resume();
 }
 
+// Appends as much of `piece` as `limit` leaves room for, growing `bytes` no further
+// than the limit.
+void appendWithin(std::string& bytes, std::string_view piece, std::size_t limit)
+{
+    const auto length = std::min(piece.size(), limit - std::min(limit, bytes.size()));
+    if (bytes.size() + length > bytes.capacity()) {
+        bytes.reserve(std::min(limit, std::max(bytes.size() + length, 2 * bytes.capacity())));
+    }
+    bytes.append(piece.data(), length);
+}
+
 } // namespace
 
 struct X11SelectionReader::Transfer {
     xcb_window_t window = XCB_WINDOW_NONE;
+    // The full sequence number of the conversion request.
+    std::uint32_t sequence = 0;
+    // Another client took the selection after the server handed this conversion on.
+    bool ownerReplaced = false;
     bool notified = false;
     xcb_atom_t notifiedProperty = XCB_ATOM_NONE;
     bool incremental = false;
@@ -72,7 +88,7 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, transfer->window, connection_.rootWindow(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    xcb_convert_selection(connection, transfer->window, selection_, target, property_, time);
+    transfer->sequence = xcb_convert_selection(connection, transfer->window, selection_, target, property_, time).sequence;
     connection_.flush();
 
     const auto watcher = guard_.watcher();
@@ -84,10 +100,16 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
         co_return std::optional<std::string>();
     }
     std::optional<std::string> result;
-    if (answered && transfer->notifiedProperty != XCB_ATOM_NONE) {
+    // An answer that came after the conversion was abandoned may be the newer owner's.
+    if (answered && !transfer->abandoned && transfer->notifiedProperty != XCB_ATOM_NONE) {
         xcb_atom_t type = XCB_ATOM_NONE;
         result = readProperty(transfer->window, &type);
-        if (result && type == incrementalType_) {
+        if (result && type == incrementalType_ && transfer->ownerReplaced) {
+            // An incremental transfer from an owner that has been replaced would hold up
+            // the reads of the newer one.
+            xcb_delete_property(connection, transfer->window, property_);
+            result.reset();
+        } else if (result && type == incrementalType_) {
             // Deleting the announcement asks the owner for the first chunk; an empty chunk ends the transfer.
             transfer->incremental = true;
             std::string bytes;
@@ -120,10 +142,10 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
                     result = std::move(bytes);
                     break;
                 }
-                bytes += *chunk;
+                // Never more than the limit, so the buffer never grows past it.
+                appendWithin(bytes, *chunk, limits_.bytes);
                 if (bytes.size() >= limits_.bytes) {
                     // Whoever reads this takes no more: a byte past its limit tells it the copy is larger.
-                    bytes.resize(limits_.bytes);
                     result = std::move(bytes);
                     break;
                 }
@@ -136,11 +158,16 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
     co_return result;
 }
 
-void X11SelectionReader::abandonAll()
+void X11SelectionReader::selectionOwnerChanged(std::uint32_t sequence)
 {
     for (const auto& [window, transfer] : transfers_) {
-        transfer->abandoned = true;
-        transfer->wake();
+        // Sequence numbers wrap: compared by their distance.
+        const bool handledBeforeTheChange = static_cast<std::int32_t>(sequence - transfer->sequence) >= 0;
+        transfer->ownerReplaced = true;
+        if (!handledBeforeTheChange || transfer->incremental) {
+            transfer->abandoned = true;
+            transfer->wake();
+        }
     }
 }
 
@@ -205,16 +232,19 @@ std::optional<std::string> X11SelectionReader::readProperty(xcb_window_t window,
             return std::nullopt;
         }
         *type = reply->type;
-        const int length = xcb_get_property_value_length(reply.get());
-        bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        if (offset == 0) {
+            bytes.reserve(std::min<std::size_t>(length + reply->bytes_after, limits_.bytes));
+        }
+        appendWithin(bytes, std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())), length),
+                     limits_.bytes);
         if (bytes.size() >= limits_.bytes) {
-            bytes.resize(limits_.bytes);
             return bytes;
         }
         if (reply->bytes_after == 0 || length == 0) {
             return bytes;
         }
-        offset += static_cast<std::uint32_t>(length) / 4;
+        offset += static_cast<std::uint32_t>(length / 4);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,8 +17,10 @@
 // answer to an abandoned one reaches a window that no longer exists. The owner has
 // `replyLimit` on `clock` to answer, and the same again for every chunk of an
 // incremental (INCR) transfer, but no more than `readLimit` for the whole conversion;
-// no more than `byteLimit` bytes are read of one. Main thread only; the clock must
-// outlive the reader.
+// no more than `byteLimit` bytes are read of one. When another client takes the
+// selection, a conversion the server handed to the old owner may still have its answer
+// (within the limits), as long as that answer comes whole; one handed to the new owner,
+// or an incremental transfer, ends. Main thread only; the clock must outlive the reader.
 class X11SelectionReader {
 public:
     struct Limits {
@@ -36,9 +39,13 @@ public:
     // away or is abandoned.
     QCoro::Task<std::optional<std::string>> convert(xcb_atom_t target, xcb_timestamp_t time);
 
-    // Ends every running conversion that has no answer yet with nullopt: the owner it
-    // waits for no longer holds the selection. An incremental transfer ends too.
-    void abandonAll();
+    // Another client took the selection; `sequence` is the full sequence number of the
+    // event that said so, which tells the conversions the server handled before the change
+    // (asked of the old owner) from those it handled after (asked of the new owner, with
+    // the old owner's time). Those asked of the new owner end with nullopt at once, as do
+    // incremental transfers; the others keep waiting for the old owner's answer, which
+    // must come whole.
+    void selectionOwnerChanged(std::uint32_t sequence);
 
 private:
     struct Transfer;

@@ -94,6 +94,10 @@ public:
     // Keeps the clipboard once taken but answers no request for it.
     void stopAnswering() { answers_ = false; }
 
+    // Answers each request `delay` after it came, in the order they came: an application
+    // too busy to answer at once.
+    void delayAnswers(std::chrono::milliseconds delay) { answerDelay_ = delay; }
+
     // Sends every value incrementally, one byte at a time, each `pause` after the
     // requestor asked for it: an owner that answers, but slowly.
     void trickle(std::chrono::milliseconds pause)
@@ -153,6 +157,7 @@ public:
     {
         while (true) {
             sendDuePieces();
+            answerDueRequests();
             while (auto* raw = xcb_poll_for_event(connection_)) {
                 Event event(raw, &std::free);
                 if (matches(event.get())) {
@@ -171,10 +176,13 @@ public:
                 }
                 timeout = static_cast<int>(left);
             }
-            if (!duePieces_.empty()) {
-                const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(duePieces_.front().first - SteadyClock::now());
-                const int pieceTimeout = static_cast<int>(std::max<std::int64_t>(0, untilDue.count()));
-                timeout = timeout < 0 ? pieceTimeout : std::min(timeout, pieceTimeout);
+            for (const auto due : {duePieces_.empty() ? std::optional<SteadyClock::time_point>() : duePieces_.front().first,
+                                   dueRequests_.empty() ? std::optional<SteadyClock::time_point>() : dueRequests_.front().first}) {
+                if (due) {
+                    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(*due - SteadyClock::now());
+                    const int dueTimeout = static_cast<int>(std::max<std::int64_t>(0, untilDue.count()));
+                    timeout = timeout < 0 ? dueTimeout : std::min(timeout, dueTimeout);
+                }
             }
             pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
             poll(&descriptor, 1, timeout);
@@ -211,7 +219,10 @@ private:
     void handle(const xcb_generic_event_t* event)
     {
         const auto type = event->response_type & 0x7f;
-        if (type == XCB_SELECTION_REQUEST) {
+        if (type == XCB_SELECTION_REQUEST && answerDelay_) {
+            dueRequests_.emplace_back(SteadyClock::now() + *answerDelay_,
+                                      *reinterpret_cast<const xcb_selection_request_event_t*>(event));
+        } else if (type == XCB_SELECTION_REQUEST) {
             answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
         } else if (type == XCB_PROPERTY_NOTIFY) {
             continueTransfer(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
@@ -283,6 +294,15 @@ private:
         sendPiece(notify.window, notify.atom);
     }
 
+    void answerDueRequests()
+    {
+        while (!dueRequests_.empty() && dueRequests_.front().first <= SteadyClock::now()) {
+            const auto request = dueRequests_.front().second;
+            dueRequests_.pop_front();
+            answer(request);
+        }
+    }
+
     void sendDuePieces()
     {
         while (!duePieces_.empty() && duePieces_.front().first <= SteadyClock::now()) {
@@ -326,6 +346,9 @@ private:
     std::vector<IncrementalTransfer> transfers_;
     std::deque<xcb_timestamp_t> otherOwners_;
     std::optional<std::chrono::milliseconds> trickle_;
+    std::optional<std::chrono::milliseconds> answerDelay_;
+    // Requests waiting for their delayed answer, by the time it is due.
+    std::deque<std::pair<SteadyClock::time_point, xcb_selection_request_event_t>> dueRequests_;
     // Pieces of trickled transfers, by the time they are due.
     std::deque<std::pair<SteadyClock::time_point, std::pair<xcb_window_t, xcb_atom_t>>> duePieces_;
 };

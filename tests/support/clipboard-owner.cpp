@@ -3,13 +3,14 @@
 //
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
-//                   [--incr-above B] [--trickle-ms P] [--on-control-key]
+//                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
 // larger than B bytes (64 KiB by default) go out incrementally (INCR), in 64 KiB chunks;
 // with --trickle-ms every value goes out incrementally a byte at a time, each P ms after
-// the reader asked for it. A target may carry one MIME parameter
+// the reader asked for it; with --answer-delay-ms every request is answered D ms after it
+// came, in order, as by a busy application. A target may carry one MIME parameter
 // ("text/plain;charset=utf-8=VALUE"). --hang takes the clipboard but answers nothing;
 // --after-other-owner makes the first copy W ms after another client took the clipboard
 // (it prints "waiting" once it watches); --exit-after-ms ends the program T ms after the
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     std::size_t incrementalAbove = ClipboardServing::incrementalChunk;
     std::optional<int> afterOtherOwnerMilliseconds;
     std::optional<int> trickleMilliseconds;
+    std::optional<int> answerDelayMilliseconds;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -95,6 +97,8 @@ int main(int argc, char* argv[])
             incrementalAbove = std::stoul(value());
         } else if (argument == "--trickle-ms") {
             trickleMilliseconds = std::stoi(value());
+        } else if (argument == "--answer-delay-ms") {
+            answerDelayMilliseconds = std::stoi(value());
         } else if (argument == "--on-control-key") {
             onControlKey = true;
         } else if (argument == "--hang") {
@@ -115,6 +119,9 @@ int main(int argc, char* argv[])
     owner.offer(std::move(served));
     if (trickleMilliseconds) {
         owner.trickle(std::chrono::milliseconds(*trickleMilliseconds));
+    }
+    if (answerDelayMilliseconds) {
+        owner.delayAnswers(std::chrono::milliseconds(*answerDelayMilliseconds));
     }
     if (hangs) {
         owner.stopAnswering();

@@ -4,6 +4,8 @@
 
 #include <QPainterPathStroker>
 
+#include <algorithm>
+
 namespace {
 
 using TarrowSymbolImage::strokedPolyline;
@@ -35,6 +37,89 @@ QPainterPath characterBubble(double weight)
     return area.united(strokedPolyline({{9.5, 11.2}, {14.5, 11.2}}, weight));
 }
 
+
+// Two overlapping sheets, the front one at the lower right.
+QPainterPath docOnDoc(double weight)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath front;
+    front.addRoundedRect(QRectF(8, 7, 12.5, 15), 2.5, 2.5);
+    QPainterPath back;
+    back.moveTo(15.5, 4.5);
+    back.lineTo(15.5, 4);
+    back.cubicTo(15.5, 2.8, 14.7, 2, 13.5, 2);
+    back.lineTo(5.5, 2);
+    back.cubicTo(4.3, 2, 3.5, 2.8, 3.5, 4);
+    back.lineTo(3.5, 15);
+    back.cubicTo(3.5, 16.2, 4.3, 17, 5.5, 17);
+    back.lineTo(5.8, 17);
+    return stroker.createStroke(front).united(stroker.createStroke(back));
+}
+
+QPainterPath checkmark(double weight)
+{
+    return strokedPolyline({{4, 12.5}, {9.5, 18}, {20, 6}}, weight * 1.1);
+}
+
+// An opening and a closing quotation mark between two lines of text.
+QPainterPath textQuote(double weight)
+{
+    QPainterPath area = strokedPolyline({{3, 5}, {21, 5}}, weight);
+    area = area.united(strokedPolyline({{3, 19}, {21, 19}}, weight));
+    area.addEllipse(QPointF(9, 11), 2, 2);
+    area.addEllipse(QPointF(15, 11), 2, 2);
+    area = area.united(strokedPolyline({{11, 11}, {10, 14.5}}, weight));
+    return area.united(strokedPolyline({{17, 11}, {16, 14.5}}, weight));
+}
+
+// A warning triangle outline around an exclamation mark.
+QPainterPath exclamationTriangle(double weight)
+{
+    QPainterPath area = strokedPolyline({{12, 2.5}, {22, 20.5}, {2, 20.5}}, weight, true);
+    area = area.united(strokedPolyline({{12, 8.5}, {12, 14}}, weight));
+    area.addEllipse(QPointF(12, 17.2), weight * 0.6, weight * 0.6);
+    return area;
+}
+
+QPainterPath chevronDown(double weight)
+{
+    return strokedPolyline({{5, 9}, {12, 16}, {19, 9}}, weight);
+}
+
+// A lens with its handle to the lower right.
+QPainterPath magnifyingGlass(double weight)
+{
+    QPainterPath lens;
+    lens.addEllipse(QPointF(10, 10), 6.5, 6.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    QPainterPath area = stroker.createStroke(lens);
+    return area.united(strokedPolyline({{14.8, 14.8}, {20.5, 20.5}}, weight * 1.2));
+}
+
+// Two chevrons, one pointing up over one pointing down.
+QPainterPath chevronUpChevronDown(double weight)
+{
+    return strokedPolyline({{7, 9.5}, {12, 4.5}, {17, 9.5}}, weight)
+        .united(strokedPolyline({{7, 14.5}, {12, 19.5}, {17, 14.5}}, weight));
+}
+
+QPainterPath chevronBackward(double weight)
+{
+    return strokedPolyline({{15, 4}, {7, 12}, {15, 20}}, weight);
+}
+
+// A disc with a cross cut out of it.
+QPainterPath xmarkCircleFill(double weight)
+{
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 10.5, 10.5);
+    const double line = std::max(weight, 2.2);
+    return disc.subtracted(strokedPolyline({{8.2, 8.2}, {15.8, 15.8}}, line).united(strokedPolyline({{15.8, 8.2}, {8.2, 15.8}}, line)));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -42,6 +127,15 @@ void OrvaneSymbolPaths::registerAll()
     static const bool registered = [] {
         TarrowSymbolImage::registerSymbol("text.alignleft", textAlignLeft);
         TarrowSymbolImage::registerSymbol("character.bubble", characterBubble);
+        TarrowSymbolImage::registerSymbol("doc.on.doc", docOnDoc);
+        TarrowSymbolImage::registerSymbol("checkmark", checkmark);
+        TarrowSymbolImage::registerSymbol("text.quote", textQuote);
+        TarrowSymbolImage::registerSymbol("chevron.down", chevronDown);
+        TarrowSymbolImage::registerSymbol("exclamationmark.triangle", exclamationTriangle);
+        TarrowSymbolImage::registerSymbol("magnifyingglass", magnifyingGlass);
+        TarrowSymbolImage::registerSymbol("chevron.up.chevron.down", chevronUpChevronDown);
+        TarrowSymbolImage::registerSymbol("chevron.backward", chevronBackward);
+        TarrowSymbolImage::registerSymbol("xmark.circle.fill", xmarkCircleFill);
         return true;
     }();
     (void)registered;

@@ -151,6 +151,14 @@ public:
     bool canArmUnattendedExpansion() const;
     bool isUnattendedCompactArmed() const { return unattendedExpansionController_.isArmed(); }
 
+    // Self-checks a launched application runs when asked to, each wait limited to `timeout`
+    // seconds. The exit check: compact, expanded (and visible), compact again.
+    QCoro::Task<bool> runLaunchSmokeTest(double timeout);
+    // Compact, then expanded; the panel is left expanded.
+    QCoro::Task<bool> prepareForUISmokeTest(double timeout);
+    // Whether the surface is in `state` by the deadline, looking every 50 ms on the clock.
+    QCoro::Task<bool> waitForSurfaceState(TarrowState state, double timeout);
+
     // Presentation, appearance, backdrop and colour scheme from the preferences and the desktop.
     void syncNotchBackdrop();
     // The transitions used when the configuration names none.

@@ -11,5 +11,6 @@ public:
     TarrowActivationPolicy& operator=(const TarrowActivationPolicy&) = delete;
     virtual ~TarrowActivationPolicy() = default;
 
-    virtual void setPolicy(Policy policy) = 0;
+    // Whether the desktop took the change.
+    virtual bool setPolicy(Policy policy) = 0;
 };

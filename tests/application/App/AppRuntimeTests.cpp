@@ -57,7 +57,7 @@ public:
 
 class NoActivationPolicy final : public TarrowActivationPolicy {
 public:
-    void setPolicy(Policy) override {}
+    bool setPolicy(Policy) override { return true; }
 };
 
 // Every request fails before an answer: nothing here should reach a provider.

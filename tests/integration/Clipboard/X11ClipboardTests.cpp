@@ -301,16 +301,50 @@ TEST_F(X11ClipboardTests, APublicationReplacedAMomentLaterCanStillBeRead)
     EXPECT_EQ(clipboard_.announcementTime(3), std::nullopt);
 }
 
-TEST_F(X11ClipboardTests, AnotherApplicationCopyingOtherContentRightAfterIsCounted)
+TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
 {
-    auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "30"});
-    ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
-    auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
-    ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
+    clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
+        return std::vector<std::string>{"UTF8_STRING", "text/html"};
+    });
+    // A busy application: the second copy comes before it answers for the first.
+    auto& application = copyingApplication({"--type", "UTF8_STRING=copied while busy", "--type", "text/html=<i>busy</i>",
+                                            "--copies", "2", "--gap-ms", "100", "--answer-delay-ms", "250"});
+    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 2"); }));
     settle();
 
-    EXPECT_EQ(clipboard_.changeCount(), 2);
-    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("second"));
+    ASSERT_EQ(clipboard_.changeCount(), 2);
+    EXPECT_EQ(runTask(clipboard_.publishedTypes(1)), (std::vector<std::string>{"UTF8_STRING", "text/html"}));
+    EXPECT_EQ(runTask(clipboard_.publishedData(1, "UTF8_STRING")), std::optional<std::string>("copied while busy"));
+    // Asked for only once the targets came, by then of the newer copy's owner.
+    EXPECT_EQ(runTask(clipboard_.publishedData(1, "text/html")), std::nullopt);
+    EXPECT_EQ(runTask(clipboard_.publishedData(2, "text/html")), std::optional<std::string>("<i>busy</i>"));
+}
+
+TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOffersTheSameContent)
+{
+    struct Case {
+        const char* name;
+        QStringList second;
+        std::optional<std::string> current;
+    };
+    const std::vector<Case> cases{
+        {"other content", {"--type", "UTF8_STRING=second"}, "second"},
+        // Nothing shows it is the same copy: it may be a real one.
+        {"content that cannot be read", {"--type", "UTF8_STRING=never sent", "--hang"}, std::nullopt},
+    };
+    for (const auto& [name, secondArguments, current] : cases) {
+        SCOPED_TRACE(name);
+        const auto before = clipboard_.changeCount();
+        auto& second = copyingApplication(QStringList(secondArguments) << "--after-other-owner" << "30");
+        ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
+        auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
+        ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
+        settle();
+
+        EXPECT_EQ(clipboard_.changeCount() - before, 2);
+        EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), current);
+        stopPrograms();
+    }
 }
 
 // A clipboard with small limits, so tests need neither long waits nor huge copies.

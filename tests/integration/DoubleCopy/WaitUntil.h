@@ -2,19 +2,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; false on the timeout.
+// The loop waits for events as an application's does, rather than spinning: the X
+// connection hands out the events it queued while fetching a reply just before the loop
+// blocks, and a spinning loop never blocks.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
+    // Wakes the loop to look again.
+    QTimer look;
+    look.start(20);
     while (!condition()) {
         if (elapsed.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -72,7 +72,9 @@ protected:
         Tarrow::Content content;
         content.expanded = std::move(expanded);
         content.compactLeading = std::move(leading);
-        content.compactTrailing = std::make_unique<ProbeWidget>(QSize(40, 16));
+        auto trailing = std::make_unique<ProbeWidget>(QSize(40, 16));
+        trailingProbe = trailing.get();
+        content.compactTrailing = std::move(trailing);
         if (withAccessory) {
             content.attachedAccessory = std::make_unique<ProbeWidget>(QSize(492, 60));
             accessoryProbe = content.attachedAccessory.get();
@@ -89,6 +91,7 @@ protected:
     ProbeWidget* first = nullptr;
     ProbeWidget* second = nullptr;
     ProbeWidget* leadingProbe = nullptr;
+    ProbeWidget* trailingProbe = nullptr;
     QWidget* accessoryProbe = nullptr;
 };
 
@@ -199,6 +202,33 @@ TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
     const QRect reach = view().presentedChromeFrame().adjusted(-40, -40, 40, 40).toAlignedRect();
     EXPECT_TRUE(reach.contains(counter.area)) << "painted area " << counter.area.width() << "×" << counter.area.height();
     view().removeEventFilter(&counter);
+}
+
+TEST_F(TarrowViewTest, AnAnimatedCompactViewRepaintsOnlyItsOwnSquare)
+{
+    // A compact view that redraws a 16-point square of itself each frame (a loading glyph) costs
+    // that square, not the compact slot's faded container or the chrome around it, also while
+    // the idle dimming fades the compact content.
+    makeWithContent(Options{.dimming = TarrowCompactIdleDimming::standard()});
+    open(TarrowState::compact);
+    for (const bool dimmed : {false, true}) {
+        SCOPED_TRACE(dimmed ? "dimmed" : "not dimmed");
+        advance(dimmed ? 11.0 : 1.0);
+        ASSERT_EQ(tarrow->compactContentOpacity() < 1, dimmed);
+        PaintCounter viewCounter;
+        view().installEventFilter(&viewCounter);
+        const QRect square(12, 0, 16, 16);
+        for (int frame = 0; frame < 3; ++frame) {
+            trailingProbe->update(square);
+            runPending();
+        }
+        EXPECT_GT(viewCounter.paints, 0);
+        const QRect inView(trailingProbe->mapTo(&view(), square.topLeft()), square.size());
+        EXPECT_TRUE(inView.adjusted(-1, -1, 1, 1).contains(viewCounter.area))
+            << "painted area " << viewCounter.area.x() << "," << viewCounter.area.y() << " " << viewCounter.area.width()
+            << "×" << viewCounter.area.height();
+        view().removeEventFilter(&viewCounter);
+    }
 }
 
 TEST_F(TarrowViewTest, TheAccessoryCardHangsBelowTheExpandedChromeAndTakesThePointer)

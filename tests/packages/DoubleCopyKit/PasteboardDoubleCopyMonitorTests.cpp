@@ -152,6 +152,17 @@ TEST_F(PasteboardDoubleCopyMonitorTest, ASecretMarkerOnlyCountsWithItsValue)
     EXPECT_EQ(triggers.size(), 1U);
 }
 
+TEST_F(PasteboardDoubleCopyMonitorTest, ASecretMarkerWhoseValueCannotBeReadCountsAsSecret)
+{
+    // As when a busy password manager answers too late.
+    pasteboard.unreadableTypes.insert("x-kde-passwordManagerHint");
+    auto monitor = makeMonitor();
+    monitor->start();
+    copy("hunter2", 0ms, {{"x-kde-passwordManagerHint", "secret"}});
+    copy("hunter2", 100ms, {{"x-kde-passwordManagerHint", "secret"}});
+    EXPECT_TRUE(triggers.empty());
+}
+
 TEST_F(PasteboardDoubleCopyMonitorTest, OnlyTicksAfterAChangeReadTheClipboard)
 {
     auto monitor = makeMonitor();

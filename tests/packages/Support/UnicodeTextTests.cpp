@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 TEST(UnicodeText, GraphemeCountCountsUserPerceivedCharacters)
 {
@@ -102,4 +103,74 @@ TEST(UnicodeText, WhitespaceClassification)
         EXPECT_FALSE(isWhitespace(codePoint));
         EXPECT_FALSE(isWhitespaceOrNewline(codePoint));
     }
+}
+
+TEST(UnicodeText, GraphemePrefixNeverCutsACharacter)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t count;
+        std::string_view prefix;
+    };
+    const Case cases[] = {
+        {"hello", 3, "hel"},
+        {"hello", 5, "hello"},
+        {"hello", 9, "hello"},
+        {"hello", 0, ""},
+        {"cafe\u0301s", 4, "cafe\u0301"},                            // the mark stays with its letter
+        {"\U0001F44D\U0001F3FDok", 1, "\U0001F44D\U0001F3FD"},      // emoji with skin tone
+        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", 1, "\U0001F1EB\U0001F1F7"},
+        {"a\r\nb", 2, "a\r\n"},
+        {"", 4, ""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        EXPECT_EQ(graphemePrefix(testCase.text, testCase.count), testCase.prefix);
+    }
+}
+
+TEST(UnicodeText, LocalizedStandardContainsIgnoresCaseAndDiacritics)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view part;
+        bool contains;
+    };
+    const Case cases[] = {
+        {"Gemini 2.5 Pro", "gem", true},
+        {"Gemini 2.5 Pro", "PRO", true},
+        {"Cr\u00e8me br\u00fbl\u00e9e", "creme brulee", true},  // precomposed text, plain query
+        {"Creme", "cr\u00e8me", true},                          // accented query, plain text
+        {"cafe\u0301", "caf\u00e9", true},                      // combining and precomposed forms
+        {"Stra\u00dfe", "STRASSE", true},                        // full case folding
+        {"\u0130stanbul", "istanbul", true},                     // dotted capital I, locale-free
+        {"\u00c5ngstr\u00f6m", "angstrom", true},
+        {"gpt-4o", "gpt-5", false},
+        {"Claude", "", false},                                    // an empty part matches nothing
+        {"", "a", false},
+        {"\u65e5\u672c\u8a9e\u30e2\u30c7\u30eb", "\u30e2\u30c7\u30eb", true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.text) + " / " + std::string(testCase.part));
+        EXPECT_EQ(localizedStandardContains(testCase.text, testCase.part), testCase.contains);
+    }
+}
+
+TEST(UnicodeText, SplittingAtWhitespaceAndNewlinesDropsEmptyPieces)
+{
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(splittingAtWhitespaceAndNewlines(""), Pieces{});
+    EXPECT_EQ(splittingAtWhitespaceAndNewlines(" \t\n "), Pieces{});
+    EXPECT_EQ(splittingAtWhitespaceAndNewlines("  gpt\t\t5 \n mini "), (Pieces{"gpt", "5", "mini"}));
+    EXPECT_EQ(splittingAtWhitespaceAndNewlines("a\u00a0b\u2028c\u3000d"), (Pieces{"a", "b", "c", "d"}));
+    EXPECT_EQ(splittingAtWhitespaceAndNewlines("caf\u00e9"), Pieces{"caf\u00e9"});
+}
+
+TEST(UnicodeText, FoldedForSearchAgreesAcrossTheAsciiShortcut)
+{
+    EXPECT_EQ(foldedForSearch("GPT-4o Mini"), "gpt-4o mini");
+    EXPECT_EQ(foldedForSearch("Cr\u00c8ME"), "creme");
+    EXPECT_EQ(foldedForSearch("Stra\u00dfe"), "strasse");
+    EXPECT_EQ(foldedForSearch("\u212a"), "k"); // the Kelvin sign folds into ASCII
+    EXPECT_TRUE(localizedStandardContains("\u212aelvin", "KEL"));
 }

@@ -17,20 +17,6 @@ TarrowConfiguration configurationOf(TarrowModuleRegistry& registry, const std::s
     return TarrowConfiguration{};
 }
 
-std::shared_ptr<TarrowModuleRegistry> singleModuleRegistry(TarrowConfiguration configuration)
-{
-    TarrowHostConfiguration host;
-    host.chromeBehavior = configuration.chromeBehavior;
-    host.branding = configuration.branding;
-    host.showsMenuBarExtra = configuration.showsMenuBarExtra;
-    host.registerModule(
-        TarrowModuleDescriptor(ModuleHost::singleModuleID, "Tarrow", "square.grid.2x2",
-            TarrowSystemAppearance::shared().accentColor(), std::nullopt,
-            TarrowModuleDescriptor::BackgroundPolicy::unloadOnSwitchAway),
-        std::function<TarrowConfiguration()>([configuration = std::move(configuration)] { return configuration; }));
-    return host.makeRegistry();
-}
-
 } // namespace
 
 ModuleHost::ModuleHost(std::shared_ptr<TarrowModuleRegistry> registry)
@@ -39,7 +25,7 @@ ModuleHost::ModuleHost(std::shared_ptr<TarrowModuleRegistry> registry)
 {
 }
 
-ModuleHost::ModuleHost(TarrowConfiguration configuration) : ModuleHost(singleModuleRegistry(std::move(configuration))) {}
+ModuleHost::ModuleHost(TarrowConfiguration configuration) : ModuleHost(TarrowHostConfiguration::singleModule(std::move(configuration)).makeRegistry()) {}
 
 ModuleHost::~ModuleHost() = default;
 

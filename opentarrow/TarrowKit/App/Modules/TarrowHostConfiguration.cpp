@@ -3,8 +3,25 @@
 #include "TarrowKit/App/Modules/ClosureModule.h"
 #include "TarrowKit/App/TarrowConfiguration.h"
 #include "TarrowKit/App/TarrowPresentationPinning.h"
+#include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "TarrowKit/App/Modules/ModuleHost.h"
 
 #include <QtGlobal>
+
+TarrowHostConfiguration TarrowHostConfiguration::singleModule(TarrowConfiguration configuration)
+{
+    TarrowHostConfiguration host;
+    host.preferenceDefaults = configuration.preferenceDefaults;
+    host.chromeBehavior = configuration.chromeBehavior;
+    host.branding = configuration.branding;
+    host.showsMenuBarExtra = configuration.showsMenuBarExtra;
+    host.registerModule(
+        TarrowModuleDescriptor(ModuleHost::singleModuleID, "Tarrow", "square.grid.2x2",
+            TarrowSystemAppearance::shared().accentColor(), std::nullopt,
+            TarrowModuleDescriptor::BackgroundPolicy::unloadOnSwitchAway),
+        std::function<TarrowConfiguration()>([configuration = std::move(configuration)] { return configuration; }));
+    return host;
+}
 
 void TarrowHostConfiguration::registerModule(TarrowModuleDescriptor descriptor, Factory factory)
 {

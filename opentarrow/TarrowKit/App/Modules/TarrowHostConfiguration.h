@@ -31,6 +31,10 @@ public:
     bool showsMenuBarExtra = true;
     TarrowModuleSwitcherPlacement moduleSwitcherPlacement = TarrowModuleSwitcherPlacement::menuBar;
 
+    // One module, "opentarrow.module.default" named "Tarrow", showing `configuration`, with the
+    // configuration's preference defaults, chrome behaviour, branding and tray choice.
+    static TarrowHostConfiguration singleModule(TarrowConfiguration configuration);
+
     // The module requested as the first active one; one nobody registered is ignored.
     const std::optional<std::string>& defaultModule() const { return explicitDefault_; }
     void setDefaultModule(std::optional<std::string> moduleID) { explicitDefault_ = std::move(moduleID); }

@@ -45,7 +45,11 @@ public:
 class RecordingActivationPolicy final : public TarrowActivationPolicy {
 public:
     std::vector<Policy> policies;
-    void setPolicy(Policy policy) override { policies.push_back(policy); }
+    bool setPolicy(Policy policy) override
+    {
+        policies.push_back(policy);
+        return true;
+    }
 };
 
 // A module whose hooks a test watches: how often it was built, made ready and asked to

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -89,6 +90,97 @@ QPainterPath exclamationTriangle(double weight)
     return knockedOut(rounded, exclamationMark(9, 14.2, 17.4, std::max(weight, 2.0)));
 }
 
+
+// The chrome's glyphs: a padlock shut and open, a gear, chevrons, a cross, a tick, a keyboard.
+QPainterPath padlockBody()
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(4.5, 10.5, 15, 11), 2.5, 2.5);
+    return body;
+}
+
+QPainterPath lockFill(double weight)
+{
+    QPainterPath shackle;
+    shackle.moveTo(8, 11);
+    shackle.lineTo(8, 7.5);
+    shackle.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+    shackle.lineTo(16, 11);
+    return padlockBody().united(outlined(shackle, std::max(weight, 2.0)));
+}
+
+QPainterPath lockOpen(double weight)
+{
+    QPainterPath shackle;
+    shackle.moveTo(15.5, 10.5);
+    shackle.lineTo(15.5, 6.5);
+    shackle.arcTo(QRectF(15.5, 2.5, 6.5, 8), 180, -180);
+    shackle.lineTo(22, 8);
+    return outlined(padlockBody(), weight).united(outlined(shackle, weight));
+}
+
+QPainterPath gearshape(double weight)
+{
+    QPainterPath teeth;
+    constexpr int count = 8;
+    for (int index = 0; index < count; ++index) {
+        const double angle = index * 2 * std::numbers::pi / count;
+        const QPointF inner(12 + 6.5 * std::cos(angle), 12 + 6.5 * std::sin(angle));
+        const QPointF outer(12 + 9.5 * std::cos(angle), 12 + 9.5 * std::sin(angle));
+        teeth = teeth.united(TarrowSymbolImage::strokedPolyline({inner, outer}, 3.2));
+    }
+    QPainterPath ring = circle({12, 12}, 7.5);
+    ring = ring.united(teeth);
+    return ring.subtracted(circle({12, 12}, 3 - std::min(weight, 2.4) * 0.15));
+}
+
+QPainterPath chevronRight(double weight)
+{
+    return TarrowSymbolImage::strokedPolyline({{8.5, 4}, {16, 12}, {8.5, 20}}, weight);
+}
+
+QPainterPath chevronDown(double weight)
+{
+    return TarrowSymbolImage::strokedPolyline({{4, 8.5}, {12, 16}, {20, 8.5}}, weight);
+}
+
+QPainterPath xmark(double weight)
+{
+    return TarrowSymbolImage::strokedPolyline({{5, 5}, {19, 19}}, weight)
+        .united(TarrowSymbolImage::strokedPolyline({{19, 5}, {5, 19}}, weight));
+}
+
+QPainterPath checkmark(double weight)
+{
+    return TarrowSymbolImage::strokedPolyline({{4, 12.5}, {9.5, 18}, {20, 6}}, weight);
+}
+
+QPainterPath textAlignLeft(double weight)
+{
+    QPainterPath lines;
+    const double widths[] = {16, 11, 16, 9};
+    for (int index = 0; index < 4; ++index) {
+        const double y = 5.5 + index * 4.3;
+        lines = lines.united(TarrowSymbolImage::strokedPolyline({{3.5, y}, {3.5 + widths[index], y}}, weight));
+    }
+    return lines;
+}
+
+QPainterPath keyboard(double weight)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(1.5, 5.5, 21, 13), 2.5, 2.5);
+    QPainterPath area = outlined(frame, weight);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            QPainterPath key;
+            key.addRect(QRectF(4.2 + column * 3.4, 8 + row * 3, 1.8, 1.6));
+            area = area.united(key);
+        }
+    }
+    return area.united(TarrowSymbolImage::strokedPolyline({{8, 15.2}, {16, 15.2}}, std::min(weight, 1.8)));
+}
+
 // A circle for names without a drawing, filled for ".fill" names.
 QPainterPath likeGlyph(std::string_view name, double weight)
 {
@@ -108,6 +200,15 @@ std::map<std::string, TarrowSymbolImage::Drawing, std::less<>>& drawings()
         {"exclamationmark.triangle.fill", exclamationTriangle},
         {"info.circle.fill", infoCircle},
         {"checkmark.circle.fill", checkmarkCircle},
+        {"lock.fill", lockFill},
+        {"lock.open", lockOpen},
+        {"gearshape", gearshape},
+        {"chevron.right", chevronRight},
+        {"chevron.down", chevronDown},
+        {"xmark", xmark},
+        {"checkmark", checkmark},
+        {"keyboard", keyboard},
+        {"text.alignleft", textAlignLeft},
     };
     return registered;
 }
@@ -188,6 +289,22 @@ QPainterPath strokedPolyline(std::initializer_list<QPointF> points, double weigh
         line.closeSubpath();
     }
     return outlined(line, weight);
+}
+
+} // namespace TarrowSymbolImage
+
+namespace TarrowSymbolImage {
+
+double glyphSize(const TarrowFontSpec& font)
+{
+    return font.pixelSize * 1.2;
+}
+
+void paint(QPainter& painter, std::string_view name, QPointF centre, const TarrowFontSpec& font, const QColor& color)
+{
+    const double side = glyphSize(font);
+    paint(painter, name, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), color,
+          weightFor(font.weight.value_or(QFont::Normal)));
 }
 
 } // namespace TarrowSymbolImage

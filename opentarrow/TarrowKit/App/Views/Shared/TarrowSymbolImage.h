@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TarrowKit/App/TarrowFontSpec.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QPixmap>
@@ -31,6 +33,11 @@ void paint(QPainter& painter, std::string_view name, const QRectF& box, const QC
 // The symbol in a square of `size` points at `devicePixelRatio`.
 QPixmap image(std::string_view name, double size, const QColor& color, double weight = 2,
               double devicePixelRatio = 1);
+
+// The side of a symbol set beside text in `font`: about as tall as its capitals, a little wider.
+double glyphSize(const TarrowFontSpec& font);
+// Draws the symbol as text in `font` would show it, centred on `centre`.
+void paint(QPainter& painter, std::string_view name, QPointF centre, const TarrowFontSpec& font, const QColor& color);
 
 // The grid weight that matches a font weight (QFont::Weight).
 double weightFor(int fontWeight);

@@ -1,0 +1,82 @@
+#include "DesignSystem/Loading/OrvaneSpinner.h"
+
+#include "TarrowAnimation/TarrowFrameClock.h"
+
+#include <QPainter>
+#include <QShowEvent>
+
+#include <cmath>
+#include <numbers>
+
+OrvaneSpinner::OrvaneSpinner(const OrvaneViewContext& context, double size, QColor color, QWidget* parent)
+    : TarrowEnvironmentView(parent)
+    , context_(context)
+    , size_(size)
+    , color_(std::move(color))
+{
+    const int side = int(std::ceil(size));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void OrvaneSpinner::setColor(QColor color)
+{
+    color_ = std::move(color);
+    update();
+}
+
+int OrvaneSpinner::leadingSpoke(double secondsSinceReferenceDate)
+{
+    const double turns = secondsSinceReferenceDate - std::floor(secondsSinceReferenceDate);
+    return int(std::floor(turns * spokeCount)) % spokeCount;
+}
+
+QSize OrvaneSpinner::sizeHint() const
+{
+    const int side = int(std::ceil(size_));
+    return {side, side};
+}
+
+void OrvaneSpinner::paintEvent(QPaintEvent*)
+{
+    const int leading = leadingSpoke(context_.currentDate().secondsSinceReferenceDate());
+    paintedSpoke_ = leading;
+    const QColor base = color_.isValid() ? color_ : environment().theme.secondaryLabel;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    const double radius = size_ / 2;
+    const double width = std::max(1.0, size_ * 0.14);
+    for (int spoke = 0; spoke < spokeCount; ++spoke) {
+        const int behind = (leading - spoke + spokeCount) % spokeCount; // 0: the brightest
+        QColor color = base;
+        color.setAlphaF(float(base.alphaF() * (1.0 - 0.75 * behind / double(spokeCount - 1))));
+        const double angle = 2 * std::numbers::pi * spoke / spokeCount - std::numbers::pi / 2;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawLine(centre + direction * (radius * 0.45), centre + direction * (radius - width / 2));
+    }
+}
+
+void OrvaneSpinner::showEvent(QShowEvent* event)
+{
+    TarrowEnvironmentView::showEvent(event);
+    if (animating_) {
+        return;
+    }
+    animating_ = true;
+    frames_ = context_.frameClock.requestFrames([this](Clock::Instant) {
+        if (leadingSpoke(context_.currentDate().secondsSinceReferenceDate()) != paintedSpoke_) {
+            update();
+        }
+        return true;
+    });
+}
+
+void OrvaneSpinner::hideEvent(QHideEvent* event)
+{
+    animating_ = false;
+    frames_.cancel();
+    TarrowEnvironmentView::hideEvent(event);
+}

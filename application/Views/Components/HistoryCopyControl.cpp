@@ -1,0 +1,197 @@
+#include "Views/Components/HistoryCopyControl.h"
+
+#include "Services/PlainTextPasteboard.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/OutputCopyButton.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <utility>
+
+namespace {
+
+constexpr int side = OutputCopyButton::side;
+
+std::string_view symbolFor(OrvaneAction action)
+{
+    return action == OrvaneAction::summarize ? "text.alignleft" : "character.bubble";
+}
+
+} // namespace
+
+HistoryCopyControl::HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
+                                       bool shownWithoutFocus, QWidget* parent)
+    : TarrowEnvironmentView(parent)
+    , context_(context)
+    , outputs_(std::move(outputs))
+    , shownWithoutFocus_(shownWithoutFocus)
+    , feedback_(context.clock, [this](bool animated) { copiedChanged(animated); })
+    , symbol_(context.frameClock, "doc.on.doc", [this] { update(); })
+    , renders_(this, [this] { render(); })
+{
+    OrvaneSymbolPaths::registerAll();
+    OrvaneAccessibleView::installFactory();
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    renders_.renderNow();
+}
+
+HistoryCopyControl::~HistoryCopyControl() = default;
+
+void HistoryCopyControl::setOutputs(std::vector<OrvaneOutput> outputs)
+{
+    outputs_ = std::move(outputs);
+    renders_.schedule();
+}
+
+void HistoryCopyControl::setShownWithoutFocus(bool shown)
+{
+    shownWithoutFocus_ = shown;
+    renders_.schedule();
+}
+
+QString HistoryCopyControl::title(OrvaneAction action)
+{
+    return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
+}
+
+std::optional<OrvaneAction> HistoryCopyControl::copiedAction() const
+{
+    return feedback_.isCopied() ? lastCopied_ : std::nullopt;
+}
+
+QString HistoryCopyControl::helpText() const
+{
+    return copiedAction() ? QStringLiteral("Copied") : QStringLiteral("Copy result");
+}
+
+void HistoryCopyControl::copy(const OrvaneOutput& output)
+{
+    if (!context_.pasteboard.writePlainText(output.text)) {
+        return;
+    }
+    lastCopied_ = output.action();
+    feedback_.copySucceeded();
+}
+
+QSize HistoryCopyControl::sizeHint() const
+{
+    return outputs_.empty() ? QSize(0, 0) : QSize(side, side);
+}
+
+void HistoryCopyControl::render()
+{
+    const bool single = outputs_.size() == 1;
+    if (single) {
+        const OrvaneOutput& output = outputs_.front();
+        const std::string contentName = title(output.action()).toLower().toStdString();
+        if (single_ == nullptr) {
+            single_ = new OutputCopyButton(context_, output.text, contentName, shownWithoutFocus_, this);
+            layout()->addWidget(single_);
+        } else {
+            single_->setText(output.text);
+            single_->setContentName(contentName);
+            single_->setShownWithoutFocus(shownWithoutFocus_);
+        }
+    } else if (single_ != nullptr) {
+        delete std::exchange(single_, nullptr);
+    }
+    if (outputs_.size() >= 2) {
+        rebuildMenu();
+    } else if (menu_ != nullptr) {
+        menu_->deleteLater();
+        menu_ = nullptr;
+    }
+    const bool menuForm = menu_ != nullptr;
+    setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(side, side));
+    setAttribute(Qt::WA_TransparentForMouseEvents, menuForm && !shownWithoutFocus_);
+    setToolTip(menuForm ? helpText() : QString());
+    update();
+}
+
+void HistoryCopyControl::rebuildMenu()
+{
+    if (menu_ == nullptr) {
+        menu_ = new QMenu(this);
+        TarrowKeepsExpanded::whileOpen(menu_, this, context_.clock);
+    }
+    menu_->clear();
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    for (const OrvaneOutput& output : outputs_) {
+        const OrvaneAction action = output.action();
+        QAction* entry = menu_->addAction(QIcon(TarrowSymbolImage::image(symbolFor(action), 16, iconColor, 2,
+                                                                         devicePixelRatioF())),
+                                          QStringLiteral("Copy ") + title(action));
+        QObject::connect(entry, &QAction::triggered, this, [this, output] { copy(output); });
+    }
+}
+
+void HistoryCopyControl::copiedChanged(bool animated)
+{
+    const bool reduceMotion = TarrowMotionPreference::shared().reduceMotion();
+    const auto animation = animated && !reduceMotion
+        ? std::optional(TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1))
+        : std::nullopt;
+    symbol_.setSymbol(copiedAction() ? "checkmark" : "doc.on.doc", animation);
+    if (menu_ != nullptr) {
+        setToolTip(helpText());
+    }
+    update();
+}
+
+void HistoryCopyControl::paintEvent(QPaintEvent*)
+{
+    if (menu_ == nullptr || !shownWithoutFocus_) {
+        return;
+    }
+    const auto theme = environment().theme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovered_) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 9, 9);
+        painter.fillPath(shape, theme.subtleFill);
+    }
+    const QRectF box(QPointF(side / 2.0 - 7, side / 2.0 - 7), QSizeF(14, 14));
+    symbol_.paint(painter, box, copiedAction() ? theme.accent : theme.secondaryLabel,
+                  TarrowSymbolImage::weightFor(QFont::DemiBold));
+}
+
+void HistoryCopyControl::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    update();
+    TarrowEnvironmentView::enterEvent(event);
+}
+
+void HistoryCopyControl::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    update();
+    TarrowEnvironmentView::leaveEvent(event);
+}
+
+void HistoryCopyControl::mousePressEvent(QMouseEvent* event)
+{
+    if (menu_ == nullptr || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    menu_->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void HistoryCopyControl::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous()) {
+        feedback_.disappear();
+    }
+    TarrowEnvironmentView::hideEvent(event);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "OrvaneCore/OrvaneOutput.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
+#include "TarrowKit/App/Views/TarrowEnvironmentView.h"
+#include "Views/Components/CopyFeedback.h"
+#include "Views/Components/OrvaneAccessibleView.h"
+#include "Views/Components/RenderOncePerTurn.h"
+#include "Views/OrvaneViewContext.h"
+
+#include <optional>
+#include <vector>
+
+class OutputCopyButton;
+class QMenu;
+
+// The copy control of a history row. With no stored result it shows nothing; with one it is an
+// OutputCopyButton for that result; with two it opens a menu with one "Copy …" entry per result,
+// in the item's order, and shows a check mark for 0.7 s after the clipboard took the chosen
+// text. The panel stays expanded while the menu is open. `shownWithoutFocus` false (the row is
+// neither hovered nor focused) hides the control and lets the pointer through.
+class HistoryCopyControl final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+public:
+    HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
+                       bool shownWithoutFocus, QWidget* parent = nullptr);
+    ~HistoryCopyControl() override;
+
+    void setOutputs(std::vector<OrvaneOutput> outputs);
+    void setShownWithoutFocus(bool shown);
+
+    // The single result's button, or nullptr.
+    OutputCopyButton* singleButton() const { return single_; }
+    // The menu of the two-result form, or nullptr.
+    QMenu* menu() const { return menu_; }
+    std::optional<OrvaneAction> copiedAction() const;
+    QString helpText() const;
+    // Copies `output`'s text, as its menu entry does.
+    void copy(const OrvaneOutput& output);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ButtonMenu; }
+    QString accessibleName() const override { return QStringLiteral("Copy summary or translation"); }
+    QSize sizeHint() const override;
+
+    static QString title(OrvaneAction action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void render();
+    void rebuildMenu();
+    void copiedChanged(bool animated);
+
+    OrvaneViewContext context_;
+    std::vector<OrvaneOutput> outputs_;
+    bool shownWithoutFocus_;
+    bool hovered_ = false;
+    std::optional<OrvaneAction> lastCopied_;
+    CopyFeedback feedback_;
+    TarrowSymbolReplaceEffect symbol_;
+    OutputCopyButton* single_ = nullptr;
+    QMenu* menu_ = nullptr;
+    RenderOncePerTurn renders_;
+};

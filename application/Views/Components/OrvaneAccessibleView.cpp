@@ -1,0 +1,62 @@
+#include "Views/Components/OrvaneAccessibleView.h"
+
+#include <QWidget>
+
+namespace {
+
+QAccessibleInterface* makeInterface(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    const auto* description = dynamic_cast<const OrvaneAccessibleDescription*>(object);
+    if (widget == nullptr || description == nullptr) {
+        return nullptr;
+    }
+    return new OrvaneAccessibleView(widget, *description);
+}
+
+} // namespace
+
+OrvaneAccessibleView::OrvaneAccessibleView(QWidget* widget, const OrvaneAccessibleDescription& description)
+    : QAccessibleWidget(widget, description.accessibleRole())
+    , description_(description)
+{
+}
+
+QString OrvaneAccessibleView::text(QAccessible::Text kind) const
+{
+    switch (kind) {
+    case QAccessible::Name: return description_.accessibleName();
+    case QAccessible::Value: return description_.accessibleValue();
+    default: return QAccessibleWidget::text(kind);
+    }
+}
+
+QAccessible::State OrvaneAccessibleView::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (description_.isAccessibleSelected()) {
+        state.selectable = true;
+        state.selected = true;
+    }
+    return state;
+}
+
+void OrvaneAccessibleView::installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(makeInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+void OrvaneAccessibleView::notifyChanged(QWidget* widget)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent nameChanged(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QAccessibleEvent valueChanged(widget, QAccessible::ValueChanged);
+    QAccessible::updateAccessibility(&valueChanged);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+
+// A view that paints itself describes itself to screen readers through this: its role, its
+// spoken name and value, and whether it is the selected one of a group. A view that derives
+// from it gets an OrvaneAccessibleView as its QAccessibleInterface.
+class OrvaneAccessibleDescription {
+public:
+    virtual ~OrvaneAccessibleDescription() = default;
+    virtual QAccessible::Role accessibleRole() const = 0;
+    virtual QString accessibleName() const = 0;
+    virtual QString accessibleValue() const { return {}; }
+    virtual bool isAccessibleSelected() const { return false; }
+};
+
+// The accessibility interface of a painted view: what its OrvaneAccessibleDescription says.
+class OrvaneAccessibleView final : public QAccessibleWidget {
+public:
+    OrvaneAccessibleView(QWidget* widget, const OrvaneAccessibleDescription& description);
+
+    QString text(QAccessible::Text kind) const override;
+    QAccessible::State state() const override;
+
+    // Makes Qt ask painted views for their descriptions; views call it when they are made.
+    static void installFactory();
+    // Tells screen readers that the name, value or selection of `widget` changed.
+    static void notifyChanged(QWidget* widget);
+
+private:
+    const OrvaneAccessibleDescription& description_;
+};

@@ -1,0 +1,248 @@
+#include "Views/Components/OrvaneActionTabs.h"
+
+#include "DesignSystem/Loading/OrvaneSpinner.h"
+#include "TarrowAnimation/TarrowAnimatedValue.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/OrvaneAccessibleView.h"
+#include "Views/Components/OrvaneActionTabStatus.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/OrvaneSystemColors.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int tabHeight = 24;
+constexpr int stripPadding = 2;
+constexpr int statusInset = 7;
+constexpr int statusSide = 9;
+
+std::string_view symbolFor(OrvaneAction action)
+{
+    return action == OrvaneAction::summarize ? "text.alignleft" : "character.bubble";
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+std::optional<TarrowAnimation> easeOut()
+{
+    return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1);
+}
+
+} // namespace
+
+// One tab of the strip: draws its selection, hover and focus looks and its status glyph.
+class OrvaneActionTab final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+public:
+    OrvaneActionTab(const OrvaneViewContext& context, OrvaneAction action, std::function<void()> actionHandler,
+                    QWidget* parent)
+        : TarrowEnvironmentView(parent)
+        , action_(action)
+        , actionHandler_(std::move(actionHandler))
+        , hover_(context.frameClock, 0)
+        , selected_(context.frameClock, 0)
+        , spinner_(new OrvaneSpinner(context, statusSide, QColor(), this))
+    {
+        setFixedHeight(tabHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(OrvaneActionTabs::title(action));
+        spinner_->hide();
+        hover_.setOnChange([this](const double&) { update(); });
+        selected_.setOnChange([this](const double&) { update(); });
+    }
+
+    void render(const OrvaneOutputPhase& phase, bool isPreparing, bool isSelected, bool isEnabled)
+    {
+        status_ = actionTabStatus(isPreparing, phase);
+        if (isSelected != isSelected_) {
+            isSelected_ = isSelected;
+            selected_.set(isSelected ? 1 : 0, easeOut());
+        }
+        setEnabled(isEnabled);
+        const bool spins = status_ == OrvaneActionTabStatus::preparing || status_ == OrvaneActionTabStatus::processing;
+        spinner_->setVisible(spins);
+        placeSpinner();
+        OrvaneAccessibleView::notifyChanged(this);
+        update();
+    }
+
+    OrvaneActionTabStatus status() const { return status_; }
+    OrvaneSpinner* spinner() const { return spinner_; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    QString accessibleName() const override { return OrvaneActionTabs::title(action_); }
+    QString accessibleValue() const override
+    {
+        return QString::fromStdString(actionTabAccessibilityValue(status_, isSelected_));
+    }
+    bool isAccessibleSelected() const override { return isSelected_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto values = environment();
+        const auto& theme = values.theme;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        const double selected = selected_.presentedValue();
+        const double fill = selected * 0.62 + (1 - selected) * 0.38 * hover_.presentedValue();
+        if (fill > 0) {
+            painter.fillPath(shape, withOpacity(theme.subtleFill, fill));
+        }
+        if (hasFocus()) {
+            painter.strokePath(shape, QPen(theme.accent, 1));
+        }
+
+        const QColor foreground = isSelected_ ? withOpacity(theme.primaryLabel, 0.92) : theme.tertiaryLabel;
+        const QFont font = TarrowFontSpec{11.5, isSelected_ ? QFont::DemiBold : QFont::Medium}.font();
+        const QString title = OrvaneActionTabs::title(action_);
+        const double titleWidth = QFontMetricsF(font).horizontalAdvance(title);
+        constexpr double iconSide = 12; // a 10.5-point symbol
+        constexpr double gap = 5;
+        const double left = (width() - (iconSide + gap + titleWidth)) / 2;
+        const double middle = height() / 2.0;
+        TarrowSymbolImage::paint(painter, symbolFor(action_), QRectF(left, middle - iconSide / 2, iconSide, iconSide),
+                                 foreground, TarrowSymbolImage::weightFor(QFont::DemiBold));
+        painter.setFont(font);
+        painter.setPen(foreground);
+        painter.drawText(QRectF(left + iconSide + gap, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         title);
+
+        if (status_ == OrvaneActionTabStatus::failure) {
+            constexpr double glyph = 10; // a 9-point symbol
+            const QRectF box(width() - statusInset - glyph, middle - glyph / 2, glyph, glyph);
+            TarrowSymbolImage::paint(painter, "exclamationmark.circle.fill", box,
+                                     OrvaneSystemColors::warning().resolved(values.colorScheme),
+                                     TarrowSymbolImage::weightFor(QFont::DemiBold));
+        }
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TarrowEnvironmentView::resizeEvent(event);
+        placeSpinner();
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        hover_.set(1, easeOut());
+        TarrowEnvironmentView::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        hover_.set(0, easeOut());
+        TarrowEnvironmentView::leaveEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            actionHandler_();
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            actionHandler_();
+            return;
+        }
+        TarrowEnvironmentView::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        update();
+        TarrowEnvironmentView::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        update();
+        TarrowEnvironmentView::focusOutEvent(event);
+    }
+
+private:
+    void placeSpinner() { spinner_->move(width() - statusInset - statusSide, (height() - statusSide) / 2); }
+
+    OrvaneAction action_;
+    std::function<void()> actionHandler_;
+    OrvaneActionTabStatus status_ = OrvaneActionTabStatus::idle;
+    bool isSelected_ = false;
+    TarrowAnimatedValue<double> hover_;
+    TarrowAnimatedValue<double> selected_;
+    OrvaneSpinner* spinner_;
+};
+
+OrvaneActionTabs::OrvaneActionTabs(const OrvaneViewContext& context, Inputs inputs,
+                                   std::function<void(OrvaneAction)> onSelect, QWidget* parent)
+    : TarrowEnvironmentView(parent)
+    , inputs_(std::move(inputs))
+    , onSelect_(std::move(onSelect))
+    , renders_(this, [this] { render(); })
+{
+    OrvaneSymbolPaths::registerAll();
+    OrvaneAccessibleView::installFactory();
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(stripPadding, stripPadding, stripPadding, stripPadding);
+    layout->setSpacing(2);
+    for (const OrvaneAction action : EnumCases<OrvaneAction>::values) {
+        auto* tab = new OrvaneActionTab(context, action, [this, action] {
+            if (onSelect_) {
+                onSelect_(action);
+            }
+        }, this);
+        tabs_[std::size_t(action)] = tab;
+        layout->addWidget(tab);
+    }
+    setFixedHeight(tabHeight + 2 * stripPadding);
+    renders_.renderNow();
+}
+
+OrvaneActionTabs::~OrvaneActionTabs() = default;
+
+void OrvaneActionTabs::setInputs(Inputs inputs)
+{
+    inputs_ = std::move(inputs);
+    renders_.schedule();
+}
+
+QWidget* OrvaneActionTabs::tab(OrvaneAction action) const
+{
+    return tabs_[std::size_t(action)];
+}
+
+QString OrvaneActionTabs::title(OrvaneAction action)
+{
+    return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
+}
+
+void OrvaneActionTabs::render()
+{
+    for (const OrvaneAction action : EnumCases<OrvaneAction>::values) {
+        const auto found = inputs_.phases.find(action);
+        const OrvaneOutputPhase phase = found != inputs_.phases.end() ? found->second : OrvaneOutputPhase{OrvaneOutputPhase::Idle{}};
+        tabs_[std::size_t(action)]->render(phase, inputs_.preparingAction == action, inputs_.selection == action,
+                                           inputs_.allowsSelection);
+    }
+}
+
+void OrvaneActionTabs::paintEvent(QPaintEvent*)
+{
+    const auto theme = environment().theme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    painter.fillPath(shape, withOpacity(theme.subtleFill, 0.28));
+    painter.strokePath(shape, QPen(withOpacity(theme.subtleStroke, 0.2), 1));
+}

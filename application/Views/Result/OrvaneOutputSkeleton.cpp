@@ -1,0 +1,215 @@
+#include "Views/Result/OrvaneOutputSkeleton.h"
+
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr std::array<double, 6> barFractions{0.78, 0.96, 0.86, 0.92, 0.74, 0.54};
+constexpr double barHeight = 7;
+constexpr double rowSpacing = 9;
+constexpr double paragraphGap = 7; // an empty row between the two paragraphs
+constexpr double horizontalPadding = 2;
+constexpr double topPadding = 10;
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QPainterPath barsPath(double width, QPointF origin)
+{
+    QPainterPath path;
+    double y = origin.y();
+    const auto widths = OrvaneOutputSkeleton::barWidths(width);
+    for (std::size_t row = 0; row < widths.size(); ++row) {
+        if (row == 3) {
+            y += paragraphGap + rowSpacing;
+        }
+        path.addRoundedRect(QRectF(origin.x(), y, widths[row], barHeight), barHeight / 2, barHeight / 2);
+        y += barHeight + rowSpacing;
+    }
+    return path;
+}
+
+} // namespace
+
+OrvaneOutputSkeleton::OrvaneOutputSkeleton(const OrvaneViewContext& context, OrvaneAction action, QWidget* parent)
+    : TarrowEnvironmentView(parent)
+    , context_(context)
+    , action_(action)
+    , renders_(this, [this] { render(); })
+{
+    OrvaneAccessibleView::installFactory();
+    setMinimumHeight(smallestHeight);
+    setMaximumHeight(largestHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Observers hear the new value before it is stored: only schedule the render.
+    motionSubscription_ = TarrowMotionPreference::shared().reduceMotion.observe([this](const bool&) {
+        renders_.schedule();
+    });
+}
+
+OrvaneOutputSkeleton::~OrvaneOutputSkeleton() = default;
+
+void OrvaneOutputSkeleton::setAction(OrvaneAction action)
+{
+    action_ = action;
+    OrvaneAccessibleView::notifyChanged(this);
+}
+
+std::array<double, 6> OrvaneOutputSkeleton::barWidths(double width)
+{
+    std::array<double, 6> widths{};
+    std::ranges::transform(barFractions, widths.begin(),
+                           [width](double fraction) { return std::max(44.0, fraction * width); });
+    return widths;
+}
+
+double OrvaneOutputSkeleton::highlightWidth(double width)
+{
+    return std::max(72.0, 0.34 * width);
+}
+
+double OrvaneOutputSkeleton::highlightOffset(double width, Date date)
+{
+    double phase = std::fmod(date.secondsSinceReferenceDate(), sweepPeriod);
+    if (phase < 0) {
+        phase += sweepPeriod;
+    }
+    const double highlight = highlightWidth(width);
+    return phase / sweepPeriod * (highlight + width) - highlight;
+}
+
+QString OrvaneOutputSkeleton::accessibleName() const
+{
+    const QString verb = action_ == OrvaneAction::summarize ? QStringLiteral("Summarizing") : QStringLiteral("Translating");
+    return verb + QStringLiteral(" selected text");
+}
+
+void OrvaneOutputSkeleton::render()
+{
+    const bool wantsFrames = shown_ && !TarrowMotionPreference::shared().reduceMotion();
+    if (wantsFrames && !animating_) {
+        animating_ = true;
+        lastSlot_ = -1;
+        frames_ = context_.frameClock.requestFrames([this](Clock::Instant now) { return onFrame(now); });
+    } else if (!wantsFrames && animating_) {
+        animating_ = false;
+        frames_.cancel();
+    }
+    update();
+}
+
+bool OrvaneOutputSkeleton::onFrame(Clock::Instant now)
+{
+    // One paint per thirtieth of a second of the clock, whatever the frame rate.
+    const auto slot = static_cast<std::int64_t>(std::floor(
+        std::chrono::duration<double>(now.sinceStart).count() * maximumPaintsPerSecond));
+    if (slot != lastSlot_) {
+        lastSlot_ = slot;
+        // Only where the highlight was and where it is now changes.
+        const QRect band = highlightBand();
+        update(band.united(lastBand_));
+        lastBand_ = band;
+    }
+    return true;
+}
+
+void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
+{
+    ++paintCount_;
+    const auto theme = environment().theme;
+    QPainter painter(this);
+    const double barAreaWidth = width() - 2 * horizontalPadding;
+    if (!animating_) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(barsPath(barAreaWidth, {horizontalPadding, topPadding}), withOpacity(theme.subtleFill, 0.72));
+        return;
+    }
+    const double top = topPadding + (height() - topPadding - stackHeight) / 2;
+    const QRect stack = sweptRect();
+    // The bars and their mask change only with the size and the theme: drawn once, then only
+    // the highlight is composed on every paint.
+    const double ratio = devicePixelRatioF();
+    if (cachedSize_ != size() || cachedFill_ != theme.subtleFill || cachedRatio_ != ratio) {
+        cachedSize_ = size();
+        cachedFill_ = theme.subtleFill;
+        cachedRatio_ = ratio;
+        const QPainterPath bars = barsPath(barAreaWidth, {horizontalPadding, top - stack.top()});
+        const QSize pixels = (QSizeF(stack.size()) * ratio).toSize();
+        bars_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        bars_.setDevicePixelRatio(ratio);
+        bars_.fill(Qt::transparent);
+        mask_ = bars_;
+        QPainter barPainter(&bars_);
+        barPainter.setRenderHint(QPainter::Antialiasing);
+        barPainter.fillPath(bars, withOpacity(theme.subtleFill, 0.68));
+        QPainter maskPainter(&mask_);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.fillPath(bars, Qt::white);
+    }
+    painter.drawImage(stack.topLeft(), bars_);
+
+    const double highlight = highlightWidth(barAreaWidth);
+    const double left = horizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
+    const QRect band = QRectF(left, stack.top(), highlight, stack.height()).toAlignedRect().intersected(stack);
+    if (band.isEmpty()) {
+        return;
+    }
+    QImage glow((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(ratio);
+    glow.fill(Qt::transparent);
+    {
+        QPainter glowPainter(&glow);
+        QLinearGradient gradient(left - band.left(), 0, left - band.left() + highlight, 0);
+        QColor clear = theme.primaryLabel;
+        clear.setAlphaF(0);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(0.5, withOpacity(theme.primaryLabel, 0.11));
+        gradient.setColorAt(1, clear);
+        glowPainter.fillRect(QRect(QPoint(), band.size()), gradient);
+        glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        glowPainter.drawImage(QPoint(), mask_, QRectF(QPointF(band.topLeft() - stack.topLeft()) * ratio,
+                                                      QSizeF(band.size()) * ratio));
+    }
+    painter.drawImage(band.topLeft(), glow);
+}
+
+QRect OrvaneOutputSkeleton::highlightBand() const
+{
+    const double barAreaWidth = width() - 2 * horizontalPadding;
+    const double left = horizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
+    const QRect stack = sweptRect();
+    return QRectF(left - 1, stack.top(), highlightWidth(barAreaWidth) + 2, stack.height()).toAlignedRect().intersected(stack);
+}
+
+QRect OrvaneOutputSkeleton::sweptRect() const
+{
+    const double top = topPadding + (height() - topPadding - stackHeight) / 2;
+    return QRectF(0, top, width(), stackHeight).toAlignedRect();
+}
+
+void OrvaneOutputSkeleton::showEvent(QShowEvent* event)
+{
+    TarrowEnvironmentView::showEvent(event);
+    shown_ = true;
+    renders_.renderNow();
+}
+
+void OrvaneOutputSkeleton::hideEvent(QHideEvent* event)
+{
+    TarrowEnvironmentView::hideEvent(event);
+    shown_ = false;
+    renders_.renderNow();
+}

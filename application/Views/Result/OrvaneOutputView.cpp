@@ -1,0 +1,126 @@
+#include "Views/Result/OrvaneOutputView.h"
+
+#include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "Views/Components/FollowingOutputScrollView.h"
+#include "Views/Components/OutputCopyButton.h"
+#include "Views/Markdown/OrvaneMarkdownView.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int actionsTrailingPadding = 2;
+
+QString titleOf(OrvaneAction action)
+{
+    return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
+}
+
+} // namespace
+
+OrvaneOutputView::OrvaneOutputView(const OrvaneViewContext& context, Inputs inputs, bool startsFollowingLatest,
+                                   QWidget* parent)
+    : TarrowEnvironmentView(parent)
+    , context_(context)
+    , inputs_(std::move(inputs))
+    , scrollView_(new FollowingOutputScrollView(context.clock, startsFollowingLatest, this))
+    , markdown_(new OrvaneMarkdownView(context.linkOpener))
+    , renders_(this, [this] { render(); })
+{
+    OrvaneAccessibleView::installFactory();
+    setMinimumHeight(smallestHeight);
+    setMaximumHeight(largestHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scrollView_->setContent(markdown_);
+    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) { applyStyle(values.theme); });
+    renders_.renderNow();
+}
+
+OrvaneOutputView::~OrvaneOutputView() = default;
+
+void OrvaneOutputView::setInputs(Inputs inputs)
+{
+    inputs_ = std::move(inputs);
+    renders_.schedule();
+}
+
+QString OrvaneOutputView::accessibleName() const
+{
+    return titleOf(inputs_.action) + (inputs_.output ? QString() : QStringLiteral(" in progress"));
+}
+
+void OrvaneOutputView::render()
+{
+    applyStyle(environment().theme);
+    markdown_->setFinished(inputs_.output.has_value());
+    markdown_->showMarkdown(inputs_.text);
+    renderActions();
+    placeChildren();
+    OrvaneAccessibleView::notifyChanged(this);
+}
+
+void OrvaneOutputView::applyStyle(const TarrowResolvedTheme& theme)
+{
+    // A new style lays the whole text out again: only when the look changes.
+    MarkdownDocumentStyle style = OrvaneMarkdownView::styleFor(theme, inputs_.baseFontSize);
+    if (style == appliedStyle_) {
+        return;
+    }
+    appliedStyle_ = style;
+    markdown_->setStyle(style);
+}
+
+void OrvaneOutputView::renderActions()
+{
+    if (inputs_.output == shownActionsOutput_ && (actionsColumn_ != nullptr) == inputs_.output.has_value()) {
+        return;
+    }
+    delete std::exchange(actionsColumn_, nullptr);
+    copyButton_ = nullptr;
+    shownActionsOutput_ = inputs_.output;
+    if (!inputs_.output) {
+        return;
+    }
+    const OrvaneOutput& output = *inputs_.output;
+    actionsColumn_ = new QWidget(this);
+    actionsColumn_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(actionsColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    copyButton_ = new OutputCopyButton(context_, output.text, titleOf(output.action()).toLower().toStdString(), true,
+                                       actionsColumn_);
+    column->addWidget(copyButton_, 0, Qt::AlignHCenter);
+    if (auto bar = context_.makePluginBar(OrvanePluginExecution{inputs_.item, output})) {
+        column->addWidget(bar.release(), 0, Qt::AlignHCenter);
+    }
+    actionsColumn_->show();
+}
+
+void OrvaneOutputView::placeChildren()
+{
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    // The margins belong to the scrolled text and follow the panel's direction, not the text's.
+    markdown_->setTextMargins(rightToLeft ? QMargins(trailingTextMargin, 0, 2, 8) : QMargins(2, 0, trailingTextMargin, 8));
+    scrollView_->setGeometry(rect());
+    if (actionsColumn_ != nullptr) {
+        const QSize size = actionsColumn_->sizeHint();
+        const int x = rightToLeft ? actionsTrailingPadding : width() - actionsTrailingPadding - size.width();
+        actionsColumn_->setGeometry(x, 0, size.width(), size.height());
+        actionsColumn_->raise();
+    }
+}
+
+void OrvaneOutputView::resizeEvent(QResizeEvent* event)
+{
+    TarrowEnvironmentView::resizeEvent(event);
+    placeChildren();
+}
+
+void OrvaneOutputView::changeEvent(QEvent* event)
+{
+    TarrowEnvironmentView::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeChildren();
+    }
+}

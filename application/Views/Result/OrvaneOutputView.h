@@ -1,0 +1,77 @@
+#pragma once
+
+#include "OrvaneCore/OrvaneAction.h"
+#include "OrvaneCore/OrvaneHistoryItem.h"
+#include "OrvaneCore/OrvaneOutput.h"
+#include "TarrowKit/App/Views/TarrowEnvironmentView.h"
+#include "Views/Markdown/MarkdownDocumentStyle.h"
+#include "Views/Components/OrvaneAccessibleView.h"
+#include "Views/Components/RenderOncePerTurn.h"
+#include "Views/OrvaneViewContext.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class FollowingOutputScrollView;
+class OrvaneMarkdownView;
+class OutputCopyButton;
+
+// The Markdown text of one result slot: while it streams, the text so far, kept in view as it
+// grows and not selectable; once finished, the stored output, selectable, with the copy button
+// and the plug-in bar in a column at the top trailing corner that does not scroll. The text
+// keeps a 38-point trailing margin for that column in the panel's direction, whatever the
+// text's own direction. 170 to 244 points high; longer text scrolls inside.
+class OrvaneOutputView final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+public:
+    struct Inputs {
+        OrvaneHistoryItem item;
+        OrvaneAction action = OrvaneAction::summarize;
+        std::string text;
+        std::optional<OrvaneOutput> output;
+        double baseFontSize = 15;
+    };
+
+    static constexpr int smallestHeight = 170;
+    static constexpr int largestHeight = 244;
+    static constexpr int trailingTextMargin = 38;
+
+    // `startsFollowingLatest` seeds the scroll view's follow flag once, when it is made.
+    OrvaneOutputView(const OrvaneViewContext& context, Inputs inputs, bool startsFollowingLatest,
+                     QWidget* parent = nullptr);
+    ~OrvaneOutputView() override;
+
+    // Renders the new inputs on the next event-loop turn, updating the widgets in place.
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    FollowingOutputScrollView* scrollView() const { return scrollView_; }
+    OrvaneMarkdownView* markdownView() const { return markdown_; }
+    // The copy button of a finished output, else nullptr.
+    OutputCopyButton* copyButton() const { return copyButton_; }
+    QWidget* actionsColumn() const { return actionsColumn_; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+    QString accessibleName() const override;
+    QSize sizeHint() const override { return {360, smallestHeight}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void render();
+    void applyStyle(const TarrowResolvedTheme& theme);
+    void renderActions();
+    void placeChildren();
+
+    OrvaneViewContext context_;
+    Inputs inputs_;
+    FollowingOutputScrollView* scrollView_;
+    OrvaneMarkdownView* markdown_;
+    QWidget* actionsColumn_ = nullptr;
+    OutputCopyButton* copyButton_ = nullptr;
+    std::optional<OrvaneOutput> shownActionsOutput_;
+    std::optional<MarkdownDocumentStyle> appliedStyle_;
+    RenderOncePerTurn renders_;
+};

@@ -1,0 +1,63 @@
+#include "Views/Settings/Components/SettingsFeedbackSection.h"
+
+#include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/OrvaneSystemColors.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+SettingsFeedbackSection::SettingsFeedbackSection(CredentialFeedback feedback, QWidget* parent)
+    : SettingsSection(std::nullopt, parent)
+    , feedback_(std::move(feedback))
+    , symbol_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system(symbolName(false)), 14))
+    , message_(new QLabel)
+{
+    OrvaneSymbolPaths::registerAll();
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    symbol_->setParent(row);
+    message_->setParent(row);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    layout->addWidget(symbol_, 0, Qt::AlignTop);
+    layout->addWidget(message_, 1);
+    addRow(row);
+    apply();
+}
+
+const char* SettingsFeedbackSection::symbolName(bool isError)
+{
+    return isError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill";
+}
+
+void SettingsFeedbackSection::setFeedback(CredentialFeedback feedback)
+{
+    feedback_ = std::move(feedback);
+    apply();
+}
+
+void SettingsFeedbackSection::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        apply();
+    }
+    SettingsSection::changeEvent(event);
+}
+
+void SettingsFeedbackSection::apply()
+{
+    const auto& color = feedback_.isError ? OrvaneSystemColors::warning() : OrvaneSystemColors::success();
+    const QColor resolved = color.resolved(palette());
+    for (QWidget* part : {static_cast<QWidget*>(symbol_), static_cast<QWidget*>(message_)}) {
+        QPalette tinted = part->palette();
+        tinted.setColor(QPalette::WindowText, resolved);
+        part->setPalette(tinted);
+    }
+    symbol_->setIcon(OrvaneSelectionIcon::system(symbolName(feedback_.isError)));
+    message_->setText(QString::fromStdString(feedback_.message));
+    message_->setAccessibleName(QString::fromStdString(feedback_.message));
+}

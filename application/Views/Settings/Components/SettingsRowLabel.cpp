@@ -1,0 +1,40 @@
+#include "Views/Settings/Components/SettingsRowLabel.h"
+
+#include "Views/Settings/Components/SettingsTextStyle.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+SettingsRowLabel::SettingsRowLabel(std::string title, std::string detail, QWidget* parent)
+    : QWidget(parent)
+    , title_(new QLabel(QString::fromStdString(title), this))
+    , detail_(new QLabel(QString::fromStdString(detail), this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (QLabel* label : {title_, detail_}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(label);
+    }
+    detail_->setFont(SettingsTextStyle::subheadline());
+    applyDetailColor();
+}
+
+void SettingsRowLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        applyDetailColor();
+    }
+    QWidget::changeEvent(event);
+}
+
+void SettingsRowLabel::applyDetailColor()
+{
+    QPalette detailPalette = detail_->palette();
+    detailPalette.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
+    detail_->setPalette(detailPalette);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+
+// A setting's two-line label: the title in the inherited font and colour, with a one-line
+// explanation under it in the subheadline font at the secondary level, 2 px apart. Both wrap.
+class SettingsRowLabel : public QWidget {
+public:
+    SettingsRowLabel(std::string title, std::string detail, QWidget* parent = nullptr);
+
+    QLabel* title() const { return title_; }
+    QLabel* detail() const { return detail_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyDetailColor();
+
+    QLabel* title_;
+    QLabel* detail_;
+};

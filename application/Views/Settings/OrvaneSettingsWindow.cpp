@@ -1,0 +1,62 @@
+#include "Views/Settings/OrvaneSettingsWindow.h"
+
+#include "Views/Settings/SettingsWindowFrame.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+OrvaneSettingsWindow::OrvaneSettingsWindow(Callbacks callbacks)
+    : QWidget(nullptr, Qt::Window), callbacks_(std::move(callbacks))
+{
+    setWindowTitle(QStringLiteral("Orvane Settings"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setMinimumSize(SettingsWindowFrame::minimumSize);
+    resize(SettingsWindowFrame::defaultSize);
+
+    auto* quitButton = new QPushButton(QStringLiteral("Quit Orvane"), this);
+    quitButton->setObjectName(QStringLiteral("quitButton"));
+    connect(quitButton, &QPushButton::clicked, this, [this] {
+        if (callbacks_.onQuit) {
+            callbacks_.onQuit();
+        }
+    });
+    auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    connect(quitShortcut, &QShortcut::activated, quitButton, &QPushButton::click);
+
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addStretch(1);
+    bottomRow->addWidget(quitButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addStretch(1);
+    layout->addLayout(bottomRow);
+}
+
+void OrvaneSettingsWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (callbacks_.onClose) {
+        callbacks_.onClose();
+    }
+}
+
+void OrvaneSettingsWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible() && callbacks_.onGeometryChanged) {
+        callbacks_.onGeometryChanged();
+    }
+}
+
+void OrvaneSettingsWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible() && callbacks_.onGeometryChanged) {
+        callbacks_.onGeometryChanged();
+    }
+}

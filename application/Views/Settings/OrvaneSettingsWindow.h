@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+// The settings window: an ordinary decorated, resizable top-level window. Its content is a
+// placeholder that always offers "Quit Orvane" (also Ctrl+Q), since a tray may not be shown.
+// Every close (the window manager's close button, Alt+F4, `close()`) reports to `onClose`
+// and only hides the window; moves and resizes of the shown window report to
+// `onGeometryChanged`. Closing it never quits the application by itself.
+class OrvaneSettingsWindow final : public QWidget {
+public:
+    struct Callbacks {
+        std::function<void()> onClose;
+        std::function<void()> onGeometryChanged;
+        std::function<void()> onQuit;
+    };
+
+    explicit OrvaneSettingsWindow(Callbacks callbacks);
+
+    // Visible for the person: shown and not minimised.
+    bool isShownToPerson() const { return isVisible() && !isMinimized(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Callbacks callbacks_;
+};

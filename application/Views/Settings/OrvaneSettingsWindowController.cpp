@@ -1,0 +1,145 @@
+#include "Views/Settings/OrvaneSettingsWindowController.h"
+
+#include "Domain/ChatGPTLoginSource.h"
+#include "Services/AIConfigurationStore.h"
+#include "Services/AppPreferencesStore.h"
+#include "Support/UserDefaults.h"
+#include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "Views/Settings/OrvaneSettingsWindow.h"
+#include "Views/Settings/SettingsWindowFrame.h"
+
+#include <QCursor>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+
+QPalette fixedPalette(TarrowAppearance scheme)
+{
+    const bool dark = scheme == TarrowAppearance::dark;
+    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xec, 0xec, 0xec);
+    const QColor text = dark ? QColor(0xe8, 0xe8, 0xea) : QColor(0x1d, 0x1d, 0x1f);
+    const QColor base = dark ? QColor(0x1e, 0x1e, 0x20) : QColor(0xff, 0xff, 0xff);
+    const QColor button = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xf6, 0xf6, 0xf6);
+    const QColor disabled = dark ? QColor(0x7a, 0x7a, 0x7e) : QColor(0x9a, 0x9a, 0x9e);
+    const QColor highlight = dark ? QColor(0x2f, 0x6f, 0xd8) : QColor(0x3d, 0x7a, 0xed);
+
+    QPalette palette(button, window);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, dark ? QColor(0x26, 0x26, 0x28) : QColor(0xf5, 0xf5, 0xf5));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabled);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    palette.setColor(QPalette::Link, highlight);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabled);
+    }
+    return palette;
+}
+
+} // namespace
+
+OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesStore& preferences,
+                                                               AIConfigurationStore& aiConfiguration,
+                                                               UserDefaults& defaults,
+                                                               TarrowSystemAppearance& systemAppearance,
+                                                               std::function<void()> onQuit)
+    : aiConfiguration_(aiConfiguration), defaults_(defaults)
+{
+    window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
+        .onClose = [this] { windowWillClose(); },
+        .onGeometryChanged = [this] { saveFrame(); },
+        .onQuit = std::move(onQuit),
+    });
+
+    std::optional<SettingsWindowFrame> saved;
+    if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {
+        saved = SettingsWindowFrame::fromDefaultsValue(*value);
+    }
+    if (const auto geometry =
+            SettingsWindowFrame::openingGeometry(saved, WindowPlacement::currentScreens(), QCursor::pos())) {
+        window_->setGeometry(*geometry);
+    }
+
+    subscriptions_.push_back(systemAppearance.changes().sinkRemovingDuplicates(
+        [this](const TarrowSystemAppearance::Values& values) {
+            systemScheme_ = values.colorScheme;
+            applyAppearance();
+        }));
+    subscriptions_.push_back(
+        preferences.interfaceAppearance.sinkRemovingDuplicates([this](const OrvaneInterfaceAppearance& appearance) {
+            preference_ = appearance;
+            applyAppearance();
+        }));
+}
+
+OrvaneSettingsWindowController::~OrvaneSettingsWindowController() = default;
+
+QWidget& OrvaneSettingsWindowController::window() const
+{
+    return *window_;
+}
+
+bool OrvaneSettingsWindowController::isWindowVisible() const
+{
+    return window_->isShownToPerson();
+}
+
+void OrvaneSettingsWindowController::bringForward()
+{
+    if (window_->isMinimized()) {
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool OrvaneSettingsWindowController::raiseAfterSignIn()
+{
+    if (!isWindowVisible()) {
+        return false;
+    }
+    bringForward();
+    return true;
+}
+
+void OrvaneSettingsWindowController::close()
+{
+    window_->close();
+}
+
+void OrvaneSettingsWindowController::windowWillClose()
+{
+    saveFrame();
+    aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::settings);
+    aiConfiguration_.discardTokenDrafts();
+}
+
+void OrvaneSettingsWindowController::saveFrame()
+{
+    // A maximised or full-screen geometry is not where the person left the window.
+    if (!window_->isVisible() || window_->windowState() != Qt::WindowNoState) {
+        return;
+    }
+    const QScreen* screen = window_->screen();
+    const SettingsWindowFrame frame{window_->geometry(), screen ? screen->name() : QString()};
+    defaults_.trySet(SettingsWindowFrame::defaultsKey, frame.toDefaultsValue());
+}
+
+void OrvaneSettingsWindowController::applyAppearance()
+{
+    switch (preference_) {
+    case OrvaneInterfaceAppearance::system: appliedAppearance_ = systemScheme_; break;
+    case OrvaneInterfaceAppearance::light: appliedAppearance_ = TarrowAppearance::light; break;
+    case OrvaneInterfaceAppearance::dark: appliedAppearance_ = TarrowAppearance::dark; break;
+    }
+    window_->setPalette(fixedPalette(appliedAppearance_));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Services/OrvaneInterfaceAppearance.h"
+#include "Support/Subscription.h"
+#include "TarrowKit/TarrowAppearance.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AIConfigurationStore;
+class AppPreferencesStore;
+class OrvaneSettingsWindow;
+class QWidget;
+class TarrowSystemAppearance;
+class UserDefaults;
+
+// Owns the settings window for the life of the process. The window is built completely
+// here but not shown: the runtime shows it with `bringForward()`. Closing the window only
+// hides it; the close abandons a ChatGPT sign-in started from settings and forgets unsaved
+// API keys. The window keeps its client geometry and screen in the shared defaults.
+//
+// Its palette is a fixed light or dark one: the interface-appearance preference decides,
+// and "system" follows the desktop's colour scheme as the system appearance reports it.
+// Main thread only; the stores, the defaults and the appearance reader must outlive it.
+class OrvaneSettingsWindowController {
+public:
+    OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
+                                   UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
+                                   std::function<void()> onQuit);
+    ~OrvaneSettingsWindowController();
+    OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
+    OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;
+
+    QWidget& window() const;
+    // Shown and not minimised.
+    bool isWindowVisible() const;
+    // Shows the window (un-minimised), raises it and asks for the keyboard focus.
+    void bringForward();
+    // After a ChatGPT sign-in from settings: brings the window forward when it is visible.
+    // Returns false, doing nothing, when it is not (the caller opens settings instead).
+    bool raiseAfterSignIn();
+    // Closes the window as the person would, running the close handling.
+    void close();
+
+    // The scheme of the palette in force.
+    TarrowAppearance appliedAppearance() const { return appliedAppearance_; }
+
+private:
+    void windowWillClose();
+    void saveFrame();
+    void applyAppearance();
+
+    AIConfigurationStore& aiConfiguration_;
+    UserDefaults& defaults_;
+    std::unique_ptr<OrvaneSettingsWindow> window_;
+    OrvaneInterfaceAppearance preference_ = OrvaneInterfaceAppearance::system;
+    TarrowAppearance systemScheme_ = TarrowAppearance::light;
+    TarrowAppearance appliedAppearance_ = TarrowAppearance::light;
+    std::vector<Subscription> subscriptions_;
+};

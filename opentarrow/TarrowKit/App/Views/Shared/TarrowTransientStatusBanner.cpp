@@ -1,0 +1,188 @@
+#include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
+
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+
+#include <QFontMetricsF>
+#include <QLayout>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int messageFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// The "xmark" in the tertiary label colour; its whole square takes clicks.
+class DismissButton final : public TarrowEnvironmentButton {
+public:
+    DismissButton(const TarrowResolvedTheme& theme, QWidget* parent) : TarrowEnvironmentButton(parent), theme_(theme) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TarrowEnvironmentValues values = environment();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isDown()) {
+            painter.setOpacity(0.7);
+        }
+        TarrowSymbolImage::paint(painter, "xmark", QRectF(rect()).center(), values.typography.bannerDismissGlyph,
+                                 theme_.tertiaryLabel);
+        painter.setOpacity(1);
+        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4));
+    }
+
+private:
+    const TarrowResolvedTheme& theme_;
+};
+
+} // namespace
+
+TarrowTransientStatusBanner::TarrowTransientStatusBanner(AppState& appState, TarrowResolvedTheme theme, QWidget* parent)
+    : TarrowEnvironmentView(parent), appState_(appState), theme_(std::move(theme))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* dismiss = new DismissButton(theme_, this);
+    dismiss_ = dismiss;
+    dismiss_->setAction([this] { appState_.status = std::nullopt; });
+    dismiss_->setAccessibleName(QString::fromStdString(environment().labels.dismissHelp));
+    statusSubscription_ = appState_.status.sink([this](const std::optional<TarrowStatus>& status) { present(status); });
+}
+
+TarrowTransientStatusBanner::~TarrowTransientStatusBanner() = default;
+
+void TarrowTransientStatusBanner::setTheme(const TarrowResolvedTheme& theme)
+{
+    theme_ = theme;
+    update();
+    dismiss_->update();
+}
+
+TarrowSnapshotTransition* TarrowTransientStatusBanner::transition()
+{
+    if (!frameClock_ || !parentWidget() || !parentWidget()->isVisible()) {
+        return nullptr;
+    }
+    if (!transition_ || transition_->parentWidget() != parentWidget()) {
+        transition_ = new TarrowSnapshotTransition(*frameClock_, parentWidget());
+    }
+    return transition_;
+}
+
+bool TarrowTransientStatusBanner::isTransitioning() const
+{
+    return transition_ && transition_->isRunning();
+}
+
+void TarrowTransientStatusBanner::present(const std::optional<TarrowStatus>& status)
+{
+    const bool wasShown = status_.has_value();
+    status_ = status;
+    setAccessibleName(status ? QString::fromStdString(status->message) : QString());
+    const TarrowAnimation motion = environment().motion.statusBanner;
+    // A banner not yet placed in a window never opens one of its own.
+    if (!status) {
+        if (wasShown && isVisible()) {
+            if (TarrowSnapshotTransition* fade = transition()) {
+                fade->remove(this, TarrowSnapshotTransition::Look{0}, motion);
+            }
+        }
+        hide();
+    } else if (parentWidget()) {
+        const bool arrives = isHidden();
+        QWidget::show();
+        updateGeometry();
+        if (arrives && parentWidget()->isVisible()) {
+            if (TarrowSnapshotTransition* entry = transition()) {
+                if (QLayout* layout = parentWidget()->layout()) {
+                    layout->activate();
+                }
+                // From the top edge: the card starts its own height above where it lands.
+                entry->insert(this, TarrowSnapshotTransition::Look{0, QPointF(0, -heightForWidth(width()))}, motion);
+            }
+        }
+    }
+    updateGeometry();
+    update();
+}
+
+TarrowTransientStatusBanner::Layout TarrowTransientStatusBanner::layout(double width) const
+{
+    const TarrowEnvironmentValues values = environment();
+    const TarrowChromeMetrics& metrics = values.metrics;
+    const double glyphSide = TarrowSymbolImage::glyphSize(values.typography.bannerSeverityGlyph);
+    const double dismissSide = metrics.bannerDismissButtonSize;
+    const double top = metrics.bannerContentVerticalPadding;
+    const double left = metrics.bannerContentHorizontalPadding;
+    // Glyph, message, spacer and button, a row spacing between each two.
+    const double messageWidth =
+        std::max(0.0, width - 2 * left - glyphSide - dismissSide - 3 * metrics.bannerRowSpacing);
+    const QString message = status_ ? QString::fromStdString(status_->message) : QString();
+    const QFontMetricsF messageMetrics(values.typography.bannerMessage.font(values.fontDesign));
+    const double messageHeight =
+        message.isEmpty() ? messageMetrics.height()
+                          : messageMetrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), messageFlags, message).height();
+
+    Layout result;
+    result.glyph = QRectF(left, top + metrics.bannerSeverityGlyphTopInset, glyphSide, glyphSide);
+    result.message = QRectF(result.glyph.right() + metrics.bannerRowSpacing, top, messageWidth, messageHeight);
+    result.dismiss = QRectF(width - left - dismissSide, top, dismissSide, dismissSide);
+    const double rowHeight = std::max({metrics.bannerSeverityGlyphTopInset + glyphSide, messageHeight, dismissSide});
+    result.height = rowHeight + 2 * top;
+    return result;
+}
+
+QSize TarrowTransientStatusBanner::sizeHint() const
+{
+    const int width = std::max(this->width(), 200);
+    return {width, heightForWidth(width)};
+}
+
+QSize TarrowTransientStatusBanner::minimumSizeHint() const
+{
+    return {0, heightForWidth(std::max(width(), 200))};
+}
+
+int TarrowTransientStatusBanner::heightForWidth(int width) const
+{
+    return status_ ? static_cast<int>(std::ceil(layout(width).height)) : 0;
+}
+
+void TarrowTransientStatusBanner::resizeEvent(QResizeEvent*)
+{
+    dismiss_->setGeometry(layout(width()).dismiss.toAlignedRect());
+}
+
+void TarrowTransientStatusBanner::paintEvent(QPaintEvent*)
+{
+    if (!status_) {
+        return;
+    }
+    const TarrowEnvironmentValues values = environment();
+    const TarrowChromeMetrics& metrics = values.metrics;
+    const Layout placed = layout(width());
+    dismiss_->setGeometry(placed.dismiss.toAlignedRect());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = metrics.bannerStrokeWidth / 2;
+    const QPainterPath card =
+        tarrowRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), metrics.bannerCornerRadius);
+    painter.fillPath(card, theme_.subtleFill);
+    QColor stroke = theme_.subtleStroke;
+    stroke.setAlphaF(stroke.alphaF() * static_cast<float>(metrics.bannerStrokeOpacity));
+    painter.strokePath(card, QPen(stroke, metrics.bannerStrokeWidth));
+
+    TarrowSymbolImage::paint(painter, status_->systemImage(), placed.glyph.center(),
+                             values.typography.bannerSeverityGlyph, theme_.accent);
+    QColor text = theme_.primaryLabel;
+    text.setAlphaF(text.alphaF() * static_cast<float>(metrics.bannerMessageLabelOpacity));
+    painter.setPen(text);
+    painter.setFont(values.typography.bannerMessage.font(values.fontDesign));
+    painter.drawText(placed.message, messageFlags, QString::fromStdString(status_->message));
+}

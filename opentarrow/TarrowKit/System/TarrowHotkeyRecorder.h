@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Support/Published.h"
+#include "TarrowKit/System/TarrowHotkeyRecordingLease.h"
+#include "TarrowKit/System/TarrowKeyDownMonitoring.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class AppState;
+
+// Records a new global shortcut from the next usable key press: it turns the press into a
+// shortcut, rejects reserved ones, and hands the rest to the state's rebind handler, which
+// registers and stores it. Escape ends the recording. Every failure is a message and recording
+// goes on, except when no key monitor can be added. One recorder records at a time: starting
+// one stops the other. Main thread only; the state and the monitoring outlive the recorder.
+class TarrowHotkeyRecorder {
+public:
+    static constexpr const char* monitorUnavailableMessage = "Shortcut recording is unavailable. Try again.";
+    static constexpr const char* unusableKeyMessage = "Use Ctrl, Alt, or Super with a supported key.";
+    static constexpr const char* serviceUnavailableMessage = "The shortcut service is unavailable. Try again.";
+    static constexpr std::uint16_t escapeKeyCode = 53;
+
+    explicit TarrowHotkeyRecorder(AppState& appState,
+                                  TarrowKeyDownMonitoring& monitoring = TarrowKeyDownMonitoring::installed());
+    TarrowHotkeyRecorder(const TarrowHotkeyRecorder&) = delete;
+    TarrowHotkeyRecorder& operator=(const TarrowHotkeyRecorder&) = delete;
+    // Ends a recording in progress.
+    ~TarrowHotkeyRecorder();
+
+    Published<bool> isRecording{false};
+    Published<std::optional<std::string>> feedbackMessage;
+
+    void toggle();
+    void start();
+    void stop();
+    // One key press while recording; true when it is consumed (every press while recording).
+    bool handle(const std::optional<TarrowKeyDown>& keyDown);
+
+    // The recorder recording now, if any.
+    static TarrowHotkeyRecorder* activeRecorder();
+
+private:
+    AppState& appState_;
+    TarrowKeyDownMonitoring& monitoring_;
+    std::unique_ptr<TarrowHotkeyRecordingLease> recordingLease_;
+    // Tells the monitor's handler whether this recorder still exists.
+    std::shared_ptr<TarrowHotkeyRecorder*> self_;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Services/DesktopCompositing.h"
+
+// A desktop whose compositing a test switches on and off.
+class FakeDesktopCompositing final : public DesktopCompositing {
+public:
+    bool compositing = false;
+
+    bool isCompositing() const override { return compositing; }
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "UnusedModelsClient.h"
+#include "UnusedTokenClient.h"
+
+#include "Services/AIConfigurationStore.h"
+#include "Services/AppPreferencesStore.h"
+#include "Services/BrowserOpening.h"
+#include "fake/InMemoryKeychain.h"
+#include "fake/InMemoryUserDefaults.h"
+#include "fake/ManualClock.h"
+
+#include <string>
+#include <vector>
+
+// The stores the settings and setup windows work on, in memory. A sign-in started here
+// listens on the loopback callback ports and opens a browser that only records the page.
+struct AppWindowStores {
+    struct RecordingBrowser final : BrowserOpening {
+        std::vector<std::string> pages;
+        bool open(const std::string& url) override
+        {
+            pages.push_back(url);
+            return true;
+        }
+    };
+
+    InMemoryUserDefaults defaults;
+    AppPreferencesStore preferences{defaults};
+    InMemoryKeychain keychain;
+    UnusedTokenClient tokenClient;
+    UnusedModelsClient modelsClient;
+    RecordingBrowser browser;
+    ManualClock clock;
+    AIConfigurationStore aiConfiguration{keychain, tokenClient, modelsClient, browser, clock};
+
+    bool isConnecting() const
+    {
+        return std::holds_alternative<ChatGPTConnectionState::Connecting>(aiConfiguration.openAIChatGPTConnection().value);
+    }
+};

@@ -1,0 +1,119 @@
+#include "Views/Components/OrvaneActionTabs.h"
+
+#include "../ViewContextFixture.h"
+#include "../ViewInput.h"
+#include "../ViewsTestRecords.h"
+#include "DesignSystem/Loading/OrvaneSpinner.h"
+
+#include <QAccessibleInterface>
+#include "../ViewInput.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const OrvaneOutputPhase processing{OrvaneOutputPhase::Processing{{}, "partial"}};
+const OrvaneOutputPhase result{OrvaneOutputPhase::Result{outputOf(OrvaneAction::translate, "done")}};
+const OrvaneOutputPhase failure{OrvaneOutputPhase::Failure{"The model is busy.", {}}};
+const OrvaneOutputPhase idle{OrvaneOutputPhase::Idle{}};
+
+struct Tab {
+    QString name;
+    QString value;
+    bool selected;
+    bool spins;
+};
+
+Tab tabOf(const OrvaneActionTabs& tabs, OrvaneAction action)
+{
+    QWidget* widget = tabs.tab(action);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+    const auto* spinner = findView<OrvaneSpinner>(widget);
+    return {spoken->text(QAccessible::Name), spoken->text(QAccessible::Value), spoken->state().selected,
+            spinner->isVisibleTo(widget)};
+}
+
+} // namespace
+
+// Each row: the translate tab's phase (absent: not in the map), whether it is being prepared,
+// whether it is selected; what its tab then says and shows.
+struct TabCase {
+    std::optional<OrvaneOutputPhase> phase;
+    bool preparing;
+    bool selected;
+    const char* value;
+    bool spins;
+};
+
+TEST(OrvaneActionTabs, EachTabSaysAndShowsItsActionsState)
+{
+    const std::vector<TabCase> rows{
+        {std::nullopt, false, false, "Not generated", false},
+        {idle, false, true, "Selected, not generated", false},
+        {processing, false, false, "Generating", true},
+        {processing, false, true, "Selected, generating", true},
+        {result, false, false, "Ready", false},
+        {result, false, true, "Selected, ready", false},
+        {failure, false, false, "Failed", false},
+        {failure, false, true, "Selected, failed", false},
+        {result, true, false, "Preparing", true},
+        {failure, true, true, "Selected, preparing", true},
+    };
+    ViewContextFixture fixture;
+    OrvaneActionTabs tabs(fixture.context, {}, {});
+    tabs.resize(300, 28);
+    tabs.show();
+    for (const TabCase& row : rows) {
+        OrvaneActionTabs::Inputs inputs;
+        inputs.selection = row.selected ? OrvaneAction::translate : OrvaneAction::summarize;
+        if (row.phase) {
+            inputs.phases[OrvaneAction::translate] = *row.phase;
+        }
+        if (row.preparing) {
+            inputs.preparingAction = OrvaneAction::translate;
+        }
+        tabs.setInputs(inputs);
+        runPendingEvents();
+        const Tab tab = tabOf(tabs, OrvaneAction::translate);
+        EXPECT_EQ(tab.name, "Translation");
+        EXPECT_EQ(tab.value, row.value);
+        EXPECT_EQ(tab.selected, row.selected) << row.value;
+        EXPECT_EQ(tab.spins, row.spins) << row.value;
+    }
+    EXPECT_EQ(tabOf(tabs, OrvaneAction::summarize).name, "Summary");
+}
+
+TEST(OrvaneActionTabs, PressesReachTheOwnerOnlyWhenSelectionIsAllowed)
+{
+    ViewContextFixture fixture;
+    std::vector<OrvaneAction> pressed;
+    OrvaneActionTabs tabs(fixture.context, {.selection = OrvaneAction::summarize},
+                          [&pressed](OrvaneAction action) { pressed.push_back(action); });
+    tabs.resize(300, 28);
+    tabs.show();
+    click(tabs.tab(OrvaneAction::summarize));
+    click(tabs.tab(OrvaneAction::translate));
+    EXPECT_EQ(pressed, (std::vector{OrvaneAction::summarize, OrvaneAction::translate}));
+    EXPECT_EQ(tabs.inputs().selection, OrvaneAction::summarize); // the owner re-renders it
+
+    tabs.setInputs({.selection = OrvaneAction::translate, .preparingAction = OrvaneAction::translate,
+                    .allowsSelection = false});
+    runPendingEvents();
+    click(tabs.tab(OrvaneAction::summarize));
+    pressKey(tabs.tab(OrvaneAction::summarize), Qt::Key_Space);
+    EXPECT_EQ(pressed.size(), 2u);
+}
+
+TEST(OrvaneSpinner, TurnsWithTheWallClockAndOnlyWhileShown)
+{
+    EXPECT_EQ(OrvaneSpinner::leadingSpoke(1000.0), 0);
+    EXPECT_EQ(OrvaneSpinner::leadingSpoke(1000.5), OrvaneSpinner::spokeCount / 2);
+    ViewContextFixture fixture;
+    OrvaneSpinner spinner(fixture.context, 9);
+    EXPECT_EQ(spinner.size(), QSize(9, 9));
+    EXPECT_FALSE(fixture.frameClock.isTicking());
+    spinner.show();
+    EXPECT_TRUE(spinner.isAnimating());
+    spinner.hide();
+    EXPECT_FALSE(spinner.isAnimating());
+}

@@ -1,0 +1,169 @@
+#include "../AppWindowStores.h"
+
+#include "Views/Components/WindowPlacement.h"
+#include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/Onboarding/OnboardingWindowController.h"
+#include "fake/FakeDesktopCompositing.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Selection = OnboardingWindowController::Selection;
+
+struct OnboardingWindowTest : testing::Test {
+    AppWindowStores stores;
+    FakeDesktopCompositing compositing;
+    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing};
+
+    void choose(Selection selection)
+    {
+        stores.preferences.provider.set(selection.provider);
+        stores.preferences.openAIAuthMethod.set(selection.authMethod);
+    }
+    Selection current() const { return {stores.preferences.provider(), stores.preferences.openAIAuthMethod()}; }
+    OnboardingWindow& window() const { return static_cast<OnboardingWindow&>(controller.window()); }
+};
+
+TEST_F(OnboardingWindowTest, ShowOpensAFreshFramelessWindowAtTheStep)
+{
+    EXPECT_FALSE(controller.isWindowVisible());
+    choose({AIProvider::gemini, AIAuthMethod::apiKey});
+    controller.show(OnboardingStep::welcome);
+    EXPECT_TRUE(controller.isWindowVisible());
+    EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window().size(), QSize(800, 520));
+    EXPECT_EQ(controller.currentStep(), OnboardingStep::welcome);
+    EXPECT_EQ(controller.selectionBeforePresentation(), (Selection{AIProvider::gemini, AIAuthMethod::apiKey}));
+
+    const QWidget* firstContent = window().content();
+    choose({AIProvider::claude, AIAuthMethod::apiKey});
+    controller.show(OnboardingStep::ai);
+    EXPECT_EQ(controller.currentStep(), OnboardingStep::ai);
+    EXPECT_NE(window().content(), firstContent) << "every show builds the content anew";
+    EXPECT_EQ(controller.selectionBeforePresentation(), (Selection{AIProvider::claude, AIAuthMethod::apiKey}));
+}
+
+TEST_F(OnboardingWindowTest, ClosingPutsBackTheChoiceOnlyWhileChatGPTSignInIsUnfinished)
+{
+    const Selection before{AIProvider::openRouter, AIAuthMethod::apiKey};
+    const Selection chatGPT{AIProvider::openAI, AIAuthMethod::chatGPTOAuth};
+    struct Case {
+        const char* name;
+        Selection chosen;
+        ChatGPTConnectionState connection;
+        Selection expected;
+    };
+    const Case cases[] = {
+        {"sign-in not finished", chatGPT, {ChatGPTConnectionState::Disconnected{}}, before},
+        {"sign-in failed", chatGPT, {ChatGPTConnectionState::Failed{"The sign-in was refused."}}, before},
+        {"sign-in finished", chatGPT, {ChatGPTConnectionState::Connected{"person@example.com", "plus"}}, chatGPT},
+        {"another provider chosen", {AIProvider::gemini, AIAuthMethod::apiKey}, {ChatGPTConnectionState::Disconnected{}},
+         {AIProvider::gemini, AIAuthMethod::apiKey}},
+        {"OpenAI with a key", {AIProvider::openAI, AIAuthMethod::apiKey}, {ChatGPTConnectionState::Disconnected{}},
+         {AIProvider::openAI, AIAuthMethod::apiKey}},
+    };
+    for (const Case& c : cases) {
+        choose(before);
+        controller.show(OnboardingStep::ai);
+        choose(c.chosen);
+        stores.aiConfiguration.openAIChatGPTConnection = c.connection;
+        controller.close();
+        EXPECT_FALSE(controller.window().isVisible()) << c.name;
+        EXPECT_EQ(current(), c.expected) << c.name;
+        EXPECT_EQ(controller.selectionBeforePresentation(), std::nullopt) << c.name;
+    }
+    // The restored choice is stored, not only published.
+    choose(before);
+    controller.show(OnboardingStep::ai);
+    choose(chatGPT);
+    stores.aiConfiguration.openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
+    controller.close();
+    AppPreferencesStore reloaded(stores.defaults);
+    EXPECT_EQ(reloaded.provider(), AIProvider::openRouter);
+    EXPECT_EQ(reloaded.openAIAuthMethod(), AIAuthMethod::apiKey);
+}
+
+TEST_F(OnboardingWindowTest, ClosingCancelsItsOwnSignInAndRestoresTheChoice)
+{
+    choose({AIProvider::openRouter, AIAuthMethod::apiKey});
+    controller.show(OnboardingStep::ai);
+    choose({AIProvider::openAI, AIAuthMethod::chatGPTOAuth});
+    stores.aiConfiguration.startChatGPTLogin(ChatGPTLoginSource::onboarding);
+    ASSERT_TRUE(stores.isConnecting());
+
+    controller.close();
+    EXPECT_EQ(stores.aiConfiguration.openAIChatGPTConnection(),
+              ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}});
+    EXPECT_EQ(current(), (Selection{AIProvider::openRouter, AIAuthMethod::apiKey}));
+
+    controller.show(OnboardingStep::ai);
+    stores.aiConfiguration.startChatGPTLogin(ChatGPTLoginSource::settings);
+    controller.close();
+    EXPECT_TRUE(stores.isConnecting()) << "a sign-in started from settings is left alone";
+    stores.aiConfiguration.cancelChatGPTLogin();
+}
+
+TEST_F(OnboardingWindowTest, EscapeClosesThePlaceholderThroughTheCloseHandling)
+{
+    choose({AIProvider::openRouter, AIAuthMethod::apiKey});
+    controller.show(OnboardingStep::welcome);
+    choose({AIProvider::openAI, AIAuthMethod::chatGPTOAuth});
+    ASSERT_NE(window().content(), nullptr);
+
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(window().content(), &other);
+    EXPECT_TRUE(controller.isWindowVisible());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window().content(), &escape);
+    EXPECT_FALSE(controller.window().isVisible());
+    EXPECT_EQ(current(), (Selection{AIProvider::openRouter, AIAuthMethod::apiKey}));
+}
+
+TEST_F(OnboardingWindowTest, TranslucentOnlyWhileCompositedAndMadeAgainWhenThatChanges)
+{
+    for (const bool composited : {true, false, true}) {
+        compositing.compositing = composited;
+        controller.show(OnboardingStep::welcome);
+        EXPECT_EQ(window().isTranslucent(), composited);
+        EXPECT_EQ(window().testAttribute(Qt::WA_TranslucentBackground), composited);
+        EXPECT_EQ(window().mask().isEmpty(), composited) << "opaque: cut to the rounded shape";
+        if (!composited) {
+            EXPECT_FALSE(window().mask().contains(QPoint(0, 0)));
+            EXPECT_TRUE(window().mask().contains(QPoint(400, 260)));
+        }
+        controller.close();
+    }
+}
+
+TEST_F(OnboardingWindowTest, RaiseAfterSignInShowsTheWindowKeepingItsContent)
+{
+    controller.show(OnboardingStep::ai);
+    const QWidget* content = window().content();
+    window().showMinimized();
+    controller.raiseAfterSignIn();
+    EXPECT_TRUE(controller.isWindowVisible());
+    EXPECT_EQ(window().content(), content);
+}
+
+TEST(WindowPlacementTest, CentresOnTheScreenUnderThePointerRoundingHalvesAway)
+{
+    const std::vector<WindowPlacement::Screen> screens{
+        {"DP-1", QRect(0, 0, 1401, 900), QRect(0, 25, 1401, 875)},
+        {"DP-2", QRect(1401, 0, 1000, 800), QRect(1401, 0, 1000, 801)},
+    };
+    EXPECT_EQ(WindowPlacement::screenUnder(QPoint(1500, 10), screens)->name, "DP-2");
+    EXPECT_EQ(WindowPlacement::screenUnder(QPoint(1500, 850), screens)->name, "DP-1") << "on no screen: the first";
+    EXPECT_EQ(WindowPlacement::screenUnder(QPoint(), {}), std::nullopt);
+
+    EXPECT_EQ(WindowPlacement::centred(screens[0].availableGeometry, QSize(800, 520)), QRect(301, 203, 800, 520))
+        << "a centre at x = 700.5 gives 301, y = 462.5 gives 203";
+    EXPECT_EQ(WindowPlacement::centred(QRect(-1401, 0, 1401, 801), QSize(800, 520)), QRect(-1101, 141, 800, 520))
+        << "halves away from zero also left of the origin";
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "Views/Result/OrvaneOutputSkeleton.h"
+
+#include "../ViewContextFixture.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
+
+#include <QAccessibleInterface>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+TEST(OrvaneOutputSkeleton, BarsAndHighlightKeepTheirSmallestWidths)
+{
+    struct Row {
+        double width;
+        std::array<double, 6> bars;
+        double highlight;
+    };
+    const std::vector<Row> rows{
+        {300, {234, 288, 258, 276, 222, 162}, 102},
+        {44 / 0.96, {44, 44, 44, 44, 44, 44}, 72},
+        {20, {44, 44, 44, 44, 44, 44}, 72},
+        {72 / 0.34, {0.78 * 72 / 0.34, 0.96 * 72 / 0.34, 0.86 * 72 / 0.34, 0.92 * 72 / 0.34, 0.74 * 72 / 0.34, 0.54 * 72 / 0.34}, 72},
+    };
+    for (const Row& row : rows) {
+        const auto bars = OrvaneOutputSkeleton::barWidths(row.width);
+        for (std::size_t index = 0; index < bars.size(); ++index) {
+            EXPECT_NEAR(bars[index], row.bars[index], 1e-9) << row.width << " bar " << index;
+        }
+        EXPECT_NEAR(OrvaneOutputSkeleton::highlightWidth(row.width), row.highlight, 1e-9) << row.width;
+    }
+}
+
+TEST(OrvaneOutputSkeleton, TheSweepFollowsTheDateNotTheMomentItAppeared)
+{
+    const double width = 300;
+    const double highlight = OrvaneOutputSkeleton::highlightWidth(width);
+    const auto at = [](double seconds) { return Date::fromSecondsSinceReferenceDate(seconds); };
+    const double step = (width + highlight) / 1.55; // points a second
+    EXPECT_NEAR(OrvaneOutputSkeleton::highlightOffset(width, at(1.55 * 1000 + 0.01)), -highlight + 0.01 * step, 1e-3);
+    EXPECT_NEAR(OrvaneOutputSkeleton::highlightOffset(width, at(1.55 * 1000 + 0.775)), (width - highlight) / 2, 1e-3);
+    EXPECT_NEAR(OrvaneOutputSkeleton::highlightOffset(width, at(-0.775)), (width - highlight) / 2, 1e-3);
+    EXPECT_NEAR(OrvaneOutputSkeleton::highlightOffset(width, at(1.55 * 1000 + 1.54)), width - 0.01 * step, 1e-3);
+}
+
+TEST(OrvaneOutputSkeleton, PaintsAtMostThirtyTimesASecondAndNeverWhileHiddenOrStill)
+{
+    ViewContextFixture fixture;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
+    layout->addWidget(skeleton);
+    window.resize(320, 400);
+    window.show();
+    runPendingEvents();
+    EXPECT_EQ(skeleton->height(), OrvaneOutputSkeleton::largestHeight);
+    EXPECT_TRUE(skeleton->isAnimating());
+
+    int before = skeleton->paintCount();
+    fixture.advance(1);
+    const int paints = skeleton->paintCount() - before;
+    EXPECT_GE(paints, 25);
+    EXPECT_LE(paints, 31);
+
+    window.hide();
+    EXPECT_FALSE(skeleton->isAnimating());
+    EXPECT_FALSE(fixture.frameClock.isTicking());
+    before = skeleton->paintCount();
+    fixture.advance(0.5);
+    EXPECT_EQ(skeleton->paintCount(), before);
+
+    TarrowMotionPreference::shared().setReduceMotion(true);
+    window.show();
+    runPendingEvents();
+    EXPECT_FALSE(skeleton->isAnimating());
+    before = skeleton->paintCount();
+    fixture.advance(0.5);
+    EXPECT_EQ(skeleton->paintCount(), before);
+    TarrowMotionPreference::shared().setReduceMotion(false);
+    runPendingEvents();
+    EXPECT_TRUE(skeleton->isAnimating());
+
+    window.resize(320, 100);
+    runPendingEvents();
+    EXPECT_EQ(skeleton->height(), OrvaneOutputSkeleton::smallestHeight);
+}
+
+TEST(OrvaneOutputSkeleton, SaysWhatItWaitsFor)
+{
+    ViewContextFixture fixture;
+    OrvaneOutputSkeleton skeleton(fixture.context, OrvaneAction::summarize);
+    const auto spoken = [&skeleton] { return QAccessible::queryAccessibleInterface(&skeleton)->text(QAccessible::Name); };
+    EXPECT_EQ(spoken(), "Summarizing selected text");
+    skeleton.setAction(OrvaneAction::translate);
+    EXPECT_EQ(spoken(), "Translating selected text");
+}

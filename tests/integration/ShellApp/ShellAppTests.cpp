@@ -1,0 +1,252 @@
+// The panel shell as a person meets it, on a private X server with openbox: the demo program
+// runs its launch self-checks and ends with their status, and a SIGTERM ends it with 0; in
+// process, the real global shortcut toggles the panel and a shortcut the window manager holds
+// is refused; with our XEmbed tray, the demo's icon docks and "Quit" chosen from its menu by
+// keyboard ends it with 0. Screenshots of the panel and the menu go to the screenshots folder.
+#include "DirectAreaViews.h"
+
+#include "TarrowApp/AppDelegate.h"
+#include "TarrowApp/TarrowApp.h"
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/HotkeyRebindResult.h"
+#include "TarrowKit/System/TarrowHotkey.h"
+#include "linux/LinuxTarrowPlatform.h"
+
+#include "RootScreenshot.h"
+#include "TemporaryFolder.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void pause(int milliseconds)
+{
+    waitUntil([] { return false; }, milliseconds);
+}
+
+// Runs xdotool while the event loop keeps running (Qt must answer the server meanwhile).
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
+}
+
+// The screen; the panel's translucent window is read from the X server on its own and drawn
+// over it, since a grab of the root window leaves windows of another depth undefined.
+void saveScreenshot(const QString& name)
+{
+    QImage screen = rootScreenshot();
+    ASSERT_FALSE(screen.isNull());
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "opentarrow.panel" && widget->isVisible()) {
+            const QImage panel = QGuiApplication::primaryScreen()
+                                     ->grabWindow(widget->winId(), 0, 0, widget->width(), widget->height())
+                                     .toImage();
+            QPainter painter(&screen);
+            painter.drawImage(widget->geometry().topLeft(), panel);
+        }
+    }
+    QDir().mkpath(SHELL_APP_SCREENSHOT_FOLDER);
+    const QString suffix = qEnvironmentVariable("SHELL_APP_SCREENSHOT_SUFFIX");
+    screen.save(QString(SHELL_APP_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png");
+}
+
+// The demo as a process with its own preferences and data folders.
+class Demo {
+public:
+    explicit Demo(const std::map<QString, QString>& environment = {})
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.remove("OPENTARROW_SMOKE_TEST");
+        variables.remove("OPENTARROW_UI_SMOKE_TEST");
+        variables.insert("TARROW_DEMO_DEFAULTS", QString::fromStdString((folder_ / "config/defaults.json").string()));
+        variables.insert("XDG_DATA_HOME", QString::fromStdString((folder_ / "data").string()));
+        for (const auto& [name, value] : environment) {
+            variables.insert(name, value);
+        }
+        process_.setProcessEnvironment(variables);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(TARROW_SHELL_DEMO_PROGRAM);
+        process_.waitForStarted();
+    }
+    ~Demo()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+
+    bool waitForExit(int milliseconds)
+    {
+        return waitUntil([this] { return process_.state() == QProcess::NotRunning; }, milliseconds);
+    }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    void terminate() { ::kill(static_cast<pid_t>(process_.processId()), SIGTERM); }
+    int exitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+
+private:
+    TemporaryFolder folder_;
+    QProcess process_;
+};
+
+TEST(ShellDemo, LaunchSelfChecksEndTheProcessWithTheirStatus)
+{
+    const std::vector<std::map<QString, QString>> cases{
+        {{"OPENTARROW_SMOKE_TEST", "1"}},
+        {{"OPENTARROW_SMOKE_TEST", "1"}, {"OPENTARROW_UI_SMOKE_TEST", "1"}},
+        {{"OPENTARROW_UI_SMOKE_TEST", "1"}},
+    };
+    for (const auto& environment : cases) {
+        SCOPED_TRACE(environment.size() == 2 ? "both" : environment.begin()->first.toStdString());
+        Demo demo(environment);
+        ASSERT_TRUE(demo.waitForExit(60000));
+        EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(demo.exitCode(), 0);
+    }
+}
+
+TEST(ShellDemo, WithoutASelfCheckItRunsUntilTerminatedAndThenEndsWithZero)
+{
+    Demo demo(std::map<QString, QString>{{"OPENTARROW_SMOKE_TEST", "true"}});
+    EXPECT_FALSE(demo.waitForExit(4000)) << "\"true\" runs no self-check";
+    ASSERT_TRUE(demo.isRunning());
+    demo.terminate();
+    ASSERT_TRUE(demo.waitForExit(20000));
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(demo.exitCode(), 0);
+}
+
+TEST(ShellDemo, DocksInTheTrayAndQuitsFromItsMenuWithZero)
+{
+    QProcess tray;
+    tray.start(XEMBED_TRAY_HOST_PROGRAM);
+    ASSERT_TRUE(tray.waitForStarted());
+    Demo demo;
+    std::optional<QPoint> icon;
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += tray.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 3 && words[0] == "docked") {
+                icon = QPoint(words[1].toInt(), words[2].toInt());
+            }
+        }
+        return icon.has_value();
+    }));
+    pause(1500);
+    xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
+    pause(1000);
+    saveScreenshot("shell-demo-tray-menu-open");
+    // Up from the top wraps to the last item: Quit.
+    xdotool({"key", "Up", "Return"});
+    ASSERT_TRUE(demo.waitForExit(20000));
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(demo.exitCode(), 0);
+    tray.terminate();
+    tray.waitForFinished(3000);
+}
+
+// The shell in this process, over the real X11 platform.
+class ShellInProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform = std::make_unique<LinuxTarrowPlatform>(folder / "defaults.json");
+        delegate = TarrowApp::launch(
+            *platform,
+            [](TarrowPlatform&) {
+                TarrowConfiguration configuration;
+                configuration.setHome([] {
+                    auto label = std::make_unique<QLabel>("Shell in process");
+                    label->setMinimumSize(420, 120);
+                    label->setStyleSheet("color: white; background: rgb(60, 60, 66);");
+                    return label;
+                });
+                TarrowHostConfiguration host = TarrowHostConfiguration::singleModule(configuration);
+                host.showsMenuBarExtra = false;
+                return host;
+            },
+            directAreaViews());
+        ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::compact; }));
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        pause(100);
+        platform.reset();
+    }
+
+    TarrowState state() { return delegate->coordinator().tarrowState(); }
+
+    TemporaryFolder folder;
+    std::unique_ptr<LinuxTarrowPlatform> platform;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ShellInProcess, TheDefaultShortcutExpandsAndCompactsThePanel)
+{
+    EXPECT_EQ(delegate->coordinator().appState().hotkey(), TarrowHotkey::default_());
+    EXPECT_FALSE(delegate->coordinator().appState().globalHotkeyRegistrationFailure().has_value());
+    pause(1200);
+    saveScreenshot("shell-demo-compact");
+
+    xdotool({"key", "ctrl+alt+space"});
+    ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
+    pause(1500);
+    saveScreenshot("shell-demo-expanded");
+
+    xdotool({"key", "ctrl+alt+space"});
+    ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::compact; }));
+}
+
+TEST_F(ShellInProcess, AHeldShortcutTogglesOnce)
+{
+    xdotool({"keydown", "ctrl+alt+space"});
+    pause(1000);
+    xdotool({"keyup", "ctrl+alt+space"});
+    ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
+    pause(1500);
+    EXPECT_EQ(state(), TarrowState::expanded) << "the key's repeats toggle nothing";
+}
+
+TEST_F(ShellInProcess, AShortcutTheWindowManagerHoldsIsRefusedAndTheOldOneStillWorks)
+{
+    const TarrowHotkey altSpace{.keyCode = 49, .carbonModifiers = TarrowHotkey::optionMask, .keySymbol = "Space"};
+    const HotkeyRebindResult result = delegate->coordinator().rebindGlobalHotkey(altSpace);
+    EXPECT_EQ(result, HotkeyRebindResult::rejected("Alt+Space is unavailable. Choose another shortcut."));
+    EXPECT_EQ(delegate->coordinator().appState().hotkey(), TarrowHotkey::default_());
+
+    xdotool({"key", "ctrl+alt+space"});
+    EXPECT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
+}
+
+} // namespace

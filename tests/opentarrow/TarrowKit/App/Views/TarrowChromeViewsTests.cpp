@@ -1,0 +1,336 @@
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/TarrowPreferenceStorage.h"
+#include "TarrowKit/App/Views/ModuleSwitcherMenu.h"
+#include "TarrowKit/App/Views/Shared/HeaderGlyphButton.h"
+#include "TarrowKit/App/Views/Shared/HeaderIcon.h"
+#include "TarrowKit/App/Views/Shared/SettingActionLine.h"
+#include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
+#include "TarrowKit/App/Views/TarrowTopBar.h"
+#include "TarrowKit/App/Views/TarrowTopBarModel.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "fake/InMemoryUserDefaults.h"
+#include "fake/ManualClock.h"
+#include "ManualTime.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using LeadingState = TarrowTopBarModel::LeadingState;
+
+void click(QWidget* widget, QPointF at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+class TarrowChromeViewsTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TarrowPreferenceStorage::install(defaults);
+        state = std::make_unique<AppState>();
+    }
+
+    static void settle() { QCoreApplication::processEvents(); }
+
+    InMemoryUserDefaults defaults;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(TarrowChromeViewsTests, TheLeadingClusterFollowsViewModeCrumbAndSwitcher)
+{
+    const struct {
+        const char* name;
+        TarrowViewMode mode;
+        std::optional<std::string> crumb;
+        bool switcher;
+        LeadingState expected;
+        std::optional<std::string> breadcrumb;
+        bool framed;
+    } cases[] = {
+        {"root", TarrowViewMode::home, std::nullopt, false, LeadingState::root, std::nullopt, false},
+        {"empty crumb is none", TarrowViewMode::home, "", false, LeadingState::root, std::nullopt, false},
+        {"root with switcher", TarrowViewMode::home, std::nullopt, true, LeadingState::rootWithSwitcher, std::nullopt, false},
+        {"crumb", TarrowViewMode::home, "Safari", true, LeadingState::crumb, "Safari", true},
+        {"settings hides the crumb", TarrowViewMode::settings, "Safari", false, LeadingState::settings, "Settings", false},
+    };
+    for (const auto& row : cases) {
+        state->viewMode = row.mode;
+        state->moduleBreadcrumb = row.crumb;
+        const TarrowTopBarModel model =
+            TarrowTopBarModel::make(*state, "History", true, row.switcher, TarrowChromeLabels::default_());
+        EXPECT_EQ(model.leadingState, row.expected) << row.name;
+        EXPECT_EQ(model.breadcrumb, row.breadcrumb) << row.name;
+        EXPECT_EQ(model.breadcrumbIsFramed, row.framed) << row.name;
+        EXPECT_EQ(model.gearIsActive, row.mode == TarrowViewMode::settings) << row.name;
+    }
+
+    TarrowAppearancePreferences preferences = state->appearancePreferences();
+    preferences.keepTarrowOpen = true;
+    state->replaceAppearancePreferences(preferences);
+    const TarrowTopBarModel open = TarrowTopBarModel::make(*state, "", false, false, TarrowChromeLabels::default_());
+    EXPECT_EQ(open.padlockSymbol, "lock.fill");
+    EXPECT_TRUE(open.padlockIsActive);
+    EXPECT_FALSE(open.showsGear);
+}
+
+TEST_F(TarrowChromeViewsTests, TheSwitcherChecksTheActiveModuleAndMarksThoseAskingForAttention)
+{
+    std::vector<std::string> switched;
+    TarrowModuleSwitcher switcher{{TarrowModuleDescriptor("a", "Alpha", "house", Qt::red),
+                                   TarrowModuleDescriptor("b", "Beta", "text.bubble", Qt::red),
+                                   TarrowModuleDescriptor("c", "Gamma", "sparkles", Qt::red)},
+                                  "a",
+                                  {"a", "b"},
+                                  [&](const std::string& id) { switched.push_back(id); }};
+    const std::vector<TarrowTopBarModel::SwitcherEntry> expected{
+        {"a", "Alpha", "checkmark"}, {"b", "Beta  •", "text.bubble"}, {"c", "Gamma", "sparkles"}};
+    EXPECT_EQ(TarrowTopBarModel::switcherEntries(switcher), expected);
+
+    ModuleSwitcherMenu menu(switcher, "gearshape", "Home", TarrowResolvedTheme::environmentDefault(), {});
+    EXPECT_EQ(menu.labelIcon(), std::optional<std::string>("house"));
+    EXPECT_EQ(menu.labelTitle(), "Alpha");
+    EXPECT_EQ(menu.toolTip(), "Switch module");
+    std::unique_ptr<QMenu> built(menu.makeMenu(nullptr));
+    ASSERT_EQ(built->actions().size(), 3);
+    built->actions().at(0)->trigger(); // the active module still switches
+    EXPECT_EQ(switched, std::vector<std::string>{"a"});
+
+    switcher.activeID = "missing";
+    menu.setSwitcher(switcher);
+    EXPECT_EQ(menu.labelIcon(), std::optional<std::string>("gearshape"));
+    EXPECT_EQ(menu.labelTitle(), "Home");
+}
+
+TEST_F(TarrowChromeViewsTests, AHeaderGlyphIsActiveColourElseFadedPrimaryUnderThePointerElseInactive)
+{
+    const TarrowEnvironmentValues& environment = TarrowEnvironmentValues::defaults();
+    const QColor accent(Qt::red);
+    QColor hovered = environment.theme.primaryLabel;
+    hovered.setAlphaF(hovered.alphaF() * 0.92f);
+    EXPECT_EQ(HeaderGlyphButton::foreground(true, accent, true, environment), accent);
+    EXPECT_EQ(HeaderGlyphButton::foreground(true, accent, false, environment), accent);
+    EXPECT_EQ(HeaderGlyphButton::foreground(false, accent, true, environment), hovered);
+    EXPECT_EQ(HeaderGlyphButton::foreground(false, accent, false, environment), environment.theme.headerInactiveIcon);
+
+    int clicks = 0;
+    HeaderIcon icon("lock.open", false, accent, "Stay expanded after hover", [&] { ++clicks; });
+    EXPECT_EQ(icon.sizeHint(), QSize(24, 24));
+    EXPECT_TRUE(icon.toolTip().contains("Stay expanded after hover"));
+    icon.resize(24, 24);
+    click(&icon, QPointF(12, 12));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(TarrowChromeViewsTests, TheTopBarPlacesItsClustersAndItsButtonsAct)
+{
+    Published<bool> hovered{false};
+    int keepOpenToggles = 0;
+    TarrowTopBar::Inputs inputs;
+    inputs.chromeInteractionAccent = Qt::blue;
+    inputs.isHomeIconHovered = &hovered;
+    inputs.toggleKeepOpen = [&] { ++keepOpenToggles; };
+    inputs.leadingTitle = [](const AppState&) { return std::string("History"); };
+    inputs.leadingIcon = "text.alignleft";
+    TarrowTopBar bar(*state, inputs);
+    bar.resize(520, 24);
+    EXPECT_EQ(bar.sizeHint().height(), 24);
+    TarrowTopBar::Layout placed = bar.layout();
+    EXPECT_EQ(placed.gear.right(), 520);
+    EXPECT_EQ(placed.gear.left() - placed.padlock.right(), 4);
+    EXPECT_EQ(placed.padlock.size(), QSizeF(24, 24));
+    EXPECT_EQ(placed.gear.size(), QSizeF(24, 24));
+
+    // No settings request: the gear toggles the settings and clears the status.
+    state->showStatus("Saved", TarrowStatusSeverity::success);
+    bar.gear()->click();
+    settle();
+    EXPECT_EQ(state->viewMode(), TarrowViewMode::settings);
+    EXPECT_FALSE(state->status().has_value());
+    EXPECT_TRUE(bar.gear()->isActive());
+    placed = bar.layout();
+    EXPECT_EQ(placed.chevron.left() - placed.leadingCluster.right(), 8);
+    EXPECT_EQ(placed.breadcrumb.left() - placed.chevron.right(), 8);
+
+    // Settings over a crumb: one back returns to the crumb, a second clears it.
+    state->moduleBreadcrumb = std::string("A source application with a long name");
+    settle();
+    EXPECT_EQ(bar.model().breadcrumb, std::optional<std::string>("Settings"));
+    bar.backAffordance()->click();
+    settle();
+    EXPECT_EQ(bar.model().leadingState, LeadingState::crumb);
+    EXPECT_EQ(bar.layout().breadcrumb.width(), 140);
+    bar.backAffordance()->click();
+    settle();
+    EXPECT_EQ(bar.model().leadingState, LeadingState::root);
+
+    bar.padlock()->click();
+    EXPECT_EQ(keepOpenToggles, 1);
+}
+
+TEST_F(TarrowChromeViewsTests, ThePadlockReplacesItsSymbolWhenKeepOpenFlips)
+{
+    ManualClock clock;
+    TarrowFrameClock frameClock(clock);
+    Published<bool> hovered{false};
+    TarrowTopBar::Inputs inputs;
+    inputs.frameClock = &frameClock;
+    inputs.isHomeIconHovered = &hovered;
+    auto bar = std::make_unique<TarrowTopBar>(*state, inputs);
+    TarrowAppearancePreferences preferences = state->appearancePreferences();
+    preferences.keepTarrowOpen = true;
+    state->replaceAppearancePreferences(preferences);
+    settle();
+    EXPECT_EQ(bar->padlock()->systemName(), "lock.fill");
+    EXPECT_TRUE(bar->padlock()->isActive());
+    EXPECT_TRUE(bar->padlock()->isReplacingSymbol());
+
+    // The hover title and a module's crumb come and go as moving pictures.
+    bar->resize(400, 24);
+    bar->show();
+    state->moduleBreadcrumb = std::string("Notes");
+    settle();
+    EXPECT_TRUE(bar->isTransitioning());
+    advanceInSteps(clock, 0.5);
+    EXPECT_FALSE(bar->isTransitioning());
+    // Waits the bar's end cancels finish while the clock is there.
+    bar.reset();
+    settle();
+}
+
+TEST_F(TarrowChromeViewsTests, AHostSettingsRequestIsCalledInsteadAndWithoutAGearThePadlockIsLast)
+{
+    int requests = 0;
+    TarrowTopBar::Inputs inputs;
+    inputs.onSettingsRequest = [&] { ++requests; };
+    TarrowTopBar bar(*state, inputs);
+    bar.resize(400, 24);
+    bar.gear()->click();
+    settle();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(state->viewMode(), TarrowViewMode::home);
+
+    inputs.showsSettings = false;
+    inputs.onSettingsRequest = nullptr;
+    TarrowTopBar noGear(*state, inputs);
+    noGear.resize(400, 24);
+    EXPECT_TRUE(noGear.gear()->isHidden());
+    EXPECT_EQ(noGear.layout().padlock.right(), 400);
+}
+
+TEST_F(TarrowChromeViewsTests, TheIntrinsicBarNeverRunsTheTrailingClusterOverTheLeadingRow)
+{
+    TarrowTopBar::Inputs inputs;
+    inputs.width = TarrowTopBarConfiguration::Width::intrinsic;
+    state->moduleBreadcrumb = std::string("Crumb");
+    settle();
+    TarrowTopBar intrinsic(*state, inputs);
+    intrinsic.resize(100, 24);
+    EXPECT_GE(intrinsic.layout().padlock.left(), intrinsic.layout().breadcrumb.right() + 8);
+
+    inputs.width = TarrowTopBarConfiguration::Width::contentColumn;
+    TarrowTopBar column(*state, inputs);
+    column.resize(100, 24);
+    EXPECT_EQ(column.layout().gear.right(), 100);
+}
+
+TEST_F(TarrowChromeViewsTests, TheBannerWrapsKeepsItsGlyphAndDismissAtTheTopAndDismissClears)
+{
+    TarrowTransientStatusBanner banner(*state, TarrowResolvedTheme::environmentDefault());
+    EXPECT_EQ(banner.heightForWidth(400), 0);
+
+    state->showStatus("", TarrowStatusSeverity::info);
+    const TarrowTransientStatusBanner::Layout empty = banner.layout(400);
+    EXPECT_GT(banner.heightForWidth(400), 0);
+    EXPECT_EQ(empty.glyph.left(), 10);
+    EXPECT_EQ(empty.glyph.top(), 8);
+    EXPECT_EQ(empty.dismiss, QRectF(400 - 10 - 18, 7, 18, 18));
+
+    state->showStatus("One line", TarrowStatusSeverity::error);
+    const int oneLine = banner.heightForWidth(400);
+    std::string longMessage;
+    for (int word = 0; word < 60; ++word) {
+        longMessage += "message ";
+    }
+    state->showStatus(longMessage + "\nand a last line", TarrowStatusSeverity::warning);
+    const TarrowTransientStatusBanner::Layout wrapped = banner.layout(400);
+    EXPECT_GT(banner.heightForWidth(400), oneLine * 2);
+    EXPECT_EQ(wrapped.glyph.top(), 8);
+    EXPECT_EQ(wrapped.dismiss.top(), 7);
+    EXPECT_EQ(wrapped.height, wrapped.message.height() + 14);
+
+    banner.dismissButton()->click();
+    EXPECT_FALSE(state->status().has_value());
+    EXPECT_EQ(banner.heightForWidth(400), 0);
+}
+
+TEST_F(TarrowChromeViewsTests, TheBannerMovesInFromTheTopAndFadesOutOnTheFrameClock)
+{
+    ManualClock clock;
+    TarrowFrameClock frameClock(clock);
+    auto column = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(column.get());
+    auto* banner = new TarrowTransientStatusBanner(*state, TarrowResolvedTheme::environmentDefault());
+    banner->animateWith(frameClock);
+    layout->addWidget(banner);
+    column->resize(400, 200);
+    column->show();
+    EXPECT_TRUE(banner->isHidden());
+
+    state->showStatus("Saved.", TarrowStatusSeverity::success);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->isTransitioning());
+    advanceInSteps(clock, 1.0);
+    EXPECT_FALSE(banner->isTransitioning());
+
+    // Another status replaces the text in place.
+    state->showStatus("Saved again.", TarrowStatusSeverity::success);
+    EXPECT_FALSE(banner->isTransitioning());
+
+    state->status = std::nullopt;
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_TRUE(banner->isTransitioning());
+    advanceInSteps(clock, 1.0);
+    EXPECT_FALSE(banner->isTransitioning());
+    // Waits the banner's end cancels finish while the clock is there.
+    column.reset();
+    settle();
+}
+
+TEST_F(TarrowChromeViewsTests, TheActionLineTurnsAccentUnderThePointerAndCutsItsDetailAfterTwoLines)
+{
+    int runs = 0;
+    const QString detail = QString("word ").repeated(200);
+    SettingActionLine line("pin", "Keep the panel open", detail, Qt::green, [&] { ++runs; });
+    line.resize(300, line.heightForWidth(300));
+    const TarrowEnvironmentValues& environment = TarrowEnvironmentValues::defaults();
+    EXPECT_EQ(line.iconColor(), environment.theme.headerInactiveIcon);
+    EXPECT_EQ(line.titleColor(), environment.theme.primaryLabel);
+    QEnterEvent enter(QPointF(290, 5), QPointF(290, 5), QPointF(290, 5));
+    QCoreApplication::sendEvent(&line, &enter);
+    EXPECT_EQ(line.iconColor(), QColor(Qt::green));
+    EXPECT_EQ(line.titleColor(), QColor(Qt::green));
+
+    const SettingActionLine::Layout placed = line.layout(300);
+    ASSERT_EQ(placed.detailLines.size(), 2);
+    EXPECT_TRUE(placed.detailLines.back().endsWith(QChar(0x2026)));
+    EXPECT_EQ(placed.title.left(), 18 + 10);
+    EXPECT_EQ(placed.title.top(), 4);
+    EXPECT_EQ(placed.detail.top() - placed.title.bottom(), 2);
+
+    // The empty space right of the text and the padding take the click.
+    click(&line, QPointF(295, 1));
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace
