@@ -1,0 +1,14 @@
+#pragma once
+
+#include "App/AppRuntimeEnvironment.h"
+#include "TarrowKit/App/TarrowConfiguration.h"
+
+// Makes the one runtime and the panel shell's configuration around it. Every closure stored in
+// the configuration holds the runtime, so the shell, which keeps the configuration for the
+// process's life, keeps it alive. Main thread only.
+class AppBootstrap {
+public:
+    AppBootstrap() = delete;
+
+    static TarrowConfiguration makeConfiguration(AppRuntimeEnvironment environment);
+};

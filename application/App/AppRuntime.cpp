@@ -1,0 +1,502 @@
+#include "App/AppRuntime.h"
+
+#include "DoubleCopyKit/CopiedContentClassifier.h"
+#include "DoubleCopyKit/PasteboardCopySourceResolver.h"
+#include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
+#include "Domain/AIConnectionOptionSelection.h"
+#include "OrvaneCore/FileOrvaneHistoryStore.h"
+#include "Services/ImagePayloadPreprocessor.h"
+#include "Services/OrvaneHistoryLocation.h"
+#include "Support/DetachedTask.h"
+#include "TarrowKit/App/AppCoordinator.h"
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/CoordinatorBox.h"
+#include "TarrowKit/System/TarrowHotkey.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr int maximumPreparedFiles = 12;
+constexpr std::int64_t maximumTextFileBytes = 20'971'520;
+constexpr std::int64_t maximumPreparedCharacters = 200'000;
+constexpr double doubleCopyPollingInterval = 0.05;
+
+// The default shortcut of earlier versions, Ctrl+Alt+";".
+bool isLegacyDefaultHotkey(const TarrowHotkey& hotkey)
+{
+    return hotkey.keyCode == 41 && hotkey.carbonModifiers == 0x900 && hotkey.keySymbol == ";";
+}
+
+// `callback` with the runtime, while it lives.
+template <typename... Arguments>
+auto whileAlive(AppRuntime* runtime, LifetimeGuard::Watcher watcher, void (AppRuntime::*method)(Arguments...))
+{
+    return [runtime, watcher = std::move(watcher), method](auto&&... arguments) {
+        if (watcher.isAlive()) {
+            (runtime->*method)(std::forward<decltype(arguments)>(arguments)...);
+        }
+    };
+}
+
+} // namespace
+
+AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
+    : environment_(std::move(environment)),
+      finderServiceCoordinator_(environment_.servicesChannel),
+      preferences_(environment_.defaults),
+      analyticsInvocationMetadata_(environment_.screens, environment_.displayIdentities),
+      chatCompletionsClient_(environment_.transport),
+      responsesClient_(environment_.transport),
+      claudeClient_(environment_.transport),
+      geminiClient_(environment_.transport),
+      tokenClient_(environment_.transport),
+      modelsClient_(environment_.transport),
+      aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock),
+      requestFactory_(preferences_),
+      modelFactory_(aiConfiguration_, aiConfiguration_, chatCompletionsClient_, responsesClient_, claudeClient_,
+                    geminiClient_, environment_.clock),
+      generationService_(generationRuntime_, modelFactory_),
+      imagePreparation_(imageRuntime_, modelFactory_),
+      contentPreparationCoordinator_(FileContentPreparationService(maximumPreparedFiles, maximumTextFileBytes,
+                                                                   maximumPreparedCharacters, imagePreparation_,
+                                                                   ImagePayloadPreprocessor::standard()))
+{
+    OrvaneHistoryStoring* historyStore = environment_.historyStore;
+    if (historyStore == nullptr) {
+        historyStore_ = std::make_unique<FileOrvaneHistoryStore>(environment_.historyFolder.empty()
+                                                                     ? OrvaneHistoryLocation::defaultDirectory()
+                                                                     : environment_.historyFolder);
+        historyStore = historyStore_.get();
+    }
+    OrvaneGenerating& generator = environment_.generator ? *environment_.generator : generationService_;
+    model_ = std::make_unique<OrvaneAppModel>(
+        generator, *historyStore, requestFactory_, environment_.clock,
+        [this, watcher = lifetime_.watcher()] {
+            return watcher.isAlive() ? invocationMetadata(OrvaneTriggerSource::manual)
+                                     : OrvaneInvocationMetadata{OrvaneTriggerSource::manual, OrvanePresentation::floating};
+        },
+        nullptr, nullptr, nullptr, nullptr);
+
+    subscriptions_.push_back(preferences_.doubleCopyInterval.sinkRemovingDuplicates(
+        [this, watcher = lifetime_.watcher()](double interval) {
+            if (watcher.isAlive() && doubleCopyMonitor_) {
+                doubleCopyMonitor_->updateConfiguration(DoubleCopyConfiguration(interval, doubleCopyPollingInterval));
+            }
+        }));
+    subscriptions_.push_back(aiConfiguration_.lastChatGPTLoginSuccess.observe(
+        [this, watcher = lifetime_.watcher()](const std::optional<ChatGPTLoginSuccess>& success) {
+            if (watcher.isAlive() && success) {
+                handleChatGPTLoginSuccess(*success);
+            }
+        }));
+}
+
+AppRuntime::~AppRuntime()
+{
+    // The monitor and the windows call back into the stores: they go first.
+    doubleCopyMonitor_.reset();
+    settingsWindow_.reset();
+    onboardingWindow_.reset();
+    subscriptions_.clear();
+}
+
+AppCoordinator* AppRuntime::coordinator() const
+{
+    return coordinatorBox_ ? coordinatorBox_->coordinator() : nullptr;
+}
+
+OrvaneInvocationMetadata AppRuntime::invocationMetadata(OrvaneTriggerSource trigger) const
+{
+    return OrvaneInvocationMetadata{trigger, analyticsInvocationMetadata_.resolvedPresentation()};
+}
+
+// Attachment.
+
+void AppRuntime::attach(AppCoordinator& coordinator)
+{
+    if (doubleCopyMonitor_) {
+        return;
+    }
+    coordinatorBox_ = coordinator.box();
+    analyticsInvocationMetadata_.setCoordinatorBox(coordinatorBox_);
+    AppState& appState = coordinator.appState();
+
+    startContentPreparationServices();
+    migrateLegacyDefaultHotkeyIfNeeded(appState);
+
+    // The panel is dark and solid at every start, whatever was stored.
+    TarrowAppearancePreferences appearance = appState.appearancePreferences();
+    appearance.chromePalette = TarrowChromePalette::dark;
+    appearance.surfaceStyle = TarrowSurfaceStyle::solid;
+    appState.replaceAppearancePreferences(appearance);
+
+    bindPresentationState(coordinator);
+    refreshChatGPTModels();
+
+    doubleCopyMonitor_ = std::make_unique<PasteboardDoubleCopyMonitor>(
+        DoubleCopyConfiguration(preferences_.doubleCopyInterval(), doubleCopyPollingInterval),
+        PasteboardDoubleCopyMonitor::Ports{.pasteboard = environment_.pasteboard,
+                                           .keyboard = environment_.keyboard,
+                                           .applications = environment_.applications,
+                                           .clock = environment_.clock,
+                                           .makeTimer = environment_.makeTimer},
+        false, nullptr, whileAlive(this, lifetime_.watcher(), &AppRuntime::handleDoubleCopy));
+    doubleCopyMonitor_->start();
+
+    OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(appState);
+    if (onboarding && !preferences_.hasCompletedOnboarding()) {
+        onboarding->show(OnboardingStep::welcome);
+    }
+}
+
+void AppRuntime::migrateLegacyDefaultHotkeyIfNeeded(AppState& appState)
+{
+    if (environment_.defaults.boolValue(hotkeyMigrationKey).value_or(false)) {
+        return;
+    }
+    if (isLegacyDefaultHotkey(appState.hotkey())) {
+        appState.replaceHotkey(TarrowHotkey::default_());
+    }
+    environment_.defaults.trySet(hotkeyMigrationKey, UserDefaultsValue{true});
+}
+
+void AppRuntime::refreshChatGPTModels()
+{
+    startDetached([runtime = this, watcher = lifetime_.watcher()] { return runModelRefresh(runtime, watcher); });
+}
+
+QCoro::Task<> AppRuntime::runModelRefresh(AppRuntime* runtime, LifetimeGuard::Watcher watcher)
+{
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    try {
+        QCoro::Task<bool> refresh = runtime->aiConfiguration_.refreshChatGPTModels();
+        const bool refreshed = co_await std::move(refresh);
+        if (refreshed && watcher.isAlive()) {
+            runtime->preferences_.reconcileChatGPTModelSelection(runtime->aiConfiguration_.chatGPTModels());
+        }
+    } catch (const std::exception&) {
+        // The store reports its own failures.
+    }
+}
+
+// Copy intake.
+
+bool AppRuntime::activeAIConnectionIsReady() const
+{
+    if (connectionOption(preferences_) == AIConnectionOption::chatGPT) {
+        return std::holds_alternative<ChatGPTConnectionState::Connected>(aiConfiguration_.openAIChatGPTConnection().value);
+    }
+    return aiConfiguration_.configuredTokenProviders().contains(preferences_.provider());
+}
+
+bool AppRuntime::ensureActiveAIConnectionIsReady()
+{
+    if (activeAIConnectionIsReady()) {
+        return true;
+    }
+    if (AppCoordinator* shell = coordinator()) {
+        if (OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(shell->appState())) {
+            onboarding->show(OnboardingStep::ai);
+        }
+    }
+    return false;
+}
+
+void AppRuntime::cancelContentPreparation()
+{
+    contentPreparationCoordinator_.cancel();
+    if (std::holds_alternative<OrvaneTriggerPhase::Preparing>(model_->triggerPhase().value)) {
+        model_->triggerPhase = OrvaneTriggerPhase{OrvaneTriggerPhase::Idle{}};
+    }
+}
+
+void AppRuntime::handleDoubleCopy(const DoubleCopyEvent& event)
+{
+    const auto* text = std::get_if<CopiedPasteboardPayload::Text>(&event.payload.value);
+    if (text == nullptr) {
+        startPreparation(event);
+        return;
+    }
+    const CopiedContentType type = CopiedContentClassifier::classify(text->text);
+    if (type == CopiedContentType::phoneNumber || type == CopiedContentType::email) {
+        return;
+    }
+    const CopyMetadata metadata{.sourceApplication = event.sourceApplication,
+                                .contentType = type == CopiedContentType::link ? CopiedContentType::link
+                                                                               : CopiedContentType::text};
+    if (!ensureActiveAIConnectionIsReady()) {
+        return;
+    }
+    cancelContentPreparation();
+    const OrvaneAction action = preferences_.defaultAction();
+    const OrvaneInvocationMetadata invocation = invocationMetadata(OrvaneTriggerSource::doubleCopy);
+    OrvaneGenerationMetadata generationMetadata = requestFactory_.generationMetadata(action);
+    if (AppCoordinator* shell = coordinator()) {
+        shell->appState().showHome();
+    }
+    shouldPresentTriggeredResult_ = true;
+    model_->processNew(text->text, metadata, std::move(generationMetadata), invocation);
+    if (AppCoordinator* shell = coordinator()) {
+        shell->compactTarrow();
+    }
+}
+
+void AppRuntime::startPreparation(const DoubleCopyEvent& event)
+{
+    if (!activeAIConnectionIsReady()) {
+        if (AppCoordinator* shell = coordinator()) {
+            if (OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(shell->appState())) {
+                onboarding->show(OnboardingStep::ai);
+            }
+        }
+        return;
+    }
+    cancelContentPreparation();
+    PreparedContentContext context{.sourceApplication = event.sourceApplication,
+                                   .generationMetadata = requestFactory_.generationMetadata(preferences_.defaultAction()),
+                                   .invocationMetadata = invocationMetadata(OrvaneTriggerSource::doubleCopy)};
+    if (const auto* files = std::get_if<CopiedPasteboardPayload::FileURLs>(&event.payload.value)) {
+        contentPreparationCoordinator_.prepareFiles(files->urls, std::move(context));
+    } else if (const auto* image = std::get_if<CopiedPasteboardPayload::ImageData>(&event.payload.value)) {
+        contentPreparationCoordinator_.prepareImage(image->bytes, image->typeIdentifier, std::move(context));
+    }
+}
+
+void AppRuntime::startContentPreparationServices()
+{
+    contentPreparationCoordinator_.onEvent = whileAlive(this, lifetime_.watcher(), &AppRuntime::handlePreparedContentEvent);
+    finderServiceCoordinator_.start(whileAlive(this, lifetime_.watcher(), &AppRuntime::summarizeFilesFromOutside),
+                                    [resolver = std::make_shared<PasteboardCopySourceResolver>(environment_.applications)] {
+                                        return resolver->frontmostSource();
+                                    });
+}
+
+void AppRuntime::summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)
+{
+    cancelContentPreparation();
+    PreparedContentContext context{.sourceApplication = std::move(source),
+                                   .generationMetadata = requestFactory_.generationMetadata(OrvaneAction::summarize),
+                                   .invocationMetadata = invocationMetadata(OrvaneTriggerSource::manual)};
+    contentPreparationCoordinator_.prepareFiles(std::move(fileURLs), std::move(context));
+}
+
+void AppRuntime::handlePreparedContentEvent(const PreparedContentEvent& event)
+{
+    if (const auto* preparing = std::get_if<PreparedContentEvent::Preparing>(&event.value)) {
+        beginPreparingContent(preparing->context);
+    } else if (const auto* ready = std::get_if<PreparedContentEvent::Ready>(&event.value)) {
+        presentPreparedContent(ready->content, ready->context);
+    } else if (const auto* failed = std::get_if<PreparedContentEvent::Failed>(&event.value)) {
+        handlePreparationFailure(failed->message);
+    }
+}
+
+void AppRuntime::beginPreparingContent(const PreparedContentContext& context)
+{
+    if (AppCoordinator* shell = coordinator()) {
+        shell->appState().showHome();
+    }
+    shouldPresentTriggeredResult_ = true;
+    model_->beginPreparing(context.generationMetadata.promptPreferences.action());
+    if (AppCoordinator* shell = coordinator()) {
+        shell->compactTarrow();
+    }
+}
+
+void AppRuntime::presentPreparedContent(const PreparedContent& content, const PreparedContentContext& context)
+{
+    const bool shouldPresent = shouldPresentTriggeredResult_;
+    if (AppCoordinator* shell = coordinator()) {
+        shell->appState().showHome();
+    }
+    shouldPresentTriggeredResult_ = shouldPresent;
+    model_->processNew(content.text,
+                       CopyMetadata{.sourceApplication = context.sourceApplication, .contentType = content.contentType},
+                       context.generationMetadata, context.invocationMetadata);
+    if (AppCoordinator* shell = coordinator()) {
+        shell->compactTarrow();
+        if (!content.skippedFileNames.empty()) {
+            shell->appState().setErrorMessage(skippedFilesMessage(content.skippedFileNames));
+        }
+    }
+}
+
+void AppRuntime::handlePreparationFailure(const std::string& message)
+{
+    const bool shouldPresent = shouldPresentTriggeredResult_;
+    if (std::holds_alternative<OrvaneTriggerPhase::Preparing>(model_->triggerPhase().value)) {
+        model_->triggerPhase = OrvaneTriggerPhase{OrvaneTriggerPhase::Idle{}};
+    }
+    model_->route = OrvaneRoute::history;
+    if (shouldPresent) {
+        showUnattendedHome();
+    }
+    setStatusMessage(message);
+}
+
+void AppRuntime::setStatusMessage(std::optional<std::string> message)
+{
+    if (AppCoordinator* shell = coordinator()) {
+        shell->appState().setErrorMessage(std::move(message));
+    }
+}
+
+std::string AppRuntime::skippedFilesMessage(const std::vector<std::string>& names)
+{
+    std::string message = "Skipped unreadable files: ";
+    const std::size_t shown = std::min<std::size_t>(names.size(), 3);
+    for (std::size_t index = 0; index < shown; ++index) {
+        message += (index == 0 ? "" : ", ") + names[index];
+    }
+    if (names.size() > shown) {
+        return message + ", and " + std::to_string(names.size() - shown) + " more.";
+    }
+    return message + ".";
+}
+
+// Presentation.
+
+void AppRuntime::bindPresentationState(AppCoordinator& coordinator)
+{
+    subscriptions_.push_back(model_->triggerPhase.sinkRemovingDuplicates(
+        [this, watcher = lifetime_.watcher()](const OrvaneTriggerPhase& phase) {
+            if (!watcher.isAlive() || !shouldPresentTriggeredResult_) {
+                return;
+            }
+            if (std::holds_alternative<OrvaneTriggerPhase::Result>(phase.value)
+                || std::holds_alternative<OrvaneTriggerPhase::Failure>(phase.value)) {
+                shouldPresentTriggeredResult_ = false;
+                showUnattendedHome();
+            } else if (std::holds_alternative<OrvaneTriggerPhase::Idle>(phase.value)) {
+                shouldPresentTriggeredResult_ = false;
+            }
+        }));
+    subscriptions_.push_back(coordinator.tarrowStateChanges().sinkRemovingDuplicates(
+        [this, watcher = lifetime_.watcher()](TarrowState state) {
+            if (!watcher.isAlive() || state != TarrowState::hidden) {
+                return;
+            }
+            const auto& phase = model_->triggerPhase().value;
+            if (std::holds_alternative<OrvaneTriggerPhase::Preparing>(phase)
+                || std::holds_alternative<OrvaneTriggerPhase::Processing>(phase)) {
+                shouldPresentTriggeredResult_ = false;
+            }
+        }));
+    subscriptions_.push_back(model_->historyPersistenceNotice.observe(
+        [box = coordinatorBox_](const std::optional<std::string>& notice) {
+            AppCoordinator* shell = box->coordinator();
+            if (shell && notice) {
+                shell->appState().setErrorMessage(*notice);
+            }
+        }));
+}
+
+void AppRuntime::showUnattendedHome()
+{
+    AppCoordinator* shell = coordinator();
+    if (shell == nullptr) {
+        return;
+    }
+    // The home switch clears the status; a notice raised while the result was made (skipped
+    // files, a history problem) would otherwise vanish unseen as the panel opens.
+    const std::optional<TarrowStatus> status = shell->appState().status();
+    if (preferences_.automaticallyClosesUnattendedResults()) {
+        const double seconds = std::round(preferences_.unattendedResultTimeout());
+        shell->showHome(TarrowExpansionBehavior::unattended(secondsDuration(seconds)));
+    } else {
+        shell->showHome(TarrowExpansionBehavior::userInitiated());
+    }
+    if (status) {
+        shell->appState().status = status;
+    }
+}
+
+SettingsWindowPresenting* AppRuntime::prepareSettingsWindow(AppState& appState)
+{
+    if (!settingsWindow_ && environment_.makeSettingsWindow) {
+        settingsWindow_ = environment_.makeSettingsWindow(*this, appState);
+    }
+    return settingsWindow_.get();
+}
+
+OnboardingWindowPresenting* AppRuntime::prepareOnboardingWindow(AppState& appState)
+{
+    if (!onboardingWindow_ && environment_.makeOnboardingWindow) {
+        onboardingWindow_ = environment_.makeOnboardingWindow(*this, appState);
+    }
+    return onboardingWindow_.get();
+}
+
+void AppRuntime::showSettings()
+{
+    AppCoordinator* shell = coordinator();
+    if (shell == nullptr) {
+        return;
+    }
+    if (SettingsWindowPresenting* settings = prepareSettingsWindow(shell->appState())) {
+        settings->bringForward();
+    }
+    shell->hideTarrow();
+}
+
+void AppRuntime::setKeepTarrowOpen(bool keepOpen)
+{
+    if (AppCoordinator* shell = coordinator()) {
+        shell->setKeepTarrowOpen(keepOpen);
+    }
+}
+
+void AppRuntime::showOnboardingFromSettings()
+{
+    if (settingsWindow_) {
+        settingsWindow_->close();
+    }
+    if (AppCoordinator* shell = coordinator()) {
+        if (OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(shell->appState())) {
+            onboarding->show(OnboardingStep::welcome);
+        }
+    }
+}
+
+void AppRuntime::resetAllSettings()
+{
+    if (AppCoordinator* shell = coordinator()) {
+        shell->resetAllSettingsToDefaults();
+    }
+    handleSettingsReset();
+}
+
+void AppRuntime::handleSettingsReset()
+{
+    if (AppCoordinator* shell = coordinator()) {
+        AppState& appState = shell->appState();
+        TarrowAppearancePreferences appearance = appState.appearancePreferences();
+        appearance.chromePalette = TarrowChromePalette::dark;
+        appearance.surfaceStyle = TarrowSurfaceStyle::solid;
+        appState.replaceAppearancePreferences(appearance);
+    }
+    preferences_.resetProductSettings();
+}
+
+void AppRuntime::handleChatGPTLoginSuccess(const ChatGPTLoginSuccess& success)
+{
+    refreshChatGPTModels();
+    switch (success.source) {
+    case ChatGPTLoginSource::settings:
+        if (settingsWindow_ && settingsWindow_->isWindowVisible()) {
+            settingsWindow_->bringForward();
+        } else {
+            showSettings();
+        }
+        break;
+    case ChatGPTLoginSource::onboarding:
+        if (onboardingWindow_) {
+            onboardingWindow_->raiseAfterSignIn();
+        }
+        break;
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "AI/OrvaneGenerationService.h"
+#include "AI/OrvaneImagePreparationService.h"
+#include "AI/OrvaneModelFactory.h"
+#include "AIRuntimeKit/SingleTurnAIRuntime.h"
+#include "Analytics/AnalyticsInvocationMetadataResolver.h"
+#include "App/AppRuntimeEnvironment.h"
+#include "App/ContentPreparationCoordinator.h"
+#include "App/FinderServiceCoordinator.h"
+#include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
+#include "ChatGPTAuthKit/HTTPChatGPTResponsesClient.h"
+#include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
+#include "ClaudeModel/HTTPClaudeMessagesClient.h"
+#include "DoubleCopyKit/DoubleCopyEvent.h"
+#include "Domain/ChatGPTLoginSuccess.h"
+#include "Domain/PreparedContentEvent.h"
+#include "GeminiModel/HTTPGeminiInteractionsClient.h"
+#include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
+#include "Services/AIConfigurationStore.h"
+#include "Services/AppPreferencesStore.h"
+#include "Services/OrvaneAppModel.h"
+#include "Services/OrvaneRequestFactory.h"
+#include "Support/LifetimeGuard.h"
+#include "Support/Subscription.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AppCoordinator;
+class CoordinatorBox;
+class FileOrvaneHistoryStore;
+class PasteboardDoubleCopyMonitor;
+
+// The application's root object, one per process: it makes every store and service once, in a
+// fixed order, and attaches them to the panel shell when the shell is ready. It takes double
+// copies and files sent from outside, decides when the panel opens on a result, routes notices to
+// the shell's status and owns the settings and setup windows.
+//
+// The shell's coordinator is held weakly (through its box): every step that needs it is skipped
+// once it is gone. Every callback handed out holds the runtime weakly. Main thread only.
+class AppRuntime {
+public:
+    static constexpr const char* hotkeyMigrationKey = "orvane.migration.optionSpaceDefault.v1";
+    static constexpr const char* keychainService = "org.orvane.Orvane.ai";
+
+    // Loads the preferences, reads the keyring and starts loading the history.
+    explicit AppRuntime(AppRuntimeEnvironment environment);
+    ~AppRuntime();
+    AppRuntime(const AppRuntime&) = delete;
+    AppRuntime& operator=(const AppRuntime&) = delete;
+
+    // The one-time wiring to the shell; a second call does nothing.
+    void attach(AppCoordinator& coordinator);
+    bool isAttached() const { return doubleCopyMonitor_ != nullptr; }
+
+    OrvaneAppModel& model() { return *model_; }
+    AppPreferencesStore& preferences() { return preferences_; }
+    AIConfigurationStore& aiConfiguration() { return aiConfiguration_; }
+    const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
+    const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const { return analyticsInvocationMetadata_; }
+    PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return doubleCopyMonitor_.get(); }
+    // A triggered result is to open the panel when it finishes.
+    bool shouldPresentTriggeredResult() const { return shouldPresentTriggeredResult_; }
+
+    // Copy intake.
+    void handleDoubleCopy(const DoubleCopyEvent& event);
+    // Whether the chosen connection can generate now: a ChatGPT account signed in, else a key
+    // saved for the chosen provider (not checked with the provider).
+    bool activeAIConnectionIsReady() const;
+    // The same; when not ready the setup window opens at its AI step.
+    bool ensureActiveAIConnectionIsReady();
+    // Stops the running preparation; a preparing phase it leaves becomes idle.
+    void cancelContentPreparation();
+    void handlePreparedContentEvent(const PreparedContentEvent& event);
+    // Files sent from the file manager: always summarized, started by hand, whatever the
+    // connection (a missing one fails in the generation).
+    void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source);
+    // "Skipped unreadable files: a, b, c, and 2 more."
+    static std::string skippedFilesMessage(const std::vector<std::string>& names);
+
+    // Presentation and windows.
+    // Opens the panel's home on the current result: unattended for the auto-close time (whole
+    // seconds) when results close themselves, else as if the person opened it. The status
+    // present when called survives the home switch.
+    void showUnattendedHome();
+    void showSettings();
+    // The settings window's callbacks.
+    void setKeepTarrowOpen(bool keepOpen);
+    void showOnboardingFromSettings();
+    void resetAllSettings();
+    void handleSettingsReset();
+    void handleChatGPTLoginSuccess(const ChatGPTLoginSuccess& success);
+    // Awaits the account's model list and, when it loaded, keeps the chosen ChatGPT model one
+    // the account offers.
+    void refreshChatGPTModels();
+
+private:
+    AppCoordinator* coordinator() const;
+    OrvaneInvocationMetadata invocationMetadata(OrvaneTriggerSource trigger) const;
+    SettingsWindowPresenting* prepareSettingsWindow(AppState& appState);
+    OnboardingWindowPresenting* prepareOnboardingWindow(AppState& appState);
+    void startContentPreparationServices();
+    void migrateLegacyDefaultHotkeyIfNeeded(AppState& appState);
+    void bindPresentationState(AppCoordinator& coordinator);
+    void startPreparation(const DoubleCopyEvent& event);
+    void beginPreparingContent(const PreparedContentContext& context);
+    void presentPreparedContent(const PreparedContent& content, const PreparedContentContext& context);
+    void handlePreparationFailure(const std::string& message);
+    void setStatusMessage(std::optional<std::string> message);
+
+    static QCoro::Task<> runModelRefresh(AppRuntime* runtime, LifetimeGuard::Watcher watcher);
+
+    AppRuntimeEnvironment environment_;
+    FinderServiceCoordinator finderServiceCoordinator_;
+    AppPreferencesStore preferences_;
+    AnalyticsInvocationMetadataResolver analyticsInvocationMetadata_;
+    HTTPOpenAICompatibleClient chatCompletionsClient_;
+    HTTPChatGPTResponsesClient responsesClient_;
+    HTTPClaudeMessagesClient claudeClient_;
+    HTTPGeminiInteractionsClient geminiClient_;
+    HTTPChatGPTTokenClient tokenClient_;
+    HTTPChatGPTModelsClient modelsClient_;
+    AIConfigurationStore aiConfiguration_;
+    OrvaneRequestFactory requestFactory_;
+    OrvaneModelFactory modelFactory_;
+    SingleTurnAIRuntime generationRuntime_;
+    OrvaneGenerationService generationService_;
+    std::unique_ptr<FileOrvaneHistoryStore> historyStore_;
+    std::unique_ptr<OrvaneAppModel> model_;
+    SingleTurnAIRuntime imageRuntime_;
+    OrvaneImagePreparationService imagePreparation_;
+    ContentPreparationCoordinator contentPreparationCoordinator_;
+    std::shared_ptr<CoordinatorBox> coordinatorBox_;
+    std::unique_ptr<PasteboardDoubleCopyMonitor> doubleCopyMonitor_;
+    std::unique_ptr<OnboardingWindowPresenting> onboardingWindow_;
+    std::unique_ptr<SettingsWindowPresenting> settingsWindow_;
+    bool shouldPresentTriggeredResult_ = false;
+    std::vector<Subscription> subscriptions_;
+    // Declared last: callbacks see the runtime gone before anything else is destroyed.
+    LifetimeGuard lifetime_;
+};

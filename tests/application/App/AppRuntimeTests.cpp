@@ -1,0 +1,739 @@
+#include "App/AppRuntime.h"
+
+#include "App/AppBootstrap.h"
+
+#include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
+#include "Domain/AIConnectionOptionSelection.h"
+#include "OrvaneCore/OrvaneHistoryStoring.h"
+#include "Support/AsyncStream.h"
+#include "Support/HTTPTransportError.h"
+#include "Support/Wakeup.h"
+#include "TarrowKit/App/AppCoordinator.h"
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/TarrowActivationPolicy.h"
+#include "TarrowKit/App/TarrowConfiguration.h"
+#include "TarrowKit/App/TarrowPreferenceStorage.h"
+#include "TarrowKit/System/HotkeyController.h"
+#include "TarrowSurface/TarrowScreens.h"
+#include "fake/FakeDesktopApplications.h"
+#include "fake/FakeGlobalHotkeyRegistrar.h"
+#include "fake/FakeKeyboardState.h"
+#include "fake/FakePasteboard.h"
+#include "fake/InMemoryKeychain.h"
+#include "fake/InMemoryUserDefaults.h"
+#include "fake/ManualRepeatingTimer.h"
+
+#include "../../opentarrow/TarrowKit/System/FakeTarrowDisplayIdentities.h"
+#include "FakeTarrowSurface.h"
+#include "ManualTime.h"
+#include "TemporaryFolder.h"
+#include "UnusedBrowser.h"
+
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Move = FakeTarrowSurface::Move;
+
+class OneScreen final : public TarrowScreens {
+public:
+    std::vector<TarrowScreen> list{TarrowScreen{.name = "DP-1", .frame = QRect(0, 0, 1000, 800)}};
+    std::vector<TarrowScreen> screens() const override { return list; }
+    std::optional<TarrowScreen> mainScreen() const override { return list.front(); }
+    Subscription observeParameterChanges(std::function<void()>) override { return {}; }
+};
+
+class NoActivationPolicy final : public TarrowActivationPolicy {
+public:
+    bool setPolicy(Policy) override { return true; }
+};
+
+// Every request fails before an answer: nothing here should reach a provider.
+class OfflineTransport final : public HTTPTransport {
+public:
+    int requests = 0;
+    QCoro::Task<HTTPResponse> send(HTTPRequest, CancellationToken) override
+    {
+        ++requests;
+        throw HTTPTransportError::timedOut();
+        co_return HTTPResponse{};
+    }
+};
+
+// Generations the test finishes by hand.
+class ScriptedGenerator final : public OrvaneGenerating {
+public:
+    struct Call {
+        OrvaneRequest request;
+        CancellationToken parent;
+        std::optional<AsyncStreamContinuation<std::string>> continuation;
+        std::shared_ptr<Wakeup> ended = Wakeup::make();
+
+        void finish(std::string text)
+        {
+            continuation->yield(std::move(text));
+            continuation->finish();
+            ended->resume();
+        }
+        void fail()
+        {
+            continuation->fail(std::make_exception_ptr(HTTPTransportError::timedOut()));
+            ended->resume();
+        }
+    };
+
+    AsyncStream<std::string> generate(OrvaneRequest request, const CancellationToken& parent) override
+    {
+        auto call = std::make_shared<Call>(Call{.request = std::move(request), .parent = parent});
+        calls.push_back(call);
+        return AsyncStream<std::string>::make(
+            [call](AsyncStreamContinuation<std::string> continuation, CancellationToken token) {
+                return produce(call, continuation, token);
+            },
+            parent);
+    }
+
+    std::vector<std::shared_ptr<Call>> calls;
+
+private:
+    static QCoro::Task<> produce(std::shared_ptr<Call> call, AsyncStreamContinuation<std::string> continuation,
+                                 CancellationToken token)
+    {
+        call->continuation = continuation;
+        const auto ended = call->ended;
+        auto registration = token.onCancel([ended] { ended->cancel(); });
+        try {
+            co_await ended->wait();
+        } catch (const CancellationError&) {
+        }
+    }
+};
+
+class MemoryHistoryStore final : public OrvaneHistoryStoring {
+public:
+    QCoro::Task<OrvaneHistoryLoadResult> load() override { co_return OrvaneHistoryLoadResult{}; }
+    QCoro::Task<> save(OrvaneHistoryItem) override { co_return; }
+    QCoro::Task<> remove(Uuid) override { co_return; }
+    QCoro::Task<> removeAll() override { co_return; }
+};
+
+struct WindowRecord {
+    int settingsMade = 0;
+    int settingsBroughtForward = 0;
+    int settingsClosed = 0;
+    bool settingsVisible = false;
+    int onboardingMade = 0;
+    std::vector<OnboardingStep> onboardingSteps;
+    int onboardingRaised = 0;
+};
+
+class FakeSettingsWindow final : public SettingsWindowPresenting {
+public:
+    explicit FakeSettingsWindow(WindowRecord& record) : record_(record) {}
+    bool isWindowVisible() const override { return record_.settingsVisible; }
+    void bringForward() override
+    {
+        ++record_.settingsBroughtForward;
+        record_.settingsVisible = true;
+    }
+    void close() override
+    {
+        ++record_.settingsClosed;
+        record_.settingsVisible = false;
+    }
+
+private:
+    WindowRecord& record_;
+};
+
+class FakeOnboardingWindow final : public OnboardingWindowPresenting {
+public:
+    explicit FakeOnboardingWindow(WindowRecord& record) : record_(record) {}
+    void show(OnboardingStep step) override { record_.onboardingSteps.push_back(step); }
+    void raiseAfterSignIn() override { ++record_.onboardingRaised; }
+
+private:
+    WindowRecord& record_;
+};
+
+// Lets the event loop run until `condition` holds; background work (file reads) may take a moment.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int attempt = 0; attempt < 500 && !condition(); ++attempt) {
+        runPendingEvents();
+        QThread::msleep(10);
+    }
+    return condition();
+}
+
+DoubleCopyEvent textCopy(std::string text)
+{
+    return DoubleCopyEvent{.payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}}};
+}
+
+DoubleCopyEvent filesCopy(std::vector<std::string> urls)
+{
+    return DoubleCopyEvent{.payload = CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{std::move(urls)}}};
+}
+
+class AppRuntimeTest : public ::testing::Test {
+public:
+    AppRuntimeTest() { TarrowPreferenceStorage::install(defaults); }
+
+    void TearDown() override
+    {
+        // Lets every generation end before the model and the fakes go away.
+        for (const auto& call : generator.calls) {
+            call->parent.cancel();
+        }
+        runPendingEvents();
+        runtime.reset();
+        coordinator.reset();
+        runPendingEvents();
+    }
+
+    void makeRuntime() { runtime = std::make_unique<AppRuntime>(environment()); }
+
+    AppRuntimeEnvironment environment()
+    {
+        return AppRuntimeEnvironment{
+            .defaults = defaults,
+            .clock = clock,
+            .transport = transport,
+            .keychain = keychain,
+            .browser = browser,
+            .servicesChannel = channel,
+            .pasteboard = pasteboard,
+            .keyboard = keyboard,
+            .applications = applications,
+            .makeTimer =
+                [this] {
+                    auto timer = std::make_unique<ManualRepeatingTimer>();
+                    timers.push_back(timer.get());
+                    return timer;
+                },
+            .screens = screens,
+            .displayIdentities = identities,
+            .makeSettingsWindow =
+                [this](AppRuntime&, AppState&) {
+                    ++windows.settingsMade;
+                    return std::make_unique<FakeSettingsWindow>(windows);
+                },
+            .makeOnboardingWindow =
+                [this](AppRuntime&, AppState&) {
+                    ++windows.onboardingMade;
+                    return std::make_unique<FakeOnboardingWindow>(windows);
+                },
+            .generator = &generator,
+            .historyStore = &history,
+        };
+    }
+
+    void makeCoordinator(TarrowConfiguration configuration = TarrowConfiguration())
+    {
+        auto appState = std::make_unique<AppState>(configuration.preferenceDefaults);
+        coordinator = std::make_unique<AppCoordinator>(
+            AppCoordinator::Environment{clock, screens, identities, activationPolicy}, std::move(appState),
+            std::make_unique<HotkeyController>(registrar), std::move(configuration),
+            [this](ModuleHost&, AppState&, std::shared_ptr<CoordinatorBox>) {
+                auto fake = std::make_unique<FakeTarrowSurface>();
+                surface = fake.get();
+                return fake;
+            });
+        coordinator->start();
+        runPendingEvents();
+        surface->transitions.clear();
+    }
+
+    // A runtime attached to a started shell, onboarding done and an OpenRouter key saved.
+    void makeAttached(bool ready = true)
+    {
+        makeRuntime();
+        runtime->preferences().hasCompletedOnboarding.set(true);
+        if (ready) {
+            runtime->aiConfiguration().configuredTokenProviders = std::set<AIProvider>{AIProvider::openRouter};
+        }
+        makeCoordinator();
+        runtime->attach(*coordinator);
+        runPendingEvents();
+    }
+
+    AppState& state() { return coordinator->appState(); }
+    OrvaneAppModel& model() { return runtime->model(); }
+    bool phaseIs(auto alternative) const
+    {
+        return std::holds_alternative<decltype(alternative)>(runtime->model().triggerPhase().value);
+    }
+
+    std::string writeFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder / name) << text;
+        return QUrl::fromLocalFile(QString::fromStdString((folder / name).string())).toString().toStdString();
+    }
+
+    InMemoryUserDefaults defaults;
+    ManualClock clock;
+    OfflineTransport transport;
+    InMemoryKeychain keychain;
+    UnusedBrowser browser;
+    struct Channel final : ServicesRequestChannel {
+        Handler handler;
+        void install(Handler given) override { handler = std::move(given); }
+    } channel;
+    FakePasteboard pasteboard;
+    FakeKeyboardState keyboard;
+    FakeDesktopApplications applications;
+    OneScreen screens;
+    FakeTarrowDisplayIdentities identities;
+    NoActivationPolicy activationPolicy;
+    FakeGlobalHotkeyRegistrar registrar;
+    ScriptedGenerator generator;
+    MemoryHistoryStore history;
+    WindowRecord windows;
+    std::vector<ManualRepeatingTimer*> timers;
+    TemporaryFolder folder;
+    FakeTarrowSurface* surface = nullptr;
+    std::unique_ptr<AppRuntime> runtime;
+    std::unique_ptr<AppCoordinator> coordinator;
+};
+
+// Attachment.
+
+TEST_F(AppRuntimeTest, AttachingTwiceWiresOnceAndForcesADarkSolidPanel)
+{
+    makeRuntime();
+    makeCoordinator();
+    TarrowAppearancePreferences stored = state().appearancePreferences();
+    stored.chromePalette = TarrowChromePalette::light;
+    stored.surfaceStyle = TarrowSurfaceStyle::liquidGlass;
+    stored.presentation = TarrowPresentation::floating;
+    state().replaceAppearancePreferences(stored);
+
+    runtime->attach(*coordinator);
+    PasteboardDoubleCopyMonitor* monitor = runtime->doubleCopyMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isRunning());
+    runtime->attach(*coordinator);
+
+    EXPECT_EQ(runtime->doubleCopyMonitor(), monitor);
+    EXPECT_EQ(windows.onboardingMade, 1);
+    EXPECT_EQ(windows.onboardingSteps, std::vector{OnboardingStep::welcome}) << "onboarding not completed";
+    EXPECT_EQ(state().appearancePreferences().chromePalette, TarrowChromePalette::dark);
+    EXPECT_EQ(state().appearancePreferences().surfaceStyle, TarrowSurfaceStyle::solid);
+    EXPECT_EQ(state().appearancePreferences().presentation, TarrowPresentation::floating);
+    ASSERT_TRUE(channel.handler) << "the file-manager intake is connected";
+
+    runtime->preferences().doubleCopyInterval.set(0.7);
+    EXPECT_EQ(monitor->configuration().doubleCopyThreshold(), 0.7);
+}
+
+TEST_F(AppRuntimeTest, WithOnboardingDoneAttachmentMakesTheSetupWindowButShowsNothing)
+{
+    makeAttached();
+    EXPECT_EQ(windows.onboardingMade, 1);
+    EXPECT_TRUE(windows.onboardingSteps.empty());
+}
+
+TEST_F(AppRuntimeTest, TheLegacyDefaultShortcutIsReplacedOnceAndOthersAreKept)
+{
+    const TarrowHotkey legacy{.keyCode = 41, .carbonModifiers = 0x900, .keySymbol = ";"};
+    const TarrowHotkey chosen{.keyCode = 40, .carbonModifiers = 0x900, .keySymbol = "K"};
+    struct Case {
+        TarrowHotkey stored;
+        bool alreadyMigrated;
+        TarrowHotkey expected;
+    };
+    for (const Case& c : {Case{legacy, false, TarrowHotkey::default_()}, Case{chosen, false, chosen},
+                          Case{legacy, true, legacy}}) {
+        runtime.reset();
+        coordinator.reset();
+        defaults.remove(AppRuntime::hotkeyMigrationKey);
+        if (c.alreadyMigrated) {
+            defaults.set(AppRuntime::hotkeyMigrationKey, UserDefaultsValue{true});
+        }
+        makeRuntime();
+        makeCoordinator();
+        state().replaceHotkey(c.stored);
+        runtime->attach(*coordinator);
+        EXPECT_EQ(state().hotkey(), c.expected) << c.stored.keySymbol << " migrated before: " << c.alreadyMigrated;
+        EXPECT_EQ(defaults.boolValue(AppRuntime::hotkeyMigrationKey), true);
+    }
+}
+
+TEST_F(AppRuntimeTest, TheBootstrapConfiguresTheShellAndAttachesWhenTheShellIsReady)
+{
+    TarrowConfiguration configuration = AppBootstrap::makeConfiguration(environment());
+    EXPECT_EQ(configuration.resolvedExpandedWidth(), 520);
+    EXPECT_EQ(configuration.branding.hostName, "Orvane");
+    EXPECT_EQ(configuration.preferenceDefaults.hotkey, TarrowHotkey::default_());
+    EXPECT_FALSE(configuration.chromeBehavior.compactIdleDimming.has_value());
+    ASSERT_TRUE(configuration.transitions.has_value());
+    EXPECT_EQ(configuration.transitions->animationDuration, 0.44);
+    EXPECT_EQ(windows.onboardingMade, 0) << "nothing is attached before the shell is ready";
+
+    makeCoordinator(std::move(configuration));
+    EXPECT_EQ(windows.onboardingMade, 1);
+    EXPECT_EQ(state().appearancePreferences().chromePalette, TarrowChromePalette::dark);
+    EXPECT_EQ(state().hotkey(), TarrowHotkey::default_());
+    for (const TarrowViewMode mode : {TarrowViewMode::home, TarrowViewMode::settings}) {
+        state().viewMode = mode;
+        EXPECT_EQ(coordinator->configuration().topBar.leadingTitle(state()), "History");
+    }
+
+    state().showHome();
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    coordinator->showSettings();
+    runPendingEvents();
+    EXPECT_EQ(windows.settingsBroughtForward, 1) << "the application's own settings window";
+    EXPECT_TRUE(state().isHomeView()) << "never the shell's built-in settings pages";
+    EXPECT_EQ(surface->state(), TarrowState::compact);
+}
+
+// Readiness and the double copy.
+
+TEST_F(AppRuntimeTest, ReadinessFollowsTheChosenConnection)
+{
+    makeAttached(false);
+    using State = ChatGPTConnectionState;
+    struct Case {
+        AIConnectionOption option;
+        std::set<AIProvider> keys;
+        State chatGPT;
+        bool ready;
+    };
+    const std::vector<Case> cases{
+        {AIConnectionOption::chatGPT, {AIProvider::openAI}, State{State::Connected{}}, true},
+        {AIConnectionOption::chatGPT, {AIProvider::openAI}, State{State::Failed{"no"}}, false},
+        {AIConnectionOption::chatGPT, {AIProvider::openAI}, State{State::Connecting{}}, false},
+        {AIConnectionOption::chatGPT, {AIProvider::openAI}, State{State::Disconnected{}}, false},
+        {AIConnectionOption::openAIAPIKey, {AIProvider::openAI}, State{State::Disconnected{}}, true},
+        {AIConnectionOption::openAIAPIKey, {AIProvider::claude}, State{State::Connected{}}, false},
+        {AIConnectionOption::claude, {AIProvider::claude}, State{State::Disconnected{}}, true},
+        {AIConnectionOption::gemini, {}, State{State::Disconnected{}}, false},
+    };
+    for (const Case& c : cases) {
+        activate(c.option, runtime->preferences());
+        runtime->aiConfiguration().configuredTokenProviders = c.keys;
+        runtime->aiConfiguration().openAIChatGPTConnection = c.chatGPT;
+        EXPECT_EQ(runtime->activeAIConnectionIsReady(), c.ready) << static_cast<int>(c.option);
+    }
+}
+
+TEST_F(AppRuntimeTest, CopiedTextIsClassifiedBeforeAnythingElse)
+{
+    struct Case {
+        std::string text;
+        bool ready;
+        std::optional<CopiedContentType> started;
+        std::vector<OnboardingStep> onboarding;
+    };
+    const std::vector<Case> cases{
+        {"A paragraph worth a summary.", true, CopiedContentType::text, {}},
+        {"https://example.org/page", true, CopiedContentType::link, {}},
+        {"+1 (555) 123-4567", false, std::nullopt, {}},
+        {"someone@example.org", false, std::nullopt, {}},
+        {"A paragraph worth a summary.", false, std::nullopt, {OnboardingStep::ai}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        generator.calls.clear();
+        windows = WindowRecord{};
+        makeAttached(c.ready);
+        runtime->handleDoubleCopy(textCopy(c.text));
+        runPendingEvents();
+
+        EXPECT_EQ(windows.onboardingSteps, c.onboarding) << c.text;
+        if (c.started) {
+            ASSERT_EQ(model().history().size(), 1u) << c.text;
+            EXPECT_EQ(model().history()[0].metadata().contentType, *c.started);
+            EXPECT_EQ(model().history()[0].sourceText(), c.text);
+            EXPECT_TRUE(runtime->shouldPresentTriggeredResult());
+            ASSERT_EQ(generator.calls.size(), 1u);
+            EXPECT_EQ(generator.calls[0]->request.invocationMetadata,
+                      (OrvaneInvocationMetadata{OrvaneTriggerSource::doubleCopy, OrvanePresentation::floating}));
+        } else {
+            EXPECT_TRUE(model().history().empty()) << c.text;
+            EXPECT_FALSE(runtime->shouldPresentTriggeredResult());
+            EXPECT_TRUE(generator.calls.empty());
+        }
+    }
+}
+
+TEST_F(AppRuntimeTest, TextCopiedTwiceWithControlHeldStartsOneResult)
+{
+    makeAttached();
+    ASSERT_FALSE(timers.empty());
+    for (const auto delay : {0ms, 150ms}) {
+        clock.advance(delay);
+        pasteboard.publish({{"UTF8_STRING", "Copied twice to summarize."}}, clock.now());
+        timers.front()->tick();
+        runPendingEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    EXPECT_EQ(generator.calls.size(), 1u);
+    EXPECT_EQ(generator.calls[0]->request.invocationMetadata.trigger, OrvaneTriggerSource::doubleCopy);
+    EXPECT_EQ(surface->state(), TarrowState::compact);
+}
+
+TEST_F(AppRuntimeTest, AFinishedResultOpensThePanelUnlessItWasHiddenMeanwhile)
+{
+    makeAttached();
+    runtime->preferences().automaticallyClosesUnattendedResults.set(false);
+
+    // A result and a failure each open the panel.
+    runtime->handleDoubleCopy(textCopy("First text to summarize."));
+    runPendingEvents();
+    EXPECT_EQ(surface->moves(), std::vector{Move::compact}) << "compact while the result is made";
+    generator.calls.back()->finish("Summary.");
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runPendingEvents();
+    EXPECT_EQ(surface->moves(), (std::vector{Move::compact, Move::expand}));
+    EXPECT_FALSE(runtime->shouldPresentTriggeredResult());
+
+    runtime->handleDoubleCopy(textCopy("Second text to summarize."));
+    runPendingEvents();
+    generator.calls.back()->fail();
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Failure{}); }));
+    runPendingEvents();
+    EXPECT_EQ(surface->moves().back(), Move::expand) << "a failure opens the panel like a result";
+
+    // Taken off the screen while the result is being made: it does not pop up.
+    runtime->handleDoubleCopy(textCopy("Third text to summarize."));
+    runPendingEvents();
+    coordinator->dismissTarrow();
+    runPendingEvents();
+    EXPECT_FALSE(runtime->shouldPresentTriggeredResult());
+    surface->transitions.clear();
+    generator.calls.back()->finish("Summary.");
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runPendingEvents();
+    EXPECT_TRUE(surface->moves().empty());
+
+    // The next copy presents again.
+    runtime->handleDoubleCopy(textCopy("Fourth text to summarize."));
+    runPendingEvents();
+    EXPECT_TRUE(runtime->shouldPresentTriggeredResult());
+}
+
+TEST_F(AppRuntimeTest, AutoCloseCompactsAfterTheTimeoutRoundedToWholeSeconds)
+{
+    makeAttached();
+    runtime->preferences().automaticallyClosesUnattendedResults.set(true);
+    runtime->preferences().unattendedResultTimeout.set(3.6);
+    runtime->handleDoubleCopy(textCopy("Text to summarize."));
+    runPendingEvents();
+    generator.calls.back()->finish("Summary.");
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runPendingEvents();
+    ASSERT_EQ(surface->state(), TarrowState::expanded);
+
+    advanceInSteps(clock, 3.9);
+    EXPECT_EQ(surface->state(), TarrowState::expanded) << "4 s, not 3.6 s";
+    advanceInSteps(clock, 0.2);
+    EXPECT_EQ(surface->state(), TarrowState::compact);
+}
+
+// Content preparation and the file-manager intake.
+
+TEST_F(AppRuntimeTest, ANewTextCopyReplacesAFilePreparation)
+{
+    makeAttached();
+    runtime->handleDoubleCopy(filesCopy({writeFile("a.txt", "Some text in a file.")}));
+    EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Preparing{})) << "preparing before the handler returns";
+    EXPECT_TRUE(runtime->shouldPresentTriggeredResult());
+
+    runtime->handleDoubleCopy(textCopy("Copied text wins."));
+    runPendingEvents();
+    QThread::msleep(50);
+    runPendingEvents();
+    ASSERT_EQ(model().history().size(), 1u) << "the file's late result is dropped";
+    EXPECT_EQ(model().history()[0].sourceText(), "Copied text wins.");
+}
+
+TEST_F(AppRuntimeTest, SkippedFilesAreNamedAndTheNoticeSurvivesThePanelOpening)
+{
+    EXPECT_EQ(AppRuntime::skippedFilesMessage({"a.pdf"}), "Skipped unreadable files: a.pdf.");
+    EXPECT_EQ(AppRuntime::skippedFilesMessage({"a", "b", "c"}), "Skipped unreadable files: a, b, c.");
+    EXPECT_EQ(AppRuntime::skippedFilesMessage({"a", "b", "c", "d"}), "Skipped unreadable files: a, b, c, and 1 more.");
+    EXPECT_EQ(AppRuntime::skippedFilesMessage({"a", "b", "c", "d", "e"}),
+              "Skipped unreadable files: a, b, c, and 2 more.");
+
+    makeAttached();
+    runtime->preferences().automaticallyClosesUnattendedResults.set(false);
+    const std::string readable = writeFile("notes.txt", "Readable text.");
+    runtime->handleDoubleCopy(filesCopy({readable, writeFile("empty.txt", "")}));
+    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    EXPECT_EQ(state().errorMessage(), "Skipped unreadable files: empty.txt.");
+
+    generator.calls.back()->finish("Summary.");
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runPendingEvents();
+    EXPECT_EQ(surface->state(), TarrowState::expanded);
+    EXPECT_EQ(state().errorMessage(), "Skipped unreadable files: empty.txt.") << "kept as the panel opens";
+}
+
+TEST_F(AppRuntimeTest, APreparationFailureOpensTheHistoryOnlyWhenTheResultWasToBeShown)
+{
+    for (const bool hiddenMeanwhile : {false, true}) {
+        runtime.reset();
+        coordinator.reset();
+        makeAttached();
+        runtime->preferences().automaticallyClosesUnattendedResults.set(false);
+        const std::string missing = QUrl::fromLocalFile(QString::fromStdString((folder / "gone.txt").string())).toString().toStdString();
+        runtime->handleDoubleCopy(filesCopy({missing}));
+        if (hiddenMeanwhile) {
+            coordinator->dismissTarrow();
+        }
+        ASSERT_TRUE(waitUntil([&] { return state().errorMessage().has_value(); })) << hiddenMeanwhile;
+        runPendingEvents();
+
+        EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Idle{}));
+        EXPECT_EQ(model().route(), OrvaneRoute::history);
+        EXPECT_FALSE(runtime->shouldPresentTriggeredResult());
+        EXPECT_EQ(surface->moves(), hiddenMeanwhile ? (std::vector{Move::compact, Move::hide})
+                                                    : (std::vector{Move::compact, Move::expand}))
+            << hiddenMeanwhile;
+    }
+}
+
+TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadinessCheck)
+{
+    makeAttached(false);
+    runtime->preferences().defaultAction.set(OrvaneAction::translate);
+    const std::string file = writeFile("report.txt", "Quarterly report.");
+    const std::string path = QUrl(QString::fromStdString(file)).toLocalFile().toStdString();
+
+    runtime->handleDoubleCopy(filesCopy({file}));
+    EXPECT_EQ(windows.onboardingSteps, std::vector{OnboardingStep::ai}) << "copied files do check the connection";
+    EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Idle{}));
+    windows.onboardingSteps.clear();
+
+    EXPECT_EQ(channel.handler({path}), std::nullopt);
+    EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Preparing{}));
+    EXPECT_TRUE(windows.onboardingSteps.empty()) << "no setup window for files sent from outside";
+    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    const OrvaneRequest& request = generator.calls[0]->request;
+    EXPECT_EQ(request.generationMetadata.promptPreferences.action(), OrvaneAction::summarize);
+    EXPECT_EQ(request.invocationMetadata.trigger, OrvaneTriggerSource::manual);
+}
+
+TEST_F(AppRuntimeTest, EveryHistoryNoticeReachesTheStatusAndSurvivesAResultOpeningThePanel)
+{
+    makeAttached();
+    runtime->preferences().automaticallyClosesUnattendedResults.set(false);
+    model().historyPersistenceNotice = std::string("History could not be saved.");
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.");
+    state().setErrorMessage(std::nullopt);
+    model().historyPersistenceNotice = std::string("History could not be saved.");
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.") << "a repeated notice is shown again";
+    model().historyPersistenceNotice = std::nullopt;
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.") << "no notice clears nothing";
+
+    runtime->handleDoubleCopy(textCopy("Text to summarize."));
+    runPendingEvents();
+    EXPECT_EQ(state().errorMessage(), std::nullopt) << "a new copy clears older messages";
+    model().historyPersistenceNotice = std::string("History could not be saved.");
+    generator.calls.back()->finish("Summary.");
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runPendingEvents();
+    EXPECT_EQ(surface->state(), TarrowState::expanded);
+    EXPECT_EQ(state().errorMessage(), "History could not be saved.");
+}
+
+// Windows and settings.
+
+TEST_F(AppRuntimeTest, OpeningSettingsTwiceMakesOneWindowAndCompactsThePanelEachTime)
+{
+    makeAttached();
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    surface->transitions.clear();
+
+    runtime->showSettings();
+    runPendingEvents();
+    runtime->showSettings();
+    runPendingEvents();
+    EXPECT_EQ(windows.settingsMade, 1);
+    EXPECT_EQ(windows.settingsBroughtForward, 2);
+    EXPECT_EQ(surface->state(), TarrowState::compact);
+
+    runtime->showOnboardingFromSettings();
+    EXPECT_EQ(windows.settingsClosed, 1);
+    EXPECT_EQ(windows.onboardingSteps, std::vector{OnboardingStep::welcome});
+}
+
+TEST_F(AppRuntimeTest, ResetPutsTheProductSettingsBackAndKeepsThePanelDarkAndSolid)
+{
+    makeAttached();
+    runtime->preferences().defaultAction.set(OrvaneAction::translate);
+    runtime->preferences().doubleCopyInterval.set(0.9);
+    runtime->resetAllSettings();
+
+    EXPECT_EQ(runtime->preferences().defaultAction(), OrvaneAction::summarize);
+    EXPECT_NE(runtime->preferences().doubleCopyInterval(), 0.9);
+    EXPECT_EQ(state().appearancePreferences().chromePalette, TarrowChromePalette::dark);
+    EXPECT_EQ(state().appearancePreferences().surfaceStyle, TarrowSurfaceStyle::solid);
+}
+
+TEST_F(AppRuntimeTest, ASignInBringsForwardTheWindowItStartedIn)
+{
+    makeAttached();
+    auto succeed = [&](ChatGPTLoginSource source) {
+        runtime->aiConfiguration().lastChatGPTLoginSuccess =
+            ChatGPTLoginSuccess{.id = Uuid::random(), .source = source};
+        runPendingEvents();
+    };
+
+    succeed(ChatGPTLoginSource::settings);
+    EXPECT_EQ(windows.settingsMade, 1) << "a closed settings window opens";
+    EXPECT_EQ(windows.settingsBroughtForward, 1);
+    succeed(ChatGPTLoginSource::settings);
+    EXPECT_EQ(windows.settingsBroughtForward, 2);
+
+    succeed(ChatGPTLoginSource::onboarding);
+    EXPECT_EQ(windows.onboardingRaised, 1);
+    EXPECT_EQ(windows.settingsBroughtForward, 2);
+}
+
+TEST_F(AppRuntimeTest, RequestsCountAsNotchOnlyWhenTheShellSaysSo)
+{
+    makeRuntime();
+    EXPECT_EQ(runtime->analyticsInvocationMetadata().resolvedPresentation(), OrvanePresentation::floating)
+        << "not attached";
+    makeCoordinator();
+    runtime->attach(*coordinator);
+    struct Case {
+        TarrowPresentation presentation;
+        bool notchedScreen;
+        OrvanePresentation expected;
+    };
+    for (const Case& c : {Case{TarrowPresentation::auto_, false, OrvanePresentation::floating},
+                          Case{TarrowPresentation::auto_, true, OrvanePresentation::notch},
+                          Case{TarrowPresentation::notch, false, OrvanePresentation::notch},
+                          Case{TarrowPresentation::floating, true, OrvanePresentation::floating}}) {
+        screens.list.front().auxiliaryTopLeftArea = c.notchedScreen ? std::optional(QRectF(0, 0, 400, 30)) : std::nullopt;
+        screens.list.front().auxiliaryTopRightArea = c.notchedScreen ? std::optional(QRectF(600, 0, 400, 30)) : std::nullopt;
+        TarrowAppearancePreferences appearance = state().appearancePreferences();
+        appearance.presentation = c.presentation;
+        state().replaceAppearancePreferences(appearance);
+        EXPECT_EQ(runtime->analyticsInvocationMetadata().resolvedPresentation(), c.expected);
+    }
+    coordinator.reset();
+    EXPECT_EQ(runtime->analyticsInvocationMetadata().resolvedPresentation(), OrvanePresentation::floating)
+        << "shell gone";
+}
+
+} // namespace
