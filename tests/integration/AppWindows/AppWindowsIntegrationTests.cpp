@@ -8,6 +8,7 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "linux/X11DesktopCompositing.h"
 #include "linux/XcbConnection.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,19 +27,6 @@
 // photographed whole.
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 void settle(int milliseconds = 400)
 {

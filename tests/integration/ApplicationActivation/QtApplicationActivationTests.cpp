@@ -1,4 +1,5 @@
 #include "linux/QtApplicationActivation.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -10,17 +11,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 TEST(QtApplicationActivationTest, ReportsActivationWhenOurWindowTakesTheFocus)
 {

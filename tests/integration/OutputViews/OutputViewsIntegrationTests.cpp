@@ -4,6 +4,7 @@
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 #include "linux/BootTimeClock.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,20 +29,6 @@ public:
     bool open(const std::string&) override { return false; }
 };
 
-// Lets the event loop run until `done` holds or two seconds have passed.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 void settle(int milliseconds = 300)
 {

@@ -17,6 +17,7 @@
 #include "linux/XcbConnection.h"
 
 #include "RunTask.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,19 +42,6 @@ public:
     bool open(const std::string&) override { return false; }
 };
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 void settle(int milliseconds = 300)
 {

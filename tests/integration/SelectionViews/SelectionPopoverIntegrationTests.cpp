@@ -1,5 +1,6 @@
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/OrvaneSelectionPopover.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,19 +21,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 void settle(int milliseconds = 300)
 {

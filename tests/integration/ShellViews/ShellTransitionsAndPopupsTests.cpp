@@ -9,6 +9,7 @@
 #include "TarrowAnimation/TarrowFrameClock.h"
 
 #include "ManualTime.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -88,15 +89,6 @@ void waitForPaint()
 
 // Runs the event loop until `done` holds, for at most two seconds; returns whether it held.
 template <typename Done>
-bool waitUntil(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 // Presses a key on the X server, where the open popup holds the keyboard.
 void pressOnServer(const char* key)

@@ -7,6 +7,7 @@
 #include "TarrowApp/TarrowTrayIcon.h"
 
 #include "RootScreenshot.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -18,17 +19,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 15000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Runs xdotool while the event loop keeps running (Qt must answer the server meanwhile).
 void xdotool(const QStringList& arguments)

@@ -4,6 +4,7 @@
 
 #include "TarrowApp/TarrowStatusMenu.h"
 #include "TarrowApp/TarrowTrayIcon.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,17 +14,6 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 15000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(StatusNotifierMenu, ExportsTheItemsInOrderWithTheirShortcuts)
 {

@@ -6,11 +6,12 @@
 
 #include <functional>
 
-// Runs the event loop until `condition` holds or `timeoutMs` passes; false on the timeout.
+// Runs the event loop until `condition` holds or `timeoutMs` passes; false on the timeout (a
+// generous default: it only bounds how long a failing test waits).
 // The loop waits for events as an application's does, rather than spinning: the X
 // connection hands out the events it queued while fetching a reply just before the loop
 // blocks, and a spinning loop never blocks.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
