@@ -87,9 +87,6 @@ void waitForPaint()
     }
 }
 
-// Runs the event loop until `done` holds, for at most two seconds; returns whether it held.
-template <typename Done>
-
 // Presses a key on the X server, where the open popup holds the keyboard.
 void pressOnServer(const char* key)
 {
