@@ -8,6 +8,7 @@
 #include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QTextFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -188,8 +190,17 @@ TranslationOriginalDisclosure::TranslationOriginalDisclosure(const OrvaneViewCon
     textView_->setFixedHeight(0);
     textView_->hide();
 
+    // The text comes in and goes out fading, moving from the top edge: while its height changes,
+    // the view shows the bottom of its first lines, which so slide down into place.
+    textOpacity_ = new QGraphicsOpacityEffect(textView_);
+    textOpacity_->setEnabled(false);
+    textView_->setGraphicsEffect(textOpacity_);
     textHeight_.setOnChange([this](const double& height) {
         textView_->setFixedHeight(int(std::lround(height)));
+        const double progress = fullTextHeight_ > 0 ? std::clamp(height / fullTextHeight_, 0.0, 1.0) : 1.0;
+        textOpacity_->setOpacity(progress);
+        textOpacity_->setEnabled(progress < 1);
+        textView_->verticalScrollBar()->setValue(int(std::lround(fullTextHeight_ - height)));
     });
     textHeight_.setOnFinished([this] {
         if (!expanded_) {
@@ -212,7 +223,8 @@ void TranslationOriginalDisclosure::toggle()
     if (expanded_) {
         textView_->show();
     }
-    textHeight_.set(expanded_ ? expandedTextHeight() : 0, toggleAnimation());
+    fullTextHeight_ = expandedTextHeight();
+    textHeight_.set(expanded_ ? fullTextHeight_ : 0, toggleAnimation());
     if (!expanded_ && !textHeight_.isAnimating()) {
         textView_->hide();
     }

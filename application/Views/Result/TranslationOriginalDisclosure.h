@@ -6,13 +6,15 @@
 
 #include <string>
 
+class QGraphicsOpacityEffect;
 class QTextBrowser;
 class TranslationOriginalHeader;
 
 // Under a finished translation: a hairline and an "Original text" header that expands in place
 // into the copied text, verbatim, selectable, laid out in its own writing direction and at most
 // 96 points high (it scrolls inside without scroll bars). Each press toggles it with a 0.18 s
-// ease-out of the chevron and of the text's height; it starts collapsed.
+// ease-out of the chevron and of the text, which fades and moves in from the top edge; it starts
+// collapsed.
 class TranslationOriginalDisclosure final : public TarrowEnvironmentView {
 public:
     static constexpr int headerHeight = 30;
@@ -38,4 +40,6 @@ private:
     TranslationOriginalHeader* header_;
     QTextBrowser* textView_;
     TarrowAnimatedValue<double> textHeight_;
+    double fullTextHeight_ = 0;
+    QGraphicsOpacityEffect* textOpacity_ = nullptr;
 };

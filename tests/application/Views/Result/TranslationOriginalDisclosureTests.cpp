@@ -6,6 +6,8 @@
 #include "../ViewInput.h"
 #include <QTextBrowser>
 #include <QTextBlock>
+#include <QGraphicsOpacityEffect>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -40,4 +42,32 @@ TEST(TranslationOriginalDisclosure, OpensIntoTheVerbatimTextAtMostNinetySixPoint
     fixture.advance(0.25);
     EXPECT_FALSE(disclosure.isExpanded());
     EXPECT_FALSE(disclosure.textView()->isVisible());
+}
+
+TEST(TranslationOriginalDisclosure, TheTextFadesInMovingDownFromTheTopEdge)
+{
+    ViewContextFixture fixture;
+    std::string text;
+    for (int line = 0; line < 30; ++line) {
+        text += "A line of the original text\n";
+    }
+    TranslationOriginalDisclosure disclosure(fixture.context, text);
+    disclosure.resize(320, 200);
+    disclosure.show();
+    click(disclosure.header());
+    fixture.advance(0.03);
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(disclosure.textView()->graphicsEffect());
+    ASSERT_NE(opacity, nullptr);
+    const int height = disclosure.textView()->height();
+    ASSERT_GT(height, 0);
+    ASSERT_LT(height, TranslationOriginalDisclosure::maximumTextHeight);
+    EXPECT_TRUE(opacity->isEnabled());
+    EXPECT_NEAR(opacity->opacity(), double(height) / TranslationOriginalDisclosure::maximumTextHeight, 0.02);
+    // The first lines' bottom shows: what is above the visible part is still to come down.
+    EXPECT_EQ(disclosure.textView()->verticalScrollBar()->value(),
+              TranslationOriginalDisclosure::maximumTextHeight - height);
+
+    fixture.advance(0.25);
+    EXPECT_FALSE(opacity->isEnabled());
+    EXPECT_EQ(disclosure.textView()->verticalScrollBar()->value(), 0);
 }
