@@ -1,25 +1,11 @@
 #include "TarrowApp/DefaultTarrow.h"
 
 #include "TarrowAnimation/TarrowTransaction.h"
+#include "TarrowApp/ModuleRouterAreaViews.h"
 #include "TarrowApp/TarrowPlatform.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Modules/ModuleHost.h"
 #include "TarrowKit/App/TarrowConfiguration.h"
-
-#include <QWidget>
-
-namespace {
-
-Tarrow::Content emptyAreas()
-{
-    Tarrow::Content content;
-    content.expanded = std::make_unique<QWidget>();
-    content.compactLeading = std::make_unique<QWidget>();
-    content.compactTrailing = std::make_unique<QWidget>();
-    return content;
-}
-
-} // namespace
 
 AppCoordinator::SurfaceFactory makeDefaultTarrow(TarrowPlatform& platform, TarrowAreaViews areaViews)
 {
@@ -32,7 +18,9 @@ AppCoordinator::SurfaceFactory makeDefaultTarrow(TarrowPlatform& platform, Tarro
         const TarrowAttachedAccessoryStyle accessoryStyle = configuration.attachedAccessory
             ? configuration.attachedAccessory->style
             : TarrowAttachedAccessoryStyle::standard();
-        Tarrow::Content content = areaViews ? areaViews(moduleHost, appState, std::move(box)) : emptyAreas();
+        Tarrow::Content content = areaViews
+            ? areaViews(moduleHost, appState, std::move(box))
+            : moduleRouterAreaViews(&platform.frameClock(), &platform.clock())(moduleHost, appState, std::move(box));
         auto surface = std::make_unique<Tarrow>(
             Tarrow::Environment{platform.clock(), platform.frameClock(), platform.screens(), platform.panelWindows()},
             behavior.hoverBehavior, style, behavior.compactIdleDimming, accessoryStyle, std::move(content));

@@ -16,7 +16,7 @@ class AppDelegate;
 // delegate, and runs the event loop until the application quits (SIGTERM and SIGINT quit it
 // too, with 0). It returns the loop's status, after taking the shell down: status item,
 // coordinator and surface, registry, then the bundle (preferences written out). The areas come
-// from `areaViews`; without it they stay empty. Call from the thread that runs main().
+// from `areaViews`; without it they are the module routers. Call from the thread that runs main().
 namespace TarrowApp {
 
 using MakeHost = std::function<TarrowHostConfiguration(TarrowPlatform& platform)>;

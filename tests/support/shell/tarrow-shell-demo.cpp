@@ -2,7 +2,6 @@
 // shortcut, on the X display it is started on. OPENTARROW_SMOKE_TEST=1 and
 // OPENTARROW_UI_SMOKE_TEST=1 run its launch self-checks. Preferences go to the standard file
 // under $XDG_CONFIG_HOME, or to the file $TARROW_DEMO_DEFAULTS names.
-#include "DirectAreaViews.h"
 
 #include "TarrowApp/TarrowApp.h"
 #include "linux/LinuxTarrowPlatform.h"
@@ -34,5 +33,5 @@ std::unique_ptr<TarrowPlatform> makePlatform()
 
 int main(int argc, char* argv[])
 {
-    return TarrowApp::main(argc, argv, TarrowViewBuilder(&placeholderHome), &makePlatform, directAreaViews());
+    return TarrowApp::main(argc, argv, TarrowViewBuilder(&placeholderHome), &makePlatform);
 }

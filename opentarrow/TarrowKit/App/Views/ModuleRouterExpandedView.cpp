@@ -1,0 +1,104 @@
+#include "ModuleRouterExpandedView.h"
+
+#include "TarrowKit/App/Modules/ModuleHost.h"
+#include "TarrowKit/App/TarrowConfiguration.h"
+#include "TarrowKit/App/Views/Layout/TarrowExpandedView.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
+
+#include <QVBoxLayout>
+
+ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
+                                                   TarrowFrameClock* frameClock, Clock* clock, QWidget* parent)
+    : QWidget(parent)
+    , moduleHost_(moduleHost)
+    , appState_(appState)
+    , actions_(std::move(actions))
+    , frameClock_(frameClock)
+    , clock_(clock)
+{
+    TarrowEnvironmentValues values;
+    values.branding = moduleHost_.branding();
+    environment_ = std::make_unique<TarrowEnvironment>(values, TarrowEnvironment::branding);
+    environment_->attachTo(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    // The module's id and its configuration change together: one build for both.
+    subscriptions_.push_back(moduleHost_.configuration.observe([this](const auto&) { scheduleRebuild(); }));
+    subscriptions_.push_back(moduleHost_.activeModuleID.observe([this](const auto&) { scheduleRebuild(); }));
+}
+
+ModuleRouterExpandedView::~ModuleRouterExpandedView()
+{
+    subscriptions_.clear();
+    delete transition_;
+    // The view goes before the environment it sees.
+    delete view_;
+}
+
+QSize ModuleRouterExpandedView::sizeHint() const
+{
+    const QSize hint = view_->sizeHint();
+    return {hint.width(), heightForWidth(hint.width())};
+}
+
+int ModuleRouterExpandedView::heightForWidth(int width) const
+{
+    return view_->heightForWidth(width);
+}
+
+void ModuleRouterExpandedView::scheduleRebuild()
+{
+    if (!rebuildPending_) {
+        rebuildPending_ = true;
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    }
+}
+
+void ModuleRouterExpandedView::rebuild()
+{
+    rebuildPending_ = false;
+    const TarrowConfiguration& configuration = moduleHost_.configuration();
+    TarrowExpandedView::Inputs inputs;
+    inputs.services = moduleHost_.activeServices();
+    inputs.toggleKeepOpen = actions_.toggleKeepOpen;
+    inputs.hide = actions_.hide;
+    inputs.resetAllSettings = actions_.resetAllSettings;
+    inputs.theme = configuration.theme;
+    inputs.home = configuration.home;
+    inputs.settings = configuration.settings;
+    inputs.settingsSections = configuration.settingsSections;
+    inputs.builtInSettings = configuration.builtInSettings;
+    inputs.topBar = configuration.topBar;
+    inputs.labels = configuration.labels;
+    inputs.metrics = configuration.metrics;
+    inputs.motion = configuration.motion;
+    inputs.typography = configuration.typography;
+    inputs.width = configuration.resolvedExpandedWidth();
+    const std::vector<TarrowModuleDescriptor> descriptors = moduleHost_.descriptors();
+    if (descriptors.size() >= 2 && moduleHost_.switcherPlacement() == TarrowModuleSwitcherPlacement::leadingCluster) {
+        inputs.moduleSwitcher = TarrowModuleSwitcher{descriptors, moduleHost_.activeModuleID(),
+                                                     moduleHost_.attentionModuleIDs(), actions_.switchModule};
+    }
+    inputs.frameClock = frameClock_;
+    inputs.clock = clock_;
+
+    const std::string moduleID = moduleHost_.activeModuleID();
+    const bool switched = view_ && moduleID != builtFor_;
+    TarrowExpandedView* leaving = view_;
+    view_ = new TarrowExpandedView(appState_, std::move(inputs));
+    builtFor_ = moduleID;
+    if (leaving && switched && frameClock_ && isVisible()) {
+        if (!transition_) {
+            transition_ = new TarrowSnapshotTransition(*frameClock_, this);
+        }
+        transition_->remove(leaving, TarrowSnapshotTransition::Look{0}, configuration.motion.viewModeChange);
+    }
+    delete leaving;
+    layout()->addWidget(view_);
+    if (transition_ && switched && isVisible()) {
+        view_->show();
+        transition_->insert(view_, TarrowSnapshotTransition::Look{0}, configuration.motion.viewModeChange);
+    }
+    updateGeometry();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Support/Subscription.h"
+#include "TarrowKit/App/TarrowEnvironment.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppState;
+class Clock;
+class ModuleHost;
+class TarrowExpandedView;
+class TarrowFrameClock;
+class TarrowSnapshotTransition;
+
+// The expanded content: the active module's expanded view, built from its configuration each
+// time the module host publishes one (its builders run once per configuration, not per state
+// change). A module switch builds a new view, so its local state starts afresh, and cross-fades
+// from the old one. Sets the host's branding for the view. Main thread only; the host and the
+// state outlive it.
+class ModuleRouterExpandedView final : public QWidget {
+public:
+    struct Actions {
+        std::function<void()> toggleKeepOpen;
+        std::function<void()> hide;
+        std::function<void()> resetAllSettings;
+        std::function<void(const std::string& moduleID)> switchModule;
+    };
+
+    ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
+                             TarrowFrameClock* frameClock = nullptr, Clock* clock = nullptr, QWidget* parent = nullptr);
+    ~ModuleRouterExpandedView() override;
+
+    TarrowExpandedView* expandedView() const { return view_; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+
+    ModuleHost& moduleHost_;
+    AppState& appState_;
+    Actions actions_;
+    TarrowFrameClock* frameClock_;
+    Clock* clock_;
+    std::unique_ptr<TarrowEnvironment> environment_;
+    TarrowExpandedView* view_ = nullptr;
+    std::string builtFor_;
+    QPointer<TarrowSnapshotTransition> transition_;
+    std::vector<Subscription> subscriptions_;
+    bool rebuildPending_ = false;
+};
