@@ -48,6 +48,10 @@ SettingsProviderRow::SettingsProviderRow(AIConnectionOption option, AIProviderPr
     , badge_(new AIProviderStatusView(status, context, this))
 {
     setCheckable(true);
+    // A button's children would draw in ButtonText; the row's texts and badge use the
+    // window's roles like the rest of the page.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title_->text());

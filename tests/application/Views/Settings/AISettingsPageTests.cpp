@@ -1,6 +1,7 @@
 #include "../AppWindowStores.h"
 
 #include "Domain/AIConnectionOptionSelection.h"
+#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
 #include "Views/Settings/Components/SettingsFeedbackSection.h"
 #include "Views/Settings/Components/SettingsProviderRow.h"
@@ -137,7 +138,11 @@ TEST(AISettingsPage, AKeySavedElsewhereConfiguresItsRowAndLeavesItsMessageOnTheP
     settle();
 
     EXPECT_EQ(badgeText(*page.row(Option::openRouter)), "In use");
-    EXPECT_EQ(page.row(Option::openRouter)->setup()->text(), "Configured");
+    const SettingsProviderRow& openRouter = *page.row(Option::openRouter);
+    EXPECT_EQ(openRouter.setup()->text(), "Configured");
+    const auto drawnColour = [](const QWidget& widget) { return widget.palette().color(widget.foregroundRole()); };
+    EXPECT_EQ(drawnColour(*openRouter.setup()), OrvaneSystemColors::success().resolved(openRouter.palette()));
+    EXPECT_EQ(drawnColour(*openRouter.badge()->label()), openRouter.palette().color(QPalette::Highlight));
     EXPECT_EQ(page.providerMenu()->currentText(), "OpenRouter");
     ASSERT_NE(page.feedbackSection(), nullptr);
     EXPECT_EQ(page.feedbackSection()->feedback(), *stores.aiConfiguration.feedback());
