@@ -329,43 +329,48 @@ QCoro::Task<> AIConfigurationStore::runCredentialRefresh(AIConfigurationStore* s
     }
 }
 
-QCoro::Task<bool> AIConfigurationStore::refreshChatGPTModels()
+QCoro::Task<bool> AIConfigurationStore::refreshChatGPTModels(CancellationToken cancellation)
 {
     const auto watcher = lifetime_.watcher();
+    // The request stops when the caller cancels or the store goes.
+    const CancellationToken request = lifetimeCancellation_.makeChild();
+    const CancellationRegistration forward = cancellation.onCancel([request] { request.cancel(); });
     std::optional<ChatGPTCredential> credential;
     try {
         credential = co_await validChatGPTAccessCredential(false);
     } catch (...) {
         co_return false;
     }
+    if (!watcher.isAlive() || cancellation.isCancelled()) {
+        co_return false;
+    }
     bool rejected = false;
     try {
-        co_return co_await loadChatGPTModels(*credential);
+        co_return co_await loadChatGPTModels(*credential, request);
     } catch (const ChatGPTModelsClientError& error) {
         const auto* server = std::get_if<ChatGPTModelsClientError::Server>(&error.reason());
         rejected = server && server->status == 401;
     } catch (...) {
     }
-    if (!rejected || !watcher.isAlive()) {
+    if (!rejected || !watcher.isAlive() || cancellation.isCancelled()) {
         co_return false;
     }
     try {
         credential = co_await validChatGPTAccessCredential(true);
-        if (!watcher.isAlive()) {
+        if (!watcher.isAlive() || cancellation.isCancelled()) {
             co_return false;
         }
-        co_return co_await loadChatGPTModels(*credential);
+        co_return co_await loadChatGPTModels(*credential, request);
     } catch (...) {
         co_return false;
     }
 }
 
-QCoro::Task<bool> AIConfigurationStore::loadChatGPTModels(ChatGPTCredential credential)
+QCoro::Task<bool> AIConfigurationStore::loadChatGPTModels(ChatGPTCredential credential, CancellationToken cancellation)
 {
     const auto watcher = lifetime_.watcher();
-    auto models = co_await modelsClient_.fetchModels(credential.accessToken, credential.accountId,
-                                                     lifetimeCancellation_);
-    if (!watcher.isAlive()) {
+    auto models = co_await modelsClient_.fetchModels(credential.accessToken, credential.accountId, cancellation);
+    if (!watcher.isAlive() || cancellation.isCancelled()) {
         throw CancellationError();
     }
     if (models.empty()) {

@@ -125,8 +125,9 @@ public:
 
     // Loads the account's models and publishes them in `chatGPTModels` unless the list is
     // empty; a 401 renews the sign-in once and loads again. Returns whether a list was
-    // published; never throws.
-    QCoro::Task<bool> refreshChatGPTModels();
+    // published; never throws. Cancelling `cancellation` stops the request, and a cancelled
+    // run publishes nothing.
+    QCoro::Task<bool> refreshChatGPTModels(CancellationToken cancellation);
 
 private:
     static QCoro::Task<> runLoginTimeout(AIConfigurationStore* store, LifetimeGuard::Watcher watcher, Uuid attemptID,
@@ -154,7 +155,7 @@ private:
     void clearCredentialRefresh(Uuid id);
     void cancelCredentialRefresh();
     void publishConnected(const ChatGPTOAuthCredential& credential);
-    QCoro::Task<bool> loadChatGPTModels(ChatGPTCredential credential);
+    QCoro::Task<bool> loadChatGPTModels(ChatGPTCredential credential, CancellationToken cancellation);
 
     void reportError(const std::string& message);
     void reportSuccess(std::string message);

@@ -120,6 +120,72 @@ QPainterPath xmarkCircleFill(double weight)
     return disc.subtracted(strokedPolyline({{8.2, 8.2}, {15.8, 15.8}}, line).united(strokedPolyline({{15.8, 8.2}, {8.2, 15.8}}, line)));
 }
 
+// The provider marks are simple shapes of our own, one colour each, drawn at a fixed line
+// width so a logo looks the same at every weight.
+constexpr double logoLine = 2.2;
+
+// OpenRouter: a route between two stops.
+QPainterPath providerLogoOpenRouter(double)
+{
+    QPainterPath stops;
+    stops.addEllipse(QPointF(5, 18), 3, 3);
+    stops.addEllipse(QPointF(19, 6), 3, 3);
+    QPainterPath route;
+    route.moveTo(7.5, 16);
+    route.cubicTo(14, 16, 10, 8, 16.5, 8);
+    QPainterPathStroker stroker;
+    stroker.setWidth(logoLine);
+    stroker.setCapStyle(Qt::RoundCap);
+    return stops.united(stroker.createStroke(route));
+}
+
+// OpenAI: a hexagon ring around a dot.
+QPainterPath providerLogoOpenAI(double)
+{
+    QPainterPath ring = strokedPolyline({{12, 2.5}, {20.2, 7.25}, {20.2, 16.75}, {12, 21.5}, {3.8, 16.75}, {3.8, 7.25}},
+                                        logoLine, true);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 12), 3, 3);
+    return ring.united(dot);
+}
+
+// Gemini: a four-pointed spark with curved sides.
+QPainterPath providerLogoGemini(double)
+{
+    QPainterPath spark;
+    spark.moveTo(12, 1.5);
+    spark.quadTo(12.8, 11.2, 22.5, 12);
+    spark.quadTo(12.8, 12.8, 12, 22.5);
+    spark.quadTo(11.2, 12.8, 1.5, 12);
+    spark.quadTo(11.2, 11.2, 12, 1.5);
+    spark.closeSubpath();
+    return spark;
+}
+
+// Anthropic: an open capital A.
+QPainterPath providerLogoAnthropic(double)
+{
+    return strokedPolyline({{4, 21}, {12, 3}, {20, 21}}, logoLine + 0.6)
+        .united(strokedPolyline({{7.8, 14.5}, {16.2, 14.5}}, logoLine));
+}
+
+// A globe: a circle with a meridian, an equator and two parallels.
+QPainterPath globe(double weight)
+{
+    QPainterPath lines;
+    lines.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    lines.addEllipse(QPointF(12, 12), 4, 9.5);
+    lines.moveTo(2.5, 12);
+    lines.lineTo(21.5, 12);
+    lines.moveTo(4.2, 7.5);
+    lines.lineTo(19.8, 7.5);
+    lines.moveTo(4.2, 16.5);
+    lines.lineTo(19.8, 16.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    return stroker.createStroke(lines);
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -136,6 +202,11 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("chevron.up.chevron.down", chevronUpChevronDown);
         TarrowSymbolImage::registerSymbol("chevron.backward", chevronBackward);
         TarrowSymbolImage::registerSymbol("xmark.circle.fill", xmarkCircleFill);
+        TarrowSymbolImage::registerSymbol("ProviderLogoOpenRouter", providerLogoOpenRouter);
+        TarrowSymbolImage::registerSymbol("ProviderLogoOpenAI", providerLogoOpenAI);
+        TarrowSymbolImage::registerSymbol("ProviderLogoGemini", providerLogoGemini);
+        TarrowSymbolImage::registerSymbol("ProviderLogoAnthropic", providerLogoAnthropic);
+        TarrowSymbolImage::registerSymbol("safari", globe);
         return true;
     }();
     (void)registered;

@@ -31,10 +31,21 @@ OrvaneSettingsWindow::OrvaneSettingsWindow(Callbacks callbacks)
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addStretch(1);
     bottomRow->addWidget(quitButton);
+    bottomRow->setContentsMargins(20, 0, 20, 20);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     layout->addLayout(bottomRow);
+}
+
+void OrvaneSettingsWindow::setContent(QWidget* content)
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    // The first item is the stretch or the earlier content's layout item; neither owns a widget.
+    delete column->takeAt(0);
+    delete content_;
+    content_ = content;
+    column->insertWidget(0, content_, 1);
 }
 
 void OrvaneSettingsWindow::closeEvent(QCloseEvent* event)

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// The settings window: an ordinary decorated, resizable top-level window. Its content is a
-// placeholder that always offers "Quit Orvane" (also Ctrl+Q), since a tray may not be shown.
+// The settings window: an ordinary decorated, resizable top-level window. Its content sits
+// above a row that always offers "Quit Orvane" (also Ctrl+Q), since a tray may not be shown.
 // Every close (the window manager's close button, Alt+F4, `close()`) reports to `onClose`
 // and only hides the window; moves and resizes of the shown window report to
 // `onGeometryChanged`. Closing it never quits the application by itself.
@@ -19,6 +19,10 @@ public:
 
     explicit OrvaneSettingsWindow(Callbacks callbacks);
 
+    // Puts `content` above the quit row, replacing any content set before.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
     // Visible for the person: shown and not minimised.
     bool isShownToPerson() const { return isVisible() && !isMinimized(); }
 
@@ -29,4 +33,5 @@ protected:
 
 private:
     Callbacks callbacks_;
+    QWidget* content_ = nullptr;
 };

@@ -6,9 +6,12 @@
 #include "Support/UserDefaults.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
+#include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/SettingsStackNavigator.h"
 #include "Views/Settings/SettingsWindowFrame.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 
@@ -58,6 +61,12 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
         .onGeometryChanged = [this] { saveFrame(); },
         .onQuit = std::move(onQuit),
     });
+    // The AI category stands alone until the window has its sidebar; a connection's page
+    // shows its name until the connection pages exist.
+    window_->setContent(new SettingsStackNavigator(new AISettingsPage(preferences, aiConfiguration),
+                                                   [](const SettingsRoute& route) -> QWidget* {
+                                                       return new QLabel(QString::fromStdString(route.title()));
+                                                   }));
 
     std::optional<SettingsWindowFrame> saved;
     if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {

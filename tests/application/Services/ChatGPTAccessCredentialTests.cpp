@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <optional>
 #include <exception>
 #include <memory>
 #include <string>
@@ -97,9 +98,14 @@ class ScriptedModelsClient final : public ChatGPTModelsClient {
 public:
     using Answer = std::variant<std::vector<ChatGPTModel>, std::exception_ptr>;
 
-    QCoro::Task<std::vector<ChatGPTModel>> fetchModels(std::string accessToken, std::string, CancellationToken) override
+    QCoro::Task<std::vector<ChatGPTModel>> fetchModels(std::string accessToken, std::string,
+                                                       CancellationToken cancellation) override
     {
         accessTokens.push_back(std::move(accessToken));
+        if (cancelWhileFetching) {
+            cancelWhileFetching->cancel();
+        }
+        requestCancelled.push_back(cancellation.isCancelled());
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected model fetch";
             throw ChatGPTModelsClientError::invalidPayload();
@@ -114,6 +120,9 @@ public:
 
     std::deque<Answer> answers;
     std::vector<std::string> accessTokens;
+    // Cancelled as a request arrives, as when the view that asked goes away meanwhile.
+    std::optional<CancellationToken> cancelWhileFetching;
+    std::vector<bool> requestCancelled;
 };
 
 class ChatGPTAccessCredentialTest : public testing::Test {
@@ -353,7 +362,7 @@ TEST_F(ChatGPTAccessCredentialTest, RefreshingTheModelsPublishesANonEmptyList)
         keychain_.deleteCredential("openAI.chatgptOAuth");
         auto& store = open(signIn(3600));
 
-        EXPECT_EQ(runTask(store.refreshChatGPTModels()), published);
+        EXPECT_EQ(runTask(store.refreshChatGPTModels(CancellationToken())), published);
 
         EXPECT_EQ(store.chatGPTModels(), published ? models({"m1", "m2"}) : ChatGPTModel::fallbackModels());
         EXPECT_EQ(modelsClient_.accessTokens, accessTokens);
@@ -361,10 +370,22 @@ TEST_F(ChatGPTAccessCredentialTest, RefreshingTheModelsPublishesANonEmptyList)
     }
 }
 
+TEST_F(ChatGPTAccessCredentialTest, ACancelledModelRefreshStopsItsRequestAndPublishesNothing)
+{
+    const CancellationToken cancellation;
+    modelsClient_.cancelWhileFetching = cancellation;
+    modelsClient_.answers = {models({"m1"})};
+    auto& store = open(signIn(3600));
+
+    EXPECT_FALSE(runTask(store.refreshChatGPTModels(cancellation)));
+    EXPECT_EQ(modelsClient_.requestCancelled, std::vector<bool>{true});
+    EXPECT_EQ(store.chatGPTModels(), ChatGPTModel::fallbackModels());
+}
+
 TEST_F(ChatGPTAccessCredentialTest, RefreshingTheModelsWithoutASignInLoadsNothing)
 {
     auto& store = open(std::nullopt);
-    EXPECT_FALSE(runTask(store.refreshChatGPTModels()));
+    EXPECT_FALSE(runTask(store.refreshChatGPTModels(CancellationToken())));
     EXPECT_TRUE(modelsClient_.accessTokens.empty());
 }
 

@@ -1,11 +1,16 @@
 #include "AppWindowStores.h"
 #include "RootScreenshot.h"
 
+#include "Domain/AIConnectionOptionSelection.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Components/WindowPlacement.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/Settings/Components/SettingsProviderRow.h"
+#include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
+#include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/SettingsStackNavigator.h"
 #include "linux/X11DesktopCompositing.h"
 #include "linux/XcbConnection.h"
 #include "WaitUntil.h"
@@ -120,6 +125,38 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
     settle();
     EXPECT_EQ(restarted.window().geometry(), movedGeometry);
+}
+
+TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
+{
+    stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
+    OrvaneSettingsWindowController controller(stores.preferences, stores.aiConfiguration, stores.defaults,
+                                              TarrowSystemAppearance::shared(), [] {});
+    controller.bringForward();
+    QWidget& window = controller.window();
+    ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
+    auto* navigator = dynamic_cast<SettingsStackNavigator*>(static_cast<OrvaneSettingsWindow&>(window).content());
+    ASSERT_NE(navigator, nullptr);
+    auto* page = dynamic_cast<AISettingsPage*>(navigator->root());
+    ASSERT_NE(page, nullptr);
+
+    stores.aiConfiguration.openAIChatGPTConnection.set(ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
+    stores.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-test");
+    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::gemini, true));
+    saveScreenshot("settings-ai-page-dark");
+
+    SettingsProviderRow* row = page->row(AIConnectionOption::claude);
+    const QPoint centre = row->mapToGlobal(row->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return navigator->currentRoute().has_value(); }));
+    EXPECT_EQ(*navigator->currentRoute(), SettingsRoute::aiConnection(AIConnectionOption::claude));
+    navigator->back();
+
+    stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
+    activate(AIConnectionOption::gemini, stores.preferences);
+    saveScreenshot("settings-ai-page-light");
+    controller.close();
 }
 
 TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)

@@ -219,7 +219,7 @@ TEST_F(ChatGPTAccountEndToEndTest, TheModelListIsReloadedAfterARenewalWhenTheCat
         {"slug":"gpt-a","display_name":"A","visibility":"list","priority":1}]})")};
     answers[tokenPath] = {renewed};
 
-    EXPECT_TRUE(runTask(store.refreshChatGPTModels()));
+    EXPECT_TRUE(runTask(store.refreshChatGPTModels(CancellationToken())));
 
     EXPECT_EQ(store.chatGPTModels(), (std::vector<ChatGPTModel>{{"gpt-a", "A", "list", 1}, {"gpt-b", "B", "list", 2}}));
     EXPECT_EQ(bearersTo(modelsPath), (std::vector<std::string>{"Bearer access-1", "Bearer access-2"}));

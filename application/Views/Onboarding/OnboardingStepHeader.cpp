@@ -1,0 +1,75 @@
+#include "Views/Onboarding/OnboardingStepHeader.h"
+
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Onboarding/OnboardingPalette.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+class OnboardingStepHeader::Tile : public QWidget {
+public:
+    Tile(std::string symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol))
+    {
+        setFixedSize(tileSize, tileSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.055));
+        const TarrowFontSpec symbolFont{.pixelSize = 12, .weight = QFont::DemiBold};
+        TarrowSymbolImage::paint(painter, symbol_, QRectF(rect()).center(), symbolFont, OnboardingPalette::accent);
+    }
+
+private:
+    std::string symbol_;
+};
+
+namespace {
+
+void setForeground(QLabel* label, const QColor& color)
+{
+    QPalette own = label->palette();
+    own.setColor(QPalette::WindowText, color);
+    label->setPalette(own);
+}
+
+} // namespace
+
+OnboardingStepHeader::OnboardingStepHeader(std::string systemImage, std::string title, std::string subtitle,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , systemImage_(std::move(systemImage))
+    , tile_(new Tile(systemImage_, this))
+    , title_(new QLabel(QString::fromStdString(title), this))
+    , subtitle_(new QLabel(QString::fromStdString(subtitle), this))
+{
+    OrvaneSymbolPaths::registerAll();
+    QFont titleFont = TarrowFontSpec{.pixelSize = 31, .weight = QFont::DemiBold}.font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.8);
+    title_->setFont(titleFont);
+    subtitle_->setFont(TarrowFontSpec{.pixelSize = 14}.font());
+    setForeground(title_, OnboardingPalette::primary);
+    setForeground(subtitle_, OnboardingPalette::secondary);
+    for (QLabel* text : {title_, subtitle_}) {
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(tile_, 0, Qt::AlignLeft);
+    layout->addWidget(title_);
+    layout->addWidget(subtitle_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}

@@ -1,0 +1,18 @@
+#include "Views/Settings/AIProviderPresentationState.h"
+
+#include "Domain/AIConnectionOptionSelection.h"
+#include "Views/Settings/AIConnectionStatus.h"
+
+AIProviderPresentationState presentationState(AIConnectionOption option, const AppPreferencesStore& preferences,
+                                              const AIConfigurationStore& configuration)
+{
+    const bool connected = AIConnectionStatus::isConnected(option, configuration);
+    if (connectionOption(preferences) == option) {
+        return connected ? AIProviderPresentationState::inUse : AIProviderPresentationState::defaultNeedsSetup;
+    }
+    if (connected) {
+        return AIProviderPresentationState::connected;
+    }
+    return AIConnectionStatus::isConnecting(option, configuration) ? AIProviderPresentationState::connecting
+                                                                   : AIProviderPresentationState::notConfigured;
+}

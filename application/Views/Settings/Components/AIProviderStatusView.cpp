@@ -1,0 +1,105 @@
+#include "Views/Settings/Components/AIProviderStatusView.h"
+
+#include "DesignSystem/Loading/OrvaneSpinner.h"
+#include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/Components/SettingsTextStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr double symbolSize = 13;
+
+} // namespace
+
+AIProviderStatusView::AIProviderStatusView(AIProviderPresentationState state, const OrvaneViewContext* context,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , symbol_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system("checkmark"), symbolSize, this))
+    , label_(new QLabel(this))
+{
+    OrvaneSymbolPaths::registerAll();
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    if (context) {
+        spinner_ = new OrvaneSpinner(*context, symbolSize, QColor(), this);
+        layout->addWidget(spinner_);
+    }
+    layout->addWidget(symbol_);
+    layout->addWidget(label_);
+    apply();
+}
+
+void AIProviderStatusView::setState(AIProviderPresentationState state)
+{
+    if (state != state_) {
+        state_ = state;
+        apply();
+    }
+}
+
+const char* AIProviderStatusView::text(AIProviderPresentationState state)
+{
+    switch (state) {
+    case AIProviderPresentationState::inUse: return "In use";
+    case AIProviderPresentationState::defaultNeedsSetup: return "Default · Needs setup";
+    case AIProviderPresentationState::connected: return "Connected";
+    case AIProviderPresentationState::connecting: return "Connecting…";
+    case AIProviderPresentationState::notConfigured: return "Not configured";
+    }
+    return "";
+}
+
+const char* AIProviderStatusView::symbolName(AIProviderPresentationState state)
+{
+    switch (state) {
+    case AIProviderPresentationState::inUse: return "checkmark";
+    case AIProviderPresentationState::defaultNeedsSetup: return "exclamationmark.triangle.fill";
+    case AIProviderPresentationState::connected: return "checkmark.circle.fill";
+    case AIProviderPresentationState::connecting:
+    case AIProviderPresentationState::notConfigured: return nullptr;
+    }
+    return nullptr;
+}
+
+void AIProviderStatusView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        apply();
+    }
+}
+
+void AIProviderStatusView::apply()
+{
+    const QPalette& colours = palette();
+    QColor foreground;
+    switch (state_) {
+    case AIProviderPresentationState::inUse: foreground = colours.color(QPalette::Highlight); break;
+    case AIProviderPresentationState::defaultNeedsSetup: foreground = OrvaneSystemColors::warning().resolved(colours); break;
+    case AIProviderPresentationState::connected: foreground = OrvaneSystemColors::success().resolved(colours); break;
+    case AIProviderPresentationState::connecting:
+    case AIProviderPresentationState::notConfigured: foreground = SettingsTextStyle::secondary(colours); break;
+    }
+    label_->setText(QString::fromUtf8(text(state_)));
+    const char* symbol = symbolName(state_);
+    symbol_->setVisible(symbol != nullptr);
+    if (symbol) {
+        symbol_->setIcon(OrvaneSelectionIcon::system(symbol));
+    }
+    if (spinner_) {
+        spinner_->setVisible(state_ == AIProviderPresentationState::connecting);
+        static_cast<OrvaneSpinner*>(spinner_)->setColor(foreground);
+    }
+    for (QWidget* part : {static_cast<QWidget*>(label_), static_cast<QWidget*>(symbol_)}) {
+        QPalette own = part->palette();
+        own.setColor(QPalette::WindowText, foreground);
+        part->setPalette(own);
+    }
+}

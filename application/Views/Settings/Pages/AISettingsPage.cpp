@@ -1,0 +1,128 @@
+#include "Views/Settings/Pages/AISettingsPage.h"
+
+#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConfigurationStore.h"
+#include "Services/AppPreferencesStore.h"
+#include "Views/Settings/AIConnectionStatus.h"
+#include "Views/Settings/Components/SettingsFeedbackSection.h"
+#include "Views/Settings/Components/SettingsLabeledRow.h"
+#include "Views/Settings/Components/SettingsProviderRow.h"
+#include "Views/Settings/Components/SettingsRowLabel.h"
+#include "Views/Settings/Components/SettingsSection.h"
+#include "Views/Settings/Components/SettingsTextStyle.h"
+#include "Views/Settings/ConnectionStoresObserver.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr const char* connectedDetail = "Used for new summaries and translations.";
+constexpr const char* needsSetupDetail = "Finish setup in Connections before using Orvane.";
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfigurationStore& configuration,
+                               const OrvaneViewContext* context, QWidget* parent)
+    : SettingsPage(parent)
+    , preferences_(preferences)
+    , configuration_(configuration)
+    , providerMenu_(new QComboBox)
+    , model_(new QLabel)
+{
+    providerMenu_->setAccessibleName(QStringLiteral("Provider"));
+    providerMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const auto option : allCases<AIConnectionOption>()) {
+        providerMenu_->addItem(qText(displayName(option)), static_cast<int>(option));
+    }
+    connect(providerMenu_, &QComboBox::activated, this, [this](int index) { choose(index); });
+
+    auto* provider = new SettingsSection(std::string("Provider"));
+    auto* providerRow = new SettingsLabeledRow("Provider", needsSetupDetail, providerMenu_);
+    providerLabel_ = providerRow->label();
+    provider->addRow(providerRow);
+    model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* modelRow = new SettingsLabeledRow("Model", "", model_);
+    modelRow->label()->detail()->hide();
+    provider->addRow(modelRow);
+    addSection(provider);
+
+    auto* connections = new SettingsSection(std::string("Connections"));
+    for (const auto option : allCases<AIConnectionOption>()) {
+        auto* row = new SettingsProviderRow(option, AIProviderPresentationState::notConfigured, context);
+        rows_[static_cast<std::size_t>(option)] = row;
+        connections->addRow(row);
+    }
+    addSection(connections);
+
+    observer_ = new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this);
+    refresh();
+}
+
+QString AISettingsPage::menuEntryText(AIConnectionOption option, bool connected)
+{
+    return connected ? qText(displayName(option)) : qText(displayName(option)) + QStringLiteral(" — Needs setup");
+}
+
+SettingsProviderRow* AISettingsPage::row(AIConnectionOption option) const
+{
+    return rows_[static_cast<std::size_t>(option)];
+}
+
+void AISettingsPage::refresh()
+{
+    const AIConnectionOption current = connectionOption(preferences_);
+    const bool currentConnected = AIConnectionStatus::isConnected(current, configuration_);
+
+    {
+        const QSignalBlocker blocker(providerMenu_);
+        auto* entries = static_cast<QStandardItemModel*>(providerMenu_->model());
+        for (const auto option : allCases<AIConnectionOption>()) {
+            const bool connected = AIConnectionStatus::isConnected(option, configuration_);
+            QStandardItem* entry = entries->item(static_cast<int>(option));
+            entry->setText(menuEntryText(option, connected));
+            entry->setEnabled(connected || option == current);
+        }
+        providerMenu_->setCurrentIndex(static_cast<int>(current));
+    }
+
+    providerLabel_->detail()->setText(QString::fromUtf8(currentConnected ? connectedDetail : needsSetupDetail));
+    model_->setText(currentConnected
+                        ? QString::fromStdString(AIConnectionStatus::modelDisplayName(current, preferences_, configuration_))
+                        : QStringLiteral("—"));
+    QPalette modelPalette = model_->palette();
+    modelPalette.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
+    model_->setPalette(modelPalette);
+
+    for (const auto option : allCases<AIConnectionOption>()) {
+        row(option)->setStatus(presentationState(option, preferences_, configuration_));
+    }
+
+    const auto& message = configuration_.feedback();
+    if (message && feedback_) {
+        feedback_->setFeedback(*message);
+    } else if (message) {
+        feedback_ = new SettingsFeedbackSection(*message);
+        addSection(feedback_);
+    } else if (feedback_) {
+        delete feedback_;
+        feedback_ = nullptr;
+    }
+}
+
+void AISettingsPage::choose(int index)
+{
+    const auto option = static_cast<AIConnectionOption>(providerMenu_->itemData(index).toInt());
+    if (AIConnectionStatus::isConnected(option, configuration_)) {
+        activate(option, preferences_);
+    } else {
+        refresh();
+    }
+}

@@ -1,0 +1,200 @@
+#include "../AppWindowStores.h"
+
+#include "Domain/AIConnectionOptionSelection.h"
+#include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/Components/AIProviderStatusView.h"
+#include "Views/Settings/Components/SettingsFeedbackSection.h"
+#include "Views/Settings/Components/SettingsProviderRow.h"
+#include "Views/Settings/Components/SettingsRowLabel.h"
+#include "Views/Settings/ConnectionStoresObserver.h"
+#include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/SettingsStackNavigator.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Option = AIConnectionOption;
+
+const ChatGPTConnectionState signedIn{ChatGPTConnectionState::Connected{"person@example.com", "plus"}};
+const ChatGPTConnectionState signingIn{ChatGPTConnectionState::Connecting{}};
+
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+struct MenuEntry {
+    QString text;
+    bool enabled;
+    bool operator==(const MenuEntry&) const = default;
+};
+
+MenuEntry entry(const AISettingsPage& page, Option option)
+{
+    const auto* items = static_cast<QStandardItemModel*>(page.providerMenu()->model());
+    const QStandardItem* item = items->item(static_cast<int>(option));
+    return {item->text(), item->isEnabled()};
+}
+
+void PrintTo(const MenuEntry& value, std::ostream* out)
+{
+    *out << value.text.toStdString() << (value.enabled ? " (enabled)" : " (disabled)");
+}
+
+QString badgeText(const SettingsProviderRow& row)
+{
+    return row.badge()->isVisibleTo(&row) ? row.badge()->label()->text() : QString();
+}
+
+} // namespace
+
+TEST(AISettingsPage, WithNothingSetUpTheDefaultNeedsSetupAndEveryOtherEntryIsDisabled)
+{
+    AppWindowStores stores;
+    AISettingsPage page(stores.preferences, stores.aiConfiguration);
+
+    ASSERT_EQ(connectionOption(stores.preferences), Option::openRouter);
+    EXPECT_EQ(page.providerMenu()->currentText(), "OpenRouter — Needs setup");
+    EXPECT_EQ(entry(page, Option::openRouter), (MenuEntry{"OpenRouter — Needs setup", true}));
+    for (const auto option : {Option::chatGPT, Option::openAIAPIKey, Option::gemini, Option::claude}) {
+        EXPECT_FALSE(entry(page, option).enabled) << rawValue(option);
+        EXPECT_TRUE(entry(page, option).text.endsWith(" — Needs setup"));
+    }
+    EXPECT_EQ(page.providerLabel()->detail()->text(), "Finish setup in Connections before using Orvane.");
+    EXPECT_EQ(page.model()->text(), "—");
+
+    const SettingsProviderRow& openRouter = *page.row(Option::openRouter);
+    EXPECT_EQ(openRouter.method()->text() + openRouter.setup()->text(), "API key · Not configured");
+    EXPECT_EQ(badgeText(openRouter), "Default · Needs setup");
+    EXPECT_TRUE(openRouter.isChecked());
+    EXPECT_EQ(badgeText(*page.row(Option::claude)), "");
+    EXPECT_FALSE(page.row(Option::claude)->isChecked());
+    EXPECT_EQ(page.feedbackSection(), nullptr);
+}
+
+TEST(AISettingsPage, ASignedInAccountCanBeChosenAndTheMenuIgnoresConnectionsThatNeedSetup)
+{
+    AppWindowStores stores;
+    AISettingsPage page(stores.preferences, stores.aiConfiguration);
+    stores.aiConfiguration.openAIChatGPTConnection.set(signedIn);
+    settle();
+
+    const SettingsProviderRow& chatGPT = *page.row(Option::chatGPT);
+    EXPECT_EQ(chatGPT.method()->text() + chatGPT.setup()->text(), "Browser sign-in · Configured");
+    EXPECT_EQ(badgeText(chatGPT), "");
+    EXPECT_EQ(entry(page, Option::chatGPT), (MenuEntry{"ChatGPT", true}));
+
+    page.providerMenu()->activated(static_cast<int>(Option::gemini));
+    EXPECT_EQ(stores.preferences.provider(), AIProvider::openRouter) << "a menu entry that needs setup writes nothing";
+
+    page.providerMenu()->activated(static_cast<int>(Option::chatGPT));
+    EXPECT_EQ(stores.preferences.provider(), AIProvider::openAI);
+    EXPECT_EQ(stores.preferences.openAIAuthMethod(), AIAuthMethod::chatGPTOAuth);
+    settle();
+    EXPECT_EQ(badgeText(chatGPT), "In use");
+    EXPECT_EQ(badgeText(*page.row(Option::openRouter)), "");
+    EXPECT_EQ(page.providerLabel()->detail()->text(), "Used for new summaries and translations.");
+    EXPECT_FALSE(page.model()->text().isEmpty());
+    EXPECT_NE(page.model()->text(), "—");
+    EXPECT_EQ(page.providerMenu()->currentText(), "ChatGPT");
+}
+
+TEST(AISettingsPage, ARunningSignInShowsConnectingUnlessChatGPTIsTheDefault)
+{
+    struct Case {
+        Option current;
+        QString badge;
+        MenuEntry menu;
+    };
+    const std::vector<Case> cases{
+        {Option::claude, "Connecting…", {"ChatGPT — Needs setup", false}},
+        {Option::chatGPT, "Default · Needs setup", {"ChatGPT — Needs setup", true}},
+    };
+    for (const auto& testCase : cases) {
+        AppWindowStores stores;
+        activate(testCase.current, stores.preferences);
+        AISettingsPage page(stores.preferences, stores.aiConfiguration);
+        stores.aiConfiguration.openAIChatGPTConnection.set(signingIn);
+        settle();
+        const SettingsProviderRow& chatGPT = *page.row(Option::chatGPT);
+        EXPECT_TRUE(chatGPT.setup()->text() == "Not configured");
+        EXPECT_EQ(badgeText(chatGPT), testCase.badge) << rawValue(testCase.current);
+        EXPECT_EQ(entry(page, Option::chatGPT), testCase.menu) << rawValue(testCase.current);
+    }
+}
+
+TEST(AISettingsPage, AKeySavedElsewhereConfiguresItsRowAndLeavesItsMessageOnThePage)
+{
+    AppWindowStores stores;
+    AISettingsPage page(stores.preferences, stores.aiConfiguration);
+    stores.aiConfiguration.setTokenDraft(AIProvider::openRouter, "sk-or-v1-abc");
+    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::openRouter, true));
+    settle();
+
+    EXPECT_EQ(badgeText(*page.row(Option::openRouter)), "In use");
+    const SettingsProviderRow& openRouter = *page.row(Option::openRouter);
+    EXPECT_EQ(openRouter.setup()->text(), "Configured");
+    const auto drawnColour = [](const QWidget& widget) { return widget.palette().color(widget.foregroundRole()); };
+    EXPECT_EQ(drawnColour(*openRouter.setup()), OrvaneSystemColors::success().resolved(openRouter.palette()));
+    EXPECT_EQ(drawnColour(*openRouter.badge()->label()), openRouter.palette().color(QPalette::Highlight));
+    EXPECT_EQ(page.providerMenu()->currentText(), "OpenRouter");
+    ASSERT_NE(page.feedbackSection(), nullptr);
+    EXPECT_EQ(page.feedbackSection()->feedback(), *stores.aiConfiguration.feedback());
+
+    stores.aiConfiguration.setTokenDraft(AIProvider::claude, "x");
+    settle();
+    EXPECT_EQ(page.feedbackSection(), nullptr);
+}
+
+TEST(ConnectionStoresObserver, ChoosingAConnectionRefreshesOnceOnTheNextTurn)
+{
+    AppWindowStores stores;
+    int refreshes = 0;
+    ConnectionStoresObserver observer(stores.preferences, stores.aiConfiguration, [&] { ++refreshes; });
+    activate(Option::chatGPT, stores.preferences);
+    EXPECT_EQ(refreshes, 0);
+    settle();
+    EXPECT_EQ(refreshes, 1);
+    settle();
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST(SettingsProviderRow, ClickingARowOpensItsConnectionPage)
+{
+    AppWindowStores stores;
+    auto* page = new AISettingsPage(stores.preferences, stores.aiConfiguration);
+    SettingsStackNavigator navigator(page, [](const SettingsRoute& route) {
+        return new QLabel(QString::fromStdString(route.title()));
+    });
+    page->row(Option::gemini)->click();
+    ASSERT_TRUE(navigator.currentRoute().has_value());
+    EXPECT_EQ(*navigator.currentRoute(), SettingsRoute::aiConnection(Option::gemini));
+}
+
+TEST(AIProviderStatusView, EachStateHasItsWordsAndSymbol)
+{
+    using State = AIProviderPresentationState;
+    struct Case {
+        State state;
+        const char* text;
+        const char* symbol;
+    };
+    const std::vector<Case> cases{
+        {State::inUse, "In use", "checkmark"},
+        {State::defaultNeedsSetup, "Default · Needs setup", "exclamationmark.triangle.fill"},
+        {State::connected, "Connected", "checkmark.circle.fill"},
+        {State::connecting, "Connecting…", nullptr},
+        {State::notConfigured, "Not configured", nullptr},
+    };
+    for (const auto& testCase : cases) {
+        AIProviderStatusView view(testCase.state);
+        EXPECT_EQ(view.label()->text(), QString::fromUtf8(testCase.text));
+        EXPECT_STREQ(AIProviderStatusView::symbolName(testCase.state), testCase.symbol);
+    }
+}
