@@ -130,7 +130,7 @@ protected:
         painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         for (const QString& line : lines.lines) {
             const QRect box(textLeading, y, columnWidth, lineHeight);
-            painter.drawText(box, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), line);
+            painter.drawText(box, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute, line);
             y += lineHeight;
         }
         painter.setLayoutDirection(layoutDirection());
