@@ -186,6 +186,22 @@ QPainterPath globe(double weight)
     return stroker.createStroke(lines);
 }
 
+// A bin with a lid and a handle, two grooves down its front.
+QPainterPath trash(double weight)
+{
+    QPainterPath bin = strokedPolyline({{6, 7.5}, {7.3, 20}, {16.7, 20}, {18, 7.5}}, weight);
+    bin = bin.united(strokedPolyline({{3.5, 6.5}, {20.5, 6.5}}, weight));
+    bin = bin.united(strokedPolyline({{9, 6.5}, {9.5, 3.5}, {14.5, 3.5}, {15, 6.5}}, weight));
+    bin = bin.united(strokedPolyline({{10.2, 10}, {10.5, 17}}, weight));
+    return bin.united(strokedPolyline({{13.8, 10}, {13.5, 17}}, weight));
+}
+
+// A shaft pointing right with an open head.
+QPainterPath arrowRight(double weight)
+{
+    return strokedPolyline({{4, 12}, {20, 12}}, weight).united(strokedPolyline({{13, 5}, {20, 12}, {13, 19}}, weight));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -207,6 +223,8 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("ProviderLogoGemini", providerLogoGemini);
         TarrowSymbolImage::registerSymbol("ProviderLogoAnthropic", providerLogoAnthropic);
         TarrowSymbolImage::registerSymbol("safari", globe);
+        TarrowSymbolImage::registerSymbol("trash", trash);
+        TarrowSymbolImage::registerSymbol("arrow.right", arrowRight);
         return true;
     }();
     (void)registered;

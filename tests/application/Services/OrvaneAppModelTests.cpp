@@ -7,6 +7,8 @@
 #include "Support/Wakeup.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
+#include "ScriptedGenerator.h"
+#include "ScriptedHistoryStore.h"
 
 #include <QCoreApplication>
 
@@ -22,107 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A generator whose streams the test drives by hand: each generate() call is recorded,
-// and the test sends its pieces and ends it when it likes.
-class ScriptedGenerator final : public OrvaneGenerating {
-public:
-    struct Call {
-        OrvaneRequest request;
-        CancellationToken parent;
-        std::optional<AsyncStreamContinuation<std::string>> continuation;
-        std::shared_ptr<Wakeup> ended = Wakeup::make();
-
-        void send(std::string piece) { continuation->yield(std::move(piece)); }
-        void finish()
-        {
-            continuation->finish();
-            ended->resume();
-        }
-        template <typename Error>
-        void fail(Error error)
-        {
-            continuation->fail(std::make_exception_ptr(std::move(error)));
-            ended->resume();
-        }
-        bool wasCancelled() const { return parent.isCancelled(); }
-    };
-
-    AsyncStream<std::string> generate(OrvaneRequest request, const CancellationToken& parent) override
-    {
-        auto call = std::make_shared<Call>(Call{.request = std::move(request), .parent = parent});
-        calls.push_back(call);
-        return AsyncStream<std::string>::make(
-            [call](AsyncStreamContinuation<std::string> continuation, CancellationToken token) {
-                return produce(call, continuation, token);
-            },
-            parent);
-    }
-
-    std::vector<std::shared_ptr<Call>> calls;
-
-private:
-    static QCoro::Task<> produce(std::shared_ptr<Call> call, AsyncStreamContinuation<std::string> continuation,
-                                 CancellationToken token)
-    {
-        call->continuation = continuation;
-        const auto ended = call->ended;
-        auto registration = token.onCancel([ended] { ended->cancel(); });
-        try {
-            co_await ended->wait();
-        } catch (const CancellationError&) {
-        }
-    }
-};
-
-// A history store in memory whose answers and failures the test scripts.
-class ScriptedHistoryStore final : public OrvaneHistoryStoring {
-public:
-    OrvaneHistoryLoadResult loadResult;
-    bool loadFails = false;
-    // When set, load (or save) waits until the test resumes it.
-    std::shared_ptr<Wakeup> loadGate;
-    std::shared_ptr<Wakeup> saveGate;
-    // Numbers (from 0) of the save attempts that fail.
-    std::set<std::size_t> failingSaves;
-    bool removeFails = false;
-
-    std::vector<OrvaneHistoryItem> saveAttempts;
-    std::vector<Uuid> removals;
-
-    QCoro::Task<OrvaneHistoryLoadResult> load() override
-    {
-        if (const auto gate = loadGate) {
-            co_await gate->wait();
-        }
-        if (loadFails) {
-            throw std::runtime_error("unreadable folder");
-        }
-        co_return OrvaneHistoryLoadResult(loadResult);
-    }
-
-    QCoro::Task<> save(OrvaneHistoryItem item) override
-    {
-        if (const auto gate = saveGate) {
-            co_await gate->wait();
-        }
-        saveAttempts.push_back(std::move(item));
-        if (failingSaves.contains(saveAttempts.size() - 1)) {
-            throw std::runtime_error("disk full");
-        }
-    }
-
-    QCoro::Task<> remove(Uuid id) override
-    {
-        removals.push_back(id);
-        if (removeFails) {
-            throw std::runtime_error("read-only folder");
-        }
-        co_return;
-    }
-
-    QCoro::Task<> removeAll() override { co_return; }
-};
 
 OrvaneGenerationMetadata metadataFor(OrvaneAction action, std::string model = "model-a")
 {

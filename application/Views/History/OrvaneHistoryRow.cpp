@@ -1,0 +1,351 @@
+#include "Views/History/OrvaneHistoryRow.h"
+
+#include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/HistoryCopyControl.h"
+#include "Views/Components/OrvaneActionGlyphs.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/OrvaneSystemColors.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int leadingPadding = 8;
+constexpr int glyphWidth = 22;
+constexpr int glyphSpacing = 12;
+constexpr int textLeading = leadingPadding + glyphWidth + glyphSpacing; // also where the separator starts
+constexpr int verticalPadding = 12;
+constexpr int lineSpacing = 4;
+constexpr int buttonTrailingPadding = 4;
+constexpr int controlSide = 24;
+constexpr int controlSpacing = 4;
+constexpr int rowTrailingPadding = 8;
+// The open button ends before the copy control and the delete button, shown or not.
+constexpr int trailingControlsWidth = controlSpacing + controlSide + controlSpacing + controlSide + rowTrailingPadding;
+constexpr double cornerRadius = 10;
+
+const TarrowFontSpec previewFont{.pixelSize = 13, .weight = QFont::Medium};
+const TarrowFontSpec metadataFont{.pixelSize = 10, .weight = QFont::Medium, .monospaced = true};
+const TarrowFontSpec chevronFont{.pixelSize = 9, .weight = QFont::DemiBold};
+const TarrowFontSpec trashFont{.pixelSize = 11, .weight = QFont::DemiBold};
+
+QString layoutText(const QString& preview)
+{
+    QString text = preview;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+int textColumnWidth(int rowWidth)
+{
+    const int chevron = static_cast<int>(std::ceil(TarrowSymbolImage::glyphSize(chevronFont)));
+    return std::max(1, rowWidth - trailingControlsWidth - textLeading - glyphSpacing - chevron - buttonTrailingPadding);
+}
+
+// The preview's lines at `width`: at most two, the second elided when more text follows.
+struct PreviewLines {
+    QStringList lines;
+};
+
+PreviewLines previewLines(const QString& preview, int width)
+{
+    const QFont font = previewFont.font();
+    const QString text = layoutText(preview);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    PreviewLines result;
+    int secondStart = -1;
+    for (int index = 0; index < 2; ++index) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (index == 0) {
+            result.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        } else {
+            secondStart = line.textStart();
+        }
+    }
+    layout.endLayout();
+    if (secondStart >= 0) {
+        QString rest = text.mid(secondStart);
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        result.lines << QFontMetrics(font).elidedText(rest.trimmed(), Qt::ElideRight, width);
+    }
+    if (result.lines.isEmpty()) {
+        result.lines << QString();
+    }
+    return result;
+}
+
+int previewLineHeight() { return static_cast<int>(std::ceil(QFontMetricsF(previewFont.font()).lineSpacing())); }
+int metadataLineHeight() { return static_cast<int>(std::ceil(QFontMetricsF(metadataFont.font()).lineSpacing())); }
+
+} // namespace
+
+// The row's main button: paints the preview column and the chevron, and the accent ring while
+// it has keyboard focus. Its glyphs are a child that lets the pointer through.
+class OrvaneHistoryRow::OpenButton final : public QAbstractButton {
+public:
+    explicit OpenButton(OrvaneHistoryRow& row)
+        : QAbstractButton(&row)
+        , row_(row)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarrowResolvedTheme theme = row_.environment().theme;
+        if (isDown()) {
+            painter.translate(width() / 2.0, height() / 2.0);
+            painter.scale(0.995, 0.995);
+            painter.translate(-width() / 2.0, -height() / 2.0);
+        }
+        const int columnWidth = textColumnWidth(row_.width());
+        const QString& preview = row_.rowModel_.preview;
+        const bool rightToLeft = preview.isRightToLeft();
+        const PreviewLines lines = previewLines(preview, columnWidth);
+        const int lineHeight = previewLineHeight();
+        const int textHeight = static_cast<int>(lines.lines.size()) * lineHeight + lineSpacing + metadataLineHeight();
+        int y = (height() - textHeight) / 2;
+
+        painter.setFont(previewFont.font());
+        painter.setPen(theme.primaryLabel);
+        painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const QString& line : lines.lines) {
+            const QRect box(textLeading, y, columnWidth, lineHeight);
+            painter.drawText(box, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute, line);
+            y += lineHeight;
+        }
+        painter.setLayoutDirection(layoutDirection());
+        y += lineSpacing;
+        const QFont metadata = metadataFont.font();
+        painter.setFont(metadata);
+        painter.setPen(theme.tertiaryLabel);
+        const QRect metadataBox(textLeading, y, columnWidth, metadataLineHeight());
+        painter.drawText(metadataBox, Qt::AlignVCenter | Qt::AlignLeading,
+                         QFontMetrics(metadata).elidedText(row_.rowModel_.metadataLine, Qt::ElideRight, columnWidth));
+
+        if (row_.isRevealed()) {
+            const double side = TarrowSymbolImage::glyphSize(chevronFont);
+            const QPointF centre(textLeading + columnWidth + glyphSpacing + side / 2, height() / 2.0);
+            TarrowSymbolImage::paint(painter, "chevron.right", centre, chevronFont, theme.quaternaryLabel);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(theme.accent, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        update();
+    }
+
+private:
+    OrvaneHistoryRow& row_;
+};
+
+// The trailing delete button: the bin symbol, warning-coloured and a little smaller while
+// pressed; invisible and letting clicks through while the row is not revealed.
+class OrvaneHistoryRow::DeleteButton final : public QAbstractButton {
+public:
+    explicit DeleteButton(OrvaneHistoryRow& row)
+        : QAbstractButton(&row)
+        , row_(row)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(controlSide, controlSide);
+        setToolTip(QStringLiteral("Delete"));
+        setAccessibleName(QStringLiteral("Delete history item"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!row_.isRevealed()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = isDown() ? OrvaneSystemColors::warning().resolved(row_.environment().colorScheme)
+                                      : row_.environment().theme.secondaryLabel;
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        if (isDown()) {
+            painter.translate(centre);
+            painter.scale(0.9, 0.9);
+            painter.translate(-centre);
+        }
+        TarrowSymbolImage::paint(painter, "trash", centre, trashFont, color);
+    }
+
+private:
+    OrvaneHistoryRow& row_;
+};
+
+OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inputs, std::function<void()> onOpen,
+                                   std::function<void()> onDelete, QWidget* parent)
+    : TarrowEnvironmentView(parent)
+    , context_(context)
+    , inputs_(std::move(inputs))
+    , open_(new OpenButton(*this))
+    , glyphs_(new OrvaneActionGlyphs({}, open_))
+    , copyControl_(new HistoryCopyControl(context, {}, false, this))
+    , delete_(new DeleteButton(*this))
+{
+    OrvaneSymbolPaths::registerAll();
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    glyphs_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QObject::connect(open_, &QAbstractButton::clicked, this, [callback = std::move(onOpen)] { callback(); });
+    QObject::connect(delete_, &QAbstractButton::clicked, this, [this, callback = std::move(onDelete)] {
+        if (isRevealed()) {
+            callback();
+        }
+    });
+    focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inside = now != nullptr && isAncestorOf(now);
+        if (inside != focusInside_) {
+            focusInside_ = inside;
+            revealChanged();
+        }
+    });
+    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues&) { update(); });
+    render();
+    revealChanged();
+}
+
+OrvaneHistoryRow::~OrvaneHistoryRow()
+{
+    // Focus leaves the children as they go; the row no longer listens by then.
+    QObject::disconnect(focusWatch_);
+}
+
+QAbstractButton* OrvaneHistoryRow::openButton() const { return open_; }
+QAbstractButton* OrvaneHistoryRow::deleteButton() const { return delete_; }
+
+void OrvaneHistoryRow::setInputs(Inputs inputs)
+{
+    inputs_ = std::move(inputs);
+    render();
+}
+
+void OrvaneHistoryRow::render()
+{
+    const OrvaneHistoryRowModel model = OrvaneHistoryRowModel::make(inputs_.item);
+    const bool heightMayChange = model.preview != rowModel_.preview;
+    rowModel_ = model;
+    glyphs_->setActions(inputs_.visibleActions);
+    copyControl_->setOutputs(inputs_.item.outputs());
+    open_->setAccessibleName(rowModel_.accessibilityLabel);
+    if (heightMayChange) {
+        updateGeometry();
+    }
+    open_->update();
+}
+
+void OrvaneHistoryRow::setHovered(bool hovered)
+{
+    if (hovered != hovered_) {
+        hovered_ = hovered;
+        revealChanged();
+    }
+}
+
+bool OrvaneHistoryRow::isRevealed() const
+{
+    return OrvaneHistoryRowModel::isRevealed(hovered_, focusInside_);
+}
+
+void OrvaneHistoryRow::revealChanged()
+{
+    const bool revealed = isRevealed();
+    copyControl_->setShownWithoutFocus(revealed);
+    delete_->setAttribute(Qt::WA_TransparentForMouseEvents, !revealed);
+    update();
+    open_->update();
+    delete_->update();
+}
+
+int OrvaneHistoryRow::previewLineCount() const
+{
+    return static_cast<int>(previewLines(rowModel_.preview, textColumnWidth(width())).lines.size());
+}
+
+int OrvaneHistoryRow::heightFor(const QString& preview, int width)
+{
+    const int lines = static_cast<int>(previewLines(preview, textColumnWidth(width)).lines.size());
+    return verticalPadding + lines * previewLineHeight() + lineSpacing + metadataLineHeight() + verticalPadding + 1;
+}
+
+QSize OrvaneHistoryRow::sizeHint() const
+{
+    const int width = std::max(this->width(), 320);
+    return {width, heightFor(rowModel_.preview, width)};
+}
+
+void OrvaneHistoryRow::layOut()
+{
+    const int lineHeight = height() - 1;
+    const int deleteX = width() - rowTrailingPadding - controlSide;
+    const int copyX = deleteX - controlSpacing - controlSide;
+    const int top = (lineHeight - controlSide) / 2;
+    open_->setGeometry(0, 0, std::max(0, copyX - controlSpacing), lineHeight);
+    glyphs_->move(leadingPadding, (lineHeight - glyphs_->height()) / 2);
+    const QSize copySize = copyControl_->sizeHint().boundedTo(QSize(controlSide, controlSide));
+    copyControl_->setGeometry(copyX + (controlSide - copySize.width()) / 2, top + (controlSide - copySize.height()) / 2,
+                              copySize.width(), copySize.height());
+    delete_->move(deleteX, top);
+}
+
+void OrvaneHistoryRow::resizeEvent(QResizeEvent*)
+{
+    layOut();
+}
+
+void OrvaneHistoryRow::enterEvent(QEnterEvent*)
+{
+    setHovered(true);
+}
+
+void OrvaneHistoryRow::leaveEvent(QEvent*)
+{
+    setHovered(false);
+}
+
+void OrvaneHistoryRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarrowResolvedTheme theme = environment().theme;
+    if (hovered_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.subtleFill);
+        painter.drawRoundedRect(QRectF(0, 0, width(), height() - 1), cornerRadius, cornerRadius);
+    }
+    painter.setOpacity(0.45);
+    painter.fillRect(QRectF(textLeading, height() - 1, std::max(0, width() - textLeading), 1), theme.subtleStroke);
+}

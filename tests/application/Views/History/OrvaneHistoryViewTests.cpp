@@ -1,0 +1,126 @@
+#include "Views/History/OrvaneHistoryView.h"
+
+#include "../ViewContextFixture.h"
+#include "Views/History/KeyCap.h"
+#include "Views/History/OrvaneHistoryRow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<OrvaneHistoryItem> itemsNewestFirst(int count)
+{
+    std::vector<OrvaneHistoryItem> items;
+    for (int index = 0; index < count; ++index) {
+        items.emplace_back(Uuid::random(), "Copied text number " + std::to_string(index), CopyMetadata{},
+                           std::vector<OrvaneOutput>{}, Date{1'800'000'000.0 - index});
+    }
+    return items;
+}
+
+struct ListHarness {
+    ViewContextFixture views;
+    std::vector<std::string> selected;
+    std::vector<std::string> deleted;
+    QWidget window;
+    OrvaneHistoryView view;
+
+    explicit ListHarness(std::vector<OrvaneHistoryItem> items)
+        : view(views.context, {std::move(items), {}},
+               [this](const OrvaneHistoryItem& item) { selected.push_back(item.sourceText()); },
+               [this](const OrvaneHistoryItem& item) { deleted.push_back(item.sourceText()); }, &window)
+    {
+        window.resize(360, 500);
+        view.setGeometry(0, 150, 360, 300);
+        window.show();
+        QCursor::setPos(window.mapToGlobal(QPoint(5, 5))); // the pointer away from the list
+        runPendingEvents();
+    }
+};
+
+TEST(OrvaneHistoryViewTest, EmptyHistoryTeachesTheDoubleCopy)
+{
+    ListHarness harness({});
+    EXPECT_TRUE(harness.view.isShowingEmptyState());
+    EXPECT_TRUE(harness.view.scrollArea()->isHidden());
+    QStringList texts;
+    for (const QLabel* label : harness.view.emptyState()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains("Copy a selection twice"));
+    EXPECT_TRUE(texts.contains("Orvane will open here with the result."));
+    std::vector<KeyCap*> caps;
+    for (QWidget* child : harness.view.emptyState()->findChildren<QWidget*>()) {
+        if (auto* cap = dynamic_cast<KeyCap*>(child)) {
+            caps.push_back(cap);
+        }
+    }
+    ASSERT_EQ(caps.size(), 2);
+    EXPECT_EQ(caps.front()->label(), "Ctrl C");
+    EXPECT_EQ(caps.front()->parentWidget()->accessibleName(), "Press Ctrl C twice");
+    EXPECT_GE(harness.view.height(), 238);
+}
+
+TEST(OrvaneHistoryViewTest, FiveHundredItemsBuildOnlyTheRowsNearTheView)
+{
+    ListHarness harness(itemsNewestFirst(500));
+    const auto built = harness.view.builtRows();
+    ASSERT_FALSE(built.empty());
+    EXPECT_LT(built.size(), 20u);
+    EXPECT_EQ(built.front()->inputs().item.sourceText(), "Copied text number 0");
+    EXPECT_LE(harness.view.scrollArea()->height(), 286);
+    EXPECT_EQ(harness.view.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    harness.view.scrollArea()->verticalScrollBar()->setValue(harness.view.scrollArea()->verticalScrollBar()->maximum());
+    runPendingEvents();
+    const auto atEnd = harness.view.builtRows();
+    EXPECT_LT(atEnd.size(), 20u);
+    EXPECT_EQ(atEnd.back()->inputs().item.sourceText(), "Copied text number 499");
+
+    atEnd.back()->openButton()->click();
+    atEnd.back()->setHovered(true);
+    atEnd.back()->deleteButton()->click();
+    EXPECT_EQ(harness.selected, std::vector<std::string>{"Copied text number 499"});
+    EXPECT_EQ(harness.deleted, std::vector<std::string>{"Copied text number 499"});
+}
+
+TEST(OrvaneHistoryViewTest, HoverStaysWithItsItemWhenANewOneArrives)
+{
+    auto items = itemsNewestFirst(3);
+    ListHarness harness(items);
+    OrvaneHistoryRow* second = harness.view.rowFor(items[1].id());
+    ASSERT_NE(second, nullptr);
+    second->setHovered(true);
+
+    items.insert(items.begin(), OrvaneHistoryItem(Uuid::random(), "Newest", CopyMetadata{}, {}, Date{1'900'000'000}));
+    harness.view.setInputs({items, {}});
+    runPendingEvents();
+    EXPECT_EQ(harness.view.rowFor(items[2].id()), second) << "the same row, moved down";
+    EXPECT_TRUE(second->isHovered());
+    EXPECT_FALSE(harness.view.rowFor(items[0].id())->isHovered());
+    EXPECT_GT(second->y(), harness.view.rowFor(items[1].id())->y());
+}
+
+TEST(OrvaneHistoryViewTest, FocusMovingDownTheListScrollsAndBuildsAhead)
+{
+    ListHarness harness(itemsNewestFirst(60));
+    QApplication::setActiveWindow(&harness.window);
+    auto rows = harness.view.builtRows();
+    const std::size_t builtAtFirst = rows.size();
+    rows.back()->openButton()->setFocus(Qt::TabFocusReason);
+    runPendingEvents();
+    EXPECT_GT(harness.view.scrollArea()->verticalScrollBar()->value(), 0);
+    const std::string last = harness.view.builtRows().back()->inputs().item.sourceText();
+    EXPECT_GT(std::stoul(last.substr(last.rfind(' ') + 1)), builtAtFirst - 1);
+}
+
+} // namespace

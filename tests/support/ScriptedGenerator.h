@@ -1,0 +1,62 @@
+#pragma once
+
+#include "AI/OrvaneGenerating.h"
+#include "Support/CancellationError.h"
+#include "Support/Wakeup.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A generator whose streams the test drives by hand: each generate() call is recorded,
+// and the test sends its pieces and ends it when it likes.
+class ScriptedGenerator final : public OrvaneGenerating {
+public:
+    struct Call {
+        OrvaneRequest request;
+        CancellationToken parent;
+        std::optional<AsyncStreamContinuation<std::string>> continuation;
+        std::shared_ptr<Wakeup> ended = Wakeup::make();
+
+        void send(std::string piece) { continuation->yield(std::move(piece)); }
+        void finish()
+        {
+            continuation->finish();
+            ended->resume();
+        }
+        template <typename Error>
+        void fail(Error error)
+        {
+            continuation->fail(std::make_exception_ptr(std::move(error)));
+            ended->resume();
+        }
+        bool wasCancelled() const { return parent.isCancelled(); }
+    };
+
+    AsyncStream<std::string> generate(OrvaneRequest request, const CancellationToken& parent) override
+    {
+        auto call = std::make_shared<Call>(Call{.request = std::move(request), .parent = parent});
+        calls.push_back(call);
+        return AsyncStream<std::string>::make(
+            [call](AsyncStreamContinuation<std::string> continuation, CancellationToken token) {
+                return produce(call, continuation, token);
+            },
+            parent);
+    }
+
+    std::vector<std::shared_ptr<Call>> calls;
+
+private:
+    static QCoro::Task<> produce(std::shared_ptr<Call> call, AsyncStreamContinuation<std::string> continuation,
+                                 CancellationToken token)
+    {
+        call->continuation = continuation;
+        const auto ended = call->ended;
+        auto registration = token.onCancel([ended] { ended->cancel(); });
+        try {
+            co_await ended->wait();
+        } catch (const CancellationError&) {
+        }
+    }
+};
