@@ -173,7 +173,7 @@ QCoro::Task<> AppRuntime::runModelRefresh(AppRuntime* runtime, LifetimeGuard::Wa
         co_return;
     }
     try {
-        QCoro::Task<bool> refresh = runtime->aiConfiguration_.refreshChatGPTModels();
+        QCoro::Task<bool> refresh = runtime->aiConfiguration_.refreshChatGPTModels(CancellationToken());
         const bool refreshed = co_await std::move(refresh);
         if (refreshed && watcher.isAlive()) {
             runtime->preferences_.reconcileChatGPTModelSelection(runtime->aiConfiguration_.chatGPTModels());
