@@ -1,6 +1,7 @@
 #include "App/AppBootstrap.h"
 
 #include "App/AppRuntime.h"
+#include "DesignSystem/OrvaneMarkView.h"
 
 #include <memory>
 
@@ -15,6 +16,9 @@ TarrowConfiguration AppBootstrap::makeConfiguration(AppRuntimeEnvironment enviro
     configuration.topBar.onSettingsRequest = [runtime] { runtime->showSettings(); };
     configuration.branding.hostName = "Orvane";
     configuration.branding.hostTagline = "Summarize and translate without leaving your flow.";
+    configuration.branding.mark = [](double size, const QColor& color) -> std::unique_ptr<QWidget> {
+        return std::make_unique<OrvaneMarkView>(size, color);
+    };
 
     TarrowAppearancePreferences appearance;
     appearance.chromePalette = TarrowChromePalette::dark;

@@ -1,16 +1,21 @@
 #include "App/OrvaneVersion.h"
 #include "linux/IdleThreadPool.h"
+#include "linux/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
+#include "TarrowApp/TarrowApp.h"
+#include "Wiring/OrvaneWiring.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,11 +49,37 @@ bool smokeTestRequested()
     return !value.isEmpty() && value != "0";
 }
 
+// Help and version are answered without a display.
+bool asksOnlyForHelpOrVersion(int argc, char* argv[])
+{
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == summarizeFilesOption) {
+            return false;
+        }
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v" ||
+            argument == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName("org.orvane.Orvane");
+    // The panel shell runs in this application object; it is made here so that the request
+    // channel below lives on the same event loop.
+    std::optional<QCoreApplication> console;
+    std::optional<QApplication> gui;
+    if (asksOnlyForHelpOrVersion(argc, argv)) {
+        console.emplace(argc, argv);
+    } else {
+        gui.emplace(argc, argv);
+    }
+    QCoreApplication& application = *QCoreApplication::instance();
     keepIdlePoolThreads();
     QCoreApplication::setApplicationName("Orvane");
     QCoreApplication::setOrganizationDomain("orvane.org");
@@ -95,6 +126,18 @@ int main(int argc, char* argv[])
         }
     }
 
-    QTextStream(stdout) << "Orvane " << ORVANE_VERSION << '\n';
-    return 0;
+    if (console) {
+        return 0;
+    }
+
+    LinuxTarrowPlatform* linuxPlatform = nullptr;
+    const auto makePlatform = [&linuxPlatform]() -> std::unique_ptr<TarrowPlatform> {
+        auto platform = std::make_unique<LinuxTarrowPlatform>();
+        linuxPlatform = platform.get();
+        return platform;
+    };
+    const auto makeConfiguration = [&linuxPlatform, &channel](TarrowPlatform&) {
+        return OrvaneWiring::makeConfiguration(*linuxPlatform, {.servicesChannel = channel.get()});
+    };
+    return TarrowApp::main(argc, argv, TarrowApp::MakeConfiguration(makeConfiguration), makePlatform);
 }

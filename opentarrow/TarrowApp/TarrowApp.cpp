@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 void requireMainThread()
@@ -38,7 +40,11 @@ QWindow* panelWindow()
 int run(int argc, char* argv[], const TarrowApp::MakeHost& makeHost, const TarrowPlatform::Factory& makePlatform,
         TarrowAreaViews areaViews)
 {
-    QApplication application(argc, argv);
+    // An entry point may have made the application already, to settle its arguments first.
+    std::optional<QApplication> ownApplication;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        ownApplication.emplace(argc, argv);
+    }
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     std::unique_ptr<TarrowPlatform> platform = makePlatform();
     int status = 0;

@@ -11,8 +11,8 @@
 
 class AppDelegate;
 
-// The entry of a panel application. Each `main` makes the QApplication (closing the last
-// window does not end it), then the platform bundle, then the host's configuration, then the
+// The entry of a panel application. Each `main` makes the QApplication unless the caller made
+// it (closing the last window does not end it), then the platform bundle, then the host's configuration, then the
 // delegate, and runs the event loop until the application quits (SIGTERM and SIGINT quit it
 // too, with 0). It returns the loop's status, after taking the shell down: status item,
 // coordinator and surface, registry, then the bundle (preferences written out). The areas come

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/OnboardingWindowPresenting.h"
 #include "Domain/AIAuthMethod.h"
 #include "Domain/AIProvider.h"
 #include "Views/Onboarding/OnboardingStep.h"
@@ -21,7 +22,7 @@ class QWidget;
 // method that were chosen when the window was shown.
 //
 // Main thread only; the stores and the compositing port must outlive it.
-class OnboardingWindowController {
+class OnboardingWindowController final : public OnboardingWindowPresenting {
 public:
     struct Selection {
         AIProvider provider;
@@ -31,14 +32,14 @@ public:
 
     OnboardingWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                const DesktopCompositing& compositing);
-    ~OnboardingWindowController();
+    ~OnboardingWindowController() override;
     OnboardingWindowController(const OnboardingWindowController&) = delete;
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
 
-    void show(OnboardingStep initialStep);
+    void show(OnboardingStep initialStep) override;
     // After a ChatGPT sign-in from the setup window: shows it again and brings it forward,
     // keeping its content.
-    void raiseAfterSignIn();
+    void raiseAfterSignIn() override;
     // Closes the window as the person would, running the close handling.
     void close();
 

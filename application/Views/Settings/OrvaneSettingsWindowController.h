@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/SettingsWindowPresenting.h"
 #include "Services/OrvaneInterfaceAppearance.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/TarrowAppearance.h"
@@ -23,25 +24,25 @@ class UserDefaults;
 // Its palette is a fixed light or dark one: the interface-appearance preference decides,
 // and "system" follows the desktop's colour scheme as the system appearance reports it.
 // Main thread only; the stores, the defaults and the appearance reader must outlive it.
-class OrvaneSettingsWindowController {
+class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
     OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                    UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
                                    std::function<void()> onQuit);
-    ~OrvaneSettingsWindowController();
+    ~OrvaneSettingsWindowController() override;
     OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
     OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;
 
     QWidget& window() const;
     // Shown and not minimised.
-    bool isWindowVisible() const;
+    bool isWindowVisible() const override;
     // Shows the window (un-minimised), raises it and asks for the keyboard focus.
-    void bringForward();
+    void bringForward() override;
     // After a ChatGPT sign-in from settings: brings the window forward when it is visible.
     // Returns false, doing nothing, when it is not (the caller opens settings instead).
     bool raiseAfterSignIn();
     // Closes the window as the person would, running the close handling.
-    void close();
+    void close() override;
 
     // The scheme of the palette in force.
     TarrowAppearance appliedAppearance() const { return appliedAppearance_; }

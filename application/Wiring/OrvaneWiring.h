@@ -1,0 +1,17 @@
+#pragma once
+
+#include "TarrowKit/App/TarrowConfiguration.h"
+#include "Wiring/OrvaneWiringOptions.h"
+
+class LinuxTarrowPlatform;
+
+// The one place the application meets the Linux desktop: from the platform bundle it makes the
+// runtime's adapters (HTTP, keyring, browser, clipboard, keyboard, applications, window
+// factories) on the bundle's one X connection, defaults and clock, and returns the shell's
+// configuration around the runtime. The production start and the test harness both go through
+// it. Call after the bundle's preferences store is installed, on the main thread.
+namespace OrvaneWiring {
+
+TarrowConfiguration makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options = {});
+
+} // namespace OrvaneWiring

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QUrl>
+
+class HTTPTransport;
+class KeychainCredentialStore;
+class ServicesRequestChannel;
+
+// What a start of the application may put in place of the production parts. Each left empty
+// gets the real one: the network, the login keyring, no requests from outside, the build's
+// update feed. Everything given must outlive the application's shell.
+struct OrvaneWiringOptions {
+    HTTPTransport* transport = nullptr;
+    KeychainCredentialStore* keychain = nullptr;
+    // The listening request channel of the one running instance; null: none arrive.
+    ServicesRequestChannel* servicesChannel = nullptr;
+    QUrl updateFeedURL;
+};
