@@ -26,6 +26,7 @@
 #include "../../opentarrow/TarrowKit/System/FakeTarrowDisplayIdentities.h"
 #include "FakeTarrowSurface.h"
 #include "ManualTime.h"
+#include "ScriptedGenerator.h"
 #include "TemporaryFolder.h"
 #include "UnusedBrowser.h"
 
@@ -69,55 +70,6 @@ public:
         ++requests;
         throw HTTPTransportError::timedOut();
         co_return HTTPResponse{};
-    }
-};
-
-// Generations the test finishes by hand.
-class ScriptedGenerator final : public OrvaneGenerating {
-public:
-    struct Call {
-        OrvaneRequest request;
-        CancellationToken parent;
-        std::optional<AsyncStreamContinuation<std::string>> continuation;
-        std::shared_ptr<Wakeup> ended = Wakeup::make();
-
-        void finish(std::string text)
-        {
-            continuation->yield(std::move(text));
-            continuation->finish();
-            ended->resume();
-        }
-        void fail()
-        {
-            continuation->fail(std::make_exception_ptr(HTTPTransportError::timedOut()));
-            ended->resume();
-        }
-    };
-
-    AsyncStream<std::string> generate(OrvaneRequest request, const CancellationToken& parent) override
-    {
-        auto call = std::make_shared<Call>(Call{.request = std::move(request), .parent = parent});
-        calls.push_back(call);
-        return AsyncStream<std::string>::make(
-            [call](AsyncStreamContinuation<std::string> continuation, CancellationToken token) {
-                return produce(call, continuation, token);
-            },
-            parent);
-    }
-
-    std::vector<std::shared_ptr<Call>> calls;
-
-private:
-    static QCoro::Task<> produce(std::shared_ptr<Call> call, AsyncStreamContinuation<std::string> continuation,
-                                 CancellationToken token)
-    {
-        call->continuation = continuation;
-        const auto ended = call->ended;
-        auto registration = token.onCancel([ended] { ended->cancel(); });
-        try {
-            co_await ended->wait();
-        } catch (const CancellationError&) {
-        }
     }
 };
 
@@ -497,7 +449,8 @@ TEST_F(AppRuntimeTest, AFinishedResultOpensThePanelUnlessItWasHiddenMeanwhile)
     runtime->handleDoubleCopy(textCopy("First text to summarize."));
     runPendingEvents();
     EXPECT_EQ(surface->moves(), std::vector{Move::compact}) << "compact while the result is made";
-    generator.calls.back()->finish("Summary.");
+    generator.calls.back()->send("Summary.");
+    generator.calls.back()->finish();
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
     runPendingEvents();
     EXPECT_EQ(surface->moves(), (std::vector{Move::compact, Move::expand}));
@@ -505,7 +458,7 @@ TEST_F(AppRuntimeTest, AFinishedResultOpensThePanelUnlessItWasHiddenMeanwhile)
 
     runtime->handleDoubleCopy(textCopy("Second text to summarize."));
     runPendingEvents();
-    generator.calls.back()->fail();
+    generator.calls.back()->fail(HTTPTransportError::timedOut());
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Failure{}); }));
     runPendingEvents();
     EXPECT_EQ(surface->moves().back(), Move::expand) << "a failure opens the panel like a result";
@@ -517,7 +470,8 @@ TEST_F(AppRuntimeTest, AFinishedResultOpensThePanelUnlessItWasHiddenMeanwhile)
     runPendingEvents();
     EXPECT_FALSE(runtime->shouldPresentTriggeredResult());
     surface->transitions.clear();
-    generator.calls.back()->finish("Summary.");
+    generator.calls.back()->send("Summary.");
+    generator.calls.back()->finish();
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
     runPendingEvents();
     EXPECT_TRUE(surface->moves().empty());
@@ -535,7 +489,8 @@ TEST_F(AppRuntimeTest, AutoCloseCompactsAfterTheTimeoutRoundedToWholeSeconds)
     runtime->preferences().unattendedResultTimeout.set(3.6);
     runtime->handleDoubleCopy(textCopy("Text to summarize."));
     runPendingEvents();
-    generator.calls.back()->finish("Summary.");
+    generator.calls.back()->send("Summary.");
+    generator.calls.back()->finish();
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
     runPendingEvents();
     ASSERT_EQ(surface->state(), TarrowState::expanded);
@@ -578,7 +533,8 @@ TEST_F(AppRuntimeTest, SkippedFilesAreNamedAndTheNoticeSurvivesThePanelOpening)
     ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
     EXPECT_EQ(state().errorMessage(), "Skipped unreadable files: empty.txt.");
 
-    generator.calls.back()->finish("Summary.");
+    generator.calls.back()->send("Summary.");
+    generator.calls.back()->finish();
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
     runPendingEvents();
     EXPECT_EQ(surface->state(), TarrowState::expanded);
@@ -646,7 +602,8 @@ TEST_F(AppRuntimeTest, EveryHistoryNoticeReachesTheStatusAndSurvivesAResultOpeni
     runPendingEvents();
     EXPECT_EQ(state().errorMessage(), std::nullopt) << "a new copy clears older messages";
     model().historyPersistenceNotice = std::string("History could not be saved.");
-    generator.calls.back()->finish("Summary.");
+    generator.calls.back()->send("Summary.");
+    generator.calls.back()->finish();
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
     runPendingEvents();
     EXPECT_EQ(surface->state(), TarrowState::expanded);
