@@ -21,8 +21,7 @@ ModuleRouterAttachedAccessoryView::ModuleRouterAttachedAccessoryView(ModuleHost&
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    subscriptions_.push_back(moduleHost_.configuration.observe([this](const auto&) { scheduleRebuild(); }));
-    subscriptions_.push_back(moduleHost_.activeModuleID.observe([this](const auto&) { scheduleRebuild(); }));
+    rebuilds_.emplace(this, moduleHost_, [this] { rebuild(); });
     // The state's fields are told before they hold their new values: resolve once they do.
     subscriptions_.push_back(appState_.observeWillChange([this] { scheduleResolve(); }));
     subscriptions_.push_back(TarrowSystemAppearance::shared().changes().sink([this](const auto&) { resolve(); }));
@@ -30,6 +29,7 @@ ModuleRouterAttachedAccessoryView::ModuleRouterAttachedAccessoryView(ModuleHost&
 
 ModuleRouterAttachedAccessoryView::~ModuleRouterAttachedAccessoryView()
 {
+    rebuilds_.reset();
     subscriptions_.clear();
     // The view goes before the environment it sees.
     delete content_;
@@ -49,17 +49,8 @@ int ModuleRouterAttachedAccessoryView::heightForWidth(int width) const
     return content_ ? content_->heightForWidth(width) : 0;
 }
 
-void ModuleRouterAttachedAccessoryView::scheduleRebuild()
-{
-    if (!rebuildPending_) {
-        rebuildPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-    }
-}
-
 void ModuleRouterAttachedAccessoryView::rebuild()
 {
-    rebuildPending_ = false;
     resolve();
     delete content_;
     content_ = nullptr;

@@ -2,10 +2,12 @@
 
 #include "Support/Subscription.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/Views/ModuleRouterRebuilds.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppState;
@@ -28,7 +30,6 @@ public:
     int heightForWidth(int width) const override;
 
 private:
-    void scheduleRebuild();
     void rebuild();
     void scheduleResolve();
     void resolve();
@@ -38,6 +39,6 @@ private:
     std::unique_ptr<TarrowEnvironment> environment_;
     QWidget* content_ = nullptr;
     std::vector<Subscription> subscriptions_;
-    bool rebuildPending_ = false;
+    std::optional<ModuleRouterRebuilds> rebuilds_;
     bool resolvePending_ = false;
 };

@@ -18,12 +18,12 @@ ModuleRouterCompactView::ModuleRouterCompactView(ModuleHost& moduleHost, AppStat
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    subscriptions_.push_back(moduleHost_.configuration.observe([this](const auto&) { scheduleRebuild(); }));
-    subscriptions_.push_back(moduleHost_.activeModuleID.observe([this](const auto&) { scheduleRebuild(); }));
+    rebuilds_.emplace(this, moduleHost_, [this] { rebuild(); });
 }
 
 ModuleRouterCompactView::~ModuleRouterCompactView()
 {
+    rebuilds_.reset();
     subscriptions_.clear();
     // The view goes before the environment it sees.
     delete host_;
@@ -34,17 +34,8 @@ QSize ModuleRouterCompactView::sizeHint() const
     return host_->sizeHint();
 }
 
-void ModuleRouterCompactView::scheduleRebuild()
-{
-    if (!rebuildPending_) {
-        rebuildPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-    }
-}
-
 void ModuleRouterCompactView::rebuild()
 {
-    rebuildPending_ = false;
     const TarrowConfiguration& configuration = moduleHost_.configuration();
     TarrowEnvironmentValues values = environment_->values.value();
     values.metrics = configuration.metrics;

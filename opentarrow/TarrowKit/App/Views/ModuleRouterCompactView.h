@@ -2,10 +2,12 @@
 
 #include "Support/Subscription.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/Views/ModuleRouterRebuilds.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppState;
@@ -26,7 +28,6 @@ public:
     QSize sizeHint() const override;
 
 private:
-    void scheduleRebuild();
     void rebuild();
 
     ModuleHost& moduleHost_;
@@ -35,5 +36,5 @@ private:
     std::unique_ptr<TarrowEnvironment> environment_;
     TarrowCompactHost* host_ = nullptr;
     std::vector<Subscription> subscriptions_;
-    bool rebuildPending_ = false;
+    std::optional<ModuleRouterRebuilds> rebuilds_;
 };

@@ -24,12 +24,12 @@ ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppSt
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
     // The module's id and its configuration change together: one build for both.
-    subscriptions_.push_back(moduleHost_.configuration.observe([this](const auto&) { scheduleRebuild(); }));
-    subscriptions_.push_back(moduleHost_.activeModuleID.observe([this](const auto&) { scheduleRebuild(); }));
+    rebuilds_.emplace(this, moduleHost_, [this] { rebuild(); });
 }
 
 ModuleRouterExpandedView::~ModuleRouterExpandedView()
 {
+    rebuilds_.reset();
     subscriptions_.clear();
     delete transition_;
     // The view goes before the environment it sees.
@@ -47,17 +47,8 @@ int ModuleRouterExpandedView::heightForWidth(int width) const
     return view_->heightForWidth(width);
 }
 
-void ModuleRouterExpandedView::scheduleRebuild()
-{
-    if (!rebuildPending_) {
-        rebuildPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-    }
-}
-
 void ModuleRouterExpandedView::rebuild()
 {
-    rebuildPending_ = false;
     const TarrowConfiguration& configuration = moduleHost_.configuration();
     TarrowExpandedView::Inputs inputs;
     inputs.services = moduleHost_.activeServices();

@@ -2,12 +2,14 @@
 
 #include "Support/Subscription.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/Views/ModuleRouterRebuilds.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,6 @@ public:
     int heightForWidth(int width) const override;
 
 private:
-    void scheduleRebuild();
     void rebuild();
 
     ModuleHost& moduleHost_;
@@ -56,5 +57,5 @@ private:
     std::string builtFor_;
     QPointer<TarrowSnapshotTransition> transition_;
     std::vector<Subscription> subscriptions_;
-    bool rebuildPending_ = false;
+    std::optional<ModuleRouterRebuilds> rebuilds_;
 };
