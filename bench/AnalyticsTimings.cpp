@@ -11,6 +11,7 @@
 #include "linux/HTTPAnalyticsClient.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "TimingSamples.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -28,12 +29,6 @@ namespace {
 
 constexpr int eventCount = 5000;
 constexpr int idleSeconds = 10;
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::ranges::sort(values);
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
-}
 
 void printIdle(const char* label, const IdleWakeups& idle)
 {

@@ -20,6 +20,7 @@
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11KeyboardState.h"
 #include "linux/XcbConnection.h"
+#include "TimingSamples.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -75,13 +76,6 @@ void runEventLoop(int milliseconds, const std::function<bool()>& done = nullptr)
         check.start(100);
     }
     loop.exec();
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values.at(index);
 }
 
 double seconds(Clock::Instant instant) { return std::chrono::duration<double>(instant.sinceStart).count(); }

@@ -13,6 +13,7 @@
 #include "XvfbServer.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/LinuxTarrowPlatform.h"
+#include "TimingSamples.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,25 +28,6 @@
 #include <vector>
 
 namespace {
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
-void runEventsFor(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
 
 TarrowHostConfiguration host(TarrowPlatform&)
 {
