@@ -41,7 +41,9 @@ class PasteboardDoubleCopyMonitor;
 // The application's root object, one per process: it makes every store and service once, in a
 // fixed order, and attaches them to the panel shell when the shell is ready. It takes double
 // copies and files sent from outside, decides when the panel opens on a result, routes notices to
-// the shell's status and owns the settings and setup windows.
+// the shell's status and owns the settings and setup windows. It records usage events, probes for
+// updates (forced once at attachment, then at most every six hours when the application becomes
+// active or the panel expands) and keeps the application regular while one of its windows shows.
 //
 // The shell's coordinator is held weakly (through its box): every step that needs it is skipped
 // once it is gone. Every callback handed out holds the runtime weakly. Main thread only.
