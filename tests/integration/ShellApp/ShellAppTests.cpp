@@ -3,13 +3,15 @@
 // process, the real global shortcut toggles the panel and a shortcut the window manager holds
 // is refused; with our XEmbed tray, the demo's icon docks and "Quit" chosen from its menu by
 // keyboard ends it with 0; with the module routers, the chrome under the pointer and the
-// keyboard, after an accent change and with a top-bar item the host shows later. Screenshots of
+// keyboard, after an accent change, with a top-bar item the host shows later and with an
+// attached accessory a later configuration brings. Screenshots of
 // the panel and the menu go to the screenshots folder.
 #include "DirectAreaViews.h"
 
 #include "TarrowApp/AppDelegate.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Modules/ModuleHost.h"
 #include "TarrowKit/App/HotkeyRebindResult.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
@@ -307,7 +309,7 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
 };
 
-TEST_F(ChromeInProcess, HoverFocusAccentAndALaterTrailingItemAsAPersonSeesThem)
+TEST_F(ChromeInProcess, HoverFocusAccentAndItemsAddedLaterAsAPersonSeesThem)
 {
     TarrowAppearancePreferences preferences = appState().appearancePreferences();
     preferences.keepTarrowOpen = true;
@@ -359,6 +361,30 @@ TEST_F(ChromeInProcess, HoverFocusAccentAndALaterTrailingItemAsAPersonSeesThem)
     pause(600);
     EXPECT_LE(bar->trailingItems()->geometry().right(), bar->padlock()->geometry().left());
     saveScreenshot("chrome-trailing-item-later");
+
+    // A configuration published later brings an attached accessory the first one did not have.
+    ModuleHost& modules = delegate->coordinator().moduleHost();
+    TarrowConfiguration next = modules.configuration();
+    next.setAttachedAccessory(TarrowAttachedAccessoryStyle::standard(), [] {
+        auto label = std::make_unique<QLabel>("An accessory the module added later");
+        label->setObjectName("chrome-accessory");
+        label->setMinimumSize(300, 36);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet("color: white; background: rgb(52, 120, 246); border-radius: 8px;");
+        return label;
+    });
+    modules.configuration = next;
+    auto accessoryShown = [] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == "chrome-accessory" && widget->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(accessoryShown));
+    pause(600);
+    saveScreenshot("chrome-accessory-later");
 }
 
 } // namespace
