@@ -165,8 +165,14 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     }
     // The clusters stand inside the surface's side insets, which change with the screen.
     new TarrowContentInsetsObserver(this, [this](const TarrowContentInsets&) {
-        relayout();
-        update();
+        // The layout reads the insets the surface holds, which it does once this turn is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                relayout();
+                update();
+            },
+            Qt::QueuedConnection);
     });
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) {
         if (switcher_) {

@@ -9,6 +9,7 @@
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/App/Views/TarrowTopBarModel.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowSurface/TarrowHostedContext.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
 #include "ManualTime.h"
@@ -311,6 +312,25 @@ TEST_F(TarrowChromeViewsTests, TheIntrinsicBarNeverRunsTheTrailingClusterOverThe
     TarrowTopBar column(*state, inputs);
     column.resize(100, 24);
     EXPECT_EQ(column.layout().gear.right(), 100);
+}
+
+TEST_F(TarrowChromeViewsTests, TheClustersMoveWithTheSurfaceSideInsets)
+{
+    TarrowHostedContext context([] {}, [] { return nullptr; });
+    QWidget surface;
+    context.attachTo(&surface);
+    context.tarrowContentInsets = TarrowContentInsets{0, 0, 10, 10};
+    TarrowTopBar::Inputs inputs;
+    inputs.width = TarrowTopBarConfiguration::Width::intrinsic;
+    auto* bar = new TarrowTopBar(*state, inputs, &surface);
+    bar->resize(400, 24);
+    surface.show();
+    settle();
+    EXPECT_EQ(bar->gear()->geometry().right() + 1, 390);
+
+    context.tarrowContentInsets = TarrowContentInsets{0, 0, 30, 40};
+    settle();
+    EXPECT_EQ(bar->gear()->geometry().right() + 1, 360) << "the buttons follow the new insets";
 }
 
 TEST_F(TarrowChromeViewsTests, TheBannerWrapsKeepsItsGlyphAndDismissAtTheTopAndDismissClears)
