@@ -71,6 +71,9 @@ public:
             ::shutdown(connection, SHUT_RDWR);
         }
         thread_.join();
+        if (const int connection = connection_.load(); connection >= 0) {
+            ::close(connection);
+        }
         ::close(listener_);
     }
 
@@ -97,7 +100,8 @@ private:
             }
             head.append(buffer, static_cast<std::size_t>(got));
         }
-        const std::string responseHead = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_) + "\r\nConnection: close\r\n\r\n";
+        const std::string responseHead =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_) + "\r\nConnection: close\r\n\r\n";
         ::send(connection, responseHead.data(), responseHead.size(), MSG_NOSIGNAL);
         while (!stopping_ && sent_ < size_) {
             const auto length = std::min<std::size_t>(64 * 1024, size_ - sent_);
