@@ -18,7 +18,9 @@ namespace {
 // the socket once this much of a reply waits unread, and the body stream holds at most
 // `queuedChunks` chunks of at most `chunkBytes` each. Together they bound a transfer's
 // memory to a few MiB however large the body and however slow its reader; a small body
-// or an event stream never reaches the bounds.
+// or an event stream never reaches the bounds. Over HTTP/2, Qt 6.4 keeps granting the
+// server more data whatever is left unread, so a limit would only move the backlog into
+// its network thread: there the read-ahead is lifted once the head shows HTTP/2.
 constexpr qint64 replyReadAheadBytes = 2 * 1024 * 1024;
 constexpr qint64 chunkBytes = 256 * 1024;
 constexpr std::size_t queuedChunks = 4;
@@ -33,7 +35,12 @@ public:
         // there, which happens on the next turn of the event loop; this turn comes right after.
         QMetaObject::invokeMethod(
             reply, [reply] { reply->setReadBufferSize(replyReadAheadBytes); }, Qt::QueuedConnection);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] { wake(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] {
+            if (reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) {
+                reply_->setReadBufferSize(0);
+            }
+            wake();
+        });
         QObject::connect(reply, &QNetworkReply::readyRead, [this] { wake(); });
         QObject::connect(reply, &QNetworkReply::finished, [this] {
             finished_ = true;
