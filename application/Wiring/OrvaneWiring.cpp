@@ -2,6 +2,7 @@
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
+#include "Views/OrvaneViewContext.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
@@ -11,6 +12,7 @@
 #include "linux/LibsecretKeychain.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
@@ -47,6 +49,8 @@ struct LinuxRuntimeAdapters {
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
+    // What the setup window's views copy with.
+    QtPlainTextPasteboard plainTextPasteboard;
 };
 
 } // namespace
@@ -90,9 +94,11 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
                 [] { QCoreApplication::quit(); });
         },
         .makeOnboardingWindow =
-            [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+            [ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
+                                            ports->plainTextPasteboard, ports->browser, {}};
             return std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                ports->compositing);
+                                                                ports->compositing, context);
         },
         .adapters = adapters,
     };
