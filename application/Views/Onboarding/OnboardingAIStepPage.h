@@ -33,7 +33,7 @@ public:
     // Reads the stores again; the store observer calls it on the turn after a change.
     void refresh();
 
-    static constexpr int margin = 36;
+    static constexpr int margin = 24;
     static constexpr int topMargin = 40;
     static constexpr int footerMargin = 28;
 

@@ -3,6 +3,7 @@
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
@@ -50,6 +51,17 @@ OpenAIOnboardingLoginControl::OpenAIOnboardingLoginControl(AppPreferencesStore& 
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
     cancel_->setAutoDefault(false);
     cancel_->setFocusPolicy(Qt::TabFocus);
+    // A small ordinary button, in the setup window's colours.
+    cancel_->setFont(TarrowFontSpec{.pixelSize = 11}.font());
+    QPalette cancelPalette = cancel_->palette();
+    cancelPalette.setColor(QPalette::Button, OnboardingPalette::raised);
+    cancelPalette.setColor(QPalette::ButtonText, OnboardingPalette::primary);
+    cancelPalette.setColor(QPalette::Light, OnboardingPalette::border);
+    cancelPalette.setColor(QPalette::Midlight, OnboardingPalette::border);
+    cancelPalette.setColor(QPalette::Mid, OnboardingPalette::border);
+    cancelPalette.setColor(QPalette::Dark, OnboardingPalette::canvas);
+    cancelPalette.setColor(QPalette::Shadow, OnboardingPalette::canvas);
+    cancel_->setPalette(cancelPalette);
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(0, 0, 0, 0);
