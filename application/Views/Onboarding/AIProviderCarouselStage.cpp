@@ -190,17 +190,23 @@ void AIProviderCarouselStage::setHovered(std::optional<AIConnectionOption> optio
     setCursor(hovered_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-const QPixmap& AIProviderCarouselStage::cachedSnapshot(AIConnectionOption option, bool selected, bool hovered)
+void AIProviderCarouselStage::matchPixelRatio()
 {
     const double ratio = devicePixelRatioF();
     if (ratio != snapshotRatio_) {
         snapshots_.clear();
+        blurredSnapshots_.clear();
         snapshotRatio_ = ratio;
     }
+}
+
+const QPixmap& AIProviderCarouselStage::cachedSnapshot(AIConnectionOption option, bool selected, bool hovered)
+{
+    matchPixelRatio();
     const auto key = std::make_tuple(indexOf(option), selected, hovered && !selected);
     auto found = snapshots_.find(key);
     if (found == snapshots_.end()) {
-        found = snapshots_.emplace(key, AIProviderCarouselItem::snapshot(option, selected, hovered, ratio)).first;
+        found = snapshots_.emplace(key, AIProviderCarouselItem::snapshot(option, selected, hovered, snapshotRatio_)).first;
     }
     return found->second;
 }
@@ -234,6 +240,29 @@ QPixmap AIProviderCarouselStage::cardPicture(AIConnectionOption option)
     return QPixmap::fromImage(std::move(mixed));
 }
 
+QPixmap AIProviderCarouselStage::blurredCardPicture(AIConnectionOption option, double blurRadius)
+{
+    // The blur moves in steps of 0.05 points, too fine to see, so a drag reuses its pictures.
+    const int level = static_cast<int>(std::lround(blurRadius / 0.05));
+    if (level == 0) {
+        return cardPicture(option);
+    }
+    const auto& state = states_[static_cast<std::size_t>(indexOf(option))];
+    const double selected = state.selected->presentedValue();
+    const double hovered = state.hovered->presentedValue();
+    const bool settledLook = (selected <= 0 || selected >= 1) && (hovered <= 0 || hovered >= 1);
+    if (!settledLook) {
+        return blurred(cardPicture(option), level * 0.05);
+    }
+    matchPixelRatio();
+    const auto key = std::make_tuple(indexOf(option), selected >= 1, hovered >= 1 && selected < 1, level);
+    auto found = blurredSnapshots_.find(key);
+    if (found == blurredSnapshots_.end()) {
+        found = blurredSnapshots_.emplace(key, blurred(cardPicture(option), level * 0.05)).first;
+    }
+    return found->second;
+}
+
 void AIProviderCarouselStage::paintEvent(QPaintEvent*)
 {
     ++paintCount_;
@@ -253,10 +282,7 @@ void AIProviderCarouselStage::paintEvent(QPaintEvent*)
         if (look.opacity <= 0) {
             continue;
         }
-        QPixmap picture = cardPicture(look.option);
-        if (look.blurRadius > 0.02) {
-            picture = blurred(picture, look.blurRadius);
-        }
+        const QPixmap picture = blurredCardPicture(look.option, look.blurRadius);
         const double margin = AIProviderCarouselItem::snapshotMargin;
         const QRectF card = cardFrame(look);
         const QRectF drawn = card.adjusted(-margin * look.scale, -margin * look.scale, margin * look.scale,

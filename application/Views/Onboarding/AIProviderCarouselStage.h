@@ -70,7 +70,9 @@ private:
     void setHovered(std::optional<AIConnectionOption> option);
     void cardsMoved();
     const QPixmap& cachedSnapshot(AIConnectionOption option, bool selected, bool hovered);
+    void matchPixelRatio();
     QPixmap cardPicture(AIConnectionOption option);
+    QPixmap blurredCardPicture(AIConnectionOption option, double blurRadius);
     std::optional<TarrowAnimation> feedbackAnimation() const;
 
     TarrowFrameClock& frameClock_;
@@ -82,6 +84,7 @@ private:
     std::array<CardState, AIProviderCarouselLayout::ringSize> states_;
     std::array<AIProviderCarouselItem*, AIProviderCarouselLayout::ringSize> items_{};
     std::map<std::tuple<int, bool, bool>, QPixmap> snapshots_;
+    std::map<std::tuple<int, bool, bool, int>, QPixmap> blurredSnapshots_;
     double snapshotRatio_ = 0;
     QImage buffer_;
     std::function<void(AIConnectionOption)> onSelect_;

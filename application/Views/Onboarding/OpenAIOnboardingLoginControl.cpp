@@ -3,7 +3,10 @@
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
+#include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
@@ -43,8 +46,10 @@ OpenAIOnboardingLoginControl::OpenAIOnboardingLoginControl(AppPreferencesStore& 
     , preferences_(preferences)
     , configuration_(configuration)
     , button_(new OpenAIOnboardingLoginButton(context, this))
-    , status_(new OnboardingIconLabel("lock.fill", {}, OnboardingPalette::tertiary, this))
-    , cancel_(new QPushButton(QStringLiteral("Cancel"), this))
+    , statusRow_(new QWidget(this))
+    , status_(new OnboardingIconLabel("lock.fill", {}, OnboardingPalette::tertiary, statusRow_))
+    , cancel_(new QPushButton(QStringLiteral("Cancel"), statusRow_))
+    , statusTransition_(new TarrowSnapshotTransition(context.frameClock, this))
     , observer_(new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this))
 {
     connect(button_, &QAbstractButton::clicked, this, [this] { selectAndConnect(); });
@@ -63,7 +68,7 @@ OpenAIOnboardingLoginControl::OpenAIOnboardingLoginControl(AppPreferencesStore& 
     cancelPalette.setColor(QPalette::Shadow, OnboardingPalette::canvas);
     cancel_->setPalette(cancelPalette);
 
-    auto* statusRow = new QHBoxLayout;
+    auto* statusRow = new QHBoxLayout(statusRow_);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(8);
     statusRow->addWidget(status_, 1);
@@ -75,7 +80,7 @@ OpenAIOnboardingLoginControl::OpenAIOnboardingLoginControl(AppPreferencesStore& 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9 - ring);
     layout->addWidget(button_);
-    layout->addLayout(statusRow);
+    layout->addWidget(statusRow_);
     layout->addStretch(1);
     refresh();
 }
@@ -117,6 +122,24 @@ void OpenAIOnboardingLoginControl::cancel()
 void OpenAIOnboardingLoginControl::refresh()
 {
     const ChatGPTConnectionState& connection = configuration_.openAIChatGPTConnection();
+    // A new state or a change of choice cross-fades the status line.
+    const std::pair shown{connection.value.index(), isSelected()};
+    const bool changes = shown_ && *shown_ != shown && statusRow_->isVisible();
+    shown_ = shown;
+    const auto animation = TarrowMotionPreference::shared().reduceMotion() ? std::nullopt
+                                                                             : std::optional(OnboardingMotion::feedback);
+    const TarrowSnapshotTransition::Look faded{.opacity = 0};
+    if (changes) {
+        statusTransition_->remove(statusRow_, faded, animation);
+    }
+    applyState(connection);
+    if (changes) {
+        statusTransition_->insert(statusRow_, faded, animation);
+    }
+}
+
+void OpenAIOnboardingLoginControl::applyState(const ChatGPTConnectionState& connection)
+{
     button_->setState(connection, isSelected());
     const bool connecting = std::holds_alternative<ChatGPTConnectionState::Connecting>(connection.value);
     cancel_->setVisible(connecting);
