@@ -1,5 +1,6 @@
 #include "Views/Onboarding/OnboardingWindowController.h"
 
+#include "App/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
@@ -17,8 +18,10 @@
 OnboardingWindowController::OnboardingWindowController(AppPreferencesStore& preferences,
                                                        AIConfigurationStore& aiConfiguration,
                                                        const DesktopCompositing& compositing,
+                                                       ForegroundSurfaceActivationController& foregroundSurfaces,
                                                        const OrvaneViewContext& context)
-    : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing), context_(context),
+    : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing),
+      foregroundSurfaces_(foregroundSurfaces), context_(context),
       window_(makeWindow())
 {
 }
@@ -27,6 +30,7 @@ OnboardingWindowController::~OnboardingWindowController() = default;
 
 void OnboardingWindowController::show(OnboardingStep initialStep)
 {
+    foregroundSurfaces_.present(ForegroundSurfaceActivationController::Surface::onboarding);
     selectionBeforePresentation_ = Selection{preferences_.provider(), preferences_.openAIAuthMethod()};
     matchCompositing();
     installContent(initialStep);
@@ -116,6 +120,7 @@ void OnboardingWindowController::bringForward()
 
 void OnboardingWindowController::windowWillClose()
 {
+    foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::onboarding);
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
     restoreIncompleteOAuthSelection();
 }

@@ -99,7 +99,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 {
     int quits = 0;
     auto controller = std::make_unique<OrvaneSettingsWindowController>(
-        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(),
+        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(), stores.foregroundSurfaces,
         [&] { ++quits; });
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
     controller->bringForward();
@@ -140,7 +140,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     controller.reset();
 
     OrvaneSettingsWindowController restarted(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                             TarrowSystemAppearance::shared(), [] {});
+                                             TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
     restarted.bringForward();
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
     settle();
@@ -151,7 +151,7 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 {
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
     OrvaneSettingsWindowController controller(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                              TarrowSystemAppearance::shared(), [] {});
+                                              TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
     controller.bringForward();
     QWidget& window = controller.window();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -182,7 +182,8 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 {
     EXPECT_EQ(compositing.isCompositing(), composited());
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing, context);
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, context);
     controller.show(OnboardingStep::welcome);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -238,7 +239,8 @@ TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClos
     if (composited()) {
         GTEST_SKIP() << "starts its own compositor";
     }
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing, context);
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, context);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     controller.show(OnboardingStep::welcome);
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -274,7 +276,8 @@ namespace {
 
 // The setup window at its AI step, used with xdotool as a person would.
 struct OnboardingAIStepTest : AppWindowsTest {
-    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing, context};
+    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, context};
 
     OnboardingAIStepPage& page() const { return *dynamic_cast<OnboardingAIStepPage*>(window().content()); }
     OnboardingWindow& window() const { return static_cast<OnboardingWindow&>(controller.window()); }

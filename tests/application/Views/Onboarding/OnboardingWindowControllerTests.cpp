@@ -19,7 +19,8 @@ struct OnboardingWindowTest : testing::Test {
     AppWindowStores stores;
     FakeDesktopCompositing compositing;
     ViewContextFixture view;
-    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing, view.context};
+    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, view.context};
 
     void choose(Selection selection)
     {
