@@ -6,6 +6,7 @@
 #include "Services/Updates/SoftwareUpdateUserDriver.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/OrvaneViewContext.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Updates/UpdateDialog.h"
 #include "linux/AppcastSoftwareUpdater.h"
@@ -17,6 +18,7 @@
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/QtApplicationActivation.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
@@ -97,6 +99,8 @@ struct LinuxRuntimeAdapters {
     QtApplicationActivation activation;
     XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
     LazyUpdateDialog updateDialog;
+    // What the setup window's views copy with.
+    QtPlainTextPasteboard plainTextPasteboard;
 };
 
 } // namespace
@@ -150,9 +154,11 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
                 runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); });
         },
         .makeOnboardingWindow =
-            [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+            [ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
+                                            ports->plainTextPasteboard, ports->browser, {}};
             return std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                ports->compositing, runtime.foregroundSurfaces());
+                                                                ports->compositing, runtime.foregroundSurfaces(), context);
         },
         .adapters = adapters,
     };

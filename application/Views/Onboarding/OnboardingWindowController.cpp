@@ -6,6 +6,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Services/DesktopCompositing.h"
 #include "Views/Components/WindowPlacement.h"
+#include "Views/Onboarding/OnboardingAIStepPage.h"
 #include "Views/Onboarding/OnboardingPlaceholderView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 
@@ -17,9 +18,10 @@
 OnboardingWindowController::OnboardingWindowController(AppPreferencesStore& preferences,
                                                        AIConfigurationStore& aiConfiguration,
                                                        const DesktopCompositing& compositing,
-                                                       ForegroundSurfaceActivationController& foregroundSurfaces)
+                                                       ForegroundSurfaceActivationController& foregroundSurfaces,
+                                                       const OrvaneViewContext& context)
     : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing),
-      foregroundSurfaces_(foregroundSurfaces),
+      foregroundSurfaces_(foregroundSurfaces), context_(context),
       window_(makeWindow())
 {
 }
@@ -59,11 +61,7 @@ bool OnboardingWindowController::isWindowVisible() const
 
 std::optional<OnboardingStep> OnboardingWindowController::currentStep() const
 {
-    const auto* content = dynamic_cast<const OnboardingPlaceholderView*>(window_->content());
-    if (!content) {
-        return std::nullopt;
-    }
-    return content->step();
+    return currentStep_;
 }
 
 std::unique_ptr<OnboardingWindow> OnboardingWindowController::makeWindow()
@@ -89,6 +87,12 @@ void OnboardingWindowController::matchCompositing()
 void OnboardingWindowController::installContent(OnboardingStep step)
 {
     // The content lives inside the controller's window, so the controller outlives it.
+    currentStep_ = step;
+    if (step == OnboardingStep::ai) {
+        window_->setContent(std::make_unique<OnboardingAIStepPage>(preferences_, aiConfiguration_, context_,
+                                                                   [this] { close(); }, [this] { close(); }));
+        return;
+    }
     window_->setContent(std::make_unique<OnboardingPlaceholderView>(step, [this] { close(); }));
 }
 

@@ -4,6 +4,7 @@
 #include "Domain/AIAuthMethod.h"
 #include "Domain/AIProvider.h"
 #include "Views/Onboarding/OnboardingStep.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +22,9 @@ class QWidget;
 // hides it; the close abandons a ChatGPT sign-in started here and, when the person chose
 // ChatGPT sign-in here without finishing it, puts back the provider and authentication
 // method that were chosen when the window was shown. Showing and closing tell the activation
-// controller about the setup surface.
+// controller about the setup surface. The AI step is the real one, with its Continue; it
+// closes the window once the connection is ready, as the later steps are not there yet. The
+// other steps show the window's bare background.
 //
 // Main thread only; the stores, the compositing port and the activation controller must
 // outlive it.
@@ -34,7 +37,8 @@ public:
     };
 
     OnboardingWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
-                               const DesktopCompositing& compositing, ForegroundSurfaceActivationController& foregroundSurfaces);
+                               const DesktopCompositing& compositing, ForegroundSurfaceActivationController& foregroundSurfaces,
+                               const OrvaneViewContext& context);
     ~OnboardingWindowController() override;
     OnboardingWindowController(const OnboardingWindowController&) = delete;
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
@@ -66,6 +70,8 @@ private:
     AIConfigurationStore& aiConfiguration_;
     const DesktopCompositing& compositing_;
     ForegroundSurfaceActivationController& foregroundSurfaces_;
+    OrvaneViewContext context_;
+    std::optional<OnboardingStep> currentStep_;
     std::unique_ptr<OnboardingWindow> window_;
     std::optional<Selection> selectionBeforePresentation_;
 };

@@ -1,3 +1,4 @@
+#include "../Views/ViewContextFixture.h"
 #include "App/AppRuntime.h"
 
 #include "App/AppBootstrap.h"
@@ -909,6 +910,7 @@ TEST_F(AppRuntimeTest, ResetTurnsLaunchAtLoginOff)
 TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheApplicationAnAccessory)
 {
     FakeDesktopCompositing compositing;
+    ViewContextFixture view;
     OnboardingWindowController* onboarding = nullptr;
     auto environment = this->environment();
     environment.makeSettingsWindow = [this](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
@@ -918,7 +920,8 @@ TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheAppli
     };
     environment.makeOnboardingWindow = [&](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
         auto controller = std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                       compositing, runtime.foregroundSurfaces());
+                                                                       compositing, runtime.foregroundSurfaces(),
+                                                                       view.context);
         onboarding = controller.get();
         return controller;
     };
@@ -943,6 +946,8 @@ TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheAppli
     EXPECT_EQ(activationPolicy.applied, std::vector{Policy::regular}) << "the return waits one turn";
     runPendingEvents();
     EXPECT_EQ(activationPolicy.applied, (std::vector{Policy::regular, Policy::accessory}));
+    // The setup window's views move on this test's clocks: they go first.
+    TearDown();
 }
 
 } // namespace
