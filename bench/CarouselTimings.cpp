@@ -8,6 +8,8 @@
 #include "linux/BootTimeClock.h"
 #include "linux/IdleThreadPool.h"
 
+#include "TimingSamples.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -19,23 +21,6 @@
 #include <ctime>
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Runs the event loop for `seconds` of wall time; returns the CPU seconds it used.
-double runFor(double seconds)
-{
-    const double start = processCpuSeconds();
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return processCpuSeconds() - start;
-}
 
 void sendMouse(QWidget& stage, QEvent::Type type, double x, std::uint64_t timestamp)
 {
@@ -61,7 +46,7 @@ int main(int argc, char** argv)
     AIProviderCarousel carousel(frameClock, AIConnectionOption::chatGPT);
     carousel.resize(390, 142);
     carousel.show();
-    runFor(0.5);
+    sleepInEventLoopFor(0.5);
     AIProviderCarouselStage& stage = *carousel.stage();
 
     // The pointer swings 120 points either way around the stage's centre, one move every
@@ -82,11 +67,11 @@ int main(int argc, char** argv)
         });
         moves.start(1000 / 60);
         const int before = stage.paintCount();
-        dragging = std::min(dragging, runFor(seconds));
+        dragging = std::min(dragging, sleepInEventLoopFor(seconds));
         paintsPerSecond = std::max(paintsPerSecond, (stage.paintCount() - before) / seconds);
         moves.stop();
         sendMouse(stage, QEvent::MouseButtonRelease, 195, timestamp + 500);
-        runFor(1);
+        sleepInEventLoopFor(1);
     }
     std::printf("Carousel: %.2f %% of a core while dragged at 60 moves a second (goal under 30 %%), %.1f paints a second\n",
                 dragging / seconds * 100, paintsPerSecond);
@@ -95,9 +80,9 @@ int main(int argc, char** argv)
     sendMouse(stage, QEvent::MouseButtonPress, 195, 100000);
     sendMouse(stage, QEvent::MouseMove, 135, 100016);
     sendMouse(stage, QEvent::MouseButtonRelease, 135, 100032);
-    const double spring = runFor(1);
+    const double spring = sleepInEventLoopFor(1);
     const int paints = stage.paintCount();
-    const double idle = runFor(seconds);
+    const double idle = sleepInEventLoopFor(seconds);
     std::printf("Carousel after a step: %.2f %% of a core for the spring's second; idle: %.3f %% of a core, %d paints, "
                 "frame clock %s\n",
                 spring * 100, idle / seconds * 100, stage.paintCount() - paints,

@@ -33,13 +33,6 @@
 
 namespace {
 
-double cpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The frames the panel's window draws (one update request each), with the CPU time spent by then.
 class FrameRecorder final : public QObject {
 public:
@@ -54,7 +47,7 @@ protected:
         if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()
             && static_cast<QWidget*>(watched)->isWindow() && watched->objectName() == "opentarrow.panel") {
             times.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6);
-            cpu.push_back(cpuMilliseconds());
+            cpu.push_back(processCpuSeconds() * 1e3);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -62,14 +55,6 @@ protected:
 private:
     const QElapsedTimer& clock_;
 };
-
-// Runs the event loop for a while, asleep whenever nothing is due.
-void sleepInEventLoopFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Change {
     std::vector<double> rates;
@@ -83,9 +68,9 @@ struct Change {
         frames.times.clear();
         frames.cpu.clear();
         const double start = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        const double startCpu = cpuMilliseconds();
+        const double startCpu = processCpuSeconds() * 1e3;
         change();
-        sleepInEventLoopFor(1500);
+        sleepInEventLoopFor(1.5);
         if (frames.times.size() < 2) {
             return false;
         }
@@ -148,7 +133,7 @@ int main(int argc, char** argv)
     AppCoordinator& coordinator = delegate->coordinator();
     // Nothing collapses the panel but the timing itself.
     coordinator.setKeepTarrowOpen(true);
-    sleepInEventLoopFor(1500);
+    sleepInEventLoopFor(1.5);
     if (coordinator.tarrowState() != TarrowState::compact) {
         std::fprintf(stderr, "the panel did not go compact\n");
         return 1;

@@ -11,6 +11,8 @@
 #include "linux/BootTimeClock.h"
 #include "linux/IdleThreadPool.h"
 
+#include "TimingSamples.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -31,23 +33,6 @@ class NoPasteboard final : public PlainTextPasteboard {
 public:
     bool writePlainText(const std::string&) override { return false; }
 };
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Runs the event loop for `seconds` of wall time; returns the CPU seconds it used.
-double runFor(double seconds)
-{
-    const double start = processCpuSeconds();
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    return processCpuSeconds() - start;
-}
 
 } // namespace
 
@@ -72,7 +57,7 @@ int main(int argc, char** argv)
     layout->addWidget(skeleton);
     window.resize(460, 268);
     window.show();
-    runFor(0.5);
+    sleepInEventLoopFor(0.5);
 
     // The least of three runs: other work on the machine only ever adds to a run's figure.
     constexpr double seconds = 4;
@@ -80,7 +65,7 @@ int main(int argc, char** argv)
     double paintsPerSecond = 0;
     for (int run = 0; run < 3; ++run) {
         const int before = skeleton->paintCount();
-        animating = std::min(animating, runFor(seconds));
+        animating = std::min(animating, sleepInEventLoopFor(seconds));
         paintsPerSecond = std::max(paintsPerSecond, (skeleton->paintCount() - before) / seconds);
     }
 
@@ -88,14 +73,14 @@ int main(int argc, char** argv)
                 animating / seconds * 100, paintsPerSecond);
 
     window.hide();
-    runFor(0.2);
+    sleepInEventLoopFor(0.2);
     const int paints = skeleton->paintCount();
-    const double hidden = runFor(seconds);
+    const double hidden = sleepInEventLoopFor(seconds);
     std::printf("Skeleton hidden: %.3f %% of a core, %d paints, frame clock %s\n", hidden / seconds * 100,
                 skeleton->paintCount() - paints, frameClock.isTicking() ? "ticking" : "stopped");
     // What the frame clock alone costs at its full rate, for comparison.
     Subscription idleFrames = frameClock.requestFrames([](Clock::Instant) { return true; });
-    const double framesOnly = runFor(seconds);
+    const double framesOnly = sleepInEventLoopFor(seconds);
     idleFrames.cancel();
     std::printf("Frame clock alone: %.2f %% of a core\n", framesOnly / seconds * 100);
 

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cstddef>
@@ -27,4 +31,23 @@ inline void runEventsFor(int milliseconds)
     while (timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+}
+
+// The CPU time the whole process has used so far, in seconds.
+inline double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs the event loop for `seconds` of wall time, asleep whenever nothing is due, so what it
+// costs is what the application does; returns the CPU seconds used meanwhile.
+inline double sleepInEventLoopFor(double seconds)
+{
+    const double start = processCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return processCpuSeconds() - start;
 }
