@@ -2,7 +2,9 @@
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "Views/OrvaneViewContext.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "linux/ChangeDrivenTimer.h"
@@ -11,6 +13,7 @@
 #include "linux/LibsecretKeychain.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
@@ -36,6 +39,8 @@ struct LinuxRuntimeAdapters {
         , keyboard(connection, clock)
         , applications(connection, DesktopEntryIndex::fromEnvironment(clock))
         , compositing(connection)
+        , frameClock(clock)
+        , settingsViewContext{clock, frameClock, [] { return Date::now(); }, plainTextPasteboard, browser, {}}
     {
     }
 
@@ -47,6 +52,10 @@ struct LinuxRuntimeAdapters {
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
+    QtPlainTextPasteboard plainTextPasteboard;
+    // What the settings window's spinners and pickers move on.
+    TarrowFrameClock frameClock;
+    OrvaneViewContext settingsViewContext;
 };
 
 } // namespace
@@ -83,11 +92,11 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
         .screens = platform.screens(),
         .displayIdentities = platform.displayIdentities(),
         .makeSettingsWindow =
-            [&defaults](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+            [&defaults, ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(
                 runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                [] { QCoreApplication::quit(); });
+                [] { QCoreApplication::quit(); }, &ports->settingsViewContext);
         },
         .makeOnboardingWindow =
             [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {

@@ -6,12 +6,12 @@
 #include "Support/UserDefaults.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
+#include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/SettingsStackNavigator.h"
 #include "Views/Settings/SettingsWindowFrame.h"
 
 #include <QCursor>
-#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 
@@ -53,7 +53,8 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
                                                                AIConfigurationStore& aiConfiguration,
                                                                UserDefaults& defaults,
                                                                TarrowSystemAppearance& systemAppearance,
-                                                               std::function<void()> onQuit)
+                                                               std::function<void()> onQuit,
+                                                               const OrvaneViewContext* viewContext)
     : aiConfiguration_(aiConfiguration), defaults_(defaults)
 {
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
@@ -61,12 +62,13 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
         .onGeometryChanged = [this] { saveFrame(); },
         .onQuit = std::move(onQuit),
     });
-    // The AI category stands alone until the window has its sidebar; a connection's page
-    // shows its name until the connection pages exist.
-    window_->setContent(new SettingsStackNavigator(new AISettingsPage(preferences, aiConfiguration),
-                                                   [](const SettingsRoute& route) -> QWidget* {
-                                                       return new QLabel(QString::fromStdString(route.title()));
-                                                   }));
+    // The AI category stands alone until the window has its sidebar.
+    window_->setContent(new SettingsStackNavigator(
+        new AISettingsPage(preferences, aiConfiguration, viewContext),
+        [&preferences, &aiConfiguration, viewContext](const SettingsRoute& route) -> QWidget* {
+            const auto& page = std::get<SettingsRoute::AIConnection>(route.value);
+            return new AIProviderSettingsPage(page.option, preferences, aiConfiguration, viewContext);
+        }));
 
     std::optional<SettingsWindowFrame> saved;
     if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {

@@ -15,6 +15,7 @@ class OrvaneSettingsWindow;
 class QWidget;
 class TarrowSystemAppearance;
 class UserDefaults;
+struct OrvaneViewContext;
 
 // Owns the settings window for the life of the process. The window is built completely
 // here but not shown: the runtime shows it with `bringForward()`. Closing the window only
@@ -23,12 +24,14 @@ class UserDefaults;
 //
 // Its palette is a fixed light or dark one: the interface-appearance preference decides,
 // and "system" follows the desktop's colour scheme as the system appearance reports it.
-// Main thread only; the stores, the defaults and the appearance reader must outlive it.
+// The views' context, when given, moves the connecting spinners and the pickers' scrolling.
+// Main thread only; the stores, the defaults, the appearance reader and the context must
+// outlive it.
 class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
     OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                    UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
-                                   std::function<void()> onQuit);
+                                   std::function<void()> onQuit, const OrvaneViewContext* viewContext = nullptr);
     ~OrvaneSettingsWindowController() override;
     OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
     OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;
