@@ -5,6 +5,7 @@
 #include "UnusedBrowser.h"
 
 #include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
+#include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 #include "Domain/AIConnectionOptionSelection.h"
@@ -378,6 +379,20 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
             ASSERT_TRUE(waitUntil([&] { return settings.page() && settings.page()->isVisible(); }));
             state.arrange(stores);
             saveScreenshot(QString("connection-page-%1-%2").arg(state.name, scheme));
+            if (std::string_view(state.name) == "chatgpt-signing-in") {
+                // The connections list shows the waiting sign-in with the same spinner.
+                settings.navigator->back();
+                const auto spinning = [&] {
+                    for (QWidget* child : settings.aiPage()->row(Option::chatGPT)->findChildren<QWidget*>()) {
+                        if (dynamic_cast<OrvaneSpinner*>(child) && child->isVisible()) {
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                EXPECT_TRUE(waitUntil(spinning));
+                saveScreenshot(QString("settings-ai-page-connecting-%1").arg(scheme));
+            }
             stores.aiConfiguration.cancelChatGPTLogin();
         }
     }
