@@ -33,7 +33,6 @@ void setForeground(QWidget* widget, const QColor& color)
 {
     QPalette own = widget->palette();
     own.setColor(QPalette::WindowText, color);
-    own.setColor(QPalette::ButtonText, color);
     widget->setPalette(own);
 }
 

@@ -288,7 +288,7 @@ TEST(AIProviderSettingsPage, ThePageStatesFollowTheStores)
         EXPECT_EQ(page.overview()->method()->text(), "API key");
         EXPECT_EQ(page.overview()->badge()->label()->text(), c.badge);
         EXPECT_EQ(page.usageControl()->label()->detail()->text(), c.usageDetail);
-        EXPECT_EQ(shown(page.usageControl()->useAsDefaultButton()) && page.usageControl()->useAsDefaultButton()->isVisibleTo(&page), c.button);
+        EXPECT_EQ(page.usageControl()->useAsDefaultButton()->isVisibleTo(&page), c.button);
         if (c.button) {
             EXPECT_EQ(page.usageControl()->useAsDefaultButton()->isEnabled(), c.buttonEnabled);
         } else {
