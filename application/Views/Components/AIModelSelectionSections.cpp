@@ -1,93 +1,113 @@
 #include "Views/Components/AIModelSelectionSections.h"
 
+#include "ChatGPTAuthKit/ChatGPTModel.h"
 #include "Domain/ClaudeModelCatalog.h"
 #include "Domain/GeminiModelCatalog.h"
 #include "Domain/OpenAIModelCatalog.h"
 #include "Domain/OpenRouterModelCatalog.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIProviderLogo.h"
+#include "Views/Components/OrvaneSystemColors.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <utility>
-
-namespace AIModelSelectionSections {
+#include <functional>
+#include <string_view>
 
 namespace {
 
 using Item = OrvaneSelectionItem<std::string>;
+using Sections = AIModelSelectionSections::Sections;
 
-// The secondary label colour, for the account section's header.
-const OrvaneSystemColor secondaryTint{QColor(0x3C, 0x3C, 0x43, 0x99), QColor(0xEB, 0xEB, 0xF5, 0x99)};
-
-Item item(std::string identifier, std::string title, AIProvider provider)
+std::string_view searchName(AIProvider provider)
 {
-    std::string searchName(displayName(provider));
-    return {identifier, std::move(title), OrvaneSelectionIcon::asset(std::string(AIProviderLogo::assetName(provider))),
-            {identifier, std::move(searchName)}};
+    switch (provider) {
+    case AIProvider::openRouter: return "OpenRouter";
+    case AIProvider::openAI: return "OpenAI";
+    case AIProvider::gemini: return "Google Gemini";
+    case AIProvider::claude: return "Claude";
+    }
+    return {};
 }
 
-std::vector<Section> chatGPTSections(const std::string& selectedIdentifier, const std::vector<ChatGPTModel>& models)
+Item item(const std::string& identifier, const std::string& title, AIProvider provider)
 {
-    std::vector<Item> items;
-    items.reserve(models.size() + 1);
-    for (const auto& model : models) {
-        items.push_back(item(model.slug, model.displayName, AIProvider::openAI));
-    }
-    const bool listed =
-        std::any_of(items.begin(), items.end(), [&](const Item& each) { return each.value == selectedIdentifier; });
-    if (!listed) {
-        items.insert(items.begin(), item(selectedIdentifier, selectedIdentifier, AIProvider::openAI));
-    }
-    return {Section{"available", std::nullopt, secondaryTint, std::move(items)}};
+    return Item{.value = identifier,
+                .title = title,
+                .icon = OrvaneSelectionIcon::asset(std::string(AIProviderLogo::assetName(provider))),
+                .searchTerms = {identifier, std::string(searchName(provider))}};
 }
 
-template <class Options, class ProviderFor>
-std::vector<Section> catalogueSections(const Options& current, const Options& previous, ProviderFor providerFor)
+// The secondary label colour the untitled account section is tinted with.
+const OrvaneSystemColor& secondaryLabel()
 {
-    const auto items = [&](const Options& options) {
+    static const OrvaneSystemColor color{QColor(60, 60, 67, 153), QColor(235, 235, 245, 153)};
+    return color;
+}
+
+template <class Option>
+Sections catalogueSections(const std::vector<Option>& current, const std::vector<Option>& previous,
+                           const std::function<AIProvider(const std::string&)>& providerForIdentifier)
+{
+    const auto items = [&](const std::vector<Option>& options) {
         std::vector<Item> made;
         made.reserve(options.size());
-        for (const auto& option : options) {
-            made.push_back(item(option.id, option.displayName, providerFor(option.id)));
+        for (const Option& option : options) {
+            made.push_back(item(option.id, option.displayName, providerForIdentifier(option.id)));
         }
         return made;
     };
-    return {Section{"latest", std::string("Latest"), OrvaneSystemColors::success(), items(current)},
-            Section{"previous", std::string("Previous"), OrvaneSystemColors::warning(), items(previous)}};
+    return {
+        {"latest", "Latest", OrvaneSystemColors::success(), items(current)},
+        {"previous", "Previous", OrvaneSystemColors::warning(), items(previous)},
+    };
 }
 
 template <class Catalog>
-std::vector<Section> catalogueSections(AIProvider provider)
+Sections catalogueSections(AIProvider provider)
 {
     return catalogueSections(Catalog::currentOptions(), Catalog::previousOptions(),
                              [provider](const std::string&) { return provider; });
 }
 
+Sections chatGPTSections(const std::string& selectedIdentifier, const std::vector<ChatGPTModel>& models)
+{
+    std::vector<Item> items;
+    items.reserve(models.size() + 1);
+    for (const ChatGPTModel& model : models) {
+        items.push_back(item(model.slug, model.displayName, AIProvider::openAI));
+    }
+    const bool listed = std::ranges::any_of(items, [&](const Item& listed) { return listed.value == selectedIdentifier; });
+    if (!listed) {
+        items.insert(items.begin(), item(selectedIdentifier, selectedIdentifier, AIProvider::openAI));
+    }
+    return {{"available", std::nullopt, secondaryLabel(), std::move(items)}};
+}
+
 } // namespace
 
-AIProvider openRouterVendor(const std::string& identifier)
+AIProvider AIModelSelectionSections::providerOfOpenRouterModel(const std::string& identifier)
 {
-    std::string lowered = identifier;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static constexpr std::array<std::pair<std::string_view, AIProvider>, 3> vendors{{
-        {"openai/", AIProvider::openAI},
-        {"google/", AIProvider::gemini},
-        {"anthropic/", AIProvider::claude},
-    }};
-    const std::string_view text = lowered;
-    for (const auto& [prefix, provider] : vendors) {
-        if (text.starts_with(prefix) || (text.starts_with('~') && text.substr(1).starts_with(prefix))) {
-            return provider;
-        }
+    const std::string lowered = QString::fromStdString(identifier).toLower().toStdString();
+    const auto startsWithVendor = [&](std::string_view vendor) {
+        const std::string plain = std::string(vendor) + "/";
+        return lowered.starts_with(plain) || lowered.starts_with("~" + plain);
+    };
+    if (startsWithVendor("openai")) {
+        return AIProvider::openAI;
+    }
+    if (startsWithVendor("google")) {
+        return AIProvider::gemini;
+    }
+    if (startsWithVendor("anthropic")) {
+        return AIProvider::claude;
     }
     return AIProvider::openRouter;
 }
 
-std::vector<Section> make(AIConnectionOption option, const std::string& selectedIdentifier,
-                          const std::vector<ChatGPTModel>& chatGPTModels)
+Sections AIModelSelectionSections::make(AIConnectionOption option, const std::string& selectedIdentifier,
+                                        const std::vector<ChatGPTModel>& chatGPTModels)
 {
     if (option == AIConnectionOption::chatGPT) {
         return chatGPTSections(selectedIdentifier, chatGPTModels);
@@ -95,17 +115,15 @@ std::vector<Section> make(AIConnectionOption option, const std::string& selected
     return make(providerOf(option));
 }
 
-std::vector<Section> make(AIProvider provider)
+Sections AIModelSelectionSections::make(AIProvider provider)
 {
     switch (provider) {
-    case AIProvider::openAI: return catalogueSections<OpenAIModelCatalog>(AIProvider::openAI);
-    case AIProvider::gemini: return catalogueSections<GeminiModelCatalog>(AIProvider::gemini);
-    case AIProvider::claude: return catalogueSections<ClaudeModelCatalog>(AIProvider::claude);
     case AIProvider::openRouter:
         return catalogueSections(OpenRouterModelCatalog::currentOptions(), OpenRouterModelCatalog::previousOptions(),
-                                 openRouterVendor);
+                                 providerOfOpenRouterModel);
+    case AIProvider::openAI: return catalogueSections<OpenAIModelCatalog>(provider);
+    case AIProvider::gemini: return catalogueSections<GeminiModelCatalog>(provider);
+    case AIProvider::claude: return catalogueSections<ClaudeModelCatalog>(provider);
     }
     return {};
 }
-
-} // namespace AIModelSelectionSections

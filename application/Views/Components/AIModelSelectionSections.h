@@ -1,28 +1,31 @@
 #pragma once
 
-#include "ChatGPTAuthKit/ChatGPTModel.h"
-#include "DesignSystem/Selection/OrvaneSelectionSection.h"
 #include "Domain/AIConnectionOption.h"
 #include "Domain/AIProvider.h"
+#include "DesignSystem/Selection/OrvaneSelectionSection.h"
 
 #include <string>
 #include <vector>
 
-// The model pickers' sections: the ChatGPT account's models in one untitled section (the
-// current choice listed first when the account list lacks it), or a catalogue as "Latest" and
-// "Previous". Every item carries its provider's logo and name, so typing a provider's name
-// finds its models. Values are model identifiers.
+struct ChatGPTModel;
+
+// The models a connection offers, as sections of the searchable picker, the model identifier
+// being each item's value. Every item carries its provider's logo and name, so typing a
+// provider's name finds its models. The API-key connections show their catalogue as "Latest"
+// and "Previous"; the ChatGPT account shows its own list in one untitled section that always
+// holds the current choice.
 namespace AIModelSelectionSections {
 
-using Section = OrvaneSelectionSection<std::string>;
+using Sections = std::vector<OrvaneSelectionSection<std::string>>;
 
-std::vector<Section> make(AIConnectionOption option, const std::string& selectedIdentifier,
-                          const std::vector<ChatGPTModel>& chatGPTModels);
-// The catalogue of an API-key provider.
-std::vector<Section> make(AIProvider provider);
+// The selected identifier and the account's models matter only for `chatGPT`.
+Sections make(AIConnectionOption option, const std::string& selectedIdentifier,
+              const std::vector<ChatGPTModel>& chatGPTModels);
+// The catalogue sections of an API-key provider.
+Sections make(AIProvider provider);
 
-// The provider whose logo and name an OpenRouter model gets, by its identifier's vendor
-// prefix ("openai/", "~google/", …), whatever its letter case.
-AIProvider openRouterVendor(const std::string& identifier);
+// The provider whose logo and name an OpenRouter model gets, from its vendor prefix in any
+// letter case ("google/", "~google/", …); other vendors are OpenRouter's own.
+AIProvider providerOfOpenRouterModel(const std::string& identifier);
 
 } // namespace AIModelSelectionSections

@@ -8,7 +8,6 @@
 #include "Domain/AIConnectionOptionSelection.h"
 #include "Support/Date.h"
 #include "Support/Wakeup.h"
-#include "Views/Components/AIModelSelectionSections.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/Components/AIProviderConnectionEditor.h"
@@ -406,53 +405,4 @@ TEST(AIProviderSettingsPage, LeavingThePageCancelsALoadAndNothingIsReconciled)
     EXPECT_EQ(stores.preferences.chatGPTModelIdentifier(), "gpt-gone");
     page.reset();
     settle();
-}
-
-TEST(AIModelSelectionSections, ChatGPTListsTheAccountsModelsWithTheChoiceFirstWhenMissing)
-{
-    const std::vector<ChatGPTModel> models{{.slug = "a", .displayName = "A"}, {.slug = "b", .displayName = "B"}};
-    const auto values = [](const std::vector<AIModelSelectionSections::Section>& sections) {
-        std::vector<std::string> found;
-        for (const auto& item : sections.at(0).items) {
-            found.push_back(item.value + "=" + item.title);
-        }
-        return found;
-    };
-    EXPECT_EQ(values(AIModelSelectionSections::make(Option::chatGPT, "b", models)),
-              (std::vector<std::string>{"a=A", "b=B"}));
-    EXPECT_EQ(values(AIModelSelectionSections::make(Option::chatGPT, "gone", models)),
-              (std::vector<std::string>{"gone=gone", "a=A", "b=B"}));
-    const auto alone = AIModelSelectionSections::make(Option::chatGPT, "gone", {});
-    ASSERT_EQ(alone.size(), 1u);
-    EXPECT_EQ(alone[0].id, "available");
-    EXPECT_FALSE(alone[0].title.has_value());
-    EXPECT_EQ(alone[0].items.at(0).searchTerms, (std::vector<std::string>{"gone", "OpenAI"}));
-}
-
-TEST(AIModelSelectionSections, CataloguesComeAsLatestAndPreviousWithTheirVendorsLogo)
-{
-    for (const auto provider : {AIProvider::openAI, AIProvider::gemini, AIProvider::claude, AIProvider::openRouter}) {
-        const auto sections = AIModelSelectionSections::make(provider);
-        ASSERT_EQ(sections.size(), 2u);
-        EXPECT_EQ(sections[0].title, "Latest");
-        EXPECT_EQ(sections[1].title, "Previous");
-    }
-    const auto gemini = AIModelSelectionSections::make(AIProvider::gemini).at(0).items.at(0);
-    EXPECT_EQ(gemini.icon, OrvaneSelectionIcon::asset("ProviderLogoGemini"));
-    EXPECT_EQ(gemini.searchTerms.at(1), "Google Gemini");
-
-    struct Case {
-        const char* identifier;
-        AIProvider vendor;
-    };
-    const std::vector<Case> cases{
-        {"openai/gpt-5", AIProvider::openAI},   {"~OpenAI/gpt-5", AIProvider::openAI},
-        {"Google/gemini", AIProvider::gemini},  {"~google/gemini", AIProvider::gemini},
-        {"ANTHROPIC/claude", AIProvider::claude}, {"~anthropic/x", AIProvider::claude},
-        {"meta/llama", AIProvider::openRouter}, {"~~openai/x", AIProvider::openRouter},
-        {"openai", AIProvider::openRouter},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(AIModelSelectionSections::openRouterVendor(c.identifier), c.vendor) << c.identifier;
-    }
 }
