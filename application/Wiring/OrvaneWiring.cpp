@@ -2,9 +2,8 @@
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
-#include "TarrowAnimation/TarrowFrameClock.h"
-#include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/OrvaneViewContext.h"
+#include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "linux/ChangeDrivenTimer.h"
@@ -39,8 +38,6 @@ struct LinuxRuntimeAdapters {
         , keyboard(connection, clock)
         , applications(connection, DesktopEntryIndex::fromEnvironment(clock))
         , compositing(connection)
-        , frameClock(clock)
-        , settingsViewContext{clock, frameClock, [] { return Date::now(); }, plainTextPasteboard, browser, {}}
     {
     }
 
@@ -52,10 +49,8 @@ struct LinuxRuntimeAdapters {
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
+    // What the setup window's views copy with.
     QtPlainTextPasteboard plainTextPasteboard;
-    // What the settings window's spinners and pickers move on.
-    TarrowFrameClock frameClock;
-    OrvaneViewContext settingsViewContext;
 };
 
 } // namespace
@@ -92,11 +87,13 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
         .screens = platform.screens(),
         .displayIdentities = platform.displayIdentities(),
         .makeSettingsWindow =
-            [&defaults, ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+            [&defaults, ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
+                                            ports->plainTextPasteboard, ports->browser, {}};
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(
                 runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                [] { QCoreApplication::quit(); }, &ports->settingsViewContext);
+                [] { QCoreApplication::quit(); }, &context);
         },
         .makeOnboardingWindow =
             [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {

@@ -57,6 +57,10 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
                                                                const OrvaneViewContext* viewContext)
     : aiConfiguration_(aiConfiguration), defaults_(defaults)
 {
+    if (viewContext) {
+        viewContext_.emplace(*viewContext);
+    }
+    const OrvaneViewContext* context = viewContext_ ? &*viewContext_ : nullptr;
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
@@ -64,10 +68,10 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
     });
     // The AI category stands alone until the window has its sidebar.
     window_->setContent(new SettingsStackNavigator(
-        new AISettingsPage(preferences, aiConfiguration, viewContext),
-        [&preferences, &aiConfiguration, viewContext](const SettingsRoute& route) -> QWidget* {
+        new AISettingsPage(preferences, aiConfiguration, context),
+        [&preferences, &aiConfiguration, context](const SettingsRoute& route) -> QWidget* {
             const auto& page = std::get<SettingsRoute::AIConnection>(route.value);
-            return new AIProviderSettingsPage(page.option, preferences, aiConfiguration, viewContext);
+            return new AIProviderSettingsPage(page.option, preferences, aiConfiguration, context);
         }));
 
     std::optional<SettingsWindowFrame> saved;

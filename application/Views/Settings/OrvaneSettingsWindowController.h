@@ -4,9 +4,11 @@
 #include "Services/OrvaneInterfaceAppearance.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/TarrowAppearance.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AIConfigurationStore;
@@ -15,7 +17,6 @@ class OrvaneSettingsWindow;
 class QWidget;
 class TarrowSystemAppearance;
 class UserDefaults;
-struct OrvaneViewContext;
 
 // Owns the settings window for the life of the process. The window is built completely
 // here but not shown: the runtime shows it with `bringForward()`. Closing the window only
@@ -24,9 +25,9 @@ struct OrvaneViewContext;
 //
 // Its palette is a fixed light or dark one: the interface-appearance preference decides,
 // and "system" follows the desktop's colour scheme as the system appearance reports it.
-// The views' context, when given, moves the connecting spinners and the pickers' scrolling.
-// Main thread only; the stores, the defaults, the appearance reader and the context must
-// outlive it.
+// The views' context, when given, is kept for the spinners of a waiting sign-in and the
+// pickers' scrolling. Main thread only; the stores, the defaults, the appearance reader and
+// what the context refers to must outlive it.
 class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
     OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
@@ -57,6 +58,7 @@ private:
 
     AIConfigurationStore& aiConfiguration_;
     UserDefaults& defaults_;
+    std::optional<OrvaneViewContext> viewContext_;
     std::unique_ptr<OrvaneSettingsWindow> window_;
     OrvaneInterfaceAppearance preference_ = OrvaneInterfaceAppearance::system;
     TarrowAppearance systemScheme_ = TarrowAppearance::light;
