@@ -1,5 +1,6 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 
+#include "App/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
@@ -53,9 +54,10 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
                                                                AIConfigurationStore& aiConfiguration,
                                                                UserDefaults& defaults,
                                                                TarrowSystemAppearance& systemAppearance,
+                                                               ForegroundSurfaceActivationController& foregroundSurfaces,
                                                                std::function<void()> onQuit,
                                                                const OrvaneViewContext* viewContext)
-    : aiConfiguration_(aiConfiguration), defaults_(defaults)
+    : aiConfiguration_(aiConfiguration), foregroundSurfaces_(foregroundSurfaces), defaults_(defaults)
 {
     if (viewContext) {
         viewContext_.emplace(*viewContext);
@@ -133,6 +135,7 @@ void OrvaneSettingsWindowController::close()
 
 void OrvaneSettingsWindowController::windowWillClose()
 {
+    foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::settings);
     saveFrame();
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::settings);
     aiConfiguration_.discardTokenDrafts();

@@ -111,9 +111,10 @@ struct SettingsWindow {
     SettingsStackNavigator* navigator = nullptr;
 
     SettingsWindow(AppPreferencesStore& preferences, AIConfigurationStore& configuration, UserDefaults& defaults,
-                   const OrvaneViewContext& context)
-        : controller(std::make_unique<OrvaneSettingsWindowController>(
-              preferences, configuration, defaults, TarrowSystemAppearance::shared(), [] {}, &context))
+                   ForegroundSurfaceActivationController& foregroundSurfaces, const OrvaneViewContext& context)
+        : controller(std::make_unique<OrvaneSettingsWindowController>(preferences, configuration, defaults,
+                                                                      TarrowSystemAppearance::shared(),
+                                                                      foregroundSurfaces, [] {}, &context))
     {
         controller->bringForward();
         QWidget& window = controller->window();
@@ -162,6 +163,8 @@ struct KeyringStores {
     AppWindowStores::RecordingBrowser browser;
     BootTimeClock clock;
     AIConfigurationStore configuration{keychain, tokenClient, modelsClient, browser, clock};
+    FakeActivationPolicy activationPolicy;
+    ForegroundSurfaceActivationController foregroundSurfaces{activationPolicy};
 
     KeyringStores()
     {
@@ -192,7 +195,8 @@ TEST(ConnectionPages, SaveAndRemoveChangeTheKeyringItemAndReturnIsLeftToTheWindo
     KeyringStores stores;
     RealViewContext view;
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
-    SettingsWindow settings(stores.preferences, stores.configuration, stores.defaults, view.context);
+    SettingsWindow settings(stores.preferences, stores.configuration, stores.defaults, stores.foregroundSurfaces,
+                            view.context);
     AIProviderSettingsPage* page = settings.openWithClick(Option::claude);
     ASSERT_NE(page, nullptr);
     AIProviderConnectionEditor* editor = page->connectionEditor();
@@ -238,7 +242,8 @@ TEST(ConnectionPages, TheModelPickerWritesThePreferenceAndClosesWithoutOne)
     AppWindowStores stores;
     RealViewContext view;
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
-    SettingsWindow settings(stores.preferences, stores.aiConfiguration, stores.defaults, view.context);
+    SettingsWindow settings(stores.preferences, stores.aiConfiguration, stores.defaults, stores.foregroundSurfaces,
+                            view.context);
     AIProviderSettingsPage* page = settings.openWithClick(Option::openRouter);
     ASSERT_NE(page, nullptr);
     OrvaneSelectionPicker* picker = page->modelEditor()->picker();
@@ -294,7 +299,8 @@ TEST(ConnectionPages, TheChatGPTPageSignsInThroughTheBrowserAndLoadsTheModelsOnc
     KeyringStores stores;
     RealViewContext view;
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
-    SettingsWindow settings(stores.preferences, stores.configuration, stores.defaults, view.context);
+    SettingsWindow settings(stores.preferences, stores.configuration, stores.defaults, stores.foregroundSurfaces,
+                            view.context);
     AIProviderSettingsPage* page = settings.openWithClick(Option::chatGPT);
     ASSERT_NE(page, nullptr);
     AIProviderConnectionEditor* editor = page->connectionEditor();
@@ -374,7 +380,8 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
             AppWindowStores stores;
             stores.preferences.interfaceAppearance.set(appearance);
             activate(state.current, stores.preferences);
-            SettingsWindow settings(stores.preferences, stores.aiConfiguration, stores.defaults, view.context);
+            SettingsWindow settings(stores.preferences, stores.aiConfiguration, stores.defaults, stores.foregroundSurfaces,
+                            view.context);
             settings.navigator->open(SettingsRoute::aiConnection(state.page));
             ASSERT_TRUE(waitUntil([&] { return settings.page() && settings.page()->isVisible(); }));
             state.arrange(stores);
