@@ -4,6 +4,7 @@
 #include "App/AppRuntime.h"
 #include "App/OrvaneVersion.h"
 #include "Services/Updates/SoftwareUpdateUserDriver.h"
+#include "Views/OrvaneViewContext.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/OrvaneViewContext.h"
@@ -147,11 +148,13 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
                                                             ports->updateDialog);
         },
         .makeSettingsWindow =
-            [&defaults](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+            [&defaults, ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
+                                            ports->plainTextPasteboard, ports->browser, {}};
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(
                 runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); });
+                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); }, &context);
         },
         .makeOnboardingWindow =
             [ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {

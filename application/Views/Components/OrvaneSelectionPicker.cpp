@@ -256,6 +256,11 @@ void OrvaneSelectionPicker::placePopover()
     const QRect trigger(mapToGlobal(QPoint(0, 0)), size());
     QScreen* screen = this->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(trigger.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+    // Where neither side has room for the whole list, the pop-up shrinks to the larger side so
+    // it never covers the trigger (a click there must close it).
+    const int roomBelow = available.bottom() - trigger.bottom() - popoverGap;
+    const int roomAbove = trigger.top() - popoverGap - available.top();
+    popover_->setHeightLimit(std::max(roomBelow, roomAbove));
     popover_->move(popoverPosition(trigger, popover_->size(), available));
 }
 

@@ -16,7 +16,8 @@ class TarrowFrameClock;
 
 // The compact control that shows the current choice of a searchable list (icon and title, or
 // the placeholder) with a chevron, and opens the selection popover to change it. The popover is
-// a pop-up window centred under the trigger, or above it when the screen lacks room below. A
+// a pop-up window centred under the trigger, or above it when the screen lacks room below; with
+// room on neither side it shrinks to the larger one, so it never covers the trigger. A
 // pick writes the selection (also an unchanged one) and closes; Escape, a click elsewhere or on
 // the trigger closes without a change.
 class OrvaneSelectionPicker : public QAbstractButton {

@@ -424,6 +424,19 @@ void OrvaneSelectionPopover::refresh()
     }
     mirrorHighlight();
     adjustSize();
+    if (height() > heightLimit_ && body_->currentWidget() == list_) {
+        constexpr int oneRow = 34;
+        body_->setFixedHeight(std::max(oneRow, body_->height() - (height() - heightLimit_)));
+        adjustSize();
+    }
+}
+
+void OrvaneSelectionPopover::setHeightLimit(int limit)
+{
+    if (limit != heightLimit_) {
+        heightLimit_ = limit;
+        refresh();
+    }
 }
 
 void OrvaneSelectionPopover::mirrorHighlight()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // With a frame clock, an arrow key scrolls its row to the centre over 0.12 s (ease-out);
     // without one it jumps there.
     void setFrameClock(TarrowFrameClock* frameClock);
+    // The tallest the pop-up may be, where the screen has less room than its list needs: the
+    // list then keeps at least one row and scrolls.
+    void setHeightLimit(int limit);
 
     const Model& model() const { return model_; }
     QLineEdit* searchField() const { return searchField_; }
@@ -80,5 +84,6 @@ private:
     NoResultsView* noResults_ = nullptr;
     Rows* rows_ = nullptr;
     TarrowFrameClock* frameClock_ = nullptr;
+    int heightLimit_ = std::numeric_limits<int>::max();
     std::unique_ptr<TarrowAnimatedValue<double>> scrollOffset_;
 };

@@ -7,12 +7,12 @@
 #include "Support/UserDefaults.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
+#include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/SettingsStackNavigator.h"
 #include "Views/Settings/SettingsWindowFrame.h"
 
 #include <QCursor>
-#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 
@@ -55,20 +55,26 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
                                                                UserDefaults& defaults,
                                                                TarrowSystemAppearance& systemAppearance,
                                                                ForegroundSurfaceActivationController& foregroundSurfaces,
-                                                               std::function<void()> onQuit)
+                                                               std::function<void()> onQuit,
+                                                               const OrvaneViewContext* viewContext)
     : aiConfiguration_(aiConfiguration), foregroundSurfaces_(foregroundSurfaces), defaults_(defaults)
 {
+    if (viewContext) {
+        viewContext_.emplace(*viewContext);
+    }
+    const OrvaneViewContext* context = viewContext_ ? &*viewContext_ : nullptr;
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
         .onQuit = std::move(onQuit),
     });
-    // The AI category stands alone until the window has its sidebar; a connection's page
-    // shows its name until the connection pages exist.
-    window_->setContent(new SettingsStackNavigator(new AISettingsPage(preferences, aiConfiguration),
-                                                   [](const SettingsRoute& route) -> QWidget* {
-                                                       return new QLabel(QString::fromStdString(route.title()));
-                                                   }));
+    // The AI category stands alone until the window has its sidebar.
+    window_->setContent(new SettingsStackNavigator(
+        new AISettingsPage(preferences, aiConfiguration, context),
+        [&preferences, &aiConfiguration, context](const SettingsRoute& route) -> QWidget* {
+            const auto& page = std::get<SettingsRoute::AIConnection>(route.value);
+            return new AIProviderSettingsPage(page.option, preferences, aiConfiguration, context);
+        }));
 
     std::optional<SettingsWindowFrame> saved;
     if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {

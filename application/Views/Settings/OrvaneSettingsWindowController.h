@@ -4,9 +4,11 @@
 #include "Services/OrvaneInterfaceAppearance.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/TarrowAppearance.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AIConfigurationStore;
@@ -24,12 +26,15 @@ class UserDefaults;
 //
 // Its palette is a fixed light or dark one: the interface-appearance preference decides,
 // and "system" follows the desktop's colour scheme as the system appearance reports it.
-// Main thread only; the stores, the defaults and the appearance reader must outlive it.
+// The views' context, when given, is kept for the spinners of a waiting sign-in and the
+// pickers' scrolling. Main thread only; the stores, the defaults, the appearance reader and
+// what the context refers to must outlive it.
 class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
     OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                    UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
-                                   ForegroundSurfaceActivationController& foregroundSurfaces, std::function<void()> onQuit);
+                                   ForegroundSurfaceActivationController& foregroundSurfaces, std::function<void()> onQuit,
+                                   const OrvaneViewContext* viewContext = nullptr);
     ~OrvaneSettingsWindowController() override;
     OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
     OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;
@@ -56,6 +61,7 @@ private:
     AIConfigurationStore& aiConfiguration_;
     ForegroundSurfaceActivationController& foregroundSurfaces_;
     UserDefaults& defaults_;
+    std::optional<OrvaneViewContext> viewContext_;
     std::unique_ptr<OrvaneSettingsWindow> window_;
     OrvaneInterfaceAppearance preference_ = OrvaneInterfaceAppearance::system;
     TarrowAppearance systemScheme_ = TarrowAppearance::light;

@@ -199,3 +199,19 @@ TEST(OrvaneSelectionPicker, ShowsTheFirstItemCarryingTheSelectionOrThePlaceholde
     picker.setSections(sections);
     EXPECT_EQ(picker.sizeHint().width(), 280); // a long title never widens the standard trigger past 280
 }
+
+TEST(OrvaneSelectionPopover, AHeightLimitShrinksTheListWhichThenScrolls)
+{
+    Recorder recorder;
+    auto popover = makePopover(recorder);
+    const int full = popover->height();
+    popover->setHeightLimit(full - 100);
+    EXPECT_EQ(popover->height(), full - 100);
+    EXPECT_GT(popover->list()->verticalScrollBar()->maximum(), 0);
+
+    popover->setHeightLimit(10);
+    EXPECT_GE(popover->list()->height(), 34) << "one row stays in sight";
+
+    popover->setHeightLimit(std::numeric_limits<int>::max());
+    EXPECT_EQ(popover->height(), full);
+}

@@ -1,0 +1,92 @@
+#include "Views/Settings/Components/AIProviderOverview.h"
+
+#include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/AIProviderLogo.h"
+#include "Views/Settings/Components/AIProviderStatusView.h"
+#include "Views/Settings/Components/SettingsTextStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// The 36-point tile behind the logo, in the control fill.
+class AIProviderOverview::LogoTile : public QWidget {
+public:
+    static constexpr int edge = 36;
+    static constexpr double cornerRadius = 9;
+
+    explicit LogoTile(QWidget* parent) : QWidget(parent) { setFixedSize(edge, edge); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OrvaneSystemColors::controlFill().resolved(palette()));
+        painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    }
+};
+
+AIProviderOverview::AIProviderOverview(AIConnectionOption option, AIProviderPresentationState status,
+                                       const OrvaneViewContext* context, QWidget* parent)
+    : SettingsSection(std::nullopt, parent)
+{
+    auto* row = new QWidget;
+    tile_ = new LogoTile(row);
+    logo_ = new AIProviderLogo(providerOf(option), 26, QColor(), tile_);
+    auto* tileLayout = new QHBoxLayout(tile_);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(logo_, 0, Qt::AlignCenter);
+
+    title_ = new QLabel(qText(displayName(option)), row);
+    title_->setFont(SettingsTextStyle::headline());
+    method_ = new QLabel(qText(authenticationLabel(option)), row);
+    method_->setFont(SettingsTextStyle::subheadline());
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(title_);
+    texts->addWidget(method_);
+
+    badge_ = new AIProviderStatusView(status, context, row);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(13);
+    layout->addWidget(tile_, 0, Qt::AlignVCenter);
+    layout->addLayout(texts, 1);
+    layout->addWidget(badge_, 0, Qt::AlignVCenter);
+    addRow(row);
+    applyColors();
+}
+
+void AIProviderOverview::setStatus(AIProviderPresentationState status)
+{
+    badge_->setState(status);
+}
+
+void AIProviderOverview::changeEvent(QEvent* event)
+{
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+    }
+}
+
+void AIProviderOverview::applyColors()
+{
+    logo_->setColor(palette().color(QPalette::WindowText));
+    QPalette secondary = method_->palette();
+    secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
+    method_->setPalette(secondary);
+}

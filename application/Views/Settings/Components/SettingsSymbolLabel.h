@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class OrvaneSelectionIconView;
+
+// A label with a symbol before its text, both in one colour ("Saved", "In use"). It sets no
+// font of its own: the symbol follows the text's size.
+class SettingsSymbolLabel : public QWidget {
+public:
+    SettingsSymbolLabel(std::string symbol, std::string text, QWidget* parent = nullptr);
+
+    void setContent(std::string symbol, std::string text);
+    void setColor(QColor color);
+
+    QLabel* text() const { return text_; }
+    const std::string& symbolName() const { return symbol_; }
+
+private:
+    void apply();
+
+    std::string symbol_;
+    QColor color_;
+    OrvaneSelectionIconView* icon_;
+    QLabel* text_;
+};
