@@ -23,6 +23,7 @@
 #include "Services/OrvaneRequestFactory.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Subscription.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ public:
     OrvaneAppModel& model() { return *model_; }
     AppPreferencesStore& preferences() { return preferences_; }
     AIConfigurationStore& aiConfiguration() { return aiConfiguration_; }
+    // The one context every panel view of the application is given.
+    const OrvaneViewContext& viewContext() const { return viewContext_; }
     const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
     const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const { return analyticsInvocationMetadata_; }
     PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return doubleCopyMonitor_.get(); }
@@ -114,6 +117,7 @@ private:
     static QCoro::Task<> runModelRefresh(AppRuntime* runtime, LifetimeGuard::Watcher watcher);
 
     AppRuntimeEnvironment environment_;
+    OrvaneViewContext viewContext_;
     FinderServiceCoordinator finderServiceCoordinator_;
     AppPreferencesStore preferences_;
     AnalyticsInvocationMetadataResolver analyticsInvocationMetadata_;

@@ -11,6 +11,7 @@
 #include "linux/LibsecretKeychain.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
@@ -44,6 +45,7 @@ struct LinuxRuntimeAdapters {
     DesktopBrowserOpening browser;
     NoServicesRequests noServicesRequests;
     X11Clipboard clipboard;
+    QtPlainTextPasteboard plainTextPasteboard;
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
@@ -70,11 +72,13 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
     AppRuntimeEnvironment environment{
         .defaults = defaults,
         .clock = clock,
+        .frameClock = platform.frameClock(),
         .transport = *options.transport,
         .keychain = *options.keychain,
         .browser = ports->browser,
         .servicesChannel = *options.servicesChannel,
         .pasteboard = ports->clipboard,
+        .plainTextPasteboard = ports->plainTextPasteboard,
         .keyboard = ports->keyboard,
         .applications = ports->applications,
         .makeTimer = [ports, &clock] {
