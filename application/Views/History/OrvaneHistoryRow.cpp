@@ -14,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -110,8 +111,76 @@ PreviewLines previewLines(const QString& preview, int width)
     return result;
 }
 
-int previewLineHeight() { return static_cast<int>(std::ceil(QFontMetricsF(previewFont.font()).lineSpacing())); }
-int metadataLineHeight() { return static_cast<int>(std::ceil(QFontMetricsF(metadataFont.font()).lineSpacing())); }
+// The advances of the printable ASCII characters in the preview font, measured once (the fonts
+// have fixed pixel sizes).
+const std::array<double, 128>& asciiAdvances()
+{
+    static const std::array<double, 128> advances = [] {
+        std::array<double, 128> measured{};
+        const QFontMetricsF metrics(previewFont.font());
+        for (char16_t character = 32; character < 127; ++character) {
+            measured[character] = metrics.horizontalAdvance(QChar(character));
+        }
+        return measured;
+    }();
+    return advances;
+}
+
+// How many lines previewLines() gives, without laying the text out: a text without line breaks
+// takes one line when its whole advance fits (spaces at its end hang past the edge), else two.
+// Summing character advances settles texts clearly shorter or longer than the line; one near
+// the line's width, or with characters beyond ASCII, is measured as shaped, a growing prefix
+// at a time.
+int countPreviewLines(const QString& preview, int width)
+{
+    if (preview.contains(QLatin1Char('\n'))) {
+        return static_cast<int>(previewLines(preview, width).lines.size());
+    }
+    QStringView text(preview);
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    const auto& advances = asciiAdvances();
+    double sum = 0;
+    bool ascii = true;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 32 || code >= 127) {
+            ascii = false;
+            break;
+        }
+        sum += advances[code];
+        if (sum > width * 1.1) {
+            return 2;
+        }
+    }
+    if (ascii && sum < width * 0.9) {
+        return 1;
+    }
+    static const QFontMetricsF metrics(previewFont.font());
+    for (qsizetype prefix = 48;; prefix *= 4) {
+        if (prefix >= text.size()) {
+            return metrics.horizontalAdvance(text.toString()) <= width ? 1 : 2;
+        }
+        if (text.at(prefix - 1).isHighSurrogate()) {
+            ++prefix;
+        }
+        if (metrics.horizontalAdvance(text.left(prefix).toString()) > width) {
+            return 2;
+        }
+    }
+}
+
+int previewLineHeight()
+{
+    static const int height = static_cast<int>(std::ceil(QFontMetricsF(previewFont.font()).lineSpacing()));
+    return height;
+}
+int metadataLineHeight()
+{
+    static const int height = static_cast<int>(std::ceil(QFontMetricsF(metadataFont.font()).lineSpacing()));
+    return height;
+}
 
 } // namespace
 
@@ -338,7 +407,7 @@ int OrvaneHistoryRow::previewLineCount() const
 
 int OrvaneHistoryRow::heightFor(const QString& preview, int width)
 {
-    const int lines = static_cast<int>(previewLines(preview, textColumnWidth(width)).lines.size());
+    const int lines = countPreviewLines(preview, textColumnWidth(width));
     return verticalPadding + lines * previewLineHeight() + lineSpacing + metadataLineHeight() + verticalPadding + 1;
 }
 
