@@ -1,5 +1,6 @@
 #include "Views/Onboarding/OnboardingWindowController.h"
 
+#include "App/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
@@ -15,8 +16,10 @@
 
 OnboardingWindowController::OnboardingWindowController(AppPreferencesStore& preferences,
                                                        AIConfigurationStore& aiConfiguration,
-                                                       const DesktopCompositing& compositing)
+                                                       const DesktopCompositing& compositing,
+                                                       ForegroundSurfaceActivationController& foregroundSurfaces)
     : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing),
+      foregroundSurfaces_(foregroundSurfaces),
       window_(makeWindow())
 {
 }
@@ -25,6 +28,7 @@ OnboardingWindowController::~OnboardingWindowController() = default;
 
 void OnboardingWindowController::show(OnboardingStep initialStep)
 {
+    foregroundSurfaces_.present(ForegroundSurfaceActivationController::Surface::onboarding);
     selectionBeforePresentation_ = Selection{preferences_.provider(), preferences_.openAIAuthMethod()};
     matchCompositing();
     installContent(initialStep);
@@ -112,6 +116,7 @@ void OnboardingWindowController::bringForward()
 
 void OnboardingWindowController::windowWillClose()
 {
+    foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::onboarding);
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
     restoreIncompleteOAuthSelection();
 }

@@ -11,6 +11,7 @@
 class AIConfigurationStore;
 class AppPreferencesStore;
 class DesktopCompositing;
+class ForegroundSurfaceActivationController;
 class OnboardingWindow;
 class QWidget;
 
@@ -19,9 +20,11 @@ class QWidget;
 // content, centred on the screen under the pointer, and brings it forward. Closing it only
 // hides it; the close abandons a ChatGPT sign-in started here and, when the person chose
 // ChatGPT sign-in here without finishing it, puts back the provider and authentication
-// method that were chosen when the window was shown.
+// method that were chosen when the window was shown. Showing and closing tell the activation
+// controller about the setup surface.
 //
-// Main thread only; the stores and the compositing port must outlive it.
+// Main thread only; the stores, the compositing port and the activation controller must
+// outlive it.
 class OnboardingWindowController final : public OnboardingWindowPresenting {
 public:
     struct Selection {
@@ -31,7 +34,7 @@ public:
     };
 
     OnboardingWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
-                               const DesktopCompositing& compositing);
+                               const DesktopCompositing& compositing, ForegroundSurfaceActivationController& foregroundSurfaces);
     ~OnboardingWindowController() override;
     OnboardingWindowController(const OnboardingWindowController&) = delete;
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
@@ -62,6 +65,7 @@ private:
     AppPreferencesStore& preferences_;
     AIConfigurationStore& aiConfiguration_;
     const DesktopCompositing& compositing_;
+    ForegroundSurfaceActivationController& foregroundSurfaces_;
     std::unique_ptr<OnboardingWindow> window_;
     std::optional<Selection> selectionBeforePresentation_;
 };

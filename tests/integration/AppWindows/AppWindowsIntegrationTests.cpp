@@ -79,7 +79,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 {
     int quits = 0;
     auto controller = std::make_unique<OrvaneSettingsWindowController>(
-        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(),
+        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(), stores.foregroundSurfaces,
         [&] { ++quits; });
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
     controller->bringForward();
@@ -120,7 +120,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     controller.reset();
 
     OrvaneSettingsWindowController restarted(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                             TarrowSystemAppearance::shared(), [] {});
+                                             TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
     restarted.bringForward();
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
     settle();
@@ -131,7 +131,7 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 {
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
     OrvaneSettingsWindowController controller(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                              TarrowSystemAppearance::shared(), [] {});
+                                              TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
     controller.bringForward();
     QWidget& window = controller.window();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -162,7 +162,7 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 {
     EXPECT_EQ(compositing.isCompositing(), composited());
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing);
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing, stores.foregroundSurfaces);
     controller.show(OnboardingStep::welcome);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -218,7 +218,7 @@ TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClos
     if (composited()) {
         GTEST_SKIP() << "starts its own compositor";
     }
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing);
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing, stores.foregroundSurfaces);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     controller.show(OnboardingStep::welcome);
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));

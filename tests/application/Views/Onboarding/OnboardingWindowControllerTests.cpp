@@ -17,7 +17,7 @@ using Selection = OnboardingWindowController::Selection;
 struct OnboardingWindowTest : testing::Test {
     AppWindowStores stores;
     FakeDesktopCompositing compositing;
-    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing};
+    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing, stores.foregroundSurfaces};
 
     void choose(Selection selection)
     {
