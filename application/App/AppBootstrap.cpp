@@ -2,6 +2,9 @@
 
 #include "App/AppRuntime.h"
 #include "DesignSystem/OrvaneMarkView.h"
+#include "Views/Components/CompactOrvaneGlyph.h"
+#include "Views/Components/CompactOrvaneStatusView.h"
+#include "Views/OrvaneTarrowRootView.h"
 
 #include <memory>
 
@@ -10,6 +13,15 @@ TarrowConfiguration AppBootstrap::makeConfiguration(AppRuntimeEnvironment enviro
     auto runtime = std::make_shared<AppRuntime>(std::move(environment));
 
     TarrowConfiguration configuration;
+    configuration.setHome([runtime]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<OrvaneTarrowRootView>(runtime->model(), runtime->preferences(), runtime->viewContext());
+    });
+    configuration.setCompactLeading([]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<CompactOrvaneGlyph>(OrvaneMarkView::templateIcon());
+    });
+    configuration.setCompactTrailing([runtime]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<CompactOrvaneStatusView>(runtime->model(), runtime->viewContext());
+    });
     configuration.expandedWidth = 520;
     configuration.topBar.leadingTitle = [](const AppState&) { return std::string("History"); };
     configuration.topBar.leadingIcon = "text.alignleft";

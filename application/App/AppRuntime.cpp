@@ -59,6 +59,8 @@ auto whileAlive(AppRuntime* runtime, LifetimeGuard::Watcher watcher, void (AppRu
 
 AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
     : environment_(std::move(environment)),
+      viewContext_{environment_.clock, environment_.frameClock, Date::now, environment_.plainTextPasteboard,
+                   environment_.browser, {}},
       finderServiceCoordinator_(environment_.servicesChannel),
       foregroundSurfaces_(environment_.activationPolicy),
       preferences_(environment_.defaults),

@@ -27,6 +27,7 @@
 #include "Services/Updates/AppUpdateController.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Subscription.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <memory>
 #include <optional>
@@ -65,6 +66,8 @@ public:
     OrvaneAppModel& model() { return *model_; }
     AppPreferencesStore& preferences() { return preferences_; }
     AIConfigurationStore& aiConfiguration() { return aiConfiguration_; }
+    // The one context every panel view of the application is given.
+    const OrvaneViewContext& viewContext() const { return viewContext_; }
     const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
     const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const { return analyticsInvocationMetadata_; }
     AnalyticsTracking& analytics() { return *analytics_; }
@@ -129,6 +132,7 @@ private:
     static QCoro::Task<> runModelRefresh(AppRuntime* runtime, LifetimeGuard::Watcher watcher);
 
     AppRuntimeEnvironment environment_;
+    OrvaneViewContext viewContext_;
     FinderServiceCoordinator finderServiceCoordinator_;
     ForegroundSurfaceActivationController foregroundSurfaces_;
     AppPreferencesStore preferences_;

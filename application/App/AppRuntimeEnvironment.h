@@ -23,18 +23,21 @@ class LoginItemService;
 class OrvaneGenerating;
 class OrvaneHistoryStoring;
 class Pasteboard;
+class PlainTextPasteboard;
 class RepeatingTimer;
 class ServicesRequestChannel;
 class SoftwareUpdater;
 class TarrowActivationPolicy;
 class TarrowDisplayIdentities;
+class TarrowFrameClock;
 class TarrowScreens;
 class UserDefaults;
 
 // Everything the runtime takes from the process rather than making itself: the one user
-// defaults and clock, the HTTP stack, the keyring, the browser, the request channel of files
-// sent from outside, the clipboard's ports, the screens, the activation policy and activation
-// news, the login item, the analytics client and the updater. The wiring fills it with the Linux
+// defaults and clock, the frame clock the panel's views animate on, the HTTP stack, the keyring,
+// the browser, the request channel of files sent from outside, the clipboard's ports, the
+// screens, the activation policy and activation news, the login item, the analytics client and
+// the updater. The wiring fills it with the Linux
 // adapters; tests fill it with fakes. Everything referenced must outlive the runtime.
 struct AppRuntimeEnvironment {
     using SettingsWindowFactory = std::function<std::unique_ptr<SettingsWindowPresenting>(AppRuntime&, AppState&)>;
@@ -42,11 +45,14 @@ struct AppRuntimeEnvironment {
 
     UserDefaults& defaults;
     Clock& clock;
+    TarrowFrameClock& frameClock;
     HTTPTransport& transport;
     KeychainCredentialStore& keychain;
     BrowserOpening& browser;
     ServicesRequestChannel& servicesChannel;
     Pasteboard& pasteboard;
+    // Where the panel's copy buttons write.
+    PlainTextPasteboard& plainTextPasteboard;
     KeyboardState& keyboard;
     DesktopApplications& applications;
     std::function<std::unique_ptr<RepeatingTimer>()> makeTimer;

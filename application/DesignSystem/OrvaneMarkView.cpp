@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -22,37 +23,49 @@ QSize OrvaneMarkView::sizeHint() const
     return {side, side};
 }
 
+QImage OrvaneMarkView::templateImage(QSize pixels)
+{
+    // The glyph is black with white inner lines: drawn on white, its dark coverage becomes the
+    // alpha, so the lines come out as holes.
+    QSvgRenderer renderer(QStringLiteral(":/orvane/MenuGlyph.svg"));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter glyph(&image);
+        glyph.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&glyph, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    }
+    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* destination = reinterpret_cast<QRgb*>(shape.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            destination[x] = qPremultiply(qRgba(0, 0, 0, 255 - qGray(source[x])));
+        }
+    }
+    return shape;
+}
+
+QIcon OrvaneMarkView::templateIcon()
+{
+    return QIcon(QPixmap::fromImage(templateImage(QSize(148, 128))));
+}
+
 void OrvaneMarkView::paintEvent(QPaintEvent*)
 {
-    // The glyph is black with white inner lines: drawn to an image, its dark coverage becomes
-    // the colour's alpha, so the lines come out as holes.
-    QSvgRenderer renderer(QStringLiteral(":/orvane/MenuGlyph.svg"));
     const double ratio = devicePixelRatioF();
     const QRectF box(0, 0, width(), height());
     const double glyphWidth = std::min(box.width(), box.height() * aspectRatio);
     const QRectF target(box.center().x() - glyphWidth / 2, box.center().y() - glyphWidth / aspectRatio / 2, glyphWidth,
                         glyphWidth / aspectRatio);
-
-    QImage image((box.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
+    QImage tinted = templateImage((target.size() * ratio).toSize());
     {
-        QPainter glyph(&image);
-        glyph.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&glyph, target);
+        QPainter tint(&tinted);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted.rect(), color_);
     }
-    QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.setDevicePixelRatio(ratio);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* source = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        auto* destination = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int coverage = 255 - qGray(source[x]);
-            QColor pixel = color_;
-            pixel.setAlphaF(color_.alphaF() * coverage / 255.0);
-            destination[x] = qPremultiply(pixel.rgba());
-        }
-    }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), tinted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, tinted);
 }

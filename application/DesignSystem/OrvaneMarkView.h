@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QWidget>
 
 // Orvane's mark, "MenuGlyph" (wider than tall, 1.15625 : 1), drawn in one colour and centred in a
@@ -11,6 +13,12 @@ public:
     static constexpr double aspectRatio = 1.15625;
 
     OrvaneMarkView(double size, const QColor& color, QWidget* parent = nullptr);
+
+    // The mark as a template, its whole `pixels` area filled: black where the mark covers,
+    // transparent elsewhere and in its inner lines; only the alpha counts.
+    static QImage templateImage(QSize pixels);
+    // The same at a size that scales down cleanly, proportions kept (1.15625 : 1).
+    static QIcon templateIcon();
 
     QSize sizeHint() const override;
 

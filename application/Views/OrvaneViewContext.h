@@ -4,12 +4,13 @@
 #include "Support/Clock.h"
 #include "Support/Date.h"
 
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
 class BrowserOpening;
 class PlainTextPasteboard;
-class QWidget;
 class TarrowFrameClock;
 
 // What the result views need of the world around them, made once by the runtime for the views

@@ -94,6 +94,7 @@ struct LinuxRuntimeAdapters {
     DesktopBrowserOpening browser;
     NoServicesRequests noServicesRequests;
     X11Clipboard clipboard;
+    QtPlainTextPasteboard plainTextPasteboard;
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
@@ -125,11 +126,13 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
     AppRuntimeEnvironment environment{
         .defaults = defaults,
         .clock = clock,
+        .frameClock = platform.frameClock(),
         .transport = *options.transport,
         .keychain = *options.keychain,
         .browser = ports->browser,
         .servicesChannel = *options.servicesChannel,
         .pasteboard = ports->clipboard,
+        .plainTextPasteboard = ports->plainTextPasteboard,
         .keyboard = ports->keyboard,
         .applications = ports->applications,
         .makeTimer = [ports, &clock] {

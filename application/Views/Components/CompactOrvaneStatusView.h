@@ -24,6 +24,9 @@ public:
     CompactOrvaneStatusView(OrvaneAppModel& model, const OrvaneViewContext& context, QWidget* parent = nullptr);
     ~CompactOrvaneStatusView() override;
 
+    // The slot host measures its content by its size hint.
+    QSize sizeHint() const override { return {20, 20}; }
+
     const CompactOrvaneStatusModel& status() const { return status_; }
     ThinkingIndicator* indicator() const { return indicator_; }
     OrvaneRollingDigits* count() const { return count_; }

@@ -22,7 +22,6 @@ FollowingOutputScrollView::FollowingOutputScrollView(Clock& clock, bool startsFo
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    container_->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -30,6 +29,8 @@ FollowingOutputScrollView::FollowingOutputScrollView(Clock& clock, bool startsFo
     endMarker->setFixedHeight(1);
     layout->addWidget(endMarker);
     setWidget(container_);
+    // After setWidget(), which makes the content fill its background.
+    container_->setAutoFillBackground(false);
     container_->installEventFilter(this);
 
     overlay_->hide();

@@ -14,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -31,6 +32,26 @@ constexpr int rowTrailingPadding = 8;
 // The open button ends before the copy control and the delete button, shown or not.
 constexpr int trailingControlsWidth = controlSpacing + controlSide + controlSpacing + controlSide + rowTrailingPadding;
 constexpr double cornerRadius = 10;
+
+TarrowAnimation easeOut(double seconds)
+{
+    return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, seconds);
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(color.alphaF() * std::clamp(opacity, 0.0, 1.0));
+    return color;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double progress)
+{
+    const double t = std::clamp(progress, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
 
 const TarrowFontSpec previewFont{.pixelSize = 13, .weight = QFont::Medium};
 const TarrowFontSpec metadataFont{.pixelSize = 10, .weight = QFont::Medium, .monospaced = true};
@@ -90,8 +111,76 @@ PreviewLines previewLines(const QString& preview, int width)
     return result;
 }
 
-int previewLineHeight() { return static_cast<int>(std::ceil(QFontMetricsF(previewFont.font()).lineSpacing())); }
-int metadataLineHeight() { return static_cast<int>(std::ceil(QFontMetricsF(metadataFont.font()).lineSpacing())); }
+// The advances of the printable ASCII characters in the preview font, measured once (the fonts
+// have fixed pixel sizes).
+const std::array<double, 128>& asciiAdvances()
+{
+    static const std::array<double, 128> advances = [] {
+        std::array<double, 128> measured{};
+        const QFontMetricsF metrics(previewFont.font());
+        for (char16_t character = 32; character < 127; ++character) {
+            measured[character] = metrics.horizontalAdvance(QChar(character));
+        }
+        return measured;
+    }();
+    return advances;
+}
+
+// How many lines previewLines() gives, without laying the text out: a text without line breaks
+// takes one line when its whole advance fits (spaces at its end hang past the edge), else two.
+// Summing character advances settles texts clearly shorter or longer than the line; one near
+// the line's width, or with characters beyond ASCII, is measured as shaped, a growing prefix
+// at a time.
+int countPreviewLines(const QString& preview, int width)
+{
+    if (preview.contains(QLatin1Char('\n'))) {
+        return static_cast<int>(previewLines(preview, width).lines.size());
+    }
+    QStringView text(preview);
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    const auto& advances = asciiAdvances();
+    double sum = 0;
+    bool ascii = true;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 32 || code >= 127) {
+            ascii = false;
+            break;
+        }
+        sum += advances[code];
+        if (sum > width * 1.1) {
+            return 2;
+        }
+    }
+    if (ascii && sum < width * 0.9) {
+        return 1;
+    }
+    static const QFontMetricsF metrics(previewFont.font());
+    for (qsizetype prefix = 48;; prefix *= 4) {
+        if (prefix >= text.size()) {
+            return metrics.horizontalAdvance(text.toString()) <= width ? 1 : 2;
+        }
+        if (text.at(prefix - 1).isHighSurrogate()) {
+            ++prefix;
+        }
+        if (metrics.horizontalAdvance(text.left(prefix).toString()) > width) {
+            return 2;
+        }
+    }
+}
+
+int previewLineHeight()
+{
+    static const int height = static_cast<int>(std::ceil(QFontMetricsF(previewFont.font()).lineSpacing()));
+    return height;
+}
+int metadataLineHeight()
+{
+    static const int height = static_cast<int>(std::ceil(QFontMetricsF(metadataFont.font()).lineSpacing()));
+    return height;
+}
 
 } // namespace
 
@@ -112,9 +201,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const TarrowResolvedTheme theme = row_.environment().theme;
-        if (isDown()) {
+        if (const double press = row_.openPress_.presentedValue(); press > 0) {
+            const double scale = 1 - 0.005 * press;
             painter.translate(width() / 2.0, height() / 2.0);
-            painter.scale(0.995, 0.995);
+            painter.scale(scale, scale);
             painter.translate(-width() / 2.0, -height() / 2.0);
         }
         const int columnWidth = textColumnWidth(row_.width());
@@ -142,13 +232,14 @@ protected:
         painter.drawText(metadataBox, Qt::AlignVCenter | Qt::AlignLeading,
                          QFontMetrics(metadata).elidedText(row_.rowModel_.metadataLine, Qt::ElideRight, columnWidth));
 
-        if (row_.isRevealed()) {
+        if (const double shown = row_.chevron_.presentedValue(); shown > 0) {
             const double side = TarrowSymbolImage::glyphSize(chevronFont);
             const QPointF centre(textLeading + columnWidth + glyphSpacing + side / 2, height() / 2.0);
-            TarrowSymbolImage::paint(painter, "chevron.right", centre, chevronFont, theme.quaternaryLabel);
+            TarrowSymbolImage::paint(painter, "chevron.right", centre, chevronFont,
+                                     withOpacity(theme.quaternaryLabel, shown));
         }
-        if (hasFocus()) {
-            painter.setPen(QPen(theme.accent, 1.5));
+        if (const double ring = row_.focusRing_.presentedValue(); ring > 0) {
+            painter.setPen(QPen(withOpacity(theme.accent, ring), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
         }
@@ -157,12 +248,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QAbstractButton::focusInEvent(event);
-        update();
+        row_.focusRing_.set(1, easeOut(0.18));
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QAbstractButton::focusOutEvent(event);
-        update();
+        row_.focusRing_.set(0, easeOut(0.18));
     }
 
 private:
@@ -186,19 +277,21 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!row_.isRevealed()) {
+        const double shown = row_.deleteShown_.presentedValue();
+        if (shown <= 0) {
             return;
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = isDown() ? OrvaneSystemColors::warning().resolved(row_.environment().colorScheme)
-                                      : row_.environment().theme.secondaryLabel;
+        painter.setOpacity(shown);
+        const double press = row_.deletePress_.presentedValue();
+        const QColor color = mixed(row_.environment().theme.secondaryLabel,
+                                   OrvaneSystemColors::warning().resolved(row_.environment().colorScheme), press);
         const QPointF centre(width() / 2.0, height() / 2.0);
-        if (isDown()) {
-            painter.translate(centre);
-            painter.scale(0.9, 0.9);
-            painter.translate(-centre);
-        }
+        const double scale = 1 - 0.1 * press;
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
         TarrowSymbolImage::paint(painter, "trash", centre, trashFont, color);
     }
 
@@ -215,11 +308,27 @@ OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inpu
     , glyphs_(new OrvaneActionGlyphs({}, open_))
     , copyControl_(new HistoryCopyControl(context, {}, false, this))
     , delete_(new DeleteButton(*this))
+    , hoverFill_(context.frameClock, 0)
+    , chevron_(context.frameClock, 0)
+    , deleteShown_(context.frameClock, 0)
+    , focusRing_(context.frameClock, 0)
+    , openPress_(context.frameClock, 0)
+    , deletePress_(context.frameClock, 0)
 {
     OrvaneSymbolPaths::registerAll();
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     glyphs_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hoverFill_.setOnChange([this](const double&) { update(); });
+    chevron_.setOnChange([this](const double&) { open_->update(); });
+    focusRing_.setOnChange([this](const double&) { open_->update(); });
+    openPress_.setOnChange([this](const double&) { open_->update(); });
+    deleteShown_.setOnChange([this](const double&) { delete_->update(); });
+    deletePress_.setOnChange([this](const double&) { delete_->update(); });
+    QObject::connect(open_, &QAbstractButton::pressed, this, [this] { openPress_.set(1, easeOut(0.18)); });
+    QObject::connect(open_, &QAbstractButton::released, this, [this] { openPress_.set(0, easeOut(0.18)); });
+    QObject::connect(delete_, &QAbstractButton::pressed, this, [this] { deletePress_.set(1, easeOut(0.1)); });
+    QObject::connect(delete_, &QAbstractButton::released, this, [this] { deletePress_.set(0, easeOut(0.1)); });
     QObject::connect(open_, &QAbstractButton::clicked, this, [callback = std::move(onOpen)] { callback(); });
     QObject::connect(delete_, &QAbstractButton::clicked, this, [this, callback = std::move(onDelete)] {
         if (isRevealed()) {
@@ -230,12 +339,12 @@ OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inpu
         const bool inside = now != nullptr && isAncestorOf(now);
         if (inside != focusInside_) {
             focusInside_ = inside;
-            revealChanged();
+            revealChanged(std::nullopt, std::nullopt);
         }
     });
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues&) { update(); });
     render();
-    revealChanged();
+    revealChanged(std::nullopt, std::nullopt);
 }
 
 OrvaneHistoryRow::~OrvaneHistoryRow()
@@ -271,7 +380,8 @@ void OrvaneHistoryRow::setHovered(bool hovered)
 {
     if (hovered != hovered_) {
         hovered_ = hovered;
-        revealChanged();
+        hoverFill_.set(hovered ? 1 : 0, easeOut(0.18));
+        revealChanged(easeOut(0.18), easeOut(0.1));
     }
 }
 
@@ -280,14 +390,14 @@ bool OrvaneHistoryRow::isRevealed() const
     return OrvaneHistoryRowModel::isRevealed(hovered_, focusInside_);
 }
 
-void OrvaneHistoryRow::revealChanged()
+void OrvaneHistoryRow::revealChanged(std::optional<TarrowAnimation> rowAnimation,
+                                     std::optional<TarrowAnimation> deleteAnimation)
 {
     const bool revealed = isRevealed();
     copyControl_->setShownWithoutFocus(revealed);
     delete_->setAttribute(Qt::WA_TransparentForMouseEvents, !revealed);
-    update();
-    open_->update();
-    delete_->update();
+    chevron_.set(revealed ? 1 : 0, rowAnimation);
+    deleteShown_.set(revealed ? 1 : 0, deleteAnimation);
 }
 
 int OrvaneHistoryRow::previewLineCount() const
@@ -297,7 +407,7 @@ int OrvaneHistoryRow::previewLineCount() const
 
 int OrvaneHistoryRow::heightFor(const QString& preview, int width)
 {
-    const int lines = static_cast<int>(previewLines(preview, textColumnWidth(width)).lines.size());
+    const int lines = countPreviewLines(preview, textColumnWidth(width));
     return verticalPadding + lines * previewLineHeight() + lineSpacing + metadataLineHeight() + verticalPadding + 1;
 }
 
@@ -341,9 +451,9 @@ void OrvaneHistoryRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const TarrowResolvedTheme theme = environment().theme;
-    if (hovered_) {
+    if (const double fill = hoverFill_.presentedValue(); fill > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(theme.subtleFill);
+        painter.setBrush(withOpacity(theme.subtleFill, fill));
         painter.drawRoundedRect(QRectF(0, 0, width(), height() - 1), cornerRadius, cornerRadius);
     }
     painter.setOpacity(0.45);

@@ -2,6 +2,8 @@
 
 #include "OrvaneCore/OrvaneAction.h"
 #include "OrvaneCore/OrvaneHistoryItem.h"
+#include "TarrowAnimation/TarrowAnimatedValue.h"
+#include "TarrowAnimation/TarrowAnimation.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "Views/History/OrvaneHistoryRowModel.h"
 #include "Views/OrvaneViewContext.h"
@@ -9,6 +11,7 @@
 #include <QAbstractButton>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 class HistoryCopyControl;
@@ -19,6 +22,8 @@ class OrvaneActionGlyphs;
 // keyboard focus, a chevron, the copy control and the delete button. The delete button keeps
 // its place while hidden, so the text column keeps its width. A thin separator closes the row.
 // Only a bounded prefix of the preview is ever laid out, and its second line is elided.
+// Hover eases the fill and the chevron in over 0.18 s and the delete button over 0.1 s; focus
+// reveals them at once and eases the accent ring over 0.18 s.
 class OrvaneHistoryRow final : public TarrowEnvironmentView {
 public:
     struct Inputs {
@@ -65,7 +70,7 @@ private:
 
     void render();
     void layOut();
-    void revealChanged();
+    void revealChanged(std::optional<TarrowAnimation> rowAnimation, std::optional<TarrowAnimation> deleteAnimation);
 
     OrvaneViewContext context_;
     Inputs inputs_;
@@ -77,4 +82,12 @@ private:
     HistoryCopyControl* copyControl_;
     DeleteButton* delete_;
     QMetaObject::Connection focusWatch_;
+    // What is drawn, each from 0 to 1: the hover fill, the chevron, the delete button, the focus
+    // ring and how far each button is pressed.
+    TarrowAnimatedValue<double> hoverFill_;
+    TarrowAnimatedValue<double> chevron_;
+    TarrowAnimatedValue<double> deleteShown_;
+    TarrowAnimatedValue<double> focusRing_;
+    TarrowAnimatedValue<double> openPress_;
+    TarrowAnimatedValue<double> deletePress_;
 };

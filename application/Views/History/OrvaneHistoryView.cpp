@@ -1,8 +1,10 @@
 #include "Views/History/OrvaneHistoryView.h"
 
 #include "Domain/OrvaneHistoryPreviewCache.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/History/KeyCap.h"
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -55,6 +58,7 @@ OrvaneHistoryView::OrvaneHistoryView(const OrvaneViewContext& context, Inputs in
     , scrollArea_(new QScrollArea(this))
     , content_(new QWidget)
     , emptyState_(nullptr)
+    , removals_(new TarrowSnapshotTransition(context.frameClock, content_))
 {
     OrvaneSymbolPaths::registerAll();
     setMinimumHeight(minimumPageHeight);
@@ -136,9 +140,13 @@ QWidget* OrvaneHistoryView::makeEmptyState()
     return state;
 }
 
-void OrvaneHistoryView::setInputs(Inputs inputs)
+void OrvaneHistoryView::setInputs(Inputs inputs, std::optional<TarrowAnimation> animation)
 {
     inputs_ = std::move(inputs);
+    if (TarrowMotionPreference::shared().reduceMotion()) {
+        animation.reset();
+    }
+    changeAnimation_ = animation;
     // Rows of items that left go; those that stay keep their widgets and so their state.
     std::set<Uuid> present;
     for (const auto& item : inputs_.items) {
@@ -146,6 +154,10 @@ void OrvaneHistoryView::setInputs(Inputs inputs)
     }
     for (auto entry = rows_.begin(); entry != rows_.end();) {
         if (!present.contains(entry->first)) {
+            if (animation) {
+                removals_->remove(entry->second, {.opacity = 0}, animation);
+            }
+            rowTops_.erase(entry->first);
             entry->second->deleteLater();
             entry->second->hide();
             entry = rows_.erase(entry);
@@ -154,6 +166,7 @@ void OrvaneHistoryView::setInputs(Inputs inputs)
         }
     }
     relayout();
+    changeAnimation_.reset();
 }
 
 bool OrvaneHistoryView::isShowingEmptyState() const
@@ -260,7 +273,7 @@ void OrvaneHistoryView::buildVisibleRows()
         } else {
             row->setInputs(std::move(rowInputs));
         }
-        row->setGeometry(0, offsets_[index], content_->width(), offsets_[index + 1] - offsets_[index]);
+        placeRow(row, item.id(), offsets_[index], offsets_[index + 1] - offsets_[index]);
         // Keyboard focus follows the list's order.
         if (previous != nullptr) {
             QWidget::setTabOrder(previous, row->openButton());
@@ -270,6 +283,7 @@ void OrvaneHistoryView::buildVisibleRows()
     for (auto entry = rows_.begin(); entry != rows_.end();) {
         const bool keepsFocus = QApplication::focusWidget() != nullptr && entry->second->isAncestorOf(QApplication::focusWidget());
         if (!wanted.contains(entry->first) && !keepsFocus) {
+            rowTops_.erase(entry->first);
             entry->second->deleteLater();
             entry->second->hide();
             entry = rows_.erase(entry);
@@ -277,6 +291,46 @@ void OrvaneHistoryView::buildVisibleRows()
             ++entry;
         }
     }
+}
+
+void OrvaneHistoryView::placeRow(OrvaneHistoryRow* row, const Uuid& id, int top, int height)
+{
+    auto& drawnTop = rowTops_[id];
+    if (!drawnTop) {
+        drawnTop = std::make_unique<TarrowAnimatedValue<double>>(context_.frameClock, top);
+        drawnTop->setOnChange([row](const double& y) { row->move(0, static_cast<int>(std::lround(y))); });
+    } else if (drawnTop->targetValue() != top) {
+        // Rows built before the change move from where they were; the others are put in place.
+        drawnTop->set(top, changeAnimation_);
+    }
+    row->setGeometry(0, static_cast<int>(std::lround(drawnTop->presentedValue())), content_->width(), height);
+}
+
+bool OrvaneHistoryView::isAnimating() const
+{
+    return removals_->isRunning() ||
+           std::ranges::any_of(rowTops_, [](const auto& entry) { return entry.second->isAnimating(); });
+}
+
+bool OrvaneHistoryView::focusNextPrevChild(bool next)
+{
+    // The rows after the last one built do not exist yet: Tab builds the next and moves there.
+    const std::vector<OrvaneHistoryRow*> built = builtRows();
+    if (next && !built.empty() && QApplication::focusWidget() == built.back()->deleteButton()) {
+        const Uuid lastID = built.back()->inputs().item.id();
+        const auto last = std::ranges::find_if(inputs_.items, [&](const auto& item) { return item.id() == lastID; });
+        const auto index = static_cast<std::size_t>(last - inputs_.items.begin());
+        if (index + 1 < inputs_.items.size()) {
+            QScrollBar* bar = scrollArea_->verticalScrollBar();
+            bar->setValue(std::max(bar->value(), offsets_[index + 2] - scrollArea_->height()));
+            buildVisibleRows();
+            if (OrvaneHistoryRow* following = rowFor(inputs_.items[index + 1].id())) {
+                following->openButton()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return TarrowEnvironmentView::focusNextPrevChild(next);
 }
 
 void OrvaneHistoryView::scrollToRow(OrvaneHistoryRow* row)

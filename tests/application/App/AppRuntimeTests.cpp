@@ -12,6 +12,7 @@
 #include "Support/AsyncStream.h"
 #include "Support/HTTPTransportError.h"
 #include "Support/Wakeup.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowActivationPolicy.h"
@@ -20,6 +21,9 @@
 #include "TarrowKit/System/HotkeyController.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowSurface/TarrowScreens.h"
+#include "Views/Components/CompactOrvaneGlyph.h"
+#include "Views/Components/CompactOrvaneStatusView.h"
+#include "Views/OrvaneTarrowRootView.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "fake/FakeActivationPolicy.h"
@@ -29,6 +33,7 @@
 #include "fake/FakeGlobalHotkeyRegistrar.h"
 #include "fake/FakeKeyboardState.h"
 #include "fake/FakePasteboard.h"
+#include "fake/FakePlainTextPasteboard.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualRepeatingTimer.h"
@@ -247,11 +252,13 @@ public:
         return AppRuntimeEnvironment{
             .defaults = defaults,
             .clock = clock,
+            .frameClock = frameClock,
             .transport = transport,
             .keychain = keychain,
             .browser = browser,
             .servicesChannel = channel,
             .pasteboard = pasteboard,
+            .plainTextPasteboard = plainTextPasteboard,
             .keyboard = keyboard,
             .applications = applications,
             .makeTimer =
@@ -337,6 +344,7 @@ public:
 
     InMemoryUserDefaults defaults;
     ManualClock clock;
+    TarrowFrameClock frameClock{clock};
     OfflineTransport transport;
     InMemoryKeychain keychain;
     UnusedBrowser browser;
@@ -345,6 +353,7 @@ public:
         void install(Handler given) override { handler = std::move(given); }
     } channel;
     FakePasteboard pasteboard;
+    FakePlainTextPasteboard plainTextPasteboard;
     FakeKeyboardState keyboard;
     FakeDesktopApplications applications;
     OneScreen screens;
@@ -439,6 +448,9 @@ TEST_F(AppRuntimeTest, TheBootstrapConfiguresTheShellAndAttachesWhenTheShellIsRe
     ASSERT_TRUE(configuration.transitions.has_value());
     EXPECT_EQ(configuration.transitions->animationDuration, 0.44);
     EXPECT_EQ(windows.onboardingMade, 0) << "nothing is attached before the shell is ready";
+    EXPECT_NE(dynamic_cast<OrvaneTarrowRootView*>(configuration.home().get()), nullptr);
+    EXPECT_NE(dynamic_cast<CompactOrvaneGlyph*>(configuration.compactLeading().get()), nullptr);
+    EXPECT_NE(dynamic_cast<CompactOrvaneStatusView*>(configuration.compactTrailing().get()), nullptr);
 
     makeCoordinator(std::move(configuration));
     EXPECT_EQ(windows.onboardingMade, 1);

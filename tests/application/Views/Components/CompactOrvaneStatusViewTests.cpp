@@ -107,6 +107,7 @@ TEST_F(CompactOrvaneStatusViewTest, FollowsTheWorkAndTellsTheSurfaceOncePerChang
 {
     CompactOrvaneStatusView view(*model, views.context, &surface);
     EXPECT_EQ(view.size(), QSize(20, 20));
+    EXPECT_EQ(view.sizeHint(), QSize(20, 20)) << "what the compact slot measures";
     EXPECT_EQ(view.status().content, Content::ready);
     EXPECT_EQ(view.accessibleName(), "Ready");
     EXPECT_EQ(activityCalls, 0) << "nothing at first show";

@@ -147,3 +147,27 @@ TEST(FollowingOutputScrollView, HidingCancelsTheScheduledScrollAndAFinishedResul
     runPendingEvents();
     EXPECT_EQ(finished.verticalScrollBar()->value(), 0);
 }
+
+// The panel's surface shows through: nothing of the scroll view paints a background.
+TEST(FollowingOutputScrollView, PaintsNoBackgroundOfItsOwn)
+{
+    ManualClock clock;
+    QWidget surface;
+    surface.setAutoFillBackground(true);
+    QPalette palette = surface.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    surface.setPalette(palette);
+    auto* view = new FollowingOutputScrollView(clock, true, &surface);
+    // The panel gives its views a window colour of its own; the surface paints itself.
+    QPalette panel = view->palette();
+    panel.setColor(QPalette::Window, Qt::blue);
+    view->setPalette(panel);
+    view->setContent(new GrowingContent);
+    surface.resize(300, 244);
+    view->resize(300, 244);
+    surface.show();
+    runPendingEvents();
+    const QImage image = surface.grab().toImage();
+    EXPECT_EQ(image.pixelColor(150, 200), QColor(Qt::red)) << "below the content";
+    EXPECT_EQ(image.pixelColor(150, 50), QColor(Qt::red)) << "behind the content";
+}

@@ -51,6 +51,28 @@ TEST(OrvaneHistoryRowTest, PreviewTakesOneOrTwoLinesAndTheRowItsHeight)
     EXPECT_EQ(shortRow.row->openButton()->accessibleName(), "A short copied text, " + shortRow.row->rowModel().metadataLine);
 }
 
+// The list sizes rows without laying their text out; the size must match what the row draws,
+// also for texts that only just fit or just do not, line breaks and right-to-left text.
+TEST(OrvaneHistoryRowTest, MeasuredHeightAgreesWithTheLinesDrawn)
+{
+    const QString oneLineHeight = QStringLiteral("x");
+    const std::string previews[] = {
+        "Short", "Two words apart on one line only", "Line one\nline two", "Ends with a break\n",
+        std::string(40, 'i'), std::string(120, 'i'), "Spaces hang at the end" + std::string(300, ' '),
+        "Office ﬁnal ﬂow and ligatures: fi fl ffi " + std::string(20, 'W'), "שלום עולם, זהו טקסט בעברית שנכתב מימין לשמאל כדי לבדוק",
+        "Emoji 😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀 at the end",
+    };
+    for (const std::string& preview : previews) {
+        for (const int width : {220, 300, 360, 520}) {
+            RowHarness harness(preview);
+            harness.row->setGeometry(0, 150, width, harness.row->heightForWidth(width));
+            const bool measuredTwo = OrvaneHistoryRow::heightFor(harness.row->rowModel().preview, width) >
+                                     OrvaneHistoryRow::heightFor(oneLineHeight, width);
+            EXPECT_EQ(measuredTwo, harness.row->previewLineCount() == 2) << preview << " at " << width;
+        }
+    }
+}
+
 TEST(OrvaneHistoryRowTest, TrailingControlsShowWhileHoveredOrFocusedInside)
 {
     RowHarness harness("Copied text");

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QScrollArea>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,60 @@ TEST(OrvaneHistoryViewTest, FocusMovingDownTheListScrollsAndBuildsAhead)
     EXPECT_GT(harness.view.scrollArea()->verticalScrollBar()->value(), 0);
     const std::string last = harness.view.builtRows().back()->inputs().item.sourceText();
     EXPECT_GT(std::stoul(last.substr(last.rfind(' ') + 1)), builtAtFirst - 1);
+}
+
+TEST(OrvaneHistoryViewTest, TabWalksPastTheRowsBuiltAtFirst)
+{
+    ListHarness harness(itemsNewestFirst(60));
+    QApplication::setActiveWindow(&harness.window);
+    const std::size_t builtAtFirst = harness.view.builtRows().size();
+    const std::string target = "Copied text number " + std::to_string(builtAtFirst + 3);
+    harness.view.builtRows().front()->openButton()->setFocus(Qt::TabFocusReason);
+    const OrvaneHistoryRow* reached = nullptr;
+    for (int press = 0; press < 200 && reached == nullptr; ++press) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        runPendingEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_TRUE(harness.view.isAncestorOf(focused)) << "Tab stays in the list, press " << press;
+        const auto* row = dynamic_cast<OrvaneHistoryRow*>(focused->parentWidget());
+        if (row != nullptr && focused == row->openButton() && row->inputs().item.sourceText() == target) {
+            reached = row;
+        }
+    }
+    ASSERT_NE(reached, nullptr);
+    const QRect visible(QPoint(0, 0), harness.view.scrollArea()->viewport()->size());
+    EXPECT_TRUE(visible.contains(reached->mapTo(harness.view.scrollArea()->viewport(), QPoint(1, 1))));
+}
+
+TEST(OrvaneHistoryViewTest, AnAnimatedRemovalFadesTheRowAndMovesThoseBelowUp)
+{
+    auto items = itemsNewestFirst(4);
+    ListHarness harness(items);
+    OrvaneHistoryRow* third = harness.view.rowFor(items[2].id());
+    const int thirdTop = third->y();
+    const int secondTop = harness.view.rowFor(items[1].id())->y();
+
+    items.erase(items.begin() + 1);
+    harness.view.setInputs({items, {}}, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.18));
+    runPendingEvents();
+    EXPECT_EQ(harness.view.rowFor(items[1].id()), third);
+    EXPECT_TRUE(harness.view.isAnimating());
+    EXPECT_EQ(third->y(), thirdTop) << "the row below starts where it was";
+
+    harness.views.advance(0.09);
+    EXPECT_LT(third->y(), thirdTop);
+    EXPECT_GT(third->y(), secondTop);
+    harness.views.advance(0.2);
+    EXPECT_FALSE(harness.view.isAnimating());
+    EXPECT_EQ(third->y(), secondTop);
+
+    // Without an animation the list changes at once.
+    items.erase(items.begin());
+    harness.view.setInputs({items, {}});
+    EXPECT_FALSE(harness.view.isAnimating());
+    EXPECT_EQ(third->y(), harness.view.rowFor(items[0].id())->y());
 }
 
 } // namespace
