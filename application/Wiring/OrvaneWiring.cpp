@@ -4,7 +4,6 @@
 #include "App/AppRuntime.h"
 #include "App/OrvaneVersion.h"
 #include "Services/Updates/SoftwareUpdateUserDriver.h"
-#include "Views/OrvaneViewContext.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/OrvaneViewContext.h"
@@ -101,8 +100,6 @@ struct LinuxRuntimeAdapters {
     QtApplicationActivation activation;
     XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
     LazyUpdateDialog updateDialog;
-    // What the setup window's views copy with.
-    QtPlainTextPasteboard plainTextPasteboard;
 };
 
 } // namespace
@@ -151,20 +148,17 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
                                                             ports->updateDialog);
         },
         .makeSettingsWindow =
-            [&defaults, ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
-            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
-                                            ports->plainTextPasteboard, ports->browser, {}};
+            [&defaults](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(
                 runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); }, &context);
+                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); }, &runtime.viewContext());
         },
         .makeOnboardingWindow =
-            [ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
-            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
-                                            ports->plainTextPasteboard, ports->browser, {}};
+            [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
             return std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                ports->compositing, runtime.foregroundSurfaces(), context);
+                                                                ports->compositing, runtime.foregroundSurfaces(),
+                                                                runtime.viewContext());
         },
         .adapters = adapters,
     };
