@@ -7,7 +7,6 @@
 #include "Services/DesktopCompositing.h"
 #include "Views/Components/WindowPlacement.h"
 #include "Views/Onboarding/OnboardingAIStepPage.h"
-#include "Views/Onboarding/OnboardingPlaceholderView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 
 #include <QCursor>
@@ -88,12 +87,10 @@ void OnboardingWindowController::installContent(OnboardingStep step)
 {
     // The content lives inside the controller's window, so the controller outlives it.
     currentStep_ = step;
-    if (step == OnboardingStep::ai) {
-        window_->setContent(std::make_unique<OnboardingAIStepPage>(preferences_, aiConfiguration_, context_,
-                                                                   [this] { close(); }, [this] { close(); }));
-        return;
-    }
-    window_->setContent(std::make_unique<OnboardingPlaceholderView>(step, [this] { close(); }));
+    // The AI step is the only page of the flow so far, and the one a first start cannot do
+    // without: every step opens on it rather than on an empty window.
+    window_->setContent(std::make_unique<OnboardingAIStepPage>(preferences_, aiConfiguration_, context_,
+                                                               [this] { close(); }, [this] { close(); }));
 }
 
 void OnboardingWindowController::placeOnActiveScreen()

@@ -2,6 +2,7 @@
 #include "../ViewContextFixture.h"
 
 #include "Views/Components/WindowPlacement.h"
+#include "Views/Onboarding/OnboardingAIStepPage.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "fake/FakeDesktopCompositing.h"
@@ -40,6 +41,8 @@ TEST_F(OnboardingWindowTest, ShowOpensAFreshFramelessWindowAtTheStep)
     EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window().size(), QSize(800, 520));
     EXPECT_EQ(controller.currentStep(), OnboardingStep::welcome);
+    EXPECT_NE(dynamic_cast<const OnboardingAIStepPage*>(window().content()), nullptr)
+        << "a first start opens on the AI step, not on an empty window";
     EXPECT_EQ(controller.selectionBeforePresentation(), (Selection{AIProvider::gemini, AIAuthMethod::apiKey}));
 
     const QWidget* firstContent = window().content();
@@ -110,7 +113,7 @@ TEST_F(OnboardingWindowTest, ClosingCancelsItsOwnSignInAndRestoresTheChoice)
     stores.aiConfiguration.cancelChatGPTLogin();
 }
 
-TEST_F(OnboardingWindowTest, EscapeClosesThePlaceholderThroughTheCloseHandling)
+TEST_F(OnboardingWindowTest, EscapeClosesTheWindowThroughTheCloseHandling)
 {
     choose({AIProvider::openRouter, AIAuthMethod::apiKey});
     controller.show(OnboardingStep::welcome);
