@@ -3,6 +3,7 @@
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/Components/SettingsPage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -60,4 +61,18 @@ void SettingsFeedbackSection::apply()
     symbol_->setIcon(OrvaneSelectionIcon::system(symbolName(feedback_.isError)));
     message_->setText(QString::fromStdString(feedback_.message));
     message_->setAccessibleName(QString::fromStdString(feedback_.message));
+}
+
+void SettingsFeedbackSection::show(const std::optional<CredentialFeedback>& feedback, SettingsFeedbackSection*& section,
+                                   SettingsPage& page)
+{
+    if (feedback && section) {
+        section->setFeedback(*feedback);
+    } else if (feedback) {
+        section = new SettingsFeedbackSection(*feedback);
+        page.addSection(section);
+    } else if (section) {
+        delete section;
+        section = nullptr;
+    }
 }

@@ -3,8 +3,11 @@
 #include "Services/CredentialFeedback.h"
 #include "Views/Settings/Components/SettingsSection.h"
 
+#include <optional>
+
 class QLabel;
 class OrvaneSelectionIconView;
+class SettingsPage;
 
 // The last outcome of a key or sign-in operation, as one untitled section: the message beside
 // a warning triangle in the warning colour for an error, else beside a check mark in the
@@ -17,6 +20,10 @@ public:
     void setFeedback(CredentialFeedback feedback);
 
     static const char* symbolName(bool isError);
+    // Keeps a page's feedback section in step with the store's feedback: added at the end of
+    // the page when feedback appears, updated in place, removed when it goes.
+    static void show(const std::optional<CredentialFeedback>& feedback, SettingsFeedbackSection*& section,
+                     SettingsPage& page);
     QLabel* message() const { return message_; }
     OrvaneSelectionIconView* symbol() const { return symbol_; }
 

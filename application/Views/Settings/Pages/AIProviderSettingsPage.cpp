@@ -58,16 +58,7 @@ void AIProviderSettingsPage::refresh()
     modelEditor_->refresh();
     usage_->refresh();
 
-    const auto& message = configuration_.feedback();
-    if (message && feedback_) {
-        feedback_->setFeedback(*message);
-    } else if (message) {
-        feedback_ = new SettingsFeedbackSection(*message);
-        addSection(feedback_);
-    } else if (feedback_) {
-        delete feedback_;
-        feedback_ = nullptr;
-    }
+    SettingsFeedbackSection::show(configuration_.feedback(), feedback_, *this);
 
     if (isOnScreen_ && refreshesModels() != refreshKey_) {
         startModelRefresh();

@@ -105,16 +105,7 @@ void AISettingsPage::refresh()
         row(option)->setStatus(presentationState(option, preferences_, configuration_));
     }
 
-    const auto& message = configuration_.feedback();
-    if (message && feedback_) {
-        feedback_->setFeedback(*message);
-    } else if (message) {
-        feedback_ = new SettingsFeedbackSection(*message);
-        addSection(feedback_);
-    } else if (feedback_) {
-        delete feedback_;
-        feedback_ = nullptr;
-    }
+    SettingsFeedbackSection::show(configuration_.feedback(), feedback_, *this);
 }
 
 void AISettingsPage::choose(int index)
