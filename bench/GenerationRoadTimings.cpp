@@ -8,6 +8,7 @@
 //
 //   GenerationRoadTimings [--runs N]
 #include "LoopbackHttpServer.h"
+#include "InertPorts.h"
 #include "RedirectingHTTPTransport.h"
 
 #include "AI/OrvaneGenerationService.h"
@@ -87,11 +88,6 @@ LoopbackResponse answer()
     events.push_back("data: [DONE]\n\n");
     return LoopbackResponse::sse(events);
 }
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
 
 // The file store, noting when its first save has been written.
 class TimedHistoryStore final : public OrvaneHistoryStoring {

@@ -11,6 +11,7 @@
 #include "Services/PlainTextPasteboard.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
+#include "InertPorts.h"
 #include "TimingSamples.h"
 #include "Views/History/OrvaneHistoryView.h"
 #include "Views/OrvaneTarrowRootView.h"
@@ -31,16 +32,6 @@
 #include <vector>
 
 namespace {
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
-class NoPasteboard final : public PlainTextPasteboard {
-public:
-    bool writePlainText(const std::string&) override { return false; }
-};
 
 // Counts the paints of one widget and when each came.
 class PaintClock final : public QObject {

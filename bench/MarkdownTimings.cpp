@@ -5,6 +5,7 @@
 // A whole-process timing on the offscreen platform.
 
 #include "OrvaneCore/StreamedTextCoalescer.h"
+#include "InertPorts.h"
 #include "Services/BrowserOpening.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "Views/Components/FollowingOutputScrollView.h"
@@ -22,11 +23,6 @@
 #include <string>
 
 namespace {
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
 
 double threadCpuSeconds()
 {

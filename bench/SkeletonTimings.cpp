@@ -11,6 +11,7 @@
 #include "linux/BootTimeClock.h"
 #include "linux/IdleThreadPool.h"
 
+#include "InertPorts.h"
 #include "TimingSamples.h"
 
 #include <QApplication>
@@ -21,20 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-
-namespace {
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
-class NoPasteboard final : public PlainTextPasteboard {
-public:
-    bool writePlainText(const std::string&) override { return false; }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
