@@ -21,7 +21,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings OrvaneAppTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
@@ -38,3 +38,4 @@ done
 "$build/bench/LoadingIndicatorTimings"
 "$build/bench/SkeletonTimings"
 "$build/bench/SelectionPopoverTimings"
+"$build/bench/OrvaneAppTimings"

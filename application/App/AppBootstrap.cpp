@@ -7,8 +7,11 @@
 
 TarrowConfiguration AppBootstrap::makeConfiguration(AppRuntimeEnvironment environment)
 {
-    auto runtime = std::make_shared<AppRuntime>(std::move(environment));
+    return makeConfiguration(std::make_shared<AppRuntime>(std::move(environment)));
+}
 
+TarrowConfiguration AppBootstrap::makeConfiguration(std::shared_ptr<AppRuntime> runtime)
+{
     TarrowConfiguration configuration;
     configuration.expandedWidth = 520;
     configuration.topBar.leadingTitle = [](const AppState&) { return std::string("History"); };

@@ -53,6 +53,11 @@ struct LinuxRuntimeAdapters {
 
 TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
+    return AppBootstrap::makeConfiguration(makeRuntime(platform, std::move(options)));
+}
+
+std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
+{
     Clock& clock = platform.clock();
     UserDefaults& defaults = platform.userDefaults();
     auto adapters = std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), clock);
@@ -96,5 +101,5 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
         },
         .adapters = adapters,
     };
-    return AppBootstrap::makeConfiguration(std::move(environment));
+    return std::make_shared<AppRuntime>(std::move(environment));
 }
