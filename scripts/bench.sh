@@ -2,7 +2,7 @@
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
 # history store, preferences, prompt, event-stream, delta, file and image preparation and screen locator
 # benchmarks in turn, then the whole-process timings of the double copy, the road of one
-# generation, the panel and the system-wide shortcuts on private X servers. Arguments go to each benchmark binary, for example
+# generation, the panel, the system-wide shortcuts and the whole application on private X servers. Arguments go to each benchmark binary, for example
 # generation and the panel on private X servers, and of update checks. Arguments go to each benchmark binary, for example
 # generation and the panel on private X servers, and of the Markdown result view and the output skeleton offscreen.
 # Arguments go to each benchmark binary, for example
