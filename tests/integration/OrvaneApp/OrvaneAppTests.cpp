@@ -105,9 +105,13 @@ protected:
         }
     }
 
+    // The key in the in-memory keyring, or in the session's Secret Service when the run asks
+    // for it (under with-secret-service.sh).
     static OrvaneAppHarness::Options withKey()
     {
-        return {.apiKeys = {{"openRouter", "sk-or-harness"}}, .preferences = [](AppPreferencesStore& preferences) {
+        return {.apiKeys = {{"openRouter", "sk-or-harness"}},
+                .realKeyring = qEnvironmentVariable("ORVANE_APP_REAL_KEYRING") == "1",
+                .preferences = [](AppPreferencesStore& preferences) {
                     preferences.automaticallyClosesUnattendedResults.set(true);
                     preferences.unattendedResultTimeout.set(1);
                 }};
