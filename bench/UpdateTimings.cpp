@@ -155,12 +155,13 @@ struct Driver final : SoftwareUpdateUserDriver, SoftwareUpdaterDelegate {
     bool failed = false;
     void showUpdateFound(const AppUpdate&, std::function<void()> start) override { download = std::move(start); }
     double peakWhenReceived = 0;
+    std::chrono::steady_clock::time_point receivedAt;
     void showDownloadProgress(std::int64_t received, std::int64_t expected) override
     {
         if (received == expected) {
             peakWhenReceived = peakMegabytes();
+            receivedAt = std::chrono::steady_clock::now();
         }
-
     }
     void showDownloadVerified(const std::filesystem::path&) override { verified = true; }
     void showUpToDate() override { failed = true; }
@@ -267,10 +268,13 @@ int main(int argc, char** argv)
         while (!driver.verified && !driver.failed) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%zu MB downloaded and verified in %.3f s (goal < 1 s); peak memory %.0f MB once received, "
-                    "%.0f MB after the check (goal < 150 MB)%s\n",
-                    megabytes, seconds, driver.peakWhenReceived, peakMegabytes(), driver.verified ? "" : " — FAILED");
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        const double receiving = std::chrono::duration<double>(driver.receivedAt - start).count();
+        std::printf("%zu MB downloaded and verified in %.3f s (goal < 1 s; received after %.3f s); peak memory %.0f MB "
+                    "once received, %.0f MB after the check (goal < 150 MB)%s\n",
+                    megabytes, seconds, receiving, driver.peakWhenReceived, peakMegabytes(),
+                    driver.verified ? "" : " — FAILED");
         status = driver.verified ? 0 : 1;
     }
     ::kill(child, SIGTERM);

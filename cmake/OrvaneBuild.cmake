@@ -6,16 +6,45 @@ if(ORVANE_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+# Some libraries' flags bring -pthread (and with it _REENTRANT, which glibc's headers test):
+# every target gets it, so all of them can share one precompiled header.
+add_compile_options(-pthread)
 
 if(ORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The heavy headers most translation units include, compiled once per target.
+# The heavy headers most translation units include. They are compiled twice in all: once
+# for the libraries and once, with GoogleTest, for the test executables; every other target
+# reuses one of the two (a precompiled header takes 15 s and 200 MB, and there are dozens of
+# targets). Targets differ only in macros these headers never read, so the reuse is valid;
+# -Winvalid-pch reports it if that ever stops being true.
 set(ORVANE_PRECOMPILED_HEADERS
   <string> <vector> <optional> <variant> <functional> <memory> <chrono>
   <nlohmann/json.hpp> <QtCore/QObject> <qcoro/qcorotask.h>)
+set(ORVANE_TEST_PRECOMPILED_HEADERS ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# orvane_use_precompiled_headers(target LIBRARY|TEST)
+function(orvane_use_precompiled_headers name kind)
+  if(kind STREQUAL "TEST")
+    set(donor OrvaneTestPrecompiledHeaders)
+    set(headers ${ORVANE_TEST_PRECOMPILED_HEADERS})
+    set(donor_links GTest::gtest GTest::gmock)
+  else()
+    set(donor OrvanePrecompiledHeaders)
+    set(headers ${ORVANE_PRECOMPILED_HEADERS})
+    set(donor_links "")
+  endif()
+  if(NOT TARGET ${donor})
+    set(donor_source "${CMAKE_BINARY_DIR}/${donor}.cpp")
+    file(CONFIGURE OUTPUT "${donor_source}" CONTENT "")
+    add_library(${donor} OBJECT "${donor_source}")
+    target_link_libraries(${donor} PRIVATE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json ${donor_links})
+    target_precompile_headers(${donor} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${donor})
+endfunction()
 
 # orvane_glob_sources(out folder...)
 # Every .cpp file under the folders, subfolders included, so a new subfolder is never
@@ -71,7 +100,7 @@ function(orvane_add_library name)
   endif()
   target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS})
+  orvane_use_precompiled_headers(${name} LIBRARY)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
@@ -102,7 +131,7 @@ function(orvane_add_unit_tests name)
   else()
     target_link_libraries(${name} PRIVATE OrvaneTestSupport OrvaneTestMain ${ARG_DEPENDS})
   endif()
-  target_precompile_headers(${name} PRIVATE ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  orvane_use_precompiled_headers(${name} TEST)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   # WRAPPER: scripts that start what the tests need (a D-Bus session, an X server), each
   # running the next, the last running the test executable given as its arguments.

@@ -1,5 +1,10 @@
 #include "App/AppRuntime.h"
 
+#include "Analytics/AnalyticsConfiguration.h"
+#include "Analytics/AnalyticsEvent.h"
+#include "Analytics/AnalyticsLifecycleStore.h"
+#include "Analytics/AnalyticsServiceTracker.h"
+#include "App/MainMenuInstaller.h"
 #include "DoubleCopyKit/CopiedContentClassifier.h"
 #include "DoubleCopyKit/PasteboardCopySourceResolver.h"
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
@@ -7,6 +12,8 @@
 #include "OrvaneCore/FileOrvaneHistoryStore.h"
 #include "Services/ImagePayloadPreprocessor.h"
 #include "Services/OrvaneHistoryLocation.h"
+#include "Services/Updates/SoftwareUpdateService.h"
+#include "Services/Updates/SoftwareUpdater.h"
 #include "Support/DetachedTask.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
@@ -29,6 +36,14 @@ bool isLegacyDefaultHotkey(const TarrowHotkey& hotkey)
     return hotkey.keyCode == 41 && hotkey.carbonModifiers == 0x900 && hotkey.keySymbol == ";";
 }
 
+std::unique_ptr<AppUpdateController> makeUpdates(const AppRuntimeEnvironment& environment)
+{
+    return std::make_unique<AppUpdateController>(
+        std::make_unique<SoftwareUpdateService>(environment.updateConfiguration,
+                                                environment.makeSoftwareUpdater(environment.updateConfiguration)),
+        AppUpdateDismissalStore(environment.defaults));
+}
+
 // `callback` with the runtime, while it lives.
 template <typename... Arguments>
 auto whileAlive(AppRuntime* runtime, LifetimeGuard::Watcher watcher, void (AppRuntime::*method)(Arguments...))
@@ -45,8 +60,13 @@ auto whileAlive(AppRuntime* runtime, LifetimeGuard::Watcher watcher, void (AppRu
 AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
     : environment_(std::move(environment)),
       finderServiceCoordinator_(environment_.servicesChannel),
+      foregroundSurfaces_(environment_.activationPolicy),
       preferences_(environment_.defaults),
+      analytics_(std::make_unique<AnalyticsServiceTracker>(preferences_.sharesAnonymousUsageData(),
+                                                           AnalyticsConfiguration::superProperties(),
+                                                           environment_.makeAnalyticsClient, environment_.clock)),
       analyticsInvocationMetadata_(environment_.screens, environment_.displayIdentities),
+      isFirstLaunch_(AnalyticsLifecycleStore(environment_.defaults).recordLaunch(preferences_.hasCompletedOnboarding())),
       chatCompletionsClient_(environment_.transport),
       responsesClient_(environment_.transport),
       claudeClient_(environment_.transport),
@@ -54,6 +74,8 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
       tokenClient_(environment_.transport),
       modelsClient_(environment_.transport),
       aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock),
+      launchAtLogin_(environment_.loginItems, environment_.activation),
+      updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),
       modelFactory_(aiConfiguration_, aiConfiguration_, chatCompletionsClient_, responsesClient_, claudeClient_,
                     geminiClient_, environment_.clock),
@@ -77,12 +99,35 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
             return watcher.isAlive() ? invocationMetadata(OrvaneTriggerSource::manual)
                                      : OrvaneInvocationMetadata{OrvaneTriggerSource::manual, OrvanePresentation::floating};
         },
-        nullptr, nullptr, nullptr, nullptr);
+        [this, watcher = lifetime_.watcher()](const OrvaneRequest& request) {
+            if (watcher.isAlive()) {
+                analytics_->track(AnalyticsEvent::generationStarted(request));
+            }
+        },
+        [this, watcher = lifetime_.watcher()](const OrvaneRequest& request, const OrvaneOutput& output) {
+            if (watcher.isAlive()) {
+                analytics_->track(AnalyticsEvent::generationCompleted(request, output));
+            }
+        },
+        [this, watcher = lifetime_.watcher()](const OrvaneRequest& request) {
+            if (watcher.isAlive()) {
+                analytics_->track(AnalyticsEvent::generationFailed(request, environment_.now()));
+            }
+        },
+        nullptr);
+
+    analytics_->track(AnalyticsEvent::appLaunched(isFirstLaunch_, preferences_.hasCompletedOnboarding()));
 
     subscriptions_.push_back(preferences_.doubleCopyInterval.sinkRemovingDuplicates(
         [this, watcher = lifetime_.watcher()](double interval) {
             if (watcher.isAlive() && doubleCopyMonitor_) {
                 doubleCopyMonitor_->updateConfiguration(DoubleCopyConfiguration(interval, doubleCopyPollingInterval));
+            }
+        }));
+    subscriptions_.push_back(preferences_.sharesAnonymousUsageData.sinkRemovingDuplicates(
+        [this, watcher = lifetime_.watcher()](bool shares) {
+            if (watcher.isAlive()) {
+                analytics_->setEnabled(shares);
             }
         }));
     subscriptions_.push_back(aiConfiguration_.lastChatGPTLoginSuccess.observe(
@@ -123,6 +168,7 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     analyticsInvocationMetadata_.setCoordinatorBox(coordinatorBox_);
     AppState& appState = coordinator.appState();
 
+    MainMenuInstaller::installIfNeeded();
     startContentPreparationServices();
     migrateLegacyDefaultHotkeyIfNeeded(appState);
 
@@ -133,6 +179,7 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     appState.replaceAppearancePreferences(appearance);
 
     bindPresentationState(coordinator);
+    probeForUpdates(true);
     refreshChatGPTModels();
 
     doubleCopyMonitor_ = std::make_unique<PasteboardDoubleCopyMonitor>(
@@ -146,8 +193,11 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     doubleCopyMonitor_->start();
 
     OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(appState);
-    if (onboarding && !preferences_.hasCompletedOnboarding()) {
-        onboarding->show(OnboardingStep::welcome);
+    if (!preferences_.hasCompletedOnboarding()) {
+        if (onboarding) {
+            onboarding->show(OnboardingStep::welcome);
+        }
+        analytics_->track(AnalyticsEvent::onboardingStarted(isFirstLaunch_));
     }
 }
 
@@ -360,8 +410,18 @@ std::string AppRuntime::skippedFilesMessage(const std::vector<std::string>& name
 
 // Presentation.
 
+void AppRuntime::probeForUpdates(bool force)
+{
+    updates_->service().probeIfStale(environment_.now(), force);
+}
+
 void AppRuntime::bindPresentationState(AppCoordinator& coordinator)
 {
+    subscriptions_.push_back(environment_.activation.observeBecameActive([this, watcher = lifetime_.watcher()] {
+        if (watcher.isAlive()) {
+            probeForUpdates(false);
+        }
+    }));
     subscriptions_.push_back(model_->triggerPhase.sinkRemovingDuplicates(
         [this, watcher = lifetime_.watcher()](const OrvaneTriggerPhase& phase) {
             if (!watcher.isAlive() || !shouldPresentTriggeredResult_) {
@@ -377,7 +437,14 @@ void AppRuntime::bindPresentationState(AppCoordinator& coordinator)
         }));
     subscriptions_.push_back(coordinator.tarrowStateChanges().sinkRemovingDuplicates(
         [this, watcher = lifetime_.watcher()](TarrowState state) {
-            if (!watcher.isAlive() || state != TarrowState::hidden) {
+            if (!watcher.isAlive()) {
+                return;
+            }
+            if (state == TarrowState::expanded) {
+                probeForUpdates(false);
+                return;
+            }
+            if (state != TarrowState::hidden) {
                 return;
             }
             const auto& phase = model_->triggerPhase().value;
@@ -437,7 +504,12 @@ void AppRuntime::showSettings()
     if (shell == nullptr) {
         return;
     }
-    if (SettingsWindowPresenting* settings = prepareSettingsWindow(shell->appState())) {
+    SettingsWindowPresenting* settings = prepareSettingsWindow(shell->appState());
+    if (settings == nullptr || !settings->isWindowVisible()) {
+        analytics_->track(AnalyticsEvent::settingsOpened());
+    }
+    if (settings) {
+        foregroundSurfaces_.present(ForegroundSurfaceActivationController::Surface::settings);
         settings->bringForward();
     }
     shell->hideTarrow();
@@ -456,10 +528,19 @@ void AppRuntime::showOnboardingFromSettings()
         settingsWindow_->close();
     }
     if (AppCoordinator* shell = coordinator()) {
+        analytics_->track(AnalyticsEvent::onboardingRestarted());
         if (OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(shell->appState())) {
             onboarding->show(OnboardingStep::welcome);
         }
     }
+}
+
+void AppRuntime::trackOnboardingCompleted()
+{
+    const OrvaneAction action = preferences_.defaultAction();
+    const OrvaneGenerationMetadata metadata = requestFactory_.generationMetadata(action);
+    analytics_->track(
+        AnalyticsEvent::onboardingCompleted(metadata.providerIdentifier, metadata.authMethodIdentifier, action));
 }
 
 void AppRuntime::resetAllSettings()
@@ -480,6 +561,7 @@ void AppRuntime::handleSettingsReset()
         appState.replaceAppearancePreferences(appearance);
     }
     preferences_.resetProductSettings();
+    launchAtLogin_.setEnabled(false);
 }
 
 void AppRuntime::handleChatGPTLoginSuccess(const ChatGPTLoginSuccess& success)
@@ -488,6 +570,7 @@ void AppRuntime::handleChatGPTLoginSuccess(const ChatGPTLoginSuccess& success)
     switch (success.source) {
     case ChatGPTLoginSource::settings:
         if (settingsWindow_ && settingsWindow_->isWindowVisible()) {
+            foregroundSurfaces_.present(ForegroundSurfaceActivationController::Surface::settings);
             settingsWindow_->bringForward();
         } else {
             showSettings();

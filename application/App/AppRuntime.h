@@ -5,9 +5,11 @@
 #include "AI/OrvaneModelFactory.h"
 #include "AIRuntimeKit/SingleTurnAIRuntime.h"
 #include "Analytics/AnalyticsInvocationMetadataResolver.h"
+#include "Analytics/AnalyticsTracking.h"
 #include "App/AppRuntimeEnvironment.h"
 #include "App/ContentPreparationCoordinator.h"
 #include "App/FinderServiceCoordinator.h"
+#include "App/ForegroundSurfaceActivationController.h"
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTResponsesClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
@@ -19,8 +21,10 @@
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
+#include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 #include "Services/OrvaneAppModel.h"
 #include "Services/OrvaneRequestFactory.h"
+#include "Services/Updates/AppUpdateController.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Subscription.h"
 
@@ -37,7 +41,9 @@ class PasteboardDoubleCopyMonitor;
 // The application's root object, one per process: it makes every store and service once, in a
 // fixed order, and attaches them to the panel shell when the shell is ready. It takes double
 // copies and files sent from outside, decides when the panel opens on a result, routes notices to
-// the shell's status and owns the settings and setup windows.
+// the shell's status and owns the settings and setup windows. It records usage events, probes for
+// updates (forced once at attachment, then at most every six hours when the application becomes
+// active or the panel expands) and keeps the application regular while one of its windows shows.
 //
 // The shell's coordinator is held weakly (through its box): every step that needs it is skipped
 // once it is gone. Every callback handed out holds the runtime weakly. Main thread only.
@@ -61,6 +67,12 @@ public:
     AIConfigurationStore& aiConfiguration() { return aiConfiguration_; }
     const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
     const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const { return analyticsInvocationMetadata_; }
+    AnalyticsTracking& analytics() { return *analytics_; }
+    LaunchAtLoginController& launchAtLogin() { return launchAtLogin_; }
+    AppUpdateController& updates() { return *updates_; }
+    ForegroundSurfaceActivationController& foregroundSurfaces() { return foregroundSurfaces_; }
+    // No start was recorded before this one and setup was never completed.
+    bool isFirstLaunch() const { return isFirstLaunch_; }
     PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return doubleCopyMonitor_.get(); }
     // A triggered result is to open the panel when it finishes.
     bool shouldPresentTriggeredResult() const { return shouldPresentTriggeredResult_; }
@@ -93,6 +105,8 @@ public:
     void resetAllSettings();
     void handleSettingsReset();
     void handleChatGPTLoginSuccess(const ChatGPTLoginSuccess& success);
+    // Setup finished: records which connection and default action it chose.
+    void trackOnboardingCompleted();
     // Awaits the account's model list and, when it loaded, keeps the chosen ChatGPT model one
     // the account offers.
     void refreshChatGPTModels();
@@ -110,13 +124,17 @@ private:
     void presentPreparedContent(const PreparedContent& content, const PreparedContentContext& context);
     void handlePreparationFailure(const std::string& message);
     void setStatusMessage(std::optional<std::string> message);
+    void probeForUpdates(bool force);
 
     static QCoro::Task<> runModelRefresh(AppRuntime* runtime, LifetimeGuard::Watcher watcher);
 
     AppRuntimeEnvironment environment_;
     FinderServiceCoordinator finderServiceCoordinator_;
+    ForegroundSurfaceActivationController foregroundSurfaces_;
     AppPreferencesStore preferences_;
+    std::unique_ptr<AnalyticsTracking> analytics_;
     AnalyticsInvocationMetadataResolver analyticsInvocationMetadata_;
+    bool isFirstLaunch_ = false;
     HTTPOpenAICompatibleClient chatCompletionsClient_;
     HTTPChatGPTResponsesClient responsesClient_;
     HTTPClaudeMessagesClient claudeClient_;
@@ -124,6 +142,8 @@ private:
     HTTPChatGPTTokenClient tokenClient_;
     HTTPChatGPTModelsClient modelsClient_;
     AIConfigurationStore aiConfiguration_;
+    LaunchAtLoginController launchAtLogin_;
+    std::unique_ptr<AppUpdateController> updates_;
     OrvaneRequestFactory requestFactory_;
     OrvaneModelFactory modelFactory_;
     SingleTurnAIRuntime generationRuntime_;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Analytics/AnalyticsClient.h"
 #include "App/OnboardingWindowPresenting.h"
 #include "App/SettingsWindowPresenting.h"
+#include "Services/Updates/UpdateConfiguration.h"
+#include "Support/Date.h"
 
 #include <filesystem>
 #include <functional>
@@ -9,24 +12,29 @@
 
 class AppRuntime;
 class AppState;
+class ApplicationActivation;
 class BrowserOpening;
 class Clock;
 class DesktopApplications;
 class HTTPTransport;
 class KeyboardState;
 class KeychainCredentialStore;
+class LoginItemService;
 class OrvaneGenerating;
 class OrvaneHistoryStoring;
 class Pasteboard;
 class RepeatingTimer;
 class ServicesRequestChannel;
+class SoftwareUpdater;
+class TarrowActivationPolicy;
 class TarrowDisplayIdentities;
 class TarrowScreens;
 class UserDefaults;
 
 // Everything the runtime takes from the process rather than making itself: the one user
 // defaults and clock, the HTTP stack, the keyring, the browser, the request channel of files
-// sent from outside, the clipboard's ports and the screens. The wiring fills it with the Linux
+// sent from outside, the clipboard's ports, the screens, the activation policy and activation
+// news, the login item, the analytics client and the updater. The wiring fills it with the Linux
 // adapters; tests fill it with fakes. Everything referenced must outlive the runtime.
 struct AppRuntimeEnvironment {
     using SettingsWindowFactory = std::function<std::unique_ptr<SettingsWindowPresenting>(AppRuntime&, AppState&)>;
@@ -44,6 +52,14 @@ struct AppRuntimeEnvironment {
     std::function<std::unique_ptr<RepeatingTimer>()> makeTimer;
     const TarrowScreens& screens;
     const TarrowDisplayIdentities& displayIdentities;
+    TarrowActivationPolicy& activationPolicy;
+    ApplicationActivation& activation;
+    LoginItemService& loginItems;
+    AnalyticsClientFactory makeAnalyticsClient;
+    // Where updates come from; the updater is made once, with it, whether it is valid or not
+    // (an invalid one is never started).
+    UpdateConfiguration updateConfiguration;
+    std::function<std::unique_ptr<SoftwareUpdater>(const UpdateConfiguration&)> makeSoftwareUpdater;
     // Each made once, on first use; without one the window is never shown.
     SettingsWindowFactory makeSettingsWindow;
     OnboardingWindowFactory makeOnboardingWindow;
@@ -52,6 +68,8 @@ struct AppRuntimeEnvironment {
     // Stand-ins for the generation chain and the history files; null: the real ones.
     OrvaneGenerating* generator = nullptr;
     OrvaneHistoryStoring* historyStore = nullptr;
+    // The wall clock of update probes and failure times.
+    std::function<Date()> now = &Date::now;
     // What the references above live in when the wiring made them for the runtime alone; the
     // runtime keeps it and lets it go after everything of its own.
     std::shared_ptr<const void> adapters;

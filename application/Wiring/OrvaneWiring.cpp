@@ -2,19 +2,28 @@
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
+#include "App/OrvaneVersion.h"
+#include "Services/Updates/SoftwareUpdateUserDriver.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/OrvaneViewContext.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
+#include "Views/Updates/UpdateDialog.h"
+#include "linux/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/DesktopBrowserOpening.h"
 #include "linux/DesktopEntryIndex.h"
+#include "linux/HTTPAnalyticsClient.h"
 #include "linux/LibsecretKeychain.h"
 #include "linux/LinuxTarrowPlatform.h"
+#include "linux/QtApplicationActivation.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
 #include "linux/X11KeyboardState.h"
+#include "linux/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +37,46 @@ class NoServicesRequests final : public ServicesRequestChannel {
 public:
     void install(Handler) override {}
 };
+
+// The update window, made when a check the person asked for first needs it.
+class LazyUpdateDialog final : public SoftwareUpdateUserDriver {
+public:
+    void showUpdateFound(const AppUpdate& update, std::function<void()> download) override
+    {
+        dialog().showUpdateFound(update, std::move(download));
+    }
+    void showDownloadProgress(std::int64_t receivedBytes, std::int64_t expectedBytes) override
+    {
+        dialog().showDownloadProgress(receivedBytes, expectedBytes);
+    }
+    void showDownloadVerified(const std::filesystem::path& file) override { dialog().showDownloadVerified(file); }
+    void showUpToDate() override { dialog().showUpToDate(); }
+    void showFailure(const std::string& message) override { dialog().showFailure(message); }
+
+private:
+    UpdateDialog& dialog()
+    {
+        if (!dialog_) {
+            dialog_ = std::make_unique<UpdateDialog>();
+        }
+        return *dialog_;
+    }
+
+    std::unique_ptr<UpdateDialog> dialog_;
+};
+
+// The feed and key a start names, else those the build was configured with.
+UpdateConfiguration updateConfiguration(const OrvaneWiringOptions& options)
+{
+    UpdateConfiguration configuration = UpdateConfiguration::buildSettings();
+    if (!options.updateFeedURL.isEmpty()) {
+        configuration.feedURL = options.updateFeedURL.toString(QUrl::FullyEncoded).toStdString();
+    }
+    if (!options.updatePublicKey.empty()) {
+        configuration.publicKey = options.updatePublicKey;
+    }
+    return configuration;
+}
 
 // The adapters made for the runtime alone; the runtime keeps them until after its own parts.
 struct LinuxRuntimeAdapters {
@@ -47,6 +96,11 @@ struct LinuxRuntimeAdapters {
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
+    QtApplicationActivation activation;
+    XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
+    LazyUpdateDialog updateDialog;
+    // What the setup window's views copy with.
+    QtPlainTextPasteboard plainTextPasteboard;
 };
 
 } // namespace
@@ -87,17 +141,29 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
         },
         .screens = platform.screens(),
         .displayIdentities = platform.displayIdentities(),
+        .activationPolicy = platform.activationPolicy(),
+        .activation = ports->activation,
+        .loginItems = ports->loginItem,
+        .makeAnalyticsClient = HTTPAnalyticsClient::factoryForThisBuild(*options.transport),
+        .updateConfiguration = updateConfiguration(options),
+        .makeSoftwareUpdater = [ports, transport = options.transport](const UpdateConfiguration& configuration)
+            -> std::unique_ptr<SoftwareUpdater> {
+            return std::make_unique<AppcastSoftwareUpdater>(*transport, configuration, ORVANE_BUILD_VERSION,
+                                                            ports->updateDialog);
+        },
         .makeSettingsWindow =
             [&defaults](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(
                 runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                [] { QCoreApplication::quit(); });
+                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); });
         },
         .makeOnboardingWindow =
-            [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+            [ports, &platform](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+            const OrvaneViewContext context{platform.clock(), platform.frameClock(), [] { return Date::now(); },
+                                            ports->plainTextPasteboard, ports->browser, {}};
             return std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                ports->compositing);
+                                                                ports->compositing, runtime.foregroundSurfaces(), context);
         },
         .adapters = adapters,
     };

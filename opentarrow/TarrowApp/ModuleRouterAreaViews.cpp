@@ -39,10 +39,9 @@ TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock
             std::make_unique<ModuleRouterCompactView>(moduleHost, appState, ModuleRouterCompactView::Slot::leading);
         content.compactTrailing =
             std::make_unique<ModuleRouterCompactView>(moduleHost, appState, ModuleRouterCompactView::Slot::trailing);
-        // The surface sizes its accessory card once, by whether the configuration has one.
-        if (moduleHost.configuration().attachedAccessory) {
-            content.attachedAccessory = std::make_unique<ModuleRouterAttachedAccessoryView>(moduleHost, appState);
-        }
+        // Always there, so that an accessory a later configuration brings shows; empty, it takes
+        // no room and the surface draws no card.
+        content.attachedAccessory = std::make_unique<ModuleRouterAttachedAccessoryView>(moduleHost, appState);
         return content;
     };
 }

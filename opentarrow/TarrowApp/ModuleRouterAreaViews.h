@@ -6,8 +6,9 @@ class Clock;
 class TarrowFrameClock;
 
 // The shell's areas as the module routers: the active module's expanded view, its two compact
-// slots and, when the configuration has one, its attached accessory, all following module
-// switches and new configurations. The expanded view's actions reach the coordinator through
+// slots and its attached accessory (empty while the configuration has none), all following
+// module switches and new configurations. The accessory's card keeps the style the surface was
+// built with. The expanded view's actions reach the coordinator through
 // the box and do nothing once it is gone. The clocks (optional) animate the chrome and hold the
 // panel open under popups; they outlive the views.
 TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock = nullptr, Clock* clock = nullptr);

@@ -67,7 +67,10 @@ void TarrowHostedContext::overrideContentInsets(QWidget* root,
     root->setProperty(insetsOverrideProperty, QVariant::fromValue(reinterpret_cast<quintptr>(holder)));
 }
 
-TarrowContentInsets TarrowHostedContext::contentInsets(const QWidget* view)
+namespace {
+
+// The insets `view` sees when its surface holds `surfaceInsets` (else those it holds now).
+TarrowContentInsets contentInsetsSeen(const QWidget* view, const TarrowContentInsets* surfaceInsets)
 {
     // The overrides between the view and the surface's root, the nearest first.
     std::vector<const InsetsOverride*> overrides;
@@ -85,11 +88,28 @@ TarrowContentInsets TarrowHostedContext::contentInsets(const QWidget* view)
     if (!context) {
         return TarrowContentInsets::zero();
     }
-    TarrowContentInsets insets = context->tarrowContentInsets();
+    TarrowContentInsets insets = surfaceInsets ? *surfaceInsets : context->tarrowContentInsets();
     for (auto holder = overrides.rbegin(); holder != overrides.rend(); ++holder) {
         insets = (*holder)->reduce(insets);
     }
     return insets;
+}
+
+} // namespace
+
+TarrowContentInsets TarrowHostedContext::contentInsets(const QWidget* view)
+{
+    return contentInsetsSeen(view, nullptr);
+}
+
+TarrowContentInsets TarrowHostedContext::contentInsets(const QWidget* view, const TarrowContentInsets& surfaceInsets)
+{
+    return contentInsetsSeen(view, &surfaceInsets);
+}
+
+bool TarrowHostedContext::isHostingProperty(const QByteArray& name)
+{
+    return name == contextProperty || name == insetsOverrideProperty;
 }
 
 TarrowCompactActivityAction TarrowHostedContext::compactActivity(const QWidget* view)

@@ -43,6 +43,11 @@ public:
 
     // For hosted views: the surface's insets, as the overrides above the view change them.
     static TarrowContentInsets contentInsets(const QWidget* view);
+    // The same with `surfaceInsets` in place of those the surface holds now (for observers,
+    // told before it holds new ones); zero outside a surface.
+    static TarrowContentInsets contentInsets(const QWidget* view, const TarrowContentInsets& surfaceInsets);
+    // Whether a widget property of this name attaches a context or overrides insets.
+    static bool isHostingProperty(const QByteArray& name);
     static TarrowCompactActivityAction compactActivity(const QWidget* view);
     // Absent withdraws this view's colour.
     static void setAmbientColor(QWidget* view, std::optional<QColor> color);

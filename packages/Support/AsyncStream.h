@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -37,6 +38,14 @@ public:
     void fail(std::exception_ptr error) const { state_->end(std::move(error)); }
     bool isEnded() const { return state_->ended; }
 
+    // How many yielded elements the consumer has not taken yet.
+    std::size_t bufferedCount() const { return state_->buffer.size(); }
+
+    // For a producer that bounds the buffer: resumes once fewer than `capacity` elements
+    // wait for the consumer, at once when that already holds, and also when the stream
+    // ends or stops (the producer then sees its token cancelled).
+    QCoro::Task<> roomFor(std::size_t capacity) const { return AsyncStream<T>::waitForRoom(state_, capacity); }
+
 private:
     friend class AsyncStream<T>;
     explicit AsyncStreamContinuation(std::shared_ptr<typename AsyncStream<T>::State> state) : state_(std::move(state)) {}
@@ -45,10 +54,11 @@ private:
 };
 
 // A stream of elements produced by a coroutine that starts when the stream is made
-// (its body runs on the next turn of the event loop), buffers without limit and ends
-// exactly once, normally or with an error. Stopping the stream (cancel(), destroying
-// it, or cancelling the token it was made with) cancels the producer's token at once;
-// a consumer waiting in next() then gets CancellationError. Main thread only.
+// (its body runs on the next turn of the event loop), buffers without limit (unless the
+// producer waits for room) and ends exactly once, normally or with an error. Stopping
+// the stream (cancel(), destroying it, or cancelling the token it was made with)
+// cancels the producer's token at once; a consumer waiting in next() then gets
+// CancellationError. Main thread only.
 //
 // The producer is a function (not a capturing coroutine lambda) returning the
 // producing coroutine, which receives the continuation and its cancellation token:
@@ -126,10 +136,19 @@ private:
         bool stopped = false;
         std::exception_ptr error;
         std::shared_ptr<Wakeup> waiter;
+        std::shared_ptr<Wakeup> producerWaiter;
+        std::size_t producerCapacity = 0;
 
         void wakeConsumer()
         {
             if (auto wakeup = std::exchange(waiter, nullptr)) {
+                wakeup->resume();
+            }
+        }
+
+        void wakeProducer()
+        {
+            if (auto wakeup = std::exchange(producerWaiter, nullptr)) {
                 wakeup->resume();
             }
         }
@@ -142,6 +161,7 @@ private:
             ended = true;
             error = std::move(failure);
             wakeConsumer();
+            wakeProducer();
         }
 
         void stop()
@@ -174,6 +194,9 @@ private:
             if (!state->buffer.empty()) {
                 std::optional<T> element(std::move(state->buffer.front()));
                 state->buffer.pop_front();
+                if (state->producerWaiter && state->buffer.size() < state->producerCapacity) {
+                    state->wakeProducer();
+                }
                 co_return element;
             }
             if (state->ended) {
@@ -184,6 +207,16 @@ private:
             }
             state->waiter = Wakeup::make();
             co_await state->waiter->wait();
+        }
+    }
+
+    static QCoro::Task<> waitForRoom(std::shared_ptr<State> state, std::size_t capacity)
+    {
+        while (!state->ended && state->buffer.size() >= capacity) {
+            state->producerCapacity = capacity;
+            state->producerWaiter = Wakeup::make();
+            auto waiter = state->producerWaiter;
+            co_await waiter->wait();
         }
     }
 

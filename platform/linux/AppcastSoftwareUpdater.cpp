@@ -318,6 +318,8 @@ QCoro::Task<std::filesystem::path> AppcastSoftwareUpdater::downloadVerified(Life
     const int descriptor = download.descriptor;
     std::exception_ptr failure;
     std::filesystem::path placed;
+    // Chunks are written on the worker, one write in flight while the next chunk arrives.
+    std::optional<QCoro::Task<>> writing;
     try {
         HTTPRequest request{.url = item.enclosureURL,
                             .inactivityTimeout = inactivityTimeout,
@@ -338,12 +340,28 @@ QCoro::Task<std::filesystem::path> AppcastSoftwareUpdater::downloadVerified(Life
                 response.body.cancel();
                 throw DescribedError("The update is longer than the feed says.");
             }
-            writeAll(descriptor, *chunk);
+            if (writing) {
+                auto previous = std::move(*writing);
+                writing.reset();
+                co_await std::move(previous);
+                if (!watcher.isAlive()) {
+                    throw CancellationError();
+                }
+            }
+            writing = worker_.run([descriptor, bytes = std::move(*chunk)] { writeAll(descriptor, bytes); });
             const int percent = static_cast<int>(received * 100 / item.enclosureLength);
             if (percent != shownPercent) {
                 shownPercent = percent;
                 userDriver_->showDownloadProgress(received, item.enclosureLength);
             }
+        }
+        if (writing) {
+            auto last = std::move(*writing);
+            writing.reset();
+            co_await std::move(last);
+        }
+        if (!watcher.isAlive()) {
+            throw CancellationError();
         }
         if (received != item.enclosureLength) {
             throw DescribedError("The update is shorter than the feed says.");
@@ -355,6 +373,9 @@ QCoro::Task<std::filesystem::path> AppcastSoftwareUpdater::downloadVerified(Life
             return UpdateSignatureVerifier::verify(temporary, signature, key);
         });
         const bool verified = co_await std::move(verifying);
+        if (!watcher.isAlive()) {
+            throw CancellationError();
+        }
         if (!verified) {
             throw DescribedError("The update’s signature is not valid.");
         }
@@ -363,6 +384,15 @@ QCoro::Task<std::filesystem::path> AppcastSoftwareUpdater::downloadVerified(Life
         placed = co_await std::move(moving);
     } catch (...) {
         failure = std::current_exception();
+    }
+    // After a failure, a write still in flight ends before the file is closed and removed.
+    if (writing) {
+        auto last = std::move(*writing);
+        writing.reset();
+        try {
+            co_await std::move(last);
+        } catch (...) {
+        }
     }
     ::close(descriptor);
     if (failure) {

@@ -14,13 +14,33 @@
 
 namespace {
 
+// A body is read no faster than its consumer takes it: Qt's network thread stops reading
+// the socket once this much of a reply waits unread, and the body stream holds at most
+// `queuedChunks` chunks of at most `chunkBytes` each. Together they bound a transfer's
+// memory to a few MiB however large the body and however slow its reader; a small body
+// or an event stream never reaches the bounds. Over HTTP/2, Qt 6.4 keeps granting the
+// server more data whatever is left unread, so a limit would only move the backlog into
+// its network thread: there the read-ahead is lifted once the head shows HTTP/2.
+constexpr qint64 replyReadAheadBytes = 2 * 1024 * 1024;
+constexpr qint64 chunkBytes = 256 * 1024;
+constexpr std::size_t queuedChunks = 4;
+
 // One transfer: the reply, what has happened to it, and the coroutine waiting for
 // the next thing to happen. Owned by the send and then by the body stream's producer.
 class Transfer {
 public:
     explicit Transfer(QNetworkReply* reply) : reply_(reply)
     {
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] { wake(); });
+        // Qt passes the limit on to its network thread only once the request has started
+        // there, which happens on the next turn of the event loop; this turn comes right after.
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(replyReadAheadBytes); }, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] {
+            if (reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) {
+                reply_->setReadBufferSize(0);
+            }
+            wake();
+        });
         QObject::connect(reply, &QNetworkReply::readyRead, [this] { wake(); });
         QObject::connect(reply, &QNetworkReply::finished, [this] {
             finished_ = true;
@@ -117,7 +137,9 @@ QCoro::Task<> streamBody(std::shared_ptr<Transfer> transfer, AsyncStream<std::st
     while (true) {
         token.throwIfCancelled();
         if (transfer->reply().bytesAvailable() > 0) {
-            const QByteArray bytes = transfer->reply().readAll();
+            co_await continuation.roomFor(queuedChunks);
+            token.throwIfCancelled();
+            const QByteArray bytes = transfer->reply().read(chunkBytes);
             continuation.yield(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
             continue;
         }

@@ -10,7 +10,8 @@ class QNetworkAccessManager;
 // request's inactivity limit as Qt's transfer timeout. Qt reports a timeout and an
 // abort with the same error code, so the transport remembers its own aborts to tell
 // them apart. Qt follows no redirect: the transport follows those the request's policy
-// allows itself, one transfer after the other.
+// allows itself, one transfer after the other. A body is read no faster than its
+// consumer takes it, so a large download holds a few MiB at a time, not the whole body.
 class QtNetworkHTTPTransport final : public HTTPTransport {
 public:
     QtNetworkHTTPTransport();

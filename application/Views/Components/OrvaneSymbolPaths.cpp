@@ -202,6 +202,12 @@ QPainterPath arrowRight(double weight)
     return strokedPolyline({{4, 12}, {20, 12}}, weight).united(strokedPolyline({{13, 5}, {20, 12}, {13, 19}}, weight));
 }
 
+// A shaft rising to the upper right with an open head: a link that leaves the window.
+QPainterPath arrowUpRight(double weight)
+{
+    return strokedPolyline({{6, 18}, {18, 6}}, weight).united(strokedPolyline({{8.5, 6}, {18, 6}, {18, 15.5}}, weight));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -225,6 +231,8 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("safari", globe);
         TarrowSymbolImage::registerSymbol("trash", trash);
         TarrowSymbolImage::registerSymbol("arrow.right", arrowRight);
+        TarrowSymbolImage::registerSymbol("arrow.up.right", arrowUpRight);
+        TarrowSymbolImage::registerSymbol("chevron.left", chevronBackward);
         return true;
     }();
     (void)registered;

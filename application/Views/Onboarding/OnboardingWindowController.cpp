@@ -1,10 +1,12 @@
 #include "Views/Onboarding/OnboardingWindowController.h"
 
+#include "App/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/DesktopCompositing.h"
 #include "Views/Components/WindowPlacement.h"
+#include "Views/Onboarding/OnboardingAIStepPage.h"
 #include "Views/Onboarding/OnboardingPlaceholderView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 
@@ -15,8 +17,11 @@
 
 OnboardingWindowController::OnboardingWindowController(AppPreferencesStore& preferences,
                                                        AIConfigurationStore& aiConfiguration,
-                                                       const DesktopCompositing& compositing)
+                                                       const DesktopCompositing& compositing,
+                                                       ForegroundSurfaceActivationController& foregroundSurfaces,
+                                                       const OrvaneViewContext& context)
     : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing),
+      foregroundSurfaces_(foregroundSurfaces), context_(context),
       window_(makeWindow())
 {
 }
@@ -25,6 +30,7 @@ OnboardingWindowController::~OnboardingWindowController() = default;
 
 void OnboardingWindowController::show(OnboardingStep initialStep)
 {
+    foregroundSurfaces_.present(ForegroundSurfaceActivationController::Surface::onboarding);
     selectionBeforePresentation_ = Selection{preferences_.provider(), preferences_.openAIAuthMethod()};
     matchCompositing();
     installContent(initialStep);
@@ -55,11 +61,7 @@ bool OnboardingWindowController::isWindowVisible() const
 
 std::optional<OnboardingStep> OnboardingWindowController::currentStep() const
 {
-    const auto* content = dynamic_cast<const OnboardingPlaceholderView*>(window_->content());
-    if (!content) {
-        return std::nullopt;
-    }
-    return content->step();
+    return currentStep_;
 }
 
 std::unique_ptr<OnboardingWindow> OnboardingWindowController::makeWindow()
@@ -85,6 +87,12 @@ void OnboardingWindowController::matchCompositing()
 void OnboardingWindowController::installContent(OnboardingStep step)
 {
     // The content lives inside the controller's window, so the controller outlives it.
+    currentStep_ = step;
+    if (step == OnboardingStep::ai) {
+        window_->setContent(std::make_unique<OnboardingAIStepPage>(preferences_, aiConfiguration_, context_,
+                                                                   [this] { close(); }, [this] { close(); }));
+        return;
+    }
     window_->setContent(std::make_unique<OnboardingPlaceholderView>(step, [this] { close(); }));
 }
 
@@ -112,6 +120,7 @@ void OnboardingWindowController::bringForward()
 
 void OnboardingWindowController::windowWillClose()
 {
+    foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::onboarding);
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
     restoreIncompleteOAuthSelection();
 }

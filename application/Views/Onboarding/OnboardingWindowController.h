@@ -4,6 +4,7 @@
 #include "Domain/AIAuthMethod.h"
 #include "Domain/AIProvider.h"
 #include "Views/Onboarding/OnboardingStep.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 class AIConfigurationStore;
 class AppPreferencesStore;
 class DesktopCompositing;
+class ForegroundSurfaceActivationController;
 class OnboardingWindow;
 class QWidget;
 
@@ -19,9 +21,13 @@ class QWidget;
 // content, centred on the screen under the pointer, and brings it forward. Closing it only
 // hides it; the close abandons a ChatGPT sign-in started here and, when the person chose
 // ChatGPT sign-in here without finishing it, puts back the provider and authentication
-// method that were chosen when the window was shown.
+// method that were chosen when the window was shown. Showing and closing tell the activation
+// controller about the setup surface. The AI step is the real one, with its Continue; it
+// closes the window once the connection is ready, as the later steps are not there yet. The
+// other steps show the window's bare background.
 //
-// Main thread only; the stores and the compositing port must outlive it.
+// Main thread only; the stores, the compositing port and the activation controller must
+// outlive it.
 class OnboardingWindowController final : public OnboardingWindowPresenting {
 public:
     struct Selection {
@@ -31,7 +37,8 @@ public:
     };
 
     OnboardingWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
-                               const DesktopCompositing& compositing);
+                               const DesktopCompositing& compositing, ForegroundSurfaceActivationController& foregroundSurfaces,
+                               const OrvaneViewContext& context);
     ~OnboardingWindowController() override;
     OnboardingWindowController(const OnboardingWindowController&) = delete;
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
@@ -62,6 +69,9 @@ private:
     AppPreferencesStore& preferences_;
     AIConfigurationStore& aiConfiguration_;
     const DesktopCompositing& compositing_;
+    ForegroundSurfaceActivationController& foregroundSurfaces_;
+    OrvaneViewContext context_;
+    std::optional<OnboardingStep> currentStep_;
     std::unique_ptr<OnboardingWindow> window_;
     std::optional<Selection> selectionBeforePresentation_;
 };

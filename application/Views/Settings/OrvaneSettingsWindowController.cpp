@@ -1,5 +1,6 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 
+#include "App/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
@@ -53,8 +54,9 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
                                                                AIConfigurationStore& aiConfiguration,
                                                                UserDefaults& defaults,
                                                                TarrowSystemAppearance& systemAppearance,
+                                                               ForegroundSurfaceActivationController& foregroundSurfaces,
                                                                std::function<void()> onQuit)
-    : aiConfiguration_(aiConfiguration), defaults_(defaults)
+    : aiConfiguration_(aiConfiguration), foregroundSurfaces_(foregroundSurfaces), defaults_(defaults)
 {
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
@@ -127,6 +129,7 @@ void OrvaneSettingsWindowController::close()
 
 void OrvaneSettingsWindowController::windowWillClose()
 {
+    foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::settings);
     saveFrame();
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::settings);
     aiConfiguration_.discardTokenDrafts();

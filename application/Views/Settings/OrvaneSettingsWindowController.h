@@ -10,6 +10,7 @@
 #include <vector>
 
 class AIConfigurationStore;
+class ForegroundSurfaceActivationController;
 class AppPreferencesStore;
 class OrvaneSettingsWindow;
 class QWidget;
@@ -19,7 +20,7 @@ class UserDefaults;
 // Owns the settings window for the life of the process. The window is built completely
 // here but not shown: the runtime shows it with `bringForward()`. Closing the window only
 // hides it; the close abandons a ChatGPT sign-in started from settings and forgets unsaved
-// API keys. The window keeps its client geometry and screen in the shared defaults.
+// API keys, and tells the activation controller the settings surface is gone. The window keeps its client geometry and screen in the shared defaults.
 //
 // Its palette is a fixed light or dark one: the interface-appearance preference decides,
 // and "system" follows the desktop's colour scheme as the system appearance reports it.
@@ -28,7 +29,7 @@ class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
     OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                    UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
-                                   std::function<void()> onQuit);
+                                   ForegroundSurfaceActivationController& foregroundSurfaces, std::function<void()> onQuit);
     ~OrvaneSettingsWindowController() override;
     OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
     OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;
@@ -53,6 +54,7 @@ private:
     void applyAppearance();
 
     AIConfigurationStore& aiConfiguration_;
+    ForegroundSurfaceActivationController& foregroundSurfaces_;
     UserDefaults& defaults_;
     std::unique_ptr<OrvaneSettingsWindow> window_;
     OrvaneInterfaceAppearance preference_ = OrvaneInterfaceAppearance::system;

@@ -1,3 +1,4 @@
+#include "../Views/ViewContextFixture.h"
 #include "App/AppRuntime.h"
 
 #include "App/AppBootstrap.h"
@@ -5,6 +6,9 @@
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Domain/AIConnectionOptionSelection.h"
 #include "OrvaneCore/OrvaneHistoryStoring.h"
+#include "Services/LaunchAtLogin/LoginItemService.h"
+#include "Services/Updates/SoftwareUpdater.h"
+#include "Services/Updates/SoftwareUpdaterDelegate.h"
 #include "Support/AsyncStream.h"
 #include "Support/HTTPTransportError.h"
 #include "Support/Wakeup.h"
@@ -14,8 +18,14 @@
 #include "TarrowKit/App/TarrowConfiguration.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/System/HotkeyController.h"
+#include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowSurface/TarrowScreens.h"
+#include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/Settings/OrvaneSettingsWindowController.h"
+#include "fake/FakeActivationPolicy.h"
+#include "fake/FakeApplicationActivation.h"
 #include "fake/FakeDesktopApplications.h"
+#include "fake/FakeDesktopCompositing.h"
 #include "fake/FakeGlobalHotkeyRegistrar.h"
 #include "fake/FakeKeyboardState.h"
 #include "fake/FakePasteboard.h"
@@ -56,9 +66,83 @@ public:
     Subscription observeParameterChanges(std::function<void()>) override { return {}; }
 };
 
-class NoActivationPolicy final : public TarrowActivationPolicy {
+// What the runtime sends: each tracked event, the calls besides, and the configuration.
+struct AnalyticsLog {
+    std::vector<AnalyticsClientConfiguration> configurations;
+    std::vector<std::pair<std::string, AnalyticsEvent::Properties>> events;
+    int flushes = 0;
+    bool optedOut = false;
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, properties] : events) {
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+class RecordingAnalyticsClient final : public AnalyticsClient {
 public:
-    bool setPolicy(Policy) override { return true; }
+    explicit RecordingAnalyticsClient(AnalyticsLog& log) : log_(log) {}
+    void setUsesIPAddressForGeolocation(bool) override {}
+    void optOut() override { log_.optedOut = true; }
+    void optIn() override { log_.optedOut = false; }
+    bool hasOptedOut() const override { return log_.optedOut; }
+    void registerSuperProperties(const std::map<std::string, std::string>&) override {}
+    void track(const std::string& name, const AnalyticsEvent::Properties& properties) override
+    {
+        log_.events.emplace_back(name, properties);
+    }
+    void flush() override { ++log_.flushes; }
+
+private:
+    AnalyticsLog& log_;
+};
+
+class FakeLoginItems final : public LoginItemService {
+public:
+    LoginItemStatus current = LoginItemStatus::notRegistered;
+    std::vector<std::string> changes;
+    LoginItemStatus status() const override { return current; }
+    void registerLoginItem() override
+    {
+        changes.push_back("register");
+        current = LoginItemStatus::enabled;
+    }
+    void unregisterLoginItem() override
+    {
+        changes.push_back("unregister");
+        current = LoginItemStatus::notRegistered;
+    }
+    void openLoginItemsSettings() override {}
+};
+
+// Background checks are counted and end when the test says so.
+struct UpdaterLog {
+    SoftwareUpdaterDelegate* delegate = nullptr;
+    std::optional<UpdateConfiguration> configuration;
+    bool started = false;
+    int backgroundChecks = 0;
+
+    void finishCheck() const
+    {
+        delegate->didNotFindUpdate();
+        delegate->didFinishUpdateCycle(std::nullopt);
+    }
+};
+
+class FakeUpdater final : public SoftwareUpdater {
+public:
+    explicit FakeUpdater(UpdaterLog& log) : log_(log) {}
+    void setDelegate(SoftwareUpdaterDelegate* delegate) override { log_.delegate = delegate; }
+    void start() override { log_.started = true; }
+    void checkForUpdateInformation() override { ++log_.backgroundChecks; }
+    void checkForUpdates() override {}
+
+private:
+    UpdaterLog& log_;
 };
 
 // Every request fails before an answer: nothing here should reach a provider.
@@ -178,6 +262,21 @@ public:
                 },
             .screens = screens,
             .displayIdentities = identities,
+            .activationPolicy = activationPolicy,
+            .activation = activation,
+            .loginItems = loginItems,
+            .makeAnalyticsClient =
+                [this](AnalyticsClientConfiguration configuration) {
+                    analytics.configurations.push_back(std::move(configuration));
+                    return std::make_unique<RecordingAnalyticsClient>(analytics);
+                },
+            .updateConfiguration = {.feedURL = "https://updates.example/appcast.xml",
+                                    .publicKey = "MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="},
+            .makeSoftwareUpdater =
+                [this](const UpdateConfiguration& configuration) {
+                    updater.configuration = configuration;
+                    return std::make_unique<FakeUpdater>(updater);
+                },
             .makeSettingsWindow =
                 [this](AppRuntime&, AppState&) {
                     ++windows.settingsMade;
@@ -190,6 +289,7 @@ public:
                 },
             .generator = &generator,
             .historyStore = &history,
+            .now = [this] { return now; },
         };
     }
 
@@ -249,7 +349,12 @@ public:
     FakeDesktopApplications applications;
     OneScreen screens;
     FakeTarrowDisplayIdentities identities;
-    NoActivationPolicy activationPolicy;
+    FakeActivationPolicy activationPolicy;
+    FakeApplicationActivation activation;
+    FakeLoginItems loginItems;
+    AnalyticsLog analytics;
+    UpdaterLog updater;
+    Date now{1'800'000'000};
     FakeGlobalHotkeyRegistrar registrar;
     ScriptedGenerator generator;
     MemoryHistoryStore history;
@@ -691,6 +796,158 @@ TEST_F(AppRuntimeTest, RequestsCountAsNotchOnlyWhenTheShellSaysSo)
     coordinator.reset();
     EXPECT_EQ(runtime->analyticsInvocationMetadata().resolvedPresentation(), OrvanePresentation::floating)
         << "shell gone";
+}
+
+// Usage events, update probes, launch at login and the activation policy.
+
+AnalyticsPropertyValue flag(bool value) { return {AnalyticsPropertyValue::Boolean{value}}; }
+AnalyticsPropertyValue text(std::string value) { return {AnalyticsPropertyValue::String{std::move(value)}}; }
+
+TEST_F(AppRuntimeTest, EachStartRecordsItsLaunchAndAnUnfinishedSetupOnce)
+{
+    makeRuntime();
+    ASSERT_EQ(analytics.configurations.size(), 1u);
+    const auto& superProperties = analytics.configurations[0].superProperties;
+    EXPECT_EQ(superProperties.at("platform"), "linux");
+    EXPECT_EQ(superProperties.at("environment"), "release");
+    EXPECT_FALSE(superProperties.at("app_version").empty());
+    EXPECT_FALSE(superProperties.at("build_number").empty());
+    EXPECT_EQ(analytics.events, (decltype(analytics.events){
+                                    {"app_launched", {{"is_first_launch", flag(true)}, {"has_completed_onboarding", flag(false)}}}}));
+    makeCoordinator();
+    runtime->attach(*coordinator);
+    runtime->attach(*coordinator);
+    EXPECT_EQ(analytics.names(), (std::vector<std::string>{"app_launched", "onboarding_started"}));
+    EXPECT_EQ(analytics.events.back().second, (AnalyticsEvent::Properties{{"is_first_launch", flag(true)}}));
+
+    // The next start is not the first, though setup was never finished.
+    runtime.reset();
+    coordinator.reset();
+    analytics.events.clear();
+    makeRuntime();
+    EXPECT_FALSE(runtime->isFirstLaunch());
+    EXPECT_EQ(analytics.events.front().second.at("is_first_launch"), flag(false));
+}
+
+TEST_F(AppRuntimeTest, WindowsAndGenerationsAreRecordedWhileUsageDataIsShared)
+{
+    makeAttached();
+    EXPECT_EQ(analytics.names(), std::vector<std::string>{"app_launched"}) << "setup done: no onboarding_started";
+    analytics.events.clear();
+
+    runtime->showSettings();
+    runtime->showSettings();
+    runtime->showOnboardingFromSettings();
+    runtime->handleDoubleCopy(textCopy("Copied twice to summarize."));
+    runPendingEvents();
+    ASSERT_EQ(generator.calls.size(), 1u);
+    generator.calls.back()->send("Short 👍🏽.");
+    generator.calls.back()->finish();
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+    runtime->handleDoubleCopy(textCopy("Another text to summarize."));
+    runPendingEvents();
+    generator.calls.back()->fail(HTTPTransportError::timedOut());
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Failure{}); }));
+
+    EXPECT_EQ(analytics.names(), (std::vector<std::string>{"settings_opened", "onboarding_restarted", "summary_started",
+                                                           "summary_completed", "summary_started", "summary_failed"}))
+        << "settings opened twice while visible counts once; one started event per request";
+    const auto& completed = analytics.events[3].second;
+    EXPECT_EQ(completed.at("trigger"), text("double_copy"));
+    EXPECT_EQ(completed.at("presentation"), text("floating"));
+    EXPECT_EQ(completed.at("ai_provider"), text("openrouter"));
+    EXPECT_EQ(completed.at("output_character_count"), (AnalyticsPropertyValue{AnalyticsPropertyValue::Integer{8}}));
+    EXPECT_TRUE(completed.contains("duration_ms"));
+
+    runtime->preferences().sharesAnonymousUsageData.set(false);
+    EXPECT_TRUE(analytics.optedOut);
+    runtime->showOnboardingFromSettings();
+    EXPECT_EQ(analytics.events.size(), 6u) << "nothing is recorded once usage data is off";
+}
+
+TEST_F(AppRuntimeTest, UpdateProbesRunAtAttachmentOnActivationAndOnExpansionAtMostEverySixHours)
+{
+    makeRuntime();
+    EXPECT_TRUE(updater.started);
+    EXPECT_EQ(updater.configuration->feedURL, "https://updates.example/appcast.xml");
+    EXPECT_EQ(updater.backgroundChecks, 0) << "nothing before the shell is ready";
+    runtime->preferences().hasCompletedOnboarding.set(true);
+    makeCoordinator();
+    runtime->attach(*coordinator);
+    EXPECT_EQ(updater.backgroundChecks, 1) << "one forced probe per start";
+    updater.finishCheck();
+
+    activation.activate();
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    EXPECT_EQ(updater.backgroundChecks, 1) << "the forced probe counts as the last one";
+
+    now = now.addingSeconds(6 * 3600);
+    activation.activate();
+    EXPECT_EQ(updater.backgroundChecks, 2) << "coming back six hours later";
+    activation.activate();
+    EXPECT_EQ(updater.backgroundChecks, 2) << "never while a check runs";
+    updater.finishCheck();
+
+    now = now.addingSeconds(6 * 3600);
+    coordinator->compactTarrow();
+    runPendingEvents();
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    EXPECT_EQ(updater.backgroundChecks, 3) << "the panel expanding six hours later";
+}
+
+TEST_F(AppRuntimeTest, ResetTurnsLaunchAtLoginOff)
+{
+    loginItems.current = LoginItemStatus::enabled;
+    makeAttached();
+    EXPECT_EQ(runtime->launchAtLogin().state(), LaunchAtLoginController::State::enabled);
+    runtime->resetAllSettings();
+    EXPECT_EQ(loginItems.changes, std::vector<std::string>{"unregister"});
+    EXPECT_EQ(runtime->launchAtLogin().state(), LaunchAtLoginController::State::disabled);
+}
+
+TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheApplicationAnAccessory)
+{
+    FakeDesktopCompositing compositing;
+    ViewContextFixture view;
+    OnboardingWindowController* onboarding = nullptr;
+    auto environment = this->environment();
+    environment.makeSettingsWindow = [this](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+        return std::make_unique<OrvaneSettingsWindowController>(runtime.preferences(), runtime.aiConfiguration(),
+                                                                defaults, TarrowSystemAppearance::shared(),
+                                                                runtime.foregroundSurfaces(), [] {});
+    };
+    environment.makeOnboardingWindow = [&](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
+        auto controller = std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
+                                                                       compositing, runtime.foregroundSurfaces(),
+                                                                       view.context);
+        onboarding = controller.get();
+        return controller;
+    };
+    runtime = std::make_unique<AppRuntime>(std::move(environment));
+    runtime->preferences().hasCompletedOnboarding.set(true);
+    makeCoordinator();
+    runtime->attach(*coordinator);
+    runPendingEvents();
+    using Policy = TarrowActivationPolicy::Policy;
+    activationPolicy.applied.clear();
+
+    runtime->showSettings();
+    runPendingEvents();
+    EXPECT_EQ(activationPolicy.applied, std::vector{Policy::regular});
+
+    runtime->showOnboardingFromSettings();
+    runPendingEvents();
+    EXPECT_EQ(activationPolicy.applied, std::vector{Policy::regular}) << "the setup window took over in the same turn";
+
+    ASSERT_NE(onboarding, nullptr);
+    onboarding->close();
+    EXPECT_EQ(activationPolicy.applied, std::vector{Policy::regular}) << "the return waits one turn";
+    runPendingEvents();
+    EXPECT_EQ(activationPolicy.applied, (std::vector{Policy::regular, Policy::accessory}));
+    // The setup window's views move on this test's clocks: they go first.
+    TearDown();
 }
 
 } // namespace

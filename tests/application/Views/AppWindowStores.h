@@ -3,9 +3,11 @@
 #include "UnusedModelsClient.h"
 #include "UnusedTokenClient.h"
 
+#include "App/ForegroundSurfaceActivationController.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/BrowserOpening.h"
+#include "fake/FakeActivationPolicy.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
@@ -33,6 +35,8 @@ struct AppWindowStores {
     RecordingBrowser browser;
     ManualClock clock;
     AIConfigurationStore aiConfiguration{keychain, tokenClient, modelsClient, browser, clock};
+    FakeActivationPolicy activationPolicy;
+    ForegroundSurfaceActivationController foregroundSurfaces{activationPolicy};
 
     bool isConnecting() const
     {

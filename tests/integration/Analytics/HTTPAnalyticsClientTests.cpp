@@ -1,5 +1,6 @@
 #include "linux/HTTPAnalyticsClient.h"
 
+#include "Analytics/AnalyticsConfiguration.h"
 #include "Analytics/AnalyticsServiceTracker.h"
 #include "fake/ManualClock.h"
 #include "linux/QtNetworkHTTPTransport.h"
@@ -154,6 +155,32 @@ TEST_F(HTTPAnalyticsClientTest, TwentyTrackedEventsGoOutAsOnePost)
     }
     EXPECT_EQ(insertIds.size(), 20u);
     EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+TEST_F(HTTPAnalyticsClientTest, TheApplicationsEventsReachTheServiceNamingLinux)
+{
+    server.setHandler([](const LoopbackRecordedRequest&) { return LoopbackResponse::json(200, "{}"); });
+    ManualClock clock;
+    AnalyticsServiceTracker tracker(true, AnalyticsConfiguration::superProperties(),
+                                    [this](AnalyticsClientConfiguration configuration) {
+                                        return std::make_unique<HTTPAnalyticsClient>(
+                                            std::move(configuration), token, endpoint, folder, transport);
+                                    },
+                                    clock);
+    for (int index = 0; index < AnalyticsServiceTracker::batchSize; ++index) {
+        tracker.track(AnalyticsEvent::settingsOpened());
+    }
+    ASSERT_TRUE(runTask(server.waitForRequests(1)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto events = json::parse(server.requests().front().body).at("events");
+    ASSERT_EQ(events.size(), 20u);
+    for (const auto& event : events) {
+        EXPECT_EQ(event.at("event"), "settings_opened");
+        EXPECT_EQ(event.at("properties").at("platform"), "linux");
+        EXPECT_EQ(event.at("properties").at("environment"), "release");
+        EXPECT_EQ(event.at("properties").at("app_version"), AnalyticsConfiguration::superProperties().at("app_version"));
+    }
 }
 
 TEST_F(HTTPAnalyticsClientTest, TheQueueAndTheOptOutSurviveANewClient)

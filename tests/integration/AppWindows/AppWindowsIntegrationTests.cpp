@@ -4,13 +4,28 @@
 #include "Domain/AIConnectionOptionSelection.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Components/WindowPlacement.h"
+#include "Views/Onboarding/AIOnboardingConnectionPanel.h"
+#include "Views/Onboarding/AIOnboardingStep.h"
+#include "Views/Onboarding/AIProviderCarousel.h"
+#include "Views/Onboarding/AIProviderCarouselStage.h"
+#include "Views/Onboarding/APIKeyOnboardingForm.h"
+#include "Views/Onboarding/OnboardingAIStepPage.h"
+#include "Views/Onboarding/OnboardingIconLabel.h"
+#include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/Onboarding/OpenAIOnboardingLoginControl.h"
+#include "Views/Components/SecretKeyField.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/Settings/Components/SettingsProviderRow.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/SettingsStackNavigator.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "UnusedBrowser.h"
+#include "Views/OrvaneViewContext.h"
+#include "linux/BootTimeClock.h"
+#include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11DesktopCompositing.h"
 #include "linux/XcbConnection.h"
 #include "WaitUntil.h"
@@ -73,13 +88,18 @@ struct AppWindowsTest : testing::Test {
     AppWindowStores stores;
     XcbConnection connection;
     X11DesktopCompositing compositing{connection};
+    BootTimeClock clock;
+    TarrowFrameClock frameClock{clock};
+    QtPlainTextPasteboard pasteboard;
+    UnusedBrowser browser;
+    OrvaneViewContext context{clock, frameClock, [] { return Date::now(); }, pasteboard, browser, {}};
 };
 
 TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 {
     int quits = 0;
     auto controller = std::make_unique<OrvaneSettingsWindowController>(
-        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(),
+        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(), stores.foregroundSurfaces,
         [&] { ++quits; });
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
     controller->bringForward();
@@ -120,7 +140,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     controller.reset();
 
     OrvaneSettingsWindowController restarted(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                             TarrowSystemAppearance::shared(), [] {});
+                                             TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
     restarted.bringForward();
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
     settle();
@@ -131,7 +151,7 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 {
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
     OrvaneSettingsWindowController controller(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                              TarrowSystemAppearance::shared(), [] {});
+                                              TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
     controller.bringForward();
     QWidget& window = controller.window();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -162,7 +182,8 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 {
     EXPECT_EQ(compositing.isCompositing(), composited());
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing);
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, context);
     controller.show(OnboardingStep::welcome);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -218,7 +239,8 @@ TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClos
     if (composited()) {
         GTEST_SKIP() << "starts its own compositor";
     }
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing);
+    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, context);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     controller.show(OnboardingStep::welcome);
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -246,6 +268,146 @@ TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClos
     ASSERT_TRUE(waitUntil([&] { return !remade.isVisible(); })) << "the new window takes keys too";
     picom.terminate();
     picom.waitForFinished(5000);
+}
+
+} // namespace
+
+namespace {
+
+// The setup window at its AI step, used with xdotool as a person would.
+struct OnboardingAIStepTest : AppWindowsTest {
+    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, context};
+
+    OnboardingAIStepPage& page() const { return *dynamic_cast<OnboardingAIStepPage*>(window().content()); }
+    OnboardingWindow& window() const { return static_cast<OnboardingWindow&>(controller.window()); }
+    AIOnboardingConnectionPanel& panel() const { return *page().step()->panel(); }
+    AIProviderCarouselStage& stage() const { return *panel().carousel()->stage(); }
+
+    void open(AIConnectionOption option)
+    {
+        activate(option, stores.preferences);
+        controller.show(OnboardingStep::ai);
+        ASSERT_TRUE(waitUntil([&] { return isActive(window()); }));
+        settle(300);
+    }
+
+    static void pointerTo(QPoint point)
+    {
+        xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
+    }
+
+    // Presses in the middle of the stage, moves `distance` in steps of 5 over about 150 ms, rests
+    // `pause` ms and releases. `whileHeld` runs before the release.
+    void dragStage(int distance, int pause, const std::function<void()>& whileHeld = {})
+    {
+        const QPoint start = stage().mapToGlobal(stage().rect().center());
+        pointerTo(start);
+        xdotool({"mousedown", "1"});
+        settle(50);
+        const int steps = std::abs(distance) / 5;
+        for (int step = 1; step <= steps; ++step) {
+            pointerTo(start + QPoint(distance * step / steps, 0));
+            settle(10);
+        }
+        settle(pause);
+        if (whileHeld) {
+            whileHeld();
+        }
+        xdotool({"mouseup", "1"});
+        settle(100);
+    }
+};
+
+TEST_F(OnboardingAIStepTest, DragsStepOnceOnlyWhenTheyGoFarEnough)
+{
+    open(AIConnectionOption::gemini);
+    // A 30-point drag held still before the release leaves the choice.
+    dragStage(-30, 300);
+    EXPECT_EQ(connectionOption(stores.preferences), AIConnectionOption::gemini);
+    EXPECT_EQ(stage().dragOffset(), 0);
+
+    // A 60-point drag to the left steps once, to the next connection.
+    dragStage(-60, 0);
+    ASSERT_TRUE(waitUntil([&] { return connectionOption(stores.preferences) == AIConnectionOption::claude; }));
+    settle(600);
+    EXPECT_EQ(connectionOption(stores.preferences), AIConnectionOption::claude) << "one step only";
+    EXPECT_EQ(dynamic_cast<APIKeyOnboardingForm*>(panel().details())->provider(), AIProvider::claude);
+
+    // Mid-drag, 75 points to the right.
+    dragStage(75, 100, [] { saveScreenshot("onboarding-ai-carousel-mid-drag"); });
+    ASSERT_TRUE(waitUntil([&] { return connectionOption(stores.preferences) == AIConnectionOption::gemini; }));
+}
+
+TEST_F(OnboardingAIStepTest, ReturnInTheKeyFieldPressesContinue)
+{
+    open(AIConnectionOption::openRouter);
+    auto* form = dynamic_cast<APIKeyOnboardingForm*>(panel().details());
+    ASSERT_NE(form, nullptr);
+    pointerTo(form->keyField()->mapToGlobal(form->keyField()->rect().center()));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return form->keyField()->hasFocus(); }));
+
+    // Nothing typed: Return does nothing, the window stays.
+    xdotool({"key", "Return"});
+    settle(300);
+    EXPECT_TRUE(window().isVisible());
+
+    xdotool({"type", "--delay", "5", "sk-or-v1-typed"});
+    ASSERT_TRUE(waitUntil([&] { return page().continueButton()->isEnabled(); }));
+    EXPECT_EQ(stores.aiConfiguration.tokenDrafts().at(AIProvider::openRouter), "sk-or-v1-typed");
+    saveScreenshot("onboarding-ai-key-typed");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return !window().isVisible(); })) << "Continue ran and finished the step";
+    EXPECT_TRUE(stores.aiConfiguration.configuredTokenProviders().contains(AIProvider::openRouter));
+    EXPECT_EQ(stores.keychain.items().at("openRouter"), "sk-or-v1-typed");
+}
+
+TEST_F(OnboardingAIStepTest, EveryConnectionAndSignInStateAsAPersonSeesIt)
+{
+    open(AIConnectionOption::openAIAPIKey);
+    const struct {
+        AIConnectionOption option;
+        const char* name;
+        std::string error;
+    } keyConnections[] = {
+        {AIConnectionOption::openAIAPIKey, "openai", "Enter the OpenAI API key to continue."},
+        {AIConnectionOption::openRouter, "openrouter", "Enter the OpenRouter API key to continue."},
+        {AIConnectionOption::gemini, "gemini",
+         "Keyring error: The Secret Service refused to store the item because the collection is locked."},
+        {AIConnectionOption::claude, "claude", "Enter the Claude API key to continue."},
+    };
+    for (const auto& connection : keyConnections) {
+        activate(connection.option, stores.preferences);
+        settle(400);
+        stores.aiConfiguration.feedback = CredentialFeedback{connection.error, true};
+        const QImage screen = saveScreenshot(QString("onboarding-ai-") + connection.name);
+        auto* form = dynamic_cast<APIKeyOnboardingForm*>(panel().details());
+        ASSERT_NE(form, nullptr) << connection.name;
+        EXPECT_TRUE(form->errorLine()->isVisible()) << connection.name;
+        // The error line sits inside the window, above the footer.
+        const QRect line(form->errorLine()->mapTo(&window(), QPoint(0, 0)), form->errorLine()->size());
+        EXPECT_TRUE(window().rect().contains(line)) << connection.name;
+    }
+
+    activate(AIConnectionOption::chatGPT, stores.preferences);
+    settle(400);
+    const struct {
+        const char* name;
+        ChatGPTConnectionState state;
+    } signIn[] = {
+        {"signed-out", {ChatGPTConnectionState::Disconnected{}}},
+        {"waiting", {ChatGPTConnectionState::Connecting{}}},
+        {"signed-in", {ChatGPTConnectionState::Connected{"person@example.com", "plus"}}},
+        {"failed", {ChatGPTConnectionState::Failed{"The sign-in did not finish in time. Try again."}}},
+    };
+    for (const auto& state : signIn) {
+        stores.aiConfiguration.openAIChatGPTConnection = state.state;
+        saveScreenshot(QString("onboarding-ai-chatgpt-") + state.name);
+        EXPECT_NE(dynamic_cast<OpenAIOnboardingLoginControl*>(panel().details()), nullptr);
+    }
+    EXPECT_TRUE(page().continueButton()->isEnabled() == false) << "failed: not signed in";
+    controller.close();
 }
 
 } // namespace

@@ -9,6 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -21,6 +31,96 @@ QCoro::Task<std::string> readAll(AsyncStream<std::string>& body)
     }
     co_return bytes;
 }
+
+// A large body's bytes: the body's byte at `offset` is `repeatingBytes()[offset % 251]`,
+// and the string runs on long enough to compare any chunk from there.
+const std::string& repeatingBytes()
+{
+    static const std::string bytes = [] {
+        std::string pattern(251 + 1024 * 1024, '\0');
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            pattern[i] = static_cast<char>(i % 251);
+        }
+        return pattern;
+    }();
+    return bytes;
+}
+
+// An HTTP server on its own thread that answers one request with `size` bytes of the
+// pattern, as fast as the connection takes them, and counts what it handed to the kernel.
+class FloodingServer {
+public:
+    explicit FloodingServer(std::size_t size) : size_(size)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 1) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FloodingServer()
+    {
+        stopping_ = true;
+        if (const int connection = connection_.load(); connection >= 0) {
+            ::shutdown(connection, SHUT_RDWR);
+        }
+        thread_.join();
+        if (const int connection = connection_.load(); connection >= 0) {
+            ::close(connection);
+        }
+        ::close(listener_);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/large"; }
+    std::size_t sent() const { return sent_; }
+
+private:
+    void serve()
+    {
+        pollfd waiting{listener_, POLLIN, 0};
+        while (!stopping_ && ::poll(&waiting, 1, 100) == 0) {
+        }
+        if (stopping_) {
+            return;
+        }
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        connection_ = connection;
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const auto got = ::read(connection, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            head.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::string responseHead =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size_) + "\r\nConnection: close\r\n\r\n";
+        ::send(connection, responseHead.data(), responseHead.size(), MSG_NOSIGNAL);
+        while (!stopping_ && sent_ < size_) {
+            const auto length = std::min<std::size_t>(64 * 1024, size_ - sent_);
+            const auto result = ::send(connection, repeatingBytes().data() + sent_ % 251, length, MSG_NOSIGNAL);
+            if (result <= 0) {
+                return;
+            }
+            sent_ += static_cast<std::size_t>(result);
+        }
+    }
+
+    std::size_t size_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> connection_{-1};
+    std::atomic<std::size_t> sent_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 class QtNetworkHTTPTransportTest : public testing::Test {
 protected:
@@ -198,4 +298,46 @@ TEST_F(QtNetworkHTTPTransportTest, AProxyLoginStatusIsAnAnswer)
     auto response = runTask(transport.send(post(), CancellationToken()));
     EXPECT_EQ(response.statusCode, 407);
     EXPECT_EQ(runTask(readAll(response.body)), R"({"error":{"message":"proxy says no"}})");
+}
+
+// A reader that stops taking the body stops the transfer: what the server got rid of
+// but the reader has not taken (kernel buffers on both sides, Qt's read-ahead, the
+// stream's queue) stays bounded, and the whole body still arrives intact afterwards.
+TEST_F(QtNetworkHTTPTransportTest, ALargeBodyIsReadNoFasterThanItsReaderTakesIt)
+{
+    constexpr std::size_t size = 96 * 1024 * 1024;
+    constexpr std::size_t bound = 48 * 1024 * 1024;
+    FloodingServer flooding(size);
+    HTTPRequest request{.url = flooding.url(), .inactivityTimeout = 30s};
+    auto response = runTask(transport.send(std::move(request), CancellationToken()));
+    ASSERT_EQ(response.statusCode, 200);
+
+    std::size_t taken = 0;
+    bool intact = true;
+    const auto take = [&](const std::string& chunk) {
+        intact = intact && chunk.size() <= 1024 * 1024
+            && std::memcmp(chunk.data(), repeatingBytes().data() + taken % 251, chunk.size()) == 0;
+        taken += chunk.size();
+    };
+    take(runTask(response.body.next()).value());
+
+    // The reader pauses until the server can hand over no more.
+    std::size_t lastSent = 0;
+    auto lastChange = std::chrono::steady_clock::now();
+    const auto giveUp = lastChange + 20s;
+    while (std::chrono::steady_clock::now() - lastChange < 500ms && std::chrono::steady_clock::now() < giveUp
+           && flooding.sent() < size) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (flooding.sent() != lastSent) {
+            lastSent = flooding.sent();
+            lastChange = std::chrono::steady_clock::now();
+        }
+    }
+    EXPECT_LT(flooding.sent() - taken, bound) << "bytes sent but not taken while the reader paused";
+
+    while (auto chunk = runTask(response.body.next())) {
+        take(*chunk);
+    }
+    EXPECT_EQ(taken, size);
+    EXPECT_TRUE(intact);
 }

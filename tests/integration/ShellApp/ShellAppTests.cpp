@@ -2,13 +2,19 @@
 // runs its launch self-checks and ends with their status, and a SIGTERM ends it with 0; in
 // process, the real global shortcut toggles the panel and a shortcut the window manager holds
 // is refused; with our XEmbed tray, the demo's icon docks and "Quit" chosen from its menu by
-// keyboard ends it with 0. Screenshots of the panel and the menu go to the screenshots folder.
+// keyboard ends it with 0; with the module routers, the chrome under the pointer and the
+// keyboard, after an accent change, with a top-bar item the host shows later and with an
+// attached accessory a later configuration brings. Screenshots of
+// the panel and the menu go to the screenshots folder.
 #include "DirectAreaViews.h"
 
 #include "TarrowApp/AppDelegate.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Modules/ModuleHost.h"
 #include "TarrowKit/App/HotkeyRebindResult.h"
+#include "TarrowKit/App/Views/Shared/HeaderIcon.h"
+#include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/System/TarrowHotkey.h"
 #include "linux/LinuxTarrowPlatform.h"
 
@@ -237,6 +243,148 @@ TEST_F(ShellInProcess, AShortcutTheWindowManagerHoldsIsRefusedAndTheOldOneStillW
 
     xdotool({"key", "ctrl+alt+space"});
     EXPECT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
+}
+
+// The shell in this process with its module routers, a home to click into, and a top-bar item
+// the host shows only once `showsItem` is set (built anew on the next state change).
+class ChromeInProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform = std::make_unique<LinuxTarrowPlatform>(folder / "defaults.json");
+        delegate = TarrowApp::launch(*platform, [this](TarrowPlatform&) {
+            TarrowConfiguration configuration;
+            configuration.setHome([] {
+                auto label = std::make_unique<QLabel>("Chrome in process");
+                label->setObjectName("chrome-home");
+                label->setMinimumSize(420, 120);
+                label->setStyleSheet("color: white; background: rgb(60, 60, 66);");
+                return label;
+            });
+            configuration.setTopBarTrailingItems([this]() -> std::unique_ptr<QWidget> {
+                if (!showsItem) {
+                    return nullptr;
+                }
+                auto item = std::make_unique<QLabel>("Synced");
+                item->setObjectName("chrome-trailing-item");
+                item->setStyleSheet("color: white; background: rgb(52, 120, 246); border-radius: 5px; padding: 1px 6px;");
+                return item;
+            });
+            TarrowHostConfiguration host = TarrowHostConfiguration::singleModule(configuration);
+            host.showsMenuBarExtra = false;
+            return host;
+        });
+        ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::compact; }));
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        pause(100);
+        platform.reset();
+    }
+
+    TarrowState state() { return delegate->coordinator().tarrowState(); }
+    AppState& appState() { return delegate->coordinator().appState(); }
+
+    static TarrowTopBar* topBar()
+    {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* bar = dynamic_cast<TarrowTopBar*>(widget); bar && bar->isVisible()) {
+                return bar;
+            }
+        }
+        return nullptr;
+    }
+
+    static void pointAt(QWidget* widget)
+    {
+        const QPoint centre = widget->mapToGlobal(widget->rect().center());
+        xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+    }
+
+    TemporaryFolder folder;
+    bool showsItem = false;
+    std::unique_ptr<LinuxTarrowPlatform> platform;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(ChromeInProcess, HoverFocusAccentAndItemsAddedLaterAsAPersonSeesThem)
+{
+    TarrowAppearancePreferences preferences = appState().appearancePreferences();
+    preferences.keepTarrowOpen = true;
+    appState().replaceAppearancePreferences(preferences);
+    xdotool({"key", "ctrl+alt+space"});
+    ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
+    pause(1200);
+    TarrowTopBar* bar = topBar();
+    ASSERT_NE(bar, nullptr);
+
+    pointAt(bar->gear());
+    ASSERT_TRUE(waitUntil([bar] { return bar->gear()->isHovering(); }));
+    pause(300);
+    saveScreenshot("chrome-gear-hover");
+
+    // Keys reach the panel once it has been clicked.
+    QWidget* home = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == "chrome-home" && widget->isVisible()) {
+            home = widget;
+        }
+    }
+    ASSERT_NE(home, nullptr);
+    pointAt(home);
+    xdotool({"click", "1"});
+    pause(300);
+    xdotool({"key", "Tab"});
+    ASSERT_TRUE(waitUntil([bar] { return bar->padlock()->hasFocus() || bar->gear()->hasFocus(); }));
+    pause(300);
+    saveScreenshot("chrome-keyboard-focus");
+
+    preferences = appState().appearancePreferences();
+    preferences.accentPreset = TarrowAccentPreset::orange;
+    appState().replaceAppearancePreferences(preferences);
+    ASSERT_TRUE(waitUntil([bar] { return bar->padlock()->activeColor() == bar->padlock()->foreground(); }));
+    const QColor orange = bar->padlock()->activeColor();
+    pause(300);
+    saveScreenshot("chrome-accent-orange");
+    preferences.accentPreset = TarrowAccentPreset::violet;
+    appState().replaceAppearancePreferences(preferences);
+    ASSERT_TRUE(waitUntil([bar, orange] { return bar->padlock()->activeColor() != orange; }));
+    pause(300);
+    saveScreenshot("chrome-accent-violet");
+
+    EXPECT_EQ(bar->trailingItems(), nullptr);
+    showsItem = true;
+    appState().showStatus("The host shows an item beside the padlock now.", TarrowStatusSeverity::info);
+    ASSERT_TRUE(waitUntil([bar] { return bar->trailingItems() && bar->trailingItems()->isVisible(); }));
+    pause(600);
+    EXPECT_LE(bar->trailingItems()->geometry().right(), bar->padlock()->geometry().left());
+    saveScreenshot("chrome-trailing-item-later");
+
+    // A configuration published later brings an attached accessory the first one did not have.
+    ModuleHost& modules = delegate->coordinator().moduleHost();
+    TarrowConfiguration next = modules.configuration();
+    next.setAttachedAccessory(TarrowAttachedAccessoryStyle::standard(), [] {
+        auto label = std::make_unique<QLabel>("An accessory the module added later");
+        label->setObjectName("chrome-accessory");
+        label->setMinimumSize(300, 36);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet("color: white; background: rgb(52, 120, 246); border-radius: 8px;");
+        return label;
+    });
+    modules.configuration = next;
+    auto accessoryShown = [] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == "chrome-accessory" && widget->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(accessoryShown));
+    pause(600);
+    saveScreenshot("chrome-accessory-later");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +53,26 @@ QCoro::Task<> relay(std::shared_ptr<bool> innerSawCancel, AsyncStream<int>::Cont
         token);
     while (auto element = co_await inner.next()) {
         continuation.yield(*element * 10);
+    }
+}
+
+// Yields 1..count, never more than `capacity` waiting for the consumer; records the
+// most it ever saw waiting, and whether it ended by seeing its token cancelled.
+struct BoundedRun {
+    std::size_t mostBuffered = 0;
+    bool sawCancel = false;
+};
+QCoro::Task<> countWithin(int count, std::size_t capacity, std::shared_ptr<BoundedRun> run,
+                          AsyncStream<int>::Continuation continuation, CancellationToken token)
+{
+    for (int value = 1; value <= count; ++value) {
+        co_await continuation.roomFor(capacity);
+        if (token.isCancelled()) {
+            run->sawCancel = true;
+            co_return;
+        }
+        continuation.yield(value);
+        run->mostBuffered = std::max(run->mostBuffered, continuation.bufferedCount());
     }
 }
 
@@ -137,4 +159,33 @@ TEST(AsyncStream, DestroyingAChainCancelsEveryInnerProducer)
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(*innerSawCancel);
+}
+
+TEST(AsyncStream, AProducerWaitingForRoomHoldsAtMostItsCapacity)
+{
+    auto run = std::make_shared<BoundedRun>();
+    auto stream = AsyncStream<int>::make(
+        [run](auto continuation, auto token) { return countWithin(10, 3, run, continuation, token); });
+    for (int turn = 0; turn < 10; ++turn) {
+        QCoreApplication::processEvents(); // a consumer that is away for a while
+    }
+    EXPECT_EQ(run->mostBuffered, 3u);
+    EXPECT_EQ(runTask(collect(stream)), (std::vector{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(run->mostBuffered, 3u);
+}
+
+TEST(AsyncStream, StoppingResumesAProducerWaitingForRoom)
+{
+    auto run = std::make_shared<BoundedRun>();
+    auto stream = AsyncStream<int>::make(
+        [run](auto continuation, auto token) { return countWithin(10, 1, run, continuation, token); });
+    EXPECT_EQ(runTask(stream.next()), 1);
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    stream.cancel();
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(run->sawCancel);
 }

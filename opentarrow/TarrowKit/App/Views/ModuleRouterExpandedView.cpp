@@ -25,6 +25,13 @@ ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppSt
     rebuild();
     // The module's id and its configuration change together: one build for both.
     rebuilds_.emplace(this, moduleHost_, [this] { rebuild(); });
+    subscriptions_.push_back(moduleHost_.attentionModuleIDs.observe([this](const auto&) {
+        // Told before the host holds the new set: update once it does.
+        if (!switcherUpdatePending_) {
+            switcherUpdatePending_ = true;
+            QMetaObject::invokeMethod(this, [this] { updateModuleSwitcher(); }, Qt::QueuedConnection);
+        }
+    }));
 }
 
 ModuleRouterExpandedView::~ModuleRouterExpandedView()
@@ -66,11 +73,7 @@ void ModuleRouterExpandedView::rebuild()
     inputs.motion = configuration.motion;
     inputs.typography = configuration.typography;
     inputs.width = configuration.resolvedExpandedWidth();
-    const std::vector<TarrowModuleDescriptor> descriptors = moduleHost_.descriptors();
-    if (descriptors.size() >= 2 && moduleHost_.switcherPlacement() == TarrowModuleSwitcherPlacement::leadingCluster) {
-        inputs.moduleSwitcher = TarrowModuleSwitcher{descriptors, moduleHost_.activeModuleID(),
-                                                     moduleHost_.attentionModuleIDs(), actions_.switchModule};
-    }
+    inputs.moduleSwitcher = moduleSwitcher();
     inputs.frameClock = frameClock_;
     inputs.clock = clock_;
 
@@ -92,4 +95,22 @@ void ModuleRouterExpandedView::rebuild()
         transition_->insert(view_, TarrowSnapshotTransition::Look{0}, configuration.motion.viewModeChange);
     }
     updateGeometry();
+}
+
+std::optional<TarrowModuleSwitcher> ModuleRouterExpandedView::moduleSwitcher() const
+{
+    std::vector<TarrowModuleDescriptor> descriptors = moduleHost_.descriptors();
+    if (descriptors.size() < 2 || moduleHost_.switcherPlacement() != TarrowModuleSwitcherPlacement::leadingCluster) {
+        return std::nullopt;
+    }
+    return TarrowModuleSwitcher{std::move(descriptors), moduleHost_.activeModuleID(), moduleHost_.attentionModuleIDs(),
+                                actions_.switchModule};
+}
+
+void ModuleRouterExpandedView::updateModuleSwitcher()
+{
+    switcherUpdatePending_ = false;
+    if (const std::optional<TarrowModuleSwitcher> switcher = moduleSwitcher()) {
+        view_->setModuleSwitcher(*switcher);
+    }
 }

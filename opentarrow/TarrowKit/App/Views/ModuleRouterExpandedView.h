@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/Subscription.h"
+#include "TarrowKit/App/Modules/TarrowModuleSwitcher.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "TarrowKit/App/Views/ModuleRouterRebuilds.h"
 
@@ -23,7 +24,7 @@ class TarrowSnapshotTransition;
 // The expanded content: the active module's expanded view, built from its configuration each
 // time the module host publishes one (its builders run once per configuration, not per state
 // change). A module switch builds a new view, so its local state starts afresh, and cross-fades
-// from the old one. Sets the host's branding for the view. Main thread only; the host and the
+// from the old one. Modules asking for attention only update the view's module menu. Sets the host's branding for the view. Main thread only; the host and the
 // state outlive it.
 class ModuleRouterExpandedView final : public QWidget {
 public:
@@ -46,6 +47,8 @@ public:
 
 private:
     void rebuild();
+    void updateModuleSwitcher();
+    std::optional<TarrowModuleSwitcher> moduleSwitcher() const;
 
     ModuleHost& moduleHost_;
     AppState& appState_;
@@ -58,4 +61,5 @@ private:
     QPointer<TarrowSnapshotTransition> transition_;
     std::vector<Subscription> subscriptions_;
     std::optional<ModuleRouterRebuilds> rebuilds_;
+    bool switcherUpdatePending_ = false;
 };

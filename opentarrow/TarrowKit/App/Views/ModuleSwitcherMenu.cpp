@@ -29,8 +29,19 @@ void ModuleSwitcherMenu::setSwitcher(TarrowModuleSwitcher switcher)
 {
     switcher_ = std::move(switcher);
     setAccessibleName(QString::fromStdString(labelTitle()));
+    if (menu_) {
+        fillMenu(menu_);
+    }
     updateGeometry();
     update();
+}
+
+void ModuleSwitcherMenu::setTheme(const TarrowResolvedTheme& theme)
+{
+    if (!(theme_ == theme)) {
+        theme_ = theme;
+        update();
+    }
 }
 
 std::optional<std::string> ModuleSwitcherMenu::labelIcon() const
@@ -52,6 +63,13 @@ std::string ModuleSwitcherMenu::labelTitle() const
 QMenu* ModuleSwitcherMenu::makeMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
+    fillMenu(menu);
+    return menu;
+}
+
+void ModuleSwitcherMenu::fillMenu(QMenu* menu) const
+{
+    menu->clear();
     const QColor iconColor = menu->palette().color(QPalette::Text);
     for (const TarrowTopBarModel::SwitcherEntry& entry : TarrowTopBarModel::switcherEntries(switcher_)) {
         QAction* action = menu->addAction(QIcon(TarrowSymbolImage::image(entry.symbol, 16, iconColor, 2, devicePixelRatioF())),
@@ -63,7 +81,6 @@ QMenu* ModuleSwitcherMenu::makeMenu(QWidget* parent) const
             }
         });
     }
-    return menu;
 }
 
 void ModuleSwitcherMenu::showMenu()

@@ -9,10 +9,9 @@
 #include <QPointer>
 
 #include <optional>
-
-class Clock;
 #include <string>
 
+class Clock;
 
 // The top bar's module menu: a borderless label (the active module's icon and name, or the
 // host's, and a chevron) that opens a menu of the modules; choosing one switches to it, also
@@ -24,7 +23,9 @@ public:
     ModuleSwitcherMenu(TarrowModuleSwitcher switcher, std::optional<std::string> fallbackIcon, std::string fallbackTitle,
                        TarrowResolvedTheme theme, TarrowHostBranding branding, QWidget* parent = nullptr);
 
+    // Also updates the entries of an open menu.
     void setSwitcher(TarrowModuleSwitcher switcher);
+    void setTheme(const TarrowResolvedTheme& theme);
     // The open menu keeps the panel expanded (TarrowKeepsExpanded); the clock outlives the view.
     void keepPanelExpandedWhileOpen(Clock& clock) { clock_ = &clock; }
     // The label's symbol, none when the host's mark stands in for it.
@@ -42,6 +43,7 @@ protected:
 
 private:
     void showMenu();
+    void fillMenu(QMenu* menu) const;
 
     TarrowModuleSwitcher switcher_;
     std::optional<std::string> fallbackIcon_;

@@ -7,6 +7,8 @@
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/App/Views/TarrowMarkView.h"
+#include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "TarrowSurface/TarrowContentInsetsObserver.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 
 #include <QFontMetricsF>
@@ -139,12 +141,7 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     if (inputs_.leadingIcon) {
         rootIcon_ = new StaticHeaderIcon(*inputs_.leadingIcon, this);
     }
-    if (inputs_.trailingItems) {
-        trailingItems_ = inputs_.trailingItems().release();
-        if (trailingItems_) {
-            trailingItems_->setParent(this);
-        }
-    }
+    rebuildTrailingItems();
 
     hoverTitle_ = new TopBarText(false, this);
     crumb_ = new TopBarText(true, this);
@@ -159,10 +156,29 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
         }
     };
-    subscriptions_.push_back(appState_.observeWillChange(scheduleRebuild));
+    subscriptions_.push_back(appState_.observeWillChange([this, scheduleRebuild] {
+        trailingItemsStale_ = true;
+        scheduleRebuild();
+    }));
     if (inputs_.isHomeIconHovered) {
         subscriptions_.push_back(inputs_.isHomeIconHovered->observe([scheduleRebuild](bool) { scheduleRebuild(); }));
     }
+    // The clusters stand inside the surface's side insets, which change with the screen.
+    new TarrowContentInsetsObserver(this, [this](const TarrowContentInsets&) {
+        // The layout reads the insets the surface holds, which it does once this turn is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                relayout();
+                update();
+            },
+            Qt::QueuedConnection);
+    });
+    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) {
+        if (switcher_) {
+            switcher_->setTheme(values.theme);
+        }
+    });
     rebuild();
 }
 
@@ -173,9 +189,53 @@ TarrowTopBar::~TarrowTopBar()
     back_->setHoverHandler(nullptr);
 }
 
+void TarrowTopBar::setChromeInteractionAccent(const QColor& accent)
+{
+    if (inputs_.chromeInteractionAccent == accent) {
+        return;
+    }
+    inputs_.chromeInteractionAccent = accent;
+    back_->setActiveColor(accent);
+    padlock_->setActiveColor(accent);
+    gear_->setActiveColor(accent);
+}
+
+void TarrowTopBar::setModuleSwitcher(const TarrowModuleSwitcher& switcher)
+{
+    if (!switcher_) {
+        return;
+    }
+    inputs_.moduleSwitcher = switcher;
+    switcher_->setSwitcher(switcher);
+    relayout();
+    update();
+}
+
+void TarrowTopBar::rebuildTrailingItems()
+{
+    trailingItemsStale_ = false;
+    if (!inputs_.trailingItems) {
+        return;
+    }
+    if (trailingItems_) {
+        // It may be in the middle of handling the event that changed the state.
+        trailingItems_->hide();
+        trailingItems_->deleteLater();
+        trailingItems_ = nullptr;
+    }
+    trailingItems_ = inputs_.trailingItems().release();
+    if (trailingItems_) {
+        trailingItems_->setParent(this);
+        trailingItems_->show();
+    }
+}
+
 void TarrowTopBar::rebuild()
 {
     rebuildPending_ = false;
+    if (trailingItemsStale_) {
+        rebuildTrailingItems();
+    }
     const TarrowEnvironmentValues values = environment();
     model_ = TarrowTopBarModel::make(appState_, inputs_.leadingTitle(appState_), inputs_.showsSettings,
                                      inputs_.moduleSwitcher.has_value(), values.labels);

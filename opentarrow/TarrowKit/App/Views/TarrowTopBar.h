@@ -30,7 +30,8 @@ class TopBarText;
 // menu), else a back affordance and a breadcrumb. Trailing: the host's items, the keep-open
 // padlock and the settings gear. With the content-column width the trailing cluster is pinned to
 // the trailing edge and a long leading row runs under it; with the intrinsic width they stand
-// side by side. Rebuilt from the state on every change. Main thread only; the state and the
+// side by side. Rebuilt from the state on every change; the host's trailing items are built anew
+// on every change of the state (not of the hover flag), so what they show may come and go. Main thread only; the state and the
 // hover flag outlive the bar.
 class TarrowTopBar final : public TarrowEnvironmentView {
 public:
@@ -76,6 +77,12 @@ public:
     HeaderIcon* padlock() const { return padlock_; }
     HeaderIcon* gear() const { return gear_; }
     ModuleSwitcherMenu* switcherMenu() const { return switcher_; }
+    // The host's trailing items as last built, or none.
+    QWidget* trailingItems() const { return trailingItems_; }
+    // The active padlock's and gear's colour and the back affordance's, as the accent changes.
+    void setChromeInteractionAccent(const QColor& accent);
+    // The module menu's modules, active one and those asking for attention; none without a menu.
+    void setModuleSwitcher(const TarrowModuleSwitcher& switcher);
     // Whether the hover title or the crumb is coming or going.
     bool isTransitioning() const;
 
@@ -89,6 +96,7 @@ protected:
 
 private:
     void rebuild();
+    void rebuildTrailingItems();
     void relayout();
     Layout computeLayout(double width) const;
     void settingsAction();
@@ -115,4 +123,5 @@ private:
     TarrowSnapshotTransition* transition_ = nullptr;
     std::vector<Subscription> subscriptions_;
     bool rebuildPending_ = false;
+    bool trailingItemsStale_ = false;
 };

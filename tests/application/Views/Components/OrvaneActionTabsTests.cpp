@@ -29,7 +29,7 @@ Tab tabOf(const OrvaneActionTabs& tabs, OrvaneAction action)
     QWidget* widget = tabs.tab(action);
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
     const auto* spinner = findView<OrvaneSpinner>(widget);
-    return {spoken->text(QAccessible::Name), spoken->text(QAccessible::Value), spoken->state().selected,
+    return {spoken->text(QAccessible::Name), spoken->text(QAccessible::Value), bool(spoken->state().selected),
             spinner->isVisibleTo(widget)};
 }
 

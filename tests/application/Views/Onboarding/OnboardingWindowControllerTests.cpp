@@ -1,4 +1,5 @@
 #include "../AppWindowStores.h"
+#include "../ViewContextFixture.h"
 
 #include "Views/Components/WindowPlacement.h"
 #include "Views/Onboarding/OnboardingWindow.h"
@@ -17,7 +18,9 @@ using Selection = OnboardingWindowController::Selection;
 struct OnboardingWindowTest : testing::Test {
     AppWindowStores stores;
     FakeDesktopCompositing compositing;
-    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing};
+    ViewContextFixture view;
+    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing,
+                                          stores.foregroundSurfaces, view.context};
 
     void choose(Selection selection)
     {

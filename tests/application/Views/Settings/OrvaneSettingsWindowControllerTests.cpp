@@ -20,7 +20,7 @@ struct SettingsWindowTest : testing::Test {
     std::unique_ptr<OrvaneSettingsWindowController> makeController()
     {
         return std::make_unique<OrvaneSettingsWindowController>(stores.preferences, stores.aiConfiguration,
-                                                                stores.defaults, TarrowSystemAppearance::shared(),
+                                                                stores.defaults, TarrowSystemAppearance::shared(), stores.foregroundSurfaces,
                                                                 [this] { ++quits; });
     }
 

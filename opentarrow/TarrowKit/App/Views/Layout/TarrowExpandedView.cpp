@@ -5,6 +5,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
+#include "TarrowSurface/TarrowContentInsetsObserver.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 
 #include <QEvent>
@@ -115,11 +116,16 @@ TarrowExpandedView::TarrowExpandedView(AppState& appState, Inputs inputs, QWidge
     }));
     subscriptions_.push_back(appState_.observeWillChange([this] { scheduleRefresh(); }));
     subscriptions_.push_back(TarrowSystemAppearance::shared().changes().sink([this](const auto&) { refresh(); }));
+    // The surface's side insets change with the screen and the panel's form: follow them.
+    insetsObserver_ =
+        new TarrowContentInsetsObserver(this, [this](const TarrowContentInsets& outer) { applySideInsets(outer); });
+    applySideInsets(insetsObserver_->insets());
 }
 
 TarrowExpandedView::~TarrowExpandedView()
 {
     subscriptions_.clear();
+    delete insetsObserver_;
     // The views go before the environment they see.
     delete column_;
 }
@@ -164,9 +170,6 @@ bool TarrowExpandedView::event(QEvent* event)
     if (event->type() == QEvent::Show) {
         // An inactive window shows no tooltips otherwise, and the panel is rarely active.
         window()->setAttribute(Qt::WA_AlwaysShowToolTips);
-        applySideInsets();
-    } else if (event->type() == QEvent::ParentChange) {
-        applySideInsets();
     }
     return QWidget::event(event);
 }
@@ -204,18 +207,29 @@ void TarrowExpandedView::refresh()
     if (banner_) {
         banner_->setTheme(values.theme);
     }
+    if (topBar_) {
+        topBar_->setChromeInteractionAccent(values.theme.accent);
+    }
     const QPalette palette = chromePalette(values.colorScheme == TarrowAppearance::dark, values.theme.accent);
     if (palette != column_->palette()) {
         column_->setPalette(palette);
     }
 }
 
-void TarrowExpandedView::applySideInsets()
+void TarrowExpandedView::setModuleSwitcher(const TarrowModuleSwitcher& switcher)
+{
+    inputs_.moduleSwitcher = switcher;
+    if (topBar_) {
+        topBar_->setModuleSwitcher(switcher);
+    }
+}
+
+void TarrowExpandedView::applySideInsets(const TarrowContentInsets& outer)
 {
     if (inputs_.topBar.width != TarrowTopBarConfiguration::Width::contentColumn) {
         return;
     }
-    const TarrowContentInsets reduced = TarrowHostedContext::contentInsets(this).reducingBy(inputs_.metrics.edgePadding);
+    const TarrowContentInsets reduced = outer.reducingBy(inputs_.metrics.edgePadding);
     column_->layout()->setContentsMargins(points(reduced.leading), 0, points(reduced.trailing), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "TarrowKit/App/TarrowSettingsSection.h"
 #include "TarrowKit/App/TarrowTopBarConfiguration.h"
 #include "TarrowKit/App/TarrowViewBuilder.h"
+#include "TarrowSurface/TarrowContentInsets.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -29,6 +30,7 @@ class Clock;
 class TarrowFrameClock;
 class TarrowSnapshotTransition;
 class TarrowTopBar;
+class TarrowContentInsetsObserver;
 class TarrowTransientStatusBanner;
 
 // The expanded panel's column: the top bar, the status banner under it, then the module's home
@@ -75,6 +77,8 @@ public:
     QWidget* currentSurface() const { return current_; }
     QWidget* homeSurface() const { return home_; }
     Published<bool>& isHomeIconHovered() { return isHomeIconHovered_; }
+    // The module host's switcher changed without a new configuration (modules asking for attention).
+    void setModuleSwitcher(const TarrowModuleSwitcher& switcher);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -87,7 +91,7 @@ protected:
 private:
     void scheduleRefresh();
     void refresh();
-    void applySideInsets();
+    void applySideInsets(const TarrowContentInsets& outer);
     void showSurface(bool animate);
     QWidget* wanted();
 
@@ -103,6 +107,7 @@ private:
     QWidget* settings_ = nullptr;
     QWidget* current_ = nullptr;
     QPointer<TarrowSnapshotTransition> transition_;
+    TarrowContentInsetsObserver* insetsObserver_ = nullptr;
     std::vector<Subscription> subscriptions_;
     bool refreshPending_ = false;
 };

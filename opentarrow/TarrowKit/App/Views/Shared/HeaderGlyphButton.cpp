@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 HeaderGlyphButton::HeaderGlyphButton(bool isActive, QColor activeColor, const QString& help,
@@ -26,8 +27,10 @@ void HeaderGlyphButton::setActive(bool isActive)
 
 void HeaderGlyphButton::setActiveColor(const QColor& color)
 {
-    activeColor_ = color;
-    update();
+    if (activeColor_ != color) {
+        activeColor_ = color;
+        update();
+    }
 }
 
 void HeaderGlyphButton::setHelp(const QString& help)
@@ -79,11 +82,14 @@ void HeaderGlyphButton::paintEvent(QPaintEvent*)
     const QRectF box = square();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The outline is centred on the square's edge; the half outside it is clipped by the widget.
-    const QPainterPath shape = tarrowRoundedRect(box, values.metrics.headerIconCornerRadius);
     if (isHovering()) {
-        painter.fillPath(shape, values.theme.subtleFill);
-        painter.strokePath(shape, QPen(values.theme.subtleStroke, values.metrics.headerIconStrokeWidth));
+        painter.fillPath(tarrowRoundedRect(box, values.metrics.headerIconCornerRadius), values.theme.subtleFill);
+        // The outline runs just inside the square's edge: the widget is the square, so an outline
+        // centred on the edge would lose its outer half.
+        const double inset = values.metrics.headerIconStrokeWidth / 2;
+        painter.strokePath(tarrowRoundedRect(box.adjusted(inset, inset, -inset, -inset),
+                                             std::max(0.0, values.metrics.headerIconCornerRadius - inset)),
+                           QPen(values.theme.subtleStroke, values.metrics.headerIconStrokeWidth));
     }
     if (isDown()) {
         painter.setOpacity(0.7);

@@ -20,6 +20,7 @@ public:
 
     bool isActive() const { return isActive_; }
     void setActive(bool isActive);
+    const QColor& activeColor() const { return activeColor_; }
     void setActiveColor(const QColor& color);
     void setHelp(const QString& help);
     void setGlyph(Glyph glyph);

@@ -69,7 +69,7 @@ void TarrowSnapshotTransition::remove(QWidget* leaving, Look removal, std::optio
         leaving->setGraphicsEffect(nullptr);
         layers_.erase(arrival);
     }
-    if (!animation || TarrowMotionPreference::shared().reduceMotion() || !leaving->isVisible()) {
+    if (!animation || stillForReducedMotion() || !leaving->isVisible()) {
         update();
         return;
     }
@@ -80,12 +80,17 @@ void TarrowSnapshotTransition::remove(QWidget* leaving, Look removal, std::optio
 
 void TarrowSnapshotTransition::insert(QWidget* arriving, Look insertion, std::optional<TarrowAnimation> animation)
 {
-    if (!animation || TarrowMotionPreference::shared().reduceMotion() || !arriving->isVisible()) {
+    if (!animation || stillForReducedMotion() || !arriving->isVisible()) {
         return;
     }
     start(arriving, insertion, true);
     arriving->setGraphicsEffect(new UnseenEffect(arriving));
     layers_.back()->progress->set(1, animation);
+}
+
+bool TarrowSnapshotTransition::stillForReducedMotion() const
+{
+    return followsReducedMotion_ && TarrowMotionPreference::shared().reduceMotion();
 }
 
 void TarrowSnapshotTransition::start(QWidget* subtree, Look farEnd, bool arriving)

@@ -20,7 +20,7 @@ class TarrowFrameClock;
 // stays laid out but unseen, each with an opacity, an offset and a scale that move between in
 // place and the transition's far end on the frame clock. The pictures are clipped to the
 // container. With reduced motion nothing moves: a leaving subtree is gone and an arriving one is
-// there at once.
+// there at once, unless the owner keeps the transition moving under reduced motion too.
 //
 // A transparent child of the container, above its other children, that takes no input and is
 // hidden while nothing moves. Main thread only; the frame clock must outlive it.
@@ -59,6 +59,9 @@ public:
     // snapshot moves from `insertion` to in place, and the widget is seen again when it gets there.
     void insert(QWidget* arriving, Look insertion, std::optional<TarrowAnimation> animation);
 
+    // Whether reduced motion stops the transition (it does unless told otherwise).
+    void setFollowsReducedMotion(bool follows) { followsReducedMotion_ = follows; }
+
     bool isRunning() const { return !layers_.empty(); }
     std::vector<Layer> presentedLayers() const;
 
@@ -76,10 +79,12 @@ private:
     };
 
     void start(QWidget* subtree, Look farEnd, bool arriving);
+    bool stillForReducedMotion() const;
     void finish(const TarrowAnimatedValue<double>* progress);
     QRectF frameIn(const Running& layer) const;
     Look lookOf(const Running& layer) const;
 
     TarrowFrameClock& frameClock_;
     std::vector<std::unique_ptr<Running>> layers_;
+    bool followsReducedMotion_ = true;
 };

@@ -12,12 +12,17 @@
 #include "TarrowKit/App/Views/ModuleRouterAttachedAccessoryView.h"
 #include "TarrowKit/App/Views/ModuleRouterCompactView.h"
 #include "TarrowKit/App/Views/ModuleRouterExpandedView.h"
+#include "TarrowKit/App/Views/ModuleSwitcherMenu.h"
+#include "TarrowKit/App/Views/Shared/HeaderGlyphButton.h"
+#include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
+#include "TarrowSurface/TarrowHostedContext.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +169,37 @@ TEST_F(ModuleRouterTest, TheTopBarHasASwitcherOnlyForSeveralModulesInTheLeadingC
     EXPECT_EQ(router.expandedView()->topBar()->switcherMenu(), nullptr);
 }
 
+TEST_F(ModuleRouterTest, AttentionAloneMarksTheModuleMenuWithoutBuildingAnew)
+{
+    const auto host = makeHost(TarrowModuleSwitcherPlacement::leadingCluster);
+    AppState state;
+    ModuleRouterExpandedView router(*host, state, {});
+    TarrowExpandedView* built = router.expandedView();
+    ModuleSwitcherMenu* menu = built->topBar()->switcherMenu();
+    ASSERT_NE(menu, nullptr);
+    auto titles = [](QMenu* open) {
+        std::vector<std::string> result;
+        for (const QAction* action : open->actions()) {
+            result.push_back(action->text().toStdString());
+        }
+        return result;
+    };
+    std::unique_ptr<QMenu> openBefore(menu->makeMenu(nullptr));
+    EXPECT_EQ(titles(openBefore.get()), (std::vector<std::string>{"first name", "second name"}));
+
+    host->requestAttention("second");
+    settle();
+    EXPECT_EQ(router.expandedView(), built) << "attention builds nothing anew";
+    EXPECT_EQ(homeBuilds["first"], 1);
+    std::unique_ptr<QMenu> openAfter(menu->makeMenu(nullptr));
+    EXPECT_EQ(titles(openAfter.get()), (std::vector<std::string>{"first name", "second name  •"}));
+
+    host->clearAttention("second");
+    settle();
+    std::unique_ptr<QMenu> cleared(menu->makeMenu(nullptr));
+    EXPECT_EQ(titles(cleared.get()), (std::vector<std::string>{"first name", "second name"}));
+}
+
 TEST_F(ModuleRouterTest, TheColumnIsItsWidthPlusTheEdgePaddingOnBothSides)
 {
     for (const auto& [width, expected] : {std::pair<std::optional<double>, int>{std::nullopt, 536}, {600.0, 616}}) {
@@ -233,7 +269,7 @@ TEST_F(ExpandedViewTest, TheSurfaceFollowsTheViewModeWhereSettingsAreShown)
     }
 }
 
-TEST_F(ExpandedViewTest, ThePaletteFollowsTheChromePaletteWithTheAccentAndAlwaysActive)
+TEST_F(ExpandedViewTest, ThePaletteAndTheTopBarFollowTheChromePaletteAndTheAccent)
 {
     AppState state;
     TarrowExpandedView view(state, inputs());
@@ -248,11 +284,42 @@ TEST_F(ExpandedViewTest, ThePaletteFollowsTheChromePaletteWithTheAccentAndAlways
         const QPalette colors = view.homeSurface()->palette();
         EXPECT_EQ(colors.color(QPalette::Window).lightness() < 128, dark);
         EXPECT_EQ(colors.color(QPalette::Active, QPalette::Highlight), seen.theme.accent);
+        for (HeaderGlyphButton* button : {static_cast<HeaderGlyphButton*>(view.topBar()->padlock()),
+                                          static_cast<HeaderGlyphButton*>(view.topBar()->gear()),
+                                          view.topBar()->backAffordance()}) {
+            EXPECT_EQ(button->activeColor(), seen.theme.accent) << "the bar's accent follows the theme";
+        }
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const auto colorRole = static_cast<QPalette::ColorRole>(role);
             EXPECT_EQ(colors.brush(QPalette::Inactive, colorRole), colors.brush(QPalette::Active, colorRole)) << role;
         }
     }
+}
+
+TEST_F(ExpandedViewTest, TheContentColumnFollowsTheSurfaceSideInsetsAsTheyChange)
+{
+    TarrowHostedContext context([] {}, [] { return nullptr; });
+    QWidget elsewhere;
+    QWidget surface;
+    QWidget area(&surface);
+    context.attachTo(&surface);
+    context.tarrowContentInsets = TarrowContentInsets{20, 12, 20, 14};
+    AppState state;
+    TarrowExpandedView view(state, inputs());
+    auto sideMargins = [&view] {
+        const QMargins margins = view.topBar()->parentWidget()->layout()->contentsMargins();
+        return std::pair{margins.left(), margins.right()};
+    };
+    EXPECT_EQ(sideMargins(), (std::pair{0, 0})) << "outside a surface";
+
+    view.setParent(&area);
+    EXPECT_EQ(sideMargins(), (std::pair{12, 6})) << "moved into the surface: reduced by the edge padding";
+    context.tarrowContentInsets = TarrowContentInsets{20, 12, 30, 4};
+    EXPECT_EQ(sideMargins(), (std::pair{22, 0})) << "the surface's new insets, never negative";
+    EXPECT_EQ(TarrowHostedContext::contentInsets(view.homeSurface()).leading, 0) << "the rows need no side insets";
+
+    area.setParent(&elsewhere);
+    EXPECT_EQ(sideMargins(), (std::pair{0, 0})) << "an ancestor left the surface";
 }
 
 TEST_F(ExpandedViewTest, TheCompactHostResolvesTheThemeAgainAfterEveryStateChange)

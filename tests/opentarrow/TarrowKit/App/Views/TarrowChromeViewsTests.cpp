@@ -9,6 +9,7 @@
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/App/Views/TarrowTopBarModel.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowSurface/TarrowHostedContext.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
 #include "ManualTime.h"
@@ -17,6 +18,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,16 @@ void click(QWidget* widget, QPointF at)
     QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
     QCoreApplication::sendEvent(widget, &release);
 }
+
+// A host's view of a given ideal size.
+class SizedItem final : public QWidget {
+public:
+    explicit SizedItem(QSize size) : size_(size) {}
+    QSize sizeHint() const override { return size_; }
+
+private:
+    QSize size_;
+};
 
 class TarrowChromeViewsTests : public ::testing::Test {
 protected:
@@ -130,6 +142,64 @@ TEST_F(TarrowChromeViewsTests, AHeaderGlyphIsActiveColourElseFadedPrimaryUnderTh
     icon.resize(24, 24);
     click(&icon, QPointF(12, 12));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(TarrowChromeViewsTests, TheHoverOutlineStandsWhollyInsideTheButtonsSquare)
+{
+    HeaderIcon icon("lock.open", false, Qt::red, "Stay expanded after hover", [] {});
+    icon.resize(24, 24);
+    QEnterEvent enter(QPointF(12, 12), QPointF(12, 12), QPointF(12, 12));
+    QCoreApplication::sendEvent(&icon, &enter);
+    ASSERT_TRUE(icon.isHovering());
+    QImage drawn(24, 24, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    icon.render(&drawn);
+
+    // Where the edge is straight, its outermost pixels hold the whole outline over the fill.
+    const TarrowResolvedTheme& theme = TarrowEnvironmentValues::defaults().theme;
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.fillRect(0, 0, 1, 1, theme.subtleFill);
+        painter.fillRect(0, 0, 1, 1, theme.subtleStroke);
+    }
+    const QColor outline = expected.pixelColor(0, 0);
+    for (const QPoint edge : {QPoint(12, 0), QPoint(0, 12), QPoint(12, 23), QPoint(23, 12)}) {
+        const QColor seen = drawn.pixelColor(edge);
+        EXPECT_NEAR(seen.alpha(), outline.alpha(), 3) << edge.x() << "," << edge.y();
+    }
+}
+
+TEST_F(TarrowChromeViewsTests, TrailingItemsAreBuiltAnewOnEveryStateChangeSoTheyMayComeLater)
+{
+    int builds = 0;
+    TarrowTopBar::Inputs inputs;
+    inputs.trailingItems = [&]() -> std::unique_ptr<QWidget> {
+        ++builds;
+        if (!state->status()) {
+            return nullptr;
+        }
+        return std::make_unique<SizedItem>(QSize(30, 20));
+    };
+    TarrowTopBar bar(*state, inputs);
+    bar.resize(400, 24);
+    EXPECT_EQ(bar.trailingItems(), nullptr);
+
+    state->showStatus("Synced", TarrowStatusSeverity::info);
+    settle();
+    ASSERT_NE(bar.trailingItems(), nullptr) << "an item the host shows later appears";
+    EXPECT_EQ(bar.trailingItems()->parentWidget(), &bar);
+    EXPECT_EQ(bar.layout().trailingItems.size(), QSizeF(30, 20));
+    EXPECT_EQ(bar.trailingItems()->geometry(), bar.layout().trailingItems.toAlignedRect());
+    EXPECT_EQ(bar.layout().padlock.left() - bar.layout().trailingItems.right(), 4);
+    EXPECT_EQ(bar.layout().gear.right(), 400);
+
+    const int before = builds;
+    state->status = std::nullopt;
+    settle();
+    EXPECT_EQ(bar.trailingItems(), nullptr) << "and goes when it hides it";
+    EXPECT_EQ(builds, before + 1) << "one build per change";
 }
 
 TEST_F(TarrowChromeViewsTests, TheTopBarPlacesItsClustersAndItsButtonsAct)
@@ -242,6 +312,25 @@ TEST_F(TarrowChromeViewsTests, TheIntrinsicBarNeverRunsTheTrailingClusterOverThe
     TarrowTopBar column(*state, inputs);
     column.resize(100, 24);
     EXPECT_EQ(column.layout().gear.right(), 100);
+}
+
+TEST_F(TarrowChromeViewsTests, TheClustersMoveWithTheSurfaceSideInsets)
+{
+    TarrowHostedContext context([] {}, [] { return nullptr; });
+    QWidget surface;
+    context.attachTo(&surface);
+    context.tarrowContentInsets = TarrowContentInsets{0, 0, 10, 10};
+    TarrowTopBar::Inputs inputs;
+    inputs.width = TarrowTopBarConfiguration::Width::intrinsic;
+    auto* bar = new TarrowTopBar(*state, inputs, &surface);
+    bar->resize(400, 24);
+    surface.show();
+    settle();
+    EXPECT_EQ(bar->gear()->geometry().right() + 1, 390);
+
+    context.tarrowContentInsets = TarrowContentInsets{0, 0, 30, 40};
+    settle();
+    EXPECT_EQ(bar->gear()->geometry().right() + 1, 360) << "the buttons follow the new insets";
 }
 
 TEST_F(TarrowChromeViewsTests, TheBannerWrapsKeepsItsGlyphAndDismissAtTheTopAndDismissClears)

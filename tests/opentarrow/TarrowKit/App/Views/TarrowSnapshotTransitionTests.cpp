@@ -147,6 +147,29 @@ TEST_F(SnapshotTransitionTests, WithReducedMotionOrNoAnimationTheSwapIsInstant)
     }
 }
 
+TEST_F(SnapshotTransitionTests, AnOwnerCanKeepItMovingUnderReducedMotionScaledAboutItsAnchor)
+{
+    const ReducedMotion motion(true);
+    transition->setFollowsReducedMotion(false);
+    const TarrowSnapshotTransition::Look topCentre{.opacity = 0, .scale = 0.5, .anchor = QPointF(0.5, 0)};
+    transition->remove(leaving, topCentre, linear);
+    leaving->hide();
+    arriving->show();
+    transition->insert(arriving, topCentre, linear);
+    ASSERT_TRUE(transition->isRunning());
+
+    advanceInSteps(clock, 0.1);
+    const QImage image = rendered();
+    // Both pictures are three quarters wide about the top centre: x 12.5 … 87.5, y 0 … 45.
+    EXPECT_GT(image.pixelColor(50, 2).alphaF(), 0.5) << "the top edge stays in place";
+    EXPECT_EQ(image.pixelColor(50, 50).alpha(), 0) << "the bottom edge moved up";
+    EXPECT_EQ(image.pixelColor(8, 20).alpha(), 0) << "both sides moved in";
+    EXPECT_EQ(image.pixelColor(92, 20).alpha(), 0);
+    advanceInSteps(clock, 0.12);
+    runPendingEvents();
+    EXPECT_FALSE(transition->isRunning());
+}
+
 TEST_F(SnapshotTransitionTests, ASubtreeLeavingWhileItArrivesLeavesFromWhereItsPictureIs)
 {
     arriving->show();

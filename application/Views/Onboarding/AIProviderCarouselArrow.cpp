@@ -1,0 +1,81 @@
+#include "Views/Onboarding/AIProviderCarouselArrow.h"
+
+#include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Onboarding/OnboardingFocusRing.h"
+#include "Views/Onboarding/OnboardingMotion.h"
+#include "Views/Onboarding/OnboardingPalette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+AIProviderCarouselArrow::AIProviderCarouselArrow(Direction direction, TarrowFrameClock& frameClock, QWidget* parent)
+    : QAbstractButton(parent), direction_(direction), hover_(frameClock, 0.0)
+{
+    OrvaneSymbolPaths::registerAll();
+    setFixedSize(24, 20);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(direction == Direction::previous ? QStringLiteral("Previous provider")
+                                                       : QStringLiteral("Next provider"));
+    hover_.setOnChange([this](const double&) { update(); });
+}
+
+void AIProviderCarouselArrow::setHovered(bool hovered)
+{
+    const bool shown = hovered && isEnabled();
+    const auto animation = TarrowMotionPreference::shared().reduceMotion() ? std::nullopt
+                                                                             : std::optional(OnboardingMotion::feedback);
+    hover_.set(shown ? 1.0 : 0.0, animation);
+}
+
+void AIProviderCarouselArrow::enterEvent(QEnterEvent* event)
+{
+    pointerInside_ = true;
+    setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void AIProviderCarouselArrow::leaveEvent(QEvent* event)
+{
+    pointerInside_ = false;
+    setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void AIProviderCarouselArrow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setHovered(pointerInside_);
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+void AIProviderCarouselArrow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double hover = hover_.presentedValue();
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 6, 6);
+    if (hover > 0) {
+        painter.fillPath(box, OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.07 * hover));
+    }
+    QColor foreground = OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.13);
+    if (isEnabled()) {
+        const QColor& idle = OnboardingPalette::secondary;
+        const QColor& lit = OnboardingPalette::primary;
+        foreground = QColor::fromRgbF(idle.redF() + (lit.redF() - idle.redF()) * hover,
+                                      idle.greenF() + (lit.greenF() - idle.greenF()) * hover,
+                                      idle.blueF() + (lit.blueF() - idle.blueF()) * hover);
+    }
+    const TarrowFontSpec font{.pixelSize = 9, .weight = QFont::DemiBold};
+    TarrowSymbolImage::paint(painter, direction_ == Direction::previous ? "chevron.left" : "chevron.right",
+                             QRectF(rect()).center(), font, foreground);
+    if (hasFocus()) {
+        OnboardingFocusRing::paint(painter, QRectF(rect()), 6);
+    }
+}

@@ -1,0 +1,369 @@
+#include "../AppWindowStores.h"
+#include "../ViewContextFixture.h"
+#include "../ViewInput.h"
+
+#include "DesignSystem/Loading/OrvaneSpinner.h"
+#include "Domain/AIConnectionOptionSelection.h"
+#include "Domain/ChatGPTLoginSource.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
+#include "Views/Components/OrvaneSelectionPicker.h"
+#include "Views/Components/SecretKeyField.h"
+#include "Views/Onboarding/AIOnboardingConnectionPanel.h"
+#include "Views/Onboarding/AIProviderCarousel.h"
+#include "Views/Onboarding/AIProviderCarouselArrow.h"
+#include "Views/Onboarding/AIProviderCarouselNavigation.h"
+#include "Views/Onboarding/APIKeyOnboardingForm.h"
+#include "Views/Onboarding/OnboardingAIStepPage.h"
+#include "Views/Onboarding/OnboardingIconLabel.h"
+#include "Views/Onboarding/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
+#include "Views/Onboarding/OpenAIOnboardingLoginControl.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Option = AIConnectionOption;
+using State = ChatGPTConnectionState;
+
+const State signedIn{State::Connected{"person@example.com", "plus"}};
+const State waiting{State::Connecting{}};
+const State failed{State::Failed{"The sign-in timed out."}};
+const State signedOut{State::Disconnected{}};
+
+class ReducedMotion {
+public:
+    explicit ReducedMotion(bool reduce) { TarrowMotionPreference::shared().setReduceMotion(reduce); }
+    ~ReducedMotion() { TarrowMotionPreference::shared().setReduceMotion(false); }
+};
+
+void sendKey(QWidget* widget, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Replaces the field's text as a person does: select all, then type (or delete).
+void typeInto(SecretKeyField* field, const QString& text)
+{
+    field->selectAll();
+    if (text.isEmpty()) {
+        sendKey(field, Qt::Key_Backspace);
+        return;
+    }
+    for (const QChar character : text) {
+        sendKey(field, character == ' ' ? Qt::Key_Space : Qt::Key_A, QString(character));
+    }
+}
+
+struct OnboardingViewsTest : testing::Test {
+    AppWindowStores stores;
+    ViewContextFixture view;
+
+    void settle() { runPendingEvents(); }
+};
+
+TEST_F(OnboardingViewsTest, KeyFormStatesFollowTheStores)
+{
+    stores.preferences.claudeModelIdentifier.set("claude-removed-model");
+    APIKeyOnboardingForm form(AIProvider::claude, stores.preferences, stores.aiConfiguration, view.frameClock);
+    form.show();
+    EXPECT_EQ(form.keyField()->placeholderText(), "sk-ant-…");
+    EXPECT_EQ(form.keyringNote()->text(), "Saved to the keyring when you continue");
+    EXPECT_EQ(form.keyringNote()->symbol(), "lock.fill");
+    EXPECT_FALSE(form.errorLine()->isVisible());
+    EXPECT_EQ(form.modelPicker()->selectedItem(), std::nullopt) << "an unknown model shows the placeholder";
+    EXPECT_EQ(form.keyField()->echoMode(), QLineEdit::Password);
+
+    // Typing writes the draft exactly as typed and clears any message.
+    stores.aiConfiguration.feedback = CredentialFeedback{"Enter the Claude API key to continue.", true};
+    settle();
+    EXPECT_TRUE(form.errorLine()->isVisible());
+    EXPECT_EQ(form.errorLine()->text(), "Enter the Claude API key to continue.");
+    typeInto(form.keyField(), "  ");
+    EXPECT_EQ(stores.aiConfiguration.tokenDrafts().at(AIProvider::claude), "  ");
+    EXPECT_EQ(stores.aiConfiguration.feedback(), std::nullopt);
+    typeInto(form.keyField(), "");
+    EXPECT_EQ(stores.aiConfiguration.tokenDrafts().at(AIProvider::claude), "") << "an empty draft stays an entry";
+    settle();
+    EXPECT_FALSE(form.errorLine()->isVisible());
+
+    // Saved: empty field, the keyring placeholder and note; a confirmation is no error line.
+    typeInto(form.keyField(), "sk-ant-secret");
+    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::claude, true));
+    settle();
+    EXPECT_EQ(form.keyField()->text(), "");
+    EXPECT_EQ(form.keyField()->placeholderText(), "Saved in the keyring");
+    EXPECT_EQ(form.keyringNote()->text(), "Already saved in the keyring");
+    EXPECT_EQ(form.keyringNote()->symbol(), "checkmark.circle.fill");
+    EXPECT_FALSE(form.errorLine()->isVisible());
+
+    // Return in the key field is not the form's: it passes on.
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.keyField(), &returnKey);
+    EXPECT_FALSE(returnKey.isAccepted());
+}
+
+TEST_F(OnboardingViewsTest, KeyPlaceholdersNameEachProvidersPrefix)
+{
+    EXPECT_EQ(APIKeyOnboardingForm::keyPlaceholder(AIProvider::openRouter, false), "sk-or-v1-…");
+    EXPECT_EQ(APIKeyOnboardingForm::keyPlaceholder(AIProvider::openAI, false), "sk-…");
+    EXPECT_EQ(APIKeyOnboardingForm::keyPlaceholder(AIProvider::gemini, false), "AIza…");
+    EXPECT_EQ(APIKeyOnboardingForm::keyPlaceholder(AIProvider::gemini, true), "Saved in the keyring");
+}
+
+TEST_F(OnboardingViewsTest, SignInControlShowsEachState)
+{
+    activate(Option::chatGPT, stores.preferences);
+    OpenAIOnboardingLoginControl control(stores.preferences, stores.aiConfiguration, view.context);
+    control.show();
+    struct Case {
+        const char* name;
+        State connection;
+        bool selected;
+        QString title;
+        std::string trailing;
+        QString status;
+        std::string statusSymbol;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"signed out", signedOut, true, "Log in with ChatGPT", "arrow.up.right", "Secure sign-in opens in your browser.",
+         "lock.fill", true},
+        {"waiting", waiting, true, "Waiting for ChatGPT…", "", "Complete sign-in in your browser.", "safari", false},
+        {"signed in", signedIn, true, "Connected to ChatGPT", "checkmark.circle.fill",
+         "Connected as person@example.com · Plus", "checkmark.circle.fill", true},
+        {"signed in, not chosen", signedIn, false, "Use ChatGPT account", "arrow.up.right",
+         "Connected as person@example.com · Plus", "checkmark.circle.fill", true},
+        {"failed", failed, true, "Log in with ChatGPT", "arrow.up.right", "The sign-in timed out.",
+         "exclamationmark.triangle.fill", true},
+    };
+    for (const Case& c : cases) {
+        activate(c.selected ? Option::chatGPT : Option::gemini, stores.preferences);
+        stores.aiConfiguration.openAIChatGPTConnection = c.connection;
+        settle();
+        EXPECT_EQ(control.button()->text(), c.title) << c.name;
+        EXPECT_EQ(OpenAIOnboardingLoginButton::trailingSymbol(c.connection, c.selected), c.trailing) << c.name;
+        EXPECT_EQ(control.button()->spinner()->isVisible(), c.trailing.empty()) << c.name;
+        EXPECT_EQ(control.button()->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(control.button()->isChecked(), c.selected) << c.name;
+        EXPECT_EQ(control.statusLine()->text(), c.status) << c.name;
+        EXPECT_EQ(control.statusLine()->symbol(), c.statusSymbol) << c.name;
+        EXPECT_EQ(control.cancelButton()->isVisible(), !c.enabled) << c.name;
+    }
+}
+
+TEST_F(OnboardingViewsTest, ConnectedDescriptions)
+{
+    using Control = OpenAIOnboardingLoginControl;
+    EXPECT_EQ(Control::connectedDescription("a@b.c", "pro team"), "Connected as a@b.c · Pro Team");
+    EXPECT_EQ(Control::connectedDescription("a@b.c", "ENTERPRISE"), "Connected as a@b.c · Enterprise");
+    EXPECT_EQ(Control::connectedDescription(std::nullopt, std::nullopt), "Connected as ChatGPT account");
+    EXPECT_EQ(Control::connectedDescription("a@b.c", ""), "Connected as a@b.c");
+    EXPECT_EQ(Control::connectedDescription("", "plus"), "Connected as  · Plus");
+}
+
+TEST_F(OnboardingViewsTest, TheSignInButtonChoosesTheAccountAndStartsOnlyWhenNeeded)
+{
+    activate(Option::claude, stores.preferences);
+    stores.aiConfiguration.openAIChatGPTConnection = signedIn;
+    OpenAIOnboardingLoginControl control(stores.preferences, stores.aiConfiguration, view.context);
+    control.show();
+    click(control.button());
+    EXPECT_EQ(connectionOption(stores.preferences), Option::chatGPT);
+    EXPECT_EQ(stores.aiConfiguration.openAIChatGPTConnection(), signedIn) << "a signed-in click starts nothing";
+
+    stores.aiConfiguration.openAIChatGPTConnection = failed;
+    settle();
+    click(control.button());
+    EXPECT_TRUE(stores.isConnecting()) << "after a failure a click signs in again";
+    settle();
+    EXPECT_TRUE(control.cancelButton()->isVisible());
+    click(control.cancelButton());
+    EXPECT_EQ(stores.aiConfiguration.openAIChatGPTConnection(), signedOut);
+
+    // "Cancel" also ends a sign-in the settings window started.
+    stores.aiConfiguration.startChatGPTLogin(ChatGPTLoginSource::settings);
+    settle();
+    click(control.cancelButton());
+    EXPECT_EQ(stores.aiConfiguration.openAIChatGPTConnection(), signedOut);
+}
+
+struct PanelTest : OnboardingViewsTest {
+    std::unique_ptr<AIOnboardingConnectionPanel> panel;
+
+    void open(Option option)
+    {
+        activate(option, stores.preferences);
+        panel = std::make_unique<AIOnboardingConnectionPanel>(stores.preferences, stores.aiConfiguration, view.context);
+        panel->show();
+        settle();
+    }
+    template <class Details>
+    Details* details() const
+    {
+        return dynamic_cast<Details*>(panel->details());
+    }
+    void choose(Option option)
+    {
+        while (panel->carousel()->selection() != option) {
+            click(panel->carousel()->navigation()->nextArrow());
+        }
+        settle();
+    }
+};
+
+TEST_F(PanelTest, ChoosingAConnectionWritesItAndReplacesTheSetupView)
+{
+    open(Option::chatGPT);
+    EXPECT_EQ(panel->size(), AIOnboardingConnectionPanel::panelSize);
+    EXPECT_EQ(panel->detailsArea()->height(), AIOnboardingConnectionPanel::detailsHeight);
+    ASSERT_NE(details<OpenAIOnboardingLoginControl>(), nullptr);
+
+    choose(Option::openAIAPIKey);
+    EXPECT_EQ(stores.preferences.provider(), AIProvider::openAI);
+    EXPECT_EQ(stores.preferences.openAIAuthMethod(), AIAuthMethod::apiKey);
+    ASSERT_NE(details<APIKeyOnboardingForm>(), nullptr);
+    EXPECT_EQ(details<APIKeyOnboardingForm>()->provider(), AIProvider::openAI);
+    EXPECT_TRUE(panel->detailsTransition()->isRunning());
+    view.advance(0.3);
+    EXPECT_FALSE(panel->detailsTransition()->isRunning());
+
+    // Changed from elsewhere (the settings window): the panel follows.
+    activate(Option::chatGPT, stores.preferences);
+    settle();
+    EXPECT_EQ(panel->carousel()->selection(), Option::chatGPT);
+    ASSERT_NE(details<OpenAIOnboardingLoginControl>(), nullptr);
+    EXPECT_EQ(stores.preferences.openAIAuthMethod(), AIAuthMethod::chatGPTOAuth);
+}
+
+TEST_F(PanelTest, MovingAwayEndsOnlyTheSetupWindowsSignInAndClearsTheMessage)
+{
+    open(Option::chatGPT);
+    stores.aiConfiguration.startChatGPTLogin(ChatGPTLoginSource::onboarding);
+    choose(Option::openAIAPIKey);
+    EXPECT_EQ(stores.aiConfiguration.openAIChatGPTConnection(), signedOut);
+
+    choose(Option::chatGPT);
+    EXPECT_EQ(stores.aiConfiguration.openAIChatGPTConnection(), signedOut) << "coming back starts nothing";
+    stores.aiConfiguration.startChatGPTLogin(ChatGPTLoginSource::settings);
+    choose(Option::openAIAPIKey);
+    EXPECT_TRUE(stores.isConnecting()) << "the settings window's sign-in goes on";
+    stores.aiConfiguration.cancelChatGPTLogin();
+
+    stores.aiConfiguration.feedback = CredentialFeedback{"Enter the OpenAI API key to continue.", true};
+    settle();
+    EXPECT_TRUE(details<APIKeyOnboardingForm>()->errorLine()->isVisible());
+    choose(Option::openRouter);
+    EXPECT_EQ(stores.aiConfiguration.feedback(), std::nullopt);
+    EXPECT_FALSE(details<APIKeyOnboardingForm>()->errorLine()->isVisible());
+}
+
+TEST_F(PanelTest, ASignInRefreshesTheControlOnceAndKeepsIt)
+{
+    open(Option::chatGPT);
+    auto* control = details<OpenAIOnboardingLoginControl>();
+    ASSERT_NE(control, nullptr);
+    stores.aiConfiguration.startChatGPTLogin(ChatGPTLoginSource::onboarding);
+    settle();
+    EXPECT_EQ(control->button()->text(), "Waiting for ChatGPT…");
+    // The store's listener is not needed to finish here: the sign-in ends and the account shows.
+    stores.aiConfiguration.cancelChatGPTLogin();
+    stores.aiConfiguration.openAIChatGPTConnection = signedIn;
+    settle();
+    EXPECT_EQ(details<OpenAIOnboardingLoginControl>(), control) << "the same view, updated";
+    EXPECT_EQ(control->button()->text(), "Connected to ChatGPT");
+}
+
+TEST_F(PanelTest, TheSetupViewChangeStillMovesUnderReducedMotion)
+{
+    const ReducedMotion reduced(true);
+    open(Option::gemini);
+    choose(Option::claude);
+    EXPECT_TRUE(panel->detailsTransition()->isRunning());
+    const auto layers = panel->detailsTransition()->presentedLayers();
+    ASSERT_EQ(layers.size(), 2U);
+    EXPECT_EQ(layers[1].look.anchor, QPointF(0.5, 0));
+    EXPECT_NEAR(layers[1].look.scale, 0.985, 1e-9);
+    view.advance(0.3);
+    EXPECT_FALSE(panel->detailsTransition()->isRunning());
+}
+
+struct PageTest : OnboardingViewsTest {
+    int continued = 0;
+    int dismissed = 0;
+    std::unique_ptr<OnboardingAIStepPage> page;
+
+    void open(Option option)
+    {
+        activate(option, stores.preferences);
+        page = std::make_unique<OnboardingAIStepPage>(stores.preferences, stores.aiConfiguration, view.context,
+                                                      [this] { ++continued; }, [this] { ++dismissed; });
+        page->resize(800, 520);
+        page->show();
+        settle();
+    }
+};
+
+TEST_F(PageTest, ContinueIsEnabledForAReadyConnection)
+{
+    struct Case {
+        const char* name;
+        Option option;
+        std::function<void(AppWindowStores&)> prepare;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"ChatGPT signed out", Option::chatGPT, [](AppWindowStores&) {}, false},
+        {"ChatGPT signed in", Option::chatGPT, [](AppWindowStores& s) { s.aiConfiguration.openAIChatGPTConnection = signedIn; },
+         true},
+        {"key connection, nothing typed", Option::gemini, [](AppWindowStores&) {}, false},
+        {"key connection, blank draft", Option::gemini,
+         [](AppWindowStores& s) { s.aiConfiguration.setTokenDraft(AIProvider::gemini, " \n"); }, false},
+        {"key connection, a draft", Option::gemini,
+         [](AppWindowStores& s) { s.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-1"); }, true},
+        {"OpenAI key with the account signed in", Option::openAIAPIKey,
+         [](AppWindowStores& s) { s.aiConfiguration.openAIChatGPTConnection = signedIn; }, false},
+    };
+    for (const Case& c : cases) {
+        AppWindowStores fresh;
+        activate(c.option, fresh.preferences);
+        c.prepare(fresh);
+        EXPECT_EQ(OnboardingAIStepPage::canContinue(fresh.preferences, fresh.aiConfiguration), c.enabled) << c.name;
+    }
+}
+
+TEST_F(PageTest, ContinueSavesTheDraftAndStaysWhenTheKeyringRefuses)
+{
+    open(Option::claude);
+    EXPECT_FALSE(page->continueButton()->isEnabled());
+    stores.aiConfiguration.setTokenDraft(AIProvider::claude, "  sk-ant-secret \n");
+    settle();
+    ASSERT_TRUE(page->continueButton()->isEnabled());
+
+    stores.keychain.failure = KeychainError::status(-1, "The keyring is locked.");
+    click(page->continueButton());
+    EXPECT_EQ(continued, 0) << "stays on the step";
+    ASSERT_TRUE(stores.aiConfiguration.feedback().has_value());
+    EXPECT_TRUE(stores.aiConfiguration.feedback()->isError);
+    settle();
+    EXPECT_TRUE(findView<APIKeyOnboardingForm>(page.get())->errorLine()->isVisible());
+
+    stores.keychain.failure.reset();
+    click(page->continueButton());
+    EXPECT_EQ(continued, 1);
+    EXPECT_TRUE(stores.aiConfiguration.configuredTokenProviders().contains(AIProvider::claude));
+    EXPECT_EQ(stores.keychain.items().size(), 1U);
+    EXPECT_EQ(stores.keychain.items().begin()->second, "sk-ant-secret");
+
+    sendKey(page.get(), Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+} // namespace
