@@ -154,7 +154,8 @@ void OrvaneAppHarness::launch(const Options& options)
     const OrvaneWiringOptions wiring{.transport = transport_.get(),
                                      .keychain = keychain_.get(),
                                      .servicesChannel = nullptr,
-                                     .updateFeedURL = options.updateFeedURL};
+                                     .updateFeedURL = options.updateFeedURL,
+                                     .updatePublicKey = options.updatePublicKey};
     QElapsedTimer started;
     started.start();
     platform_ = std::make_unique<LinuxTarrowPlatform>(JsonFileUserDefaults::standardFile());

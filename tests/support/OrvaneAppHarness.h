@@ -48,7 +48,9 @@ public:
         std::function<void(AppPreferencesStore&)> preferences;
         // Runs in the prepared home before the start (for example, fills the history folder).
         std::function<void(OrvaneAppHarness&)> beforeLaunch;
+        // The update feed and its base64 Ed25519 key; empty: the build's.
         QUrl updateFeedURL;
+        std::string updatePublicKey;
     };
 
     // Prepares the home and starts the application; returns once the panel is compact.
