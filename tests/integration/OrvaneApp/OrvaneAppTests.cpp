@@ -200,7 +200,7 @@ TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)
 
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
-    pause(500);
+    saveScreenshot("app-onboarding-after-copy");
     EXPECT_TRUE(app.aiServer().requests().empty());
     EXPECT_TRUE(app.requestedURLs().empty());
     EXPECT_EQ(app.tarrowState(), TarrowState::compact);
