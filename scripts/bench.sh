@@ -2,7 +2,7 @@
 # Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
 # history store, preferences, prompt, event-stream, delta, file and image preparation and screen locator
 # benchmarks in turn, then the whole-process timings of the double copy, the road of one
-# generation, the panel and the system-wide shortcuts on private X servers. Arguments go to each benchmark binary, for example
+# generation, the panel, the system-wide shortcuts and the whole application on private X servers. Arguments go to each benchmark binary, for example
 # generation and the panel on private X servers, and of update checks. Arguments go to each benchmark binary, for example
 # generation and the panel on private X servers, and of the Markdown result view and the output skeleton offscreen.
 # Arguments go to each benchmark binary, for example
@@ -21,7 +21,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings ChromeModeTimings CarouselTimings -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings ChromeModeTimings CarouselTimings OrvaneAppTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
@@ -40,3 +40,4 @@ done
 "$build/bench/SkeletonTimings"
 "$build/bench/SelectionPopoverTimings"
 "$build/bench/CarouselTimings"
+"$build/bench/OrvaneAppTimings"

@@ -10,8 +10,11 @@
 
 TarrowConfiguration AppBootstrap::makeConfiguration(AppRuntimeEnvironment environment)
 {
-    auto runtime = std::make_shared<AppRuntime>(std::move(environment));
+    return makeConfiguration(std::make_shared<AppRuntime>(std::move(environment)));
+}
 
+TarrowConfiguration AppBootstrap::makeConfiguration(std::shared_ptr<AppRuntime> runtime)
+{
     TarrowConfiguration configuration;
     configuration.setHome([runtime]() -> std::unique_ptr<QWidget> {
         return std::make_unique<OrvaneTarrowRootView>(runtime->model(), runtime->preferences(), runtime->viewContext());

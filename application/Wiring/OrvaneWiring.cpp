@@ -106,6 +106,11 @@ struct LinuxRuntimeAdapters {
 
 TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
+    return AppBootstrap::makeConfiguration(makeRuntime(platform, std::move(options)));
+}
+
+std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
+{
     Clock& clock = platform.clock();
     UserDefaults& defaults = platform.userDefaults();
     auto adapters = std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), clock);
@@ -162,5 +167,5 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
         },
         .adapters = adapters,
     };
-    return AppBootstrap::makeConfiguration(std::move(environment));
+    return std::make_shared<AppRuntime>(std::move(environment));
 }

@@ -3,6 +3,9 @@
 #include "TarrowKit/App/TarrowConfiguration.h"
 #include "Wiring/OrvaneWiringOptions.h"
 
+#include <memory>
+
+class AppRuntime;
 class LinuxTarrowPlatform;
 
 // The one place the application meets the Linux desktop: from the platform bundle it makes the
@@ -13,5 +16,8 @@ class LinuxTarrowPlatform;
 namespace OrvaneWiring {
 
 TarrowConfiguration makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options = {});
+// The runtime alone, which `AppBootstrap::makeConfiguration` then wraps: for the test harness,
+// which looks inside it.
+std::shared_ptr<AppRuntime> makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options = {});
 
 } // namespace OrvaneWiring

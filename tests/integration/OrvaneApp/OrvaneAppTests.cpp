@@ -1,0 +1,243 @@
+// The whole application in process on a private X server with openbox: double copies made by
+// our copying program with Control held, answers from a loopback chat-completions server, and
+// what the panel, the shell's status and the setup window do; screenshots of the settings and
+// setup windows in build/…/screenshots.
+#include "OrvaneAppHarness.h"
+#include "RootScreenshot.h"
+#include "WaitUntil.h"
+
+#include "App/AppRuntime.h"
+#include "Services/AppPreferencesStore.h"
+#include "Services/OrvaneAppModel.h"
+#include "Support/Subscription.h"
+#include "TarrowKit/App/AppCoordinator.h"
+#include "TarrowKit/App/AppState.h"
+#include "Views/Onboarding/OnboardingWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void pause(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+void xdotool(const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
+}
+
+void saveScreenshot(const QString& name)
+{
+    pause(800);
+    const QImage screen = rootScreenshot();
+    ASSERT_FALSE(screen.isNull());
+    QDir().mkpath(ORVANE_APP_SCREENSHOT_FOLDER);
+    const QString suffix = qEnvironmentVariable("ORVANE_APP_SCREENSHOT_SUFFIX");
+    EXPECT_TRUE(screen.save(QString(ORVANE_APP_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png"));
+}
+
+// Whether X shows the window (mapped, and its parents too), as xwininfo reports it.
+bool isViewable(const QWidget& window)
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", QString::number(window.winId())});
+    xwininfo.waitForFinished(5000);
+    return QString::fromUtf8(xwininfo.readAllStandardOutput()).contains("Map State: IsViewable");
+}
+
+template <typename Window>
+Window* visibleWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = dynamic_cast<Window*>(widget); window && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* visibleWindowTitled(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == title) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool isResult(const OrvaneTriggerPhase& phase)
+{
+    return std::holds_alternative<OrvaneTriggerPhase::Result>(phase.value);
+}
+
+const std::vector<std::string> answerPieces{"The harness ", "copied a sentence ", "twice, ", "and this is its summary."};
+
+class OrvaneAppTest : public testing::Test {
+protected:
+    ~OrvaneAppTest() override
+    {
+        QProcess::execute("xdotool", {"keyup", "ctrl"});
+        for (QProcess* owner : owners) {
+            owner->terminate();
+            owner->waitForFinished(3000);
+            delete owner;
+        }
+    }
+
+    // The key in the in-memory keyring, or in the session's Secret Service when the run asks
+    // for it (under with-secret-service.sh).
+    static OrvaneAppHarness::Options withKey()
+    {
+        return {.apiKeys = {{"openRouter", "sk-or-harness"}},
+                .realKeyring = qEnvironmentVariable("ORVANE_APP_REAL_KEYRING") == "1",
+                .preferences = [](AppPreferencesStore& preferences) {
+                    preferences.automaticallyClosesUnattendedResults.set(true);
+                    preferences.unattendedResultTimeout.set(1);
+                }};
+    }
+
+    // Copies twice, 150 ms apart, with Control held, as a person pressing Ctrl+C twice does.
+    // Each `offered` is TARGET=PATH of a file holding the exact bytes.
+    void copyTwiceWithControl(const QStringList& offered)
+    {
+        // The pointer stays off the panel, so nothing holds it open.
+        xdotool({"mousemove", "5", "700"});
+        xdotool({"keydown", "ctrl"});
+        auto* owner = new QProcess;
+        owners.push_back(owner);
+        QStringList arguments{"--copies", "2", "--gap-ms", "150"};
+        for (const QString& offer : offered) {
+            arguments << "--type-file" << offer;
+        }
+        owner->start(CLIPBOARD_OWNER_PROGRAM, arguments);
+        ASSERT_TRUE(owner->waitForStarted());
+        QByteArray printed;
+        ASSERT_TRUE(waitUntil([&] {
+            printed += owner->readAllStandardOutput();
+            return printed.contains("copied 2");
+        }));
+        xdotool({"keyup", "ctrl"});
+    }
+
+    std::string writeFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = QDir(files.path()).filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    QTemporaryDir files;
+    std::vector<QProcess*> owners;
+};
+
+TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClosesItself)
+{
+    OrvaneAppHarness app(withKey());
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces, std::chrono::milliseconds(250)));
+    std::vector<std::string> partialTexts;
+    Subscription streaming = app.runtime().model().generationStates.observe([&](const auto& states) {
+        for (const auto& [key, state] : states) {
+            const auto* processing = std::get_if<OrvaneGenerationState::Processing>(&state.value);
+            if (processing && !processing->partialText.empty()
+                && std::find(partialTexts.begin(), partialTexts.end(), processing->partialText) == partialTexts.end()) {
+                partialTexts.push_back(processing->partialText);
+            }
+        }
+    });
+    std::vector<TarrowState> states;
+    Subscription panel = app.coordinator().tarrowStateChanges().sink([&](TarrowState state) {
+        if (states.empty() || states.back() != state) {
+            states.push_back(state);
+        }
+    });
+
+    const std::string copied = "Double copies become summaries: this sentence was copied twice with Control held.";
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", copied))});
+
+    ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+    EXPECT_GE(partialTexts.size(), 2U) << "the answer arrives piece by piece";
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(app.waitForState(TarrowState::compact, 10000)) << "auto-close after 1 s compacts the panel";
+    pause(500);
+
+    ASSERT_EQ(app.aiServer().requests().size(), 1U);
+    EXPECT_NE(app.aiServer().requests()[0].body.find("copied twice with Control held"), std::string::npos);
+    ASSERT_EQ(app.requestedURLs().size(), 1U);
+    EXPECT_EQ(app.requestedURLs()[0], "https://openrouter.ai/api/v1/chat/completions");
+    ASSERT_FALSE(app.runtime().model().history().empty());
+    const auto stateWas = [&](TarrowState state) { return std::find(states.begin(), states.end(), state) != states.end(); };
+    EXPECT_TRUE(stateWas(TarrowState::expanded));
+    EXPECT_EQ(states.back(), TarrowState::compact);
+}
+
+TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)
+{
+    OrvaneAppHarness app;
+    ASSERT_EQ(visibleWindow<OnboardingWindow>(), nullptr) << "setup was completed";
+
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize, with no key."))});
+
+    ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
+    saveScreenshot("app-onboarding-after-copy");
+    EXPECT_TRUE(app.aiServer().requests().empty());
+    EXPECT_TRUE(app.requestedURLs().empty());
+    EXPECT_EQ(app.tarrowState(), TarrowState::compact);
+}
+
+TEST_F(OrvaneAppTest, TwoCopiedFilesOneUnreadableGiveAResultAndKeepTheSkippedNotice)
+{
+    OrvaneAppHarness app(withKey());
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces));
+    const std::string notes = writeFile("notes.txt", "Meeting notes: the harness reads this file and leaves the other.");
+    const std::string tape = writeFile("tape.bin", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\xff\xfe\x80", 12));
+    const std::string list = "file://" + notes + "\r\nfile://" + tape + "\r\n";
+
+    copyTwiceWithControl({QString::fromStdString("text/uri-list=" + writeFile("list", list))});
+
+    ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    EXPECT_EQ(app.appState().errorMessage(), std::optional<std::string>("Skipped unreadable files: tape.bin."));
+    ASSERT_EQ(app.aiServer().requests().size(), 1U);
+    const std::string& body = app.aiServer().requests()[0].body;
+    EXPECT_NE(body.find("the harness reads this file"), std::string::npos);
+    EXPECT_EQ(body.find("ELF"), std::string::npos);
+}
+
+TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
+{
+    {
+        OrvaneAppHarness app;
+        app.runtime().showSettings();
+        ASSERT_TRUE(waitUntil([] { return visibleWindowTitled("Orvane Settings") != nullptr; }));
+        EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindowTitled("Orvane Settings")); }));
+        saveScreenshot("app-settings");
+    }
+    OrvaneAppHarness firstRun({.completedOnboarding = false});
+    ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
+    saveScreenshot("app-onboarding");
+}
+
+} // namespace
