@@ -198,8 +198,8 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
     EXPECT_NE(screen.pixelColor(frame.topLeft()), canvas) << "the corners are cut round";
     EXPECT_EQ(screen.pixelColor(frame.topLeft() + QPoint(22, 22)), canvas);
 
-    // Dragging the background moves the window.
-    const QPoint grab = frame.topLeft() + QPoint(400, 100);
+    // Dragging the background (above the step's title, clear of the carousel) moves the window.
+    const QPoint grab = frame.topLeft() + QPoint(150, 60);
     xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
     xdotool({"mousedown", "1"});
     settle(150);
@@ -211,7 +211,7 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); })) << "Escape closes the placeholder";
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); })) << "Escape closes the window";
     EXPECT_EQ(controller.selectionBeforePresentation(), std::nullopt) << "the close handling ran";
 
     controller.show(OnboardingStep::ai);
