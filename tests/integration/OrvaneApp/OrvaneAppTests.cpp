@@ -12,17 +12,29 @@
 #include "Support/Subscription.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
+#include "DoubleCopyKit/CopyMetadata.h"
+#include "OrvaneCore/FileOrvaneHistoryStore.h"
+#include "OrvaneCore/OrvaneHistoryItem.h"
+#include "Support/Date.h"
+#include "Support/Uuid.h"
+#include "TarrowKit/App/Views/TarrowTopBar.h"
+#include "Views/Components/CompactOrvaneStatusView.h"
+#include "Views/History/OrvaneHistoryView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/OrvaneTarrowRootView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <fstream>
@@ -89,6 +101,27 @@ QWidget* visibleWindowTitled(const QString& title)
 bool isResult(const OrvaneTriggerPhase& phase)
 {
     return std::holds_alternative<OrvaneTriggerPhase::Result>(phase.value);
+}
+
+template <typename View>
+View* visibleView()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = dynamic_cast<View*>(widget); view && view->isVisible()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the pointer onto the compact panel's status, as a person reaching for the panel does.
+void hoverCompactPanel()
+{
+    ASSERT_TRUE(waitUntil([] { return visibleView<CompactOrvaneStatusView>() != nullptr; }));
+    auto* status = visibleView<CompactOrvaneStatusView>();
+    const QPoint centre = status->mapToGlobal(status->rect().center());
+    xdotool({"mousemove", "--sync", "5", "700"});
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
 }
 
 const std::vector<std::string> answerPieces{"The harness ", "copied a sentence ", "twice, ", "and this is its summary."};
@@ -223,6 +256,96 @@ TEST_F(OrvaneAppTest, TwoCopiedFilesOneUnreadableGiveAResultAndKeepTheSkippedNot
     const std::string& body = app.aiServer().requests()[0].body;
     EXPECT_NE(body.find("the harness reads this file"), std::string::npos);
     EXPECT_EQ(body.find("ELF"), std::string::npos);
+}
+
+TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoesToTheList)
+{
+    auto options = withKey();
+    options.preferences = [](AppPreferencesStore&) {};
+    options.beforeLaunch = [](OrvaneAppHarness& app) {
+        const auto applications = app.home() / ".local" / "share" / "applications";
+        std::filesystem::create_directories(applications);
+        std::ofstream(applications / "org.example.Kettle.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Kettle\nExec=kettle\n";
+    };
+    OrvaneAppHarness app(options);
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces, std::chrono::milliseconds(700)));
+
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "Kettles boil water.")),
+                          QString::fromStdString("org.nspasteboard.source=" + writeFile("source", "org.example.Kettle"))});
+
+    ASSERT_TRUE(waitUntil([] {
+        auto* status = visibleView<CompactOrvaneStatusView>();
+        return status && status->status().content == CompactOrvaneStatusModel::Content::indicator;
+    })) << "the compact slot shows the thinking indicator while the answer comes";
+    saveScreenshot("app-home-compact-indicator");
+
+    hoverCompactPanel();
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneTarrowRootView>() != nullptr; }));
+    OrvaneTarrowRootView& home = *visibleView<OrvaneTarrowRootView>();
+    const auto isStreaming = [&] {
+        for (const auto& [key, state] : app.runtime().model().generationStates()) {
+            const auto* processing = std::get_if<OrvaneGenerationState::Processing>(&state.value);
+            if (processing && !processing->partialText.empty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return isStreaming() && home.page() == OrvaneTarrowRootView::Page::detail; }))
+        << "while the answer streams the home shows it; page " << int(home.page());
+    saveScreenshot("app-home-streaming");
+
+    ASSERT_TRUE(waitUntil([&] { return !isStreaming() && !app.runtime().model().history().empty(); }));
+    EXPECT_EQ(home.page(), OrvaneTarrowRootView::Page::detail) << "the stored result stays open";
+    EXPECT_TRUE(waitUntil([&] { return app.appState().moduleBreadcrumb() == std::optional<std::string>("Kettle"); }))
+        << "the breadcrumb names the copy's source by its desktop entry";
+    saveScreenshot("app-home-result");
+
+    auto* bar = visibleView<TarrowTopBar>();
+    ASSERT_NE(bar, nullptr);
+    const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
+    xdotool({"mousemove", "--sync", QString::number(back.x()), QString::number(back.y())});
+    pause(300);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return home.page() == OrvaneTarrowRootView::Page::history; }))
+        << "the top bar's back returns to the list";
+    EXPECT_EQ(app.appState().moduleBreadcrumb(), std::nullopt);
+    saveScreenshot("app-home-list");
+}
+
+TEST_F(OrvaneAppTest, AListOfFiveHundredResultsScrolls)
+{
+    auto options = withKey();
+    options.beforeLaunch = [](OrvaneAppHarness& app) {
+        FileOrvaneHistoryStore store(app.historyFolder());
+        const Date start = Date::now().addingSeconds(-500.0 * 60);
+        for (int index = 0; index < 500; ++index) {
+            const Date date = start.addingSeconds(index * 60.0);
+            OrvaneOutput summary{.text = "Summary " + std::to_string(index), .generatedAt = date};
+            QCoro::waitFor(store.save(OrvaneHistoryItem(Uuid::random(), "Copied paragraph " + std::to_string(index),
+                                                        CopyMetadata{}, {std::move(summary)}, date)));
+        }
+    };
+    OrvaneAppHarness app(options);
+    ASSERT_TRUE(waitUntil([&] { return app.runtime().model().history().size() == 500; }));
+
+    hoverCompactPanel();
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneHistoryView>() != nullptr; }));
+    QScrollArea* list = visibleView<OrvaneHistoryView>()->scrollArea();
+    QScrollBar* scrollBar = list->verticalScrollBar();
+    ASSERT_GT(scrollBar->maximum(), 0);
+    const QPoint onList = list->viewport()->mapToGlobal(list->viewport()->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(onList.x()), QString::number(onList.y())});
+    pause(300);
+    for (int turn = 0; turn < 8; ++turn) {
+        xdotool({"click", "5"});
+    }
+    EXPECT_TRUE(waitUntil([&] { return scrollBar->value() > 0; })) << "the wheel scrolls the list";
+    EXPECT_EQ(app.tarrowState(), TarrowState::expanded);
+    saveScreenshot("app-home-500-scrolled");
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
