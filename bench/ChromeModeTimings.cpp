@@ -7,10 +7,9 @@
 //
 //   ChromeModeTimings [--changes N]
 #include "TarrowApp/AppDelegate.h"
+#include "PrivateXApplication.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/AppState.h"
-#include "XvfbServer.h"
-#include "linux/IdleThreadPool.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "TimingSamples.h"
 
@@ -107,13 +106,8 @@ int main(int argc, char** argv)
         }
     }
 
-    XvfbServer server(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true});
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    keepIdlePoolThreads();
+    PrivateXApplication session(argc, argv);
+    QApplication& application = session.application();
     QTemporaryDir folder;
     QElapsedTimer clock;
     clock.start();

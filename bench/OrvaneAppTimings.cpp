@@ -10,9 +10,9 @@
 //
 //   OrvaneAppTimings [--starts N] [--answers N] [--idle-seconds S]
 #include "IdleWakeups.h"
+#include "PrivateXApplication.h"
 #include "OrvaneAppHarness.h"
 #include "TimingSamples.h"
-#include "XvfbServer.h"
 
 #include "App/AppRuntime.h"
 #include "DoubleCopyKit/CopyMetadata.h"
@@ -26,7 +26,6 @@
 #include "Support/Subscription.h"
 #include "Support/Uuid.h"
 #include "TarrowKit/App/AppCoordinator.h"
-#include "linux/IdleThreadPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -147,13 +146,7 @@ int main(int argc, char** argv)
         }
     }
 
-    XvfbServer server(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true});
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    keepIdlePoolThreads();
+    PrivateXApplication session(argc, argv);
     QTemporaryDir folder;
 
     // The first start of the process, not counted among the starts below (it loads fonts, icons

@@ -7,10 +7,9 @@
 //
 //   PanelTimings [--idle-seconds S]
 #include "IdleWakeups.h"
+#include "PrivateXApplication.h"
 #include "PanelDemo.h"
 #include "TarrowSurface/TarrowPanel.h"
-#include "XvfbServer.h"
-#include "linux/IdleThreadPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,12 +117,7 @@ int main(int argc, char** argv)
         }
     }
 
-    XvfbServer server(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true});
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    QApplication application(argc, argv);
-    keepIdlePoolThreads();
+    PrivateXApplication session(argc, argv);
 
     PanelDemo demo(PanelDemo::Options{});
     QElapsedTimer timer;

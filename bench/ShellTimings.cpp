@@ -7,11 +7,10 @@
 //
 //   ShellTimings [--starts N] [--presses N] [--idle-seconds S]
 #include "DirectAreaViews.h"
+#include "PrivateXApplication.h"
 #include "IdleWakeups.h"
 #include "TarrowApp/AppDelegate.h"
 #include "TarrowApp/TarrowApp.h"
-#include "XvfbServer.h"
-#include "linux/IdleThreadPool.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "TimingSamples.h"
 
@@ -60,13 +59,7 @@ int main(int argc, char** argv)
         }
     }
 
-    XvfbServer server(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true});
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    keepIdlePoolThreads();
+    PrivateXApplication session(argc, argv);
     QTemporaryDir folder;
     QElapsedTimer clock;
     clock.start();
