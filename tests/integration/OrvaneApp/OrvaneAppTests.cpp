@@ -117,10 +117,11 @@ View* visibleView()
 // Moves the pointer onto the compact panel's status, as a person reaching for the panel does.
 void hoverCompactPanel()
 {
+    // Off the panel first: a pointer left there by an earlier test would have expanded it.
+    xdotool({"mousemove", "--sync", "5", "700"});
     ASSERT_TRUE(waitUntil([] { return visibleView<CompactOrvaneStatusView>() != nullptr; }));
     auto* status = visibleView<CompactOrvaneStatusView>();
     const QPoint centre = status->mapToGlobal(status->rect().center());
-    xdotool({"mousemove", "--sync", "5", "700"});
     xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
 }
 
@@ -131,6 +132,7 @@ protected:
     ~OrvaneAppTest() override
     {
         QProcess::execute("xdotool", {"keyup", "ctrl"});
+        QProcess::execute("xdotool", {"mousemove", "5", "700"});
         for (QProcess* owner : owners) {
             owner->terminate();
             owner->waitForFinished(3000);
@@ -269,7 +271,13 @@ TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoes
             << "[Desktop Entry]\nType=Application\nName=Kettle\nExec=kettle\n";
     };
     OrvaneAppHarness app(options);
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces, std::chrono::milliseconds(700)));
+    // Slow enough that the answer is still coming after the copy, the hover and the opening
+    // spring, however busy the machine.
+    std::vector<std::string> slowPieces;
+    for (int index = 0; index < 10; ++index) {
+        slowPieces.push_back("Piece " + std::to_string(index) + " of a slow answer. ");
+    }
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(slowPieces, std::chrono::milliseconds(1000)));
 
     copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "Kettles boil water.")),
                           QString::fromStdString("org.nspasteboard.source=" + writeFile("source", "org.example.Kettle"))});
