@@ -1,4 +1,5 @@
 #include "OrvaneAppHarness.h"
+#include "WaitUntil.h"
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
@@ -19,27 +20,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-bool runEventsUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer look;
-    look.start(20);
-    while (!condition()) {
-        if (elapsed.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // JSON text of `text`, for an event's content.
 std::string jsonString(const std::string& text)
@@ -169,7 +154,7 @@ void OrvaneAppHarness::launch(const Options& options)
             compactAt = started.nsecsElapsed();
         }
     });
-    if (!runEventsUntil([&] { return compactAt.has_value(); }, 20000)) {
+    if (!waitUntil([&] { return compactAt.has_value(); }, 20000)) {
         throw std::runtime_error("the panel did not become compact after the start");
     }
     startDuration_ = std::chrono::nanoseconds(*compactAt);
@@ -217,5 +202,5 @@ TarrowState OrvaneAppHarness::tarrowState()
 
 bool OrvaneAppHarness::waitForState(TarrowState state, int timeoutMs)
 {
-    return runEventsUntil([&] { return tarrowState() == state; }, timeoutMs);
+    return waitUntil([&] { return tarrowState() == state; }, timeoutMs);
 }
