@@ -2,6 +2,9 @@
 // 32 KB arriving in 2,000 pieces at a model's pace (one every 10 ms) through the 80 ms
 // coalescer the generation uses, as the application shows it; the same with every piece
 // shown, laid out and painted; the document alone; and a finished 32 KB answer shown at once.
+// Then long single blocks against plain paragraphs of the same size, each streamed in 400
+// pieces, every piece shown: one table, one list, one fenced block, and paragraphs whose code
+// spans hold "]:" (a Python slice). Each should cost at most 3 times the paragraphs.
 // A whole-process timing on the offscreen platform.
 
 #include "OrvaneCore/StreamedTextCoalescer.h"
@@ -50,6 +53,42 @@ std::string answer(std::size_t bytes)
         text += "> A quoted note that ends the section " + number + ".\n\n";
     }
     text.resize(bytes);
+    return text;
+}
+
+// About `bytes` bytes of one kind of block, as a model writes it.
+enum class BlockKind { paragraphs, table, list, fence, slices };
+
+std::string blocks(BlockKind kind, std::size_t bytes)
+{
+    std::string text;
+    if (kind == BlockKind::table) {
+        text = "| Row | Setting | Value | Effect |\n|---|---|---:|---|\n";
+    } else if (kind == BlockKind::fence) {
+        text = "```python\n";
+    }
+    for (int index = 1; text.size() < bytes; ++index) {
+        const std::string number = std::to_string(index);
+        switch (kind) {
+        case BlockKind::paragraphs:
+            text += "Paragraph " + number + " says *why* the change matters, and `config.yaml` holds the "
+                    "setting for it.\n\n";
+            break;
+        case BlockKind::table:
+            text += "| " + number + " | `cache.size` | " + number + "0 | keeps **more** answers around for the next request, until the store is full |\n";
+            break;
+        case BlockKind::list:
+            text += "- Item " + number + " says *why* the change matters, and `config.yaml` holds the setting for it\n";
+            break;
+        case BlockKind::fence:
+            text += "    total_" + number + " = sum(value * " + number + " for value in values[1:])\n";
+            break;
+        case BlockKind::slices:
+            text += "Paragraph " + number + " loops `for item in items[1:]:` and *drops* the first, as "
+                    "`{k[0]: v}` keys.\n\n";
+            break;
+        }
+    }
     return text;
 }
 
@@ -157,11 +196,41 @@ int main(int argc, char** argv)
         finished = std::min(finished, threadCpuSeconds() - start);
     }
 
+    // Long blocks against paragraphs, each 32 KB in 400 pieces, every piece shown (the stream
+    // at a model's pace is about as many coalesced updates).
+    struct Stream {
+        const char* name;
+        BlockKind kind;
+        double seconds = 0;
+    };
+    Stream streams[] = {{"paragraphs", BlockKind::paragraphs}, {"one table", BlockKind::table},
+                        {"one list", BlockKind::list}, {"one fenced block", BlockKind::fence},
+                        {"paragraphs with \"]:\" in code", BlockKind::slices}};
+    constexpr int blockPieces = 400;
+    for (Stream& stream : streams) {
+        const std::string blockText = blocks(stream.kind, 32 * 1024);
+        OutputView view;
+        const double start = threadCpuSeconds();
+        for (int piece = 1; piece <= blockPieces; ++piece) {
+            view.markdown->showMarkdown(
+                std::string_view(blockText).substr(0, blockText.size() * piece / blockPieces));
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }
+        stream.seconds = threadCpuSeconds() - start;
+    }
+
     std::printf("Markdown: 32 KB in %d pieces, 10 ms apart, through the 80 ms coalescer: %.3f s main-thread CPU "
                 "for %d renders (goal 0.5 s)\n",
                 pieces, coalesced, renders);
     std::printf("Markdown: every piece shown, laid out and painted: %.3f s main-thread CPU\n", streamed);
     std::printf("Markdown: the pieces into a document alone: %.3f s, with its layout: %.3f s\n", built, laidOut);
     std::printf("Markdown: a finished 32 KB result: %.1f ms main-thread CPU (goal 30 ms)\n", finished * 1000);
+    for (const Stream& stream : streams) {
+        std::printf("Markdown: %s, 32 KB in %d pieces, every piece shown: %.3f s main-thread CPU, %.1f ms a "
+                    "piece, %.1f× the paragraphs (goal at most 3×)\n",
+                    stream.name, blockPieces, stream.seconds, stream.seconds * 1000 / blockPieces,
+                    stream.seconds / streams[0].seconds);
+    }
     return 0;
 }

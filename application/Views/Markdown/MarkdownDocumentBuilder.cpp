@@ -20,6 +20,8 @@ namespace {
 
 constexpr unsigned parserFlags = MD_DIALECT_GITHUB | MD_FLAG_LATEXMATHSPANS | MD_FLAG_NOHTML;
 constexpr double headingScales[] = {1.5, 1.3, 1.15, 1.05, 1.0, 0.95};
+// What a NUL in the text shows as, wherever it stands.
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -49,10 +51,46 @@ std::size_t lineStartOf(std::string_view text, std::size_t offset)
     return lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
 }
 
+// Whether a line of `text` may start a link reference definition, which can change links
+// anywhere: after its indentation and any quote or list marks, a "[" whose label closes with
+// "]:" within the longest label. A "]:" elsewhere (a slice in code) defines nothing.
+bool mayHoldReferenceDefinition(std::string_view text)
+{
+    constexpr std::size_t longestLabel = 999;
+    std::size_t close = text.find("]:");
+    for (std::size_t line = 0; close != std::string_view::npos && line < text.size();) {
+        std::size_t lineEnd = text.find('\n', line);
+        lineEnd = lineEnd == std::string_view::npos ? text.size() : lineEnd;
+        std::size_t index = line;
+        while (index < lineEnd) {
+            if (isBlank(text[index]) || text[index] == '>') {
+                ++index;
+            } else if (startsListItem(text, index)) {
+                while (index < lineEnd && !isBlank(text[index])) {
+                    ++index;
+                }
+            } else {
+                break;
+            }
+        }
+        if (index < lineEnd && text[index] == '[') {
+            while (close != std::string_view::npos && close < index) {
+                close = text.find("]:", close + 1);
+            }
+            if (close != std::string_view::npos && close - index <= longestLabel + 1) {
+                return true;
+            }
+        }
+        line = lineEnd + 1;
+    }
+    return false;
+}
+
 // What the parser told of a top-level block, enough to tell whether a run may start there.
 struct TopLevelBlockKind {
     bool isList = false;
     bool isFencedCode = false;
+    bool isTable = false;
     bool followsList = false;
 };
 
@@ -97,7 +135,7 @@ QString attributeText(const MD_ATTRIBUTE& attribute)
                                     attribute.substr_offsets[index + 1] - attribute.substr_offsets[index]);
         switch (attribute.substr_types[index]) {
         case MD_TEXT_ENTITY: text += decodeHtmlCharacterReference(part).value_or(std::string(part)); break;
-        case MD_TEXT_NULLCHAR: text += "\xEF\xBF\xBD"; break;
+        case MD_TEXT_NULLCHAR: text += replacementCharacter; break;
         default: text += part; break;
         }
     }
@@ -116,6 +154,19 @@ QString linkTarget(QString href)
     return href;
 }
 
+using OpenBlockResume = MarkdownDocumentBuilder::OpenBlockResume;
+
+// The converted text of a fenced block's code: its last line end dropped, lines kept in one block.
+QString codeBlockText(std::string_view code, bool isWhole)
+{
+    QString text = QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()));
+    if (isWhole && text.endsWith('\n')) {
+        text.chop(1);
+    }
+    text.replace('\n', QChar::LineSeparator);
+    return text;
+}
+
 // One parse of a stretch of the text into the document, at the end of what is there.
 class RenderPass {
 public:
@@ -127,12 +178,27 @@ public:
         QTextCharFormat precedingCharFormat;
         std::optional<std::size_t> firstTextOffset; // in the whole text, when the parser pointed into it
         bool sawText = false;
+        bool resumed = false; // begun by an earlier pass: nothing here tells where
     };
 
+    // Where the last top-level block could be resumed by the next pass.
+    struct ResumePoint {
+        OpenBlockResume resume;
+        int documentPosition = 0;
+        bool startsInEmptyBlock = false;
+        QTextBlockFormat precedingBlockFormat;
+        QTextCharFormat precedingCharFormat;
+    };
+
+    enum class Outcome { rendered, failed, resumeMismatch };
+
     RenderPass(QTextDocument& document, const MarkdownDocumentStyle& style, std::string_view text,
-               std::size_t start, bool startsInEmptyBlock, bool isDocumentStart)
-        : cursor_(&document), style_(style), direction_(style.direction), text_(text), start_(start),
-          currentBlockIsEmpty_(startsInEmptyBlock), firstLeafPending_(isDocumentStart)
+               std::size_t start, bool startsInEmptyBlock, bool isDocumentStart, const OpenBlockResume& resume,
+               const QTextBlockFormat& resumedBlockFormat, const QTextCharFormat& resumedCharFormat)
+        : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text),
+          start_(start), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
+          firstLeafPending_(isDocumentStart), resume_(resume), resumedBlockFormat_(resumedBlockFormat),
+          resumedCharFormat_(resumedCharFormat)
     {
         cursor_.movePosition(QTextCursor::End);
         QTextCharFormat base;
@@ -143,11 +209,11 @@ public:
         monospaceFamily_ = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     }
 
-    bool run()
+    Outcome run()
     {
         const std::string_view tail = text_.substr(start_);
         if (tail.size() > std::numeric_limits<MD_SIZE>::max()) {
-            return false;
+            return Outcome::failed;
         }
         MD_PARSER parser{};
         parser.flags = parserFlags;
@@ -167,10 +233,61 @@ public:
             return static_cast<RenderPass*>(self)->guarded(
                 [&](RenderPass& pass) { pass.addText(type, std::string_view(text, size)); });
         };
-        return md_parse(tail.data(), static_cast<MD_SIZE>(tail.size()), &parser, this) == 0;
+        const bool parsed = md_parse(tail.data(), static_cast<MD_SIZE>(tail.size()), &parser, this) == 0;
+        if (resumeMismatch_ || (parsed && resume_.kind != OpenBlockResume::Kind::none && !resumedBlockSeen_)) {
+            return Outcome::resumeMismatch;
+        }
+        return parsed ? Outcome::rendered : Outcome::failed;
     }
 
     const std::vector<TopLevelBlock>& topLevelBlocks() const { return topLevelBlocks_; }
+
+    // Where the next pass may resume inside the last top-level block: after all but the last
+    // row of a table, before the last item of a list whose first line is complete (the items
+    // before it are finished then), or after all but the last complete line of fenced code.
+    std::optional<ResumePoint> resumePoint() const
+    {
+        if (topLevelBlocks_.empty()) {
+            return std::nullopt;
+        }
+        const TopLevelBlockKind kind = topLevelBlocks_.back().kind;
+        if (kind.isTable && lastTable_.rows - 1 > lastTable_.headRows) {
+            return ResumePoint{{OpenBlockResume::Kind::table, lastTable_.rows - 1, 0, lastTable_.anchor},
+                               0, true, lastTable_.afterBlockFormat, lastTable_.afterCharFormat};
+        }
+        if (kind.isList) {
+            for (std::size_t index = topItems_.size(); index-- > 1;) {
+                const TopItem& item = topItems_[index];
+                if (!item.written) {
+                    break;
+                }
+                if (item.firstTextOffset && text_.find('\n', *item.firstTextOffset) != std::string_view::npos) {
+                    return ResumePoint{{OpenBlockResume::Kind::list, static_cast<int>(index), 0, topListAnchor_},
+                                       item.documentPosition, item.startsInEmptyBlock, item.blockFormat,
+                                       item.charFormat};
+                }
+            }
+            return std::nullopt;
+        }
+        if (kind.isFencedCode && lastCode_.topLevel) {
+            // The parser ends even an unfinished last line with a line end, and that line may
+            // still turn into the closing fence, whose line end before it is then dropped: the
+            // two last line ends are not final.
+            std::size_t keptLineEnd = lastCode_.text.size();
+            for (int lineEnds = 0; lineEnds < 3; ++lineEnds) {
+                keptLineEnd = keptLineEnd == 0 ? std::string::npos : lastCode_.text.rfind('\n', keptLineEnd - 1);
+                if (keptLineEnd == std::string::npos) {
+                    return std::nullopt;
+                }
+            }
+            const std::size_t kept = keptLineEnd + 1;
+            const int position =
+                lastCode_.start + static_cast<int>(codeBlockText(std::string_view(lastCode_.text).substr(0, kept), false).size());
+            return ResumePoint{{OpenBlockResume::Kind::fence, 0, kept, lastCode_.start}, position, false,
+                               lastCode_.blockFormat, lastCode_.charFormat};
+        }
+        return std::nullopt;
+    }
 
 private:
     struct ListLevel {
@@ -178,6 +295,32 @@ private:
         QTextList* list = nullptr;
         std::optional<int> nextNumber; // numbers written as text
         char delimiter = '.';
+    };
+
+    struct ResumeMismatch {};
+
+    // The last top-level table, list items and fenced block seen, for resumePoint().
+    struct TableRecord {
+        int rows = 0;
+        int headRows = 0;
+        int anchor = 0;
+        QTextBlockFormat afterBlockFormat;
+        QTextCharFormat afterCharFormat;
+    };
+    struct TopItem {
+        bool written = false;
+        int documentPosition = 0;
+        bool startsInEmptyBlock = false;
+        QTextBlockFormat blockFormat;
+        QTextCharFormat charFormat;
+        std::optional<std::size_t> firstTextOffset;
+    };
+    struct CodeRecord {
+        bool topLevel = false;
+        int start = 0;
+        std::string text;
+        QTextBlockFormat blockFormat;
+        QTextCharFormat charFormat;
     };
 
     template <typename Action>
@@ -194,14 +337,24 @@ private:
     void enterBlock(MD_BLOCKTYPE type, void* detail)
     {
         ++depth_;
+        bool resumesHere = false;
         if (depth_ == 2) { // the document's own block is depth 1
             TopLevelBlockKind kind;
             kind.isList = type == MD_BLOCK_UL || type == MD_BLOCK_OL;
             kind.isFencedCode = type == MD_BLOCK_CODE && static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->fence_char != 0;
+            kind.isTable = type == MD_BLOCK_TABLE;
             kind.followsList = !topLevelBlocks_.empty() && topLevelBlocks_.back().kind.isList;
+            resumesHere = topLevelBlocks_.empty() && resume_.kind != OpenBlockResume::Kind::none;
             topLevelBlocks_.push_back({cursor_.position(), currentBlockIsEmpty_, kind, cursor_.blockFormat(),
-                                       cursor_.blockCharFormat(), std::nullopt, false});
+                                       cursor_.blockCharFormat(), std::nullopt, false, resumesHere});
             topLevelLeafPending_ = true;
+            topItems_.clear();
+            if (resumesHere) {
+                enterResumedBlock(kind);
+            }
+        }
+        if (depth_ == 3 && lists_.size() == 1 && type == MD_BLOCK_LI && quoteDepth_ == 0) {
+            enterTopLevelItem();
         }
         switch (type) {
         case MD_BLOCK_DOC: break;
@@ -230,7 +383,14 @@ private:
             }
             format.setIndent(indentLevel() + 1);
             level.format = format;
+            if (lists_.empty()) {
+                outerListIsTopLevel_ = depth_ == 2;
+            }
             lists_.push_back(level);
+            if (resumesHere) {
+                listResumed_ = true;
+                writes_ = resume_.keptUnits == 0;
+            }
             break;
         }
         case MD_BLOCK_LI: {
@@ -268,12 +428,19 @@ private:
         }
         case MD_BLOCK_CODE: {
             charFormats_.push_back(monospaced(charFormats_.back()));
+            codeText_.clear();
+            inCodeBlock_ = true;
+            if (resumesHere) {
+                // The block and its kept lines are there: the code goes on after them.
+                lastCode_ = {true, resume_.anchorPosition, {}, resumedBlockFormat_, resumedCharFormat_};
+                blockOpen_ = true;
+                break;
+            }
             QTextBlockFormat block = blockFormat();
             block.setBackground(style_.codeBackground);
             block.setNonBreakableLines(false);
             startBlock(block);
-            codeText_.clear();
-            inCodeBlock_ = true;
+            lastCode_ = {depth_ == 2, cursor_.position(), {}, cursor_.blockFormat(), cursor_.blockCharFormat()};
             break;
         }
         case MD_BLOCK_HTML:
@@ -300,6 +467,10 @@ private:
             break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
+            if (!writes_ && depth_ == 2) { // the list ended before its kept items did
+                resumeMismatch_ = true;
+                throw ResumeMismatch{};
+            }
             lists_.pop_back();
             blockOpen_ = false;
             break;
@@ -312,12 +483,20 @@ private:
             blockOpen_ = false;
             break;
         case MD_BLOCK_CODE: {
-            QString code = QString::fromStdString(codeText_);
-            if (code.endsWith('\n')) {
-                code.chop(1);
+            std::string_view code = codeText_;
+            if (depth_ == 2 && topLevelBlocks_.back().resumed) {
+                if (resume_.keptCodeBytes > code.size()) {
+                    resumeMismatch_ = true;
+                    throw ResumeMismatch{};
+                }
+                code.remove_prefix(resume_.keptCodeBytes);
             }
-            code.replace('\n', QChar::LineSeparator);
-            cursor_.insertText(code, charFormats_.back());
+            if (writes_) {
+                cursor_.insertText(codeBlockText(code, true), charFormats_.back());
+            }
+            if (lastCode_.topLevel && depth_ == 2) {
+                lastCode_.text = codeText_;
+            }
             charFormats_.pop_back();
             inCodeBlock_ = false;
             blockOpen_ = false;
@@ -405,10 +584,24 @@ private:
     void addText(MD_TEXTTYPE type, std::string_view text)
     {
         noteText(text);
-        if (inMath_) {
-            if (text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) {
-                mathEnd_ = static_cast<std::size_t>(text.data() - text_.data()) + text.size();
+        if (!topItems_.empty() && !topItems_.back().firstTextOffset && text.data() >= text_.data() &&
+            text.data() < text_.data() + text_.size()) {
+            topItems_.back().firstTextOffset = static_cast<std::size_t>(text.data() - text_.data());
+        }
+        if (inMath_ && text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) {
+            mathEnd_ = static_cast<std::size_t>(text.data() - text_.data()) + text.size();
+        }
+        // A NUL shows as the replacement character; the parser hands code and math over with theirs.
+        std::string replaced;
+        if (type == MD_TEXT_NULLCHAR) {
+            text = replacementCharacter;
+        } else if (text.find('\0') != std::string_view::npos) {
+            for (const char c : text) {
+                replaced += c == '\0' ? replacementCharacter : std::string_view(&c, 1);
             }
+            text = replaced;
+        }
+        if (inMath_) {
             mathText_ += type == MD_TEXT_SOFTBR ? std::string_view(" ") : text;
             return;
         }
@@ -420,8 +613,8 @@ private:
         case MD_TEXT_NORMAL:
         case MD_TEXT_CODE:
         case MD_TEXT_HTML:
-        case MD_TEXT_LATEXMATH: insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), charFormats_.back()); break;
-        case MD_TEXT_NULLCHAR: insertText(QString(QChar::ReplacementCharacter), charFormats_.back()); break;
+        case MD_TEXT_LATEXMATH:
+        case MD_TEXT_NULLCHAR: insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), charFormats_.back()); break;
         case MD_TEXT_BR: insertText(QString(QChar::LineSeparator), charFormats_.back()); break;
         case MD_TEXT_SOFTBR: insertText(" ", charFormats_.back()); break;
         case MD_TEXT_ENTITY:
@@ -452,7 +645,53 @@ private:
         if (!blockOpen_) {
             startBlock(blockFormat());
         }
-        cursor_.insertText(text, format);
+        if (writes_) {
+            cursor_.insertText(text, format);
+        }
+    }
+
+    // The first top-level block of a resumed pass: check it is the block the resume was made
+    // for; what it wrote before counts as written.
+    void enterResumedBlock(TopLevelBlockKind kind)
+    {
+        const bool matches = resume_.kind == OpenBlockResume::Kind::table  ? kind.isTable
+                             : resume_.kind == OpenBlockResume::Kind::list ? kind.isList
+                                                                           : kind.isFencedCode;
+        if (!matches) {
+            resumeMismatch_ = true;
+            throw ResumeMismatch{};
+        }
+        resumedBlockSeen_ = true;
+        firstLeafPending_ = false;
+        topLevelLeafPending_ = false;
+    }
+
+    // An item of a top-level list: where it starts, and in a resumed list, whether it is kept.
+    void enterTopLevelItem()
+    {
+        const int index = static_cast<int>(topItems_.size());
+        if (listResumed_ && index == resume_.keptUnits) {
+            // The first item not kept: writing goes on after the kept ones.
+            writes_ = true;
+            ListLevel& level = lists_.back();
+            if (!level.nextNumber) {
+                QTextCursor anchor(&document_);
+                anchor.setPosition(resume_.anchorPosition);
+                level.list = anchor.block().textList();
+                if (level.list == nullptr) {
+                    resumeMismatch_ = true;
+                    throw ResumeMismatch{};
+                }
+            }
+            currentBlockIsEmpty_ = startsInEmptyBlock_;
+            topListAnchor_ = resume_.anchorPosition;
+        }
+        if (writes_) {
+            topItems_.push_back({true, cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
+                                 cursor_.blockCharFormat(), std::nullopt});
+        } else {
+            topItems_.push_back({});
+        }
     }
 
     int indentLevel() const { return quoteDepth_ + static_cast<int>(lists_.size()); }
@@ -494,6 +733,17 @@ private:
         }
         firstLeafPending_ = false;
         topLevelLeafPending_ = false;
+        if (!writes_) {
+            // A kept item: only what later items count on.
+            if (startsItem && lists_.back().nextNumber) {
+                ++*lists_.back().nextNumber;
+            }
+            if (startsItem) {
+                itemPending_ = false;
+            }
+            blockOpen_ = true;
+            return;
+        }
         if (currentBlockIsEmpty_) {
             cursor_.setBlockFormat(format);
             cursor_.setBlockCharFormat(charFormats_.back());
@@ -516,6 +766,9 @@ private:
             ListLevel& level = lists_.back();
             if (level.list == nullptr) {
                 level.list = cursor_.createList(level.format);
+                if (lists_.size() == 1 && outerListIsTopLevel_) {
+                    topListAnchor_ = cursor_.block().position();
+                }
             } else {
                 level.list->add(cursor_.block());
             }
@@ -526,6 +779,38 @@ private:
 
     void enterTable(const MD_BLOCK_TABLE_DETAIL& detail)
     {
+        const int rows = std::max(1, static_cast<int>(detail.head_row_count + detail.body_row_count));
+        const int columns = std::max(1, static_cast<int>(detail.col_count));
+        const bool topLevel = depth_ == 2;
+        if (topLevel) {
+            lastTable_ = {rows, static_cast<int>(detail.head_row_count), 0, {}, {}};
+        }
+        inTable_ = true;
+        tableRow_ = -1;
+        tableColumn_ = -1;
+        cellValid_ = false;
+        keptRows_ = 0;
+        if (!writes_) {
+            table_ = nullptr;
+            return;
+        }
+        if (topLevel && topLevelBlocks_.back().resumed) {
+            // The head and the kept rows are there: rows are added for the rest.
+            QTextCursor anchor(&document_);
+            anchor.setPosition(resume_.anchorPosition);
+            table_ = anchor.currentTable();
+            if (table_ == nullptr || table_->rows() != resume_.keptUnits || rows < resume_.keptUnits ||
+                table_->columns() != columns) {
+                resumeMismatch_ = true;
+                throw ResumeMismatch{};
+            }
+            if (rows > table_->rows()) {
+                table_->appendRows(rows - table_->rows());
+            }
+            keptRows_ = resume_.keptUnits;
+            lastTable_.anchor = resume_.anchorPosition;
+            return;
+        }
         // A table stands after a block of its own; that one takes no room.
         QTextBlockFormat holder = blockFormat();
         holder.setLineHeight(0, QTextBlockFormat::FixedHeight);
@@ -549,13 +834,10 @@ private:
         format.setAlignment(ContentDirectionLayout(direction_).alignment());
         firstLeafPending_ = false;
         topLevelLeafPending_ = false;
-        const int rows = std::max(1, static_cast<int>(detail.head_row_count + detail.body_row_count));
-        const int columns = std::max(1, static_cast<int>(detail.col_count));
         table_ = cursor_.insertTable(rows, columns, format);
-        inTable_ = true;
-        tableRow_ = -1;
-        tableColumn_ = -1;
-        cellValid_ = false;
+        if (topLevel) {
+            lastTable_.anchor = table_->firstPosition();
+        }
     }
 
     void enterCell(MD_BLOCKTYPE type, const MD_BLOCK_TD_DETAIL& detail)
@@ -566,7 +848,8 @@ private:
             format.setFontWeight(QFont::DemiBold);
             charFormats_.push_back(format);
         }
-        const QTextTableCell cell = table_ != nullptr ? table_->cellAt(tableRow_, tableColumn_) : QTextTableCell();
+        const QTextTableCell cell = table_ != nullptr && tableRow_ >= keptRows_ ? table_->cellAt(tableRow_, tableColumn_)
+                                                                                 : QTextTableCell();
         cellValid_ = cell.isValid();
         if (!cellValid_) {
             blockOpen_ = true; // nothing of this cell is shown
@@ -591,21 +874,41 @@ private:
         if (table_ != nullptr) {
             cursor_ = table_->lastCursorPosition();
             cursor_.movePosition(QTextCursor::NextBlock);
+            if (depth_ == 2) {
+                lastTable_.afterBlockFormat = cursor_.blockFormat();
+                lastTable_.afterCharFormat = cursor_.blockCharFormat();
+            }
         }
         table_ = nullptr;
+        keptRows_ = 0;
         inTable_ = false;
         cellValid_ = false;
         currentBlockIsEmpty_ = true;
         blockOpen_ = false;
     }
 
+    QTextDocument& document_;
     QTextCursor cursor_;
     const MarkdownDocumentStyle& style_;
     ContentWritingDirection direction_;
     std::string_view text_;
     std::size_t start_;
     bool currentBlockIsEmpty_;
+    bool startsInEmptyBlock_;
     bool firstLeafPending_;
+    OpenBlockResume resume_;
+    QTextBlockFormat resumedBlockFormat_;
+    QTextCharFormat resumedCharFormat_;
+    bool resumedBlockSeen_ = false;
+    bool resumeMismatch_ = false;
+    bool listResumed_ = false;
+    bool writes_ = true; // false while the parse goes over a resumed list's kept items
+    int keptRows_ = 0;
+    TableRecord lastTable_;
+    std::vector<TopItem> topItems_;
+    int topListAnchor_ = 0;
+    bool outerListIsTopLevel_ = false;
+    CodeRecord lastCode_;
     bool topLevelLeafPending_ = false;
     double spacing_ = 8;
     QString monospaceFamily_;
@@ -656,7 +959,7 @@ void MarkdownDocumentBuilder::setMarkdown(std::string_view markdown)
         return;
     }
     // A reference definition anywhere may change links anywhere: such a text is parsed whole.
-    const bool settles = markdown.find("]:") == std::string_view::npos;
+    const bool settles = !mayHoldReferenceDefinition(markdown);
     markdown_.assign(markdown);
     if (!extends || !settles) {
         segments_.assign(1, Segment{});
@@ -678,6 +981,26 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
         option.setTextDirection(direction.layoutDirection());
         option.setAlignment(direction.alignment());
         document_.setDefaultTextOption(option);
+    } else if (segment.resume.kind == OpenBlockResume::Kind::table) {
+        // The table keeps its head and kept rows; the rest of it and all after it go.
+        cursor.setPosition(segment.resume.anchorPosition);
+        QTextTable* table = cursor.currentTable();
+        if (table == nullptr || table->rows() < segment.resume.keptUnits) {
+            cursor.endEditBlock();
+            segments_.assign(1, Segment{});
+            renderFromLastSegment(settles);
+            return;
+        }
+        if (table->rows() > segment.resume.keptUnits) {
+            table->removeRows(segment.resume.keptUnits, table->rows() - segment.resume.keptUnits);
+        }
+        QTextCursor afterTable = table->lastCursorPosition();
+        afterTable.movePosition(QTextCursor::NextBlock);
+        cursor.setPosition(afterTable.position());
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(segment.precedingBlockFormat);
+        cursor.setBlockCharFormat(segment.precedingCharFormat);
     } else {
         cursor.setPosition(segment.documentPosition);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -688,24 +1011,48 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
         }
     }
     RenderPass pass(document_, style_, markdown_, segment.sourceStart, segment.startsInEmptyBlock,
-                    segments_.size() == 1);
-    if (!pass.run()) {
+                    segments_.size() == 1, segment.resume, segment.precedingBlockFormat, segment.precedingCharFormat);
+    const RenderPass::Outcome outcome = pass.run();
+    if (outcome == RenderPass::Outcome::resumeMismatch) {
+        // Not the block the resume was made for: everything again.
+        cursor.endEditBlock();
+        segments_.assign(1, Segment{});
+        renderFromLastSegment(settles);
+        return;
+    }
+    if (outcome == RenderPass::Outcome::failed) {
         // The parser gave up (out of memory, or a text longer than it takes): the whole text
         // shows as written, and the next text is rendered from the start.
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
         cursor.setBlockFormat(QTextBlockFormat());
-        cursor.insertText(QString::fromUtf8(markdown_.data(), static_cast<qsizetype>(markdown_.size())));
+        QString written = QString::fromUtf8(markdown_.data(), static_cast<qsizetype>(markdown_.size()));
+        written.replace(QChar(0), QChar::ReplacementCharacter);
+        cursor.insertText(written);
         segments_.assign(1, Segment{});
     } else if (settles) {
-        for (const RenderPass::TopLevelBlock& block : pass.topLevelBlocks()) {
-            if (!block.firstTextOffset) {
+        if (segments_.back().resume.kind != OpenBlockResume::Kind::none) {
+            segments_.pop_back();
+        }
+        // The last block may be resumed when it is the first the parse from the last run meets.
+        const std::vector<RenderPass::TopLevelBlock>& blocks = pass.topLevelBlocks();
+        std::size_t firstBlockOfLastRun = 0;
+        for (std::size_t index = 0; index < blocks.size(); ++index) {
+            const RenderPass::TopLevelBlock& block = blocks[index];
+            if (!block.firstTextOffset || block.resumed) {
                 continue;
             }
             const std::optional<std::size_t> start = settledLineStart(markdown_, *block.firstTextOffset, block.kind);
             if (start && *start > segments_.back().sourceStart) {
                 segments_.push_back({*start, block.documentPosition, block.startsInEmptyBlock,
-                                     block.precedingBlockFormat, block.precedingCharFormat});
+                                     block.precedingBlockFormat, block.precedingCharFormat, {}});
+                firstBlockOfLastRun = index;
+            }
+        }
+        if (!blocks.empty() && firstBlockOfLastRun == blocks.size() - 1) {
+            if (const std::optional<RenderPass::ResumePoint> point = pass.resumePoint()) {
+                segments_.push_back({segments_.back().sourceStart, point->documentPosition, point->startsInEmptyBlock,
+                                     point->precedingBlockFormat, point->precedingCharFormat, point->resume});
             }
         }
     }

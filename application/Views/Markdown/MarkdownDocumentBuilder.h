@@ -16,9 +16,12 @@ class QTextDocument;
 //
 // Text that extends what is shown keeps every settled block and parses only the tail, in one
 // edit block. A block is settled once a later line starts a new top-level block after a blank
-// line (and is no list item, which could still join the list above). A text that may hold a
-// reference definition (anything with "]:"), a shorter or different text, or a new style
-// renders everything again. Either way the document is the same as a fresh render.
+// line (and is no list item, which could still join the list above). Inside the last block,
+// a table's rows, a list's items and a fenced block's lines settle once a later row, item or
+// line has begun: the block is parsed again, but only what follows them is written. A text
+// that may hold a reference definition (a line that opens a label closed by "]:"), a shorter
+// or different text, or a new style renders everything again. Either way the document is the
+// same as a fresh render.
 //
 // A `$` opens math only before a non-space and closes only after a non-space and not before a
 // digit; otherwise the dollars show as written ("I paid $5 and then $10.").
@@ -36,17 +39,33 @@ public:
     // Where the last update started parsing, in bytes of the text (0: everything again).
     std::size_t lastParseStart() const { return lastParseStart_; }
 
+    // Where a parse resumes inside the first top-level block it meets: the finished rows of a
+    // table, items of a list or lines of a fenced block, already in the document, are parsed
+    // again but not written again.
+    struct OpenBlockResume {
+        enum class Kind { none, table, list, fence };
+        Kind kind = Kind::none;
+        int keptUnits = 0; // table rows (the head's included) or list items
+        std::size_t keptCodeBytes = 0; // of a fenced block's code
+        int anchorPosition = 0; // a table's first cell, a list's first item, the code's first character
+
+        bool operator==(const OpenBlockResume&) const = default;
+    };
+
 private:
     // A run of top-level blocks from `sourceStart` on, which later text cannot change; it
     // begins at `documentPosition`, in the empty block left there or in a new block after the
     // one that ends there. Removing the run's text merges that block with the run's last, so
     // its formats are kept to be given back.
+    // A resumed segment keeps the document up to `documentPosition` (for a table: its kept
+    // rows, and the preceding formats are the block's after the table).
     struct Segment {
         std::size_t sourceStart = 0;
         int documentPosition = 0;
         bool startsInEmptyBlock = true;
         QTextBlockFormat precedingBlockFormat;
         QTextCharFormat precedingCharFormat;
+        OpenBlockResume resume;
     };
 
     void renderFromLastSegment(bool settles);

@@ -72,6 +72,11 @@ const std::map<char, std::string_view>& doubleStruck()
     return table;
 }
 
+// Groups, scripts and command arguments nest at most this deep; real formulas stay far below.
+constexpr int maximumNesting = 100;
+
+struct NestedTooDeeply {};
+
 class Converter {
 public:
     explicit Converter(std::string_view text) : text_(text) {}
@@ -97,7 +102,19 @@ public:
     }
 
 private:
+    // Every nesting passes through here: groups, script and command arguments.
     std::string atom()
+    {
+        if (depth_ >= maximumNesting) {
+            throw NestedTooDeeply{};
+        }
+        ++depth_;
+        std::string out = flatAtom();
+        --depth_;
+        return out;
+    }
+
+    std::string flatAtom()
     {
         const char c = text_[index_];
         if (c == '{') {
@@ -244,11 +261,16 @@ private:
 
     std::string_view text_;
     std::size_t index_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace
 
 std::string MarkdownMathText::unicode(std::string_view latex)
 {
-    return Converter(latex).all();
+    try {
+        return Converter(latex).all();
+    } catch (const NestedTooDeeply&) {
+        return std::string(latex);
+    }
 }

@@ -86,7 +86,30 @@ bool OrvaneMarkdownView::openLink(const QUrl& url)
     if (!opensLink(url)) {
         return false;
     }
-    return browser_.open(url.toEncoded().toStdString());
+    return browser_.open(withoutAttachments(url).toEncoded().toStdString());
+}
+
+QUrl OrvaneMarkdownView::withoutAttachments(const QUrl& url)
+{
+    if (url.scheme().compare("mailto", Qt::CaseInsensitive) != 0 || !url.hasQuery()) {
+        return url;
+    }
+    // A mail program attaches the files a link names: an answer may suggest a mail, never its
+    // attachments. The other fields stay as written.
+    QStringList kept;
+    for (const QString& field : url.query(QUrl::FullyEncoded).split('&')) {
+        const QString name = QUrl::fromPercentEncoding(field.section('=', 0, 0).toUtf8()).trimmed().toLower();
+        if (name != "attach" && name != "attachment") {
+            kept.push_back(field);
+        }
+    }
+    QUrl cleaned = url;
+    if (kept.isEmpty()) {
+        cleaned.setQuery(QString());
+    } else {
+        cleaned.setQuery(kept.join('&'), QUrl::StrictMode);
+    }
+    return cleaned;
 }
 
 int OrvaneMarkdownView::heightForWidth(int width) const

@@ -13,7 +13,8 @@ class BrowserOpening;
 // Shows a result's Markdown: a frameless text view as tall as its document, so the scroll
 // view around it does the scrolling. It loads nothing (an image shows its description), keeps
 // no undo history, and lets the text be selected only once the result is finished. A click
-// on a link opens http, https and mailto links, and only those, in the person's browser.
+// on a link opens http, https and mailto links, and only those, in the person's browser;
+// a mail link loses what it would attach.
 class OrvaneMarkdownView final : public QTextBrowser {
 public:
     explicit OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent = nullptr);
@@ -36,7 +37,8 @@ public:
 
     // Whether a click on a link to `url` opens it.
     static bool opensLink(const QUrl& url);
-    // Opens `url` when it may be opened; whether it was handed to the browser.
+    // Opens `url` when it may be opened, a mailto link without the files it would attach;
+    // whether it was handed to the browser.
     bool openLink(const QUrl& url);
 
     bool hasHeightForWidth() const override { return true; }
@@ -49,6 +51,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    static QUrl withoutAttachments(const QUrl& url);
+
     BrowserOpening& browser_;
     MarkdownDocumentBuilder builder_;
     bool finished_ = false;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 MarkdownDocumentStyle testStyle(ContentWritingDirection direction = ContentWritingDirection::leftToRight)
@@ -62,6 +64,25 @@ const char* const fixtures[] = {
     "Line one\r\nline two\r\n\r\n$x^2$ and $\\alpha + \\beta$\r\n\r\nI paid $5 and then $10.\r\n\r\n$$\\sum_i x_i$$\r\n",
     // Right-to-left text.
     "## عنوان\n\nهذا نص عربي مع **كلمة** مهمة.\n\n- بند أول\n- بند ثان\n",
+    // A table that settles row by row: inline markup, math, short and long rows, a row without
+    // pipes, then text after it.
+    "| Name | Value |\n|:-----|------:|\n| `a` | **1** |\n| b $x^2$ | 22 |\n| short |\n| c | 3 | extra |\n"
+    "no pipes\n| d | [4](https://e.com) |\n\nText after.\n\n| x |\n|---|\n| y |\n| z |\n",
+    // Lists that settle item by item: nested, tight turning loose, tasks, a lazy line, blocks in
+    // items, another marker, and lists that a rule ends.
+    "- one\n- two *x*\n  - nested\n  - nested 2\n- three\nlazy line\n\n- four, loose\n\n  para\n- [ ] task\n"
+    "- [x] done\n- > quote\n- ```\n  code\n  ```\n- | t |\n  |---|\n  | c |\n* other list\n* item\n\n"
+    "- a\n- b\n---\n- c\n- d\n- - -\n\nEnd.\n",
+    // Numbered lists, from 1 and from 3, and another delimiter.
+    "1. a\n2. b\n3. c\n\n3. x\n4. y\n5. z\n6) other\n7) more\n\nEnd.\n",
+    // Fenced blocks that settle line by line: blank lines, a fence that is not yet closing,
+    // an indented fence, and one never closed.
+    "```py\nfor x in a[1:]:\n\n    y()\n``\n```\nafter\n\n  ~~~~\n  indented fence\n   more\n ~~~~~\n\n"
+    "```\nunclosed\ncode\n",
+    // Reference definitions that only a line's start can hold: in a quote, in a list, with a
+    // label over two lines.
+    "See [q][x] and [two lines][a b] and [l].\n\nMore.\n\n> [x]: https://e.com/x\n\n- [l]: https://e.com/l\n\n"
+    "[a\nb]: https://e.com/ab\n",
 };
 
 } // namespace
@@ -87,12 +108,58 @@ TEST(MarkdownDocumentBuilder, AStreamSplitAtEveryOffsetEqualsAFreshRender)
         }
         // What has settled is not parsed again.
         builder.setMarkdown(text + "\n\nMore.");
-        if (text.find("]:") == std::string::npos) {
+        if (text.find("]: https") == std::string::npos) {
             EXPECT_GT(builder.lastParseStart(), text.size() / 2);
         } else {
             EXPECT_EQ(builder.lastParseStart(), 0u);
         }
     }
+}
+
+TEST(MarkdownDocumentBuilder, FinishedRowsItemsAndCodeLinesAreNotWrittenAgain)
+{
+    std::string table = "| Row | Value |\n|---|---:|\n";
+    std::string list;
+    std::string fence = "```\n";
+    for (int index = 1; index <= 40; ++index) {
+        const std::string number = std::to_string(index);
+        table += "| row " + number + " | **" + number + "** |\n";
+        list += "- item " + number + " with `code`\n";
+        fence += "value_" + number + " = items[" + number + ":]\n";
+    }
+    for (const std::string& text : {table, list, fence}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        QTextDocument document;
+        MarkdownDocumentBuilder builder(document);
+        builder.setStyle(testStyle());
+        int firstChange = 0;
+        QObject::connect(&document, &QTextDocument::contentsChange,
+                         [&](int position, int, int) { firstChange = std::min(firstChange, position); });
+        // Line by line, each line first in halves.
+        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+            const std::size_t lineStart = text.rfind('\n', end - 1) + 1;
+            for (const std::size_t length : {lineStart + (end - lineStart) / 2, end + 1}) {
+                const int charactersBefore = document.characterCount();
+                firstChange = std::numeric_limits<int>::max();
+                builder.setMarkdown(std::string_view(text).substr(0, length));
+                if (end > text.size() / 2) {
+                    EXPECT_GT(firstChange, charactersBefore * 3 / 4) << "after " << length << " bytes";
+                }
+            }
+        }
+        const Rendered fresh(text);
+        EXPECT_EQ(document.toHtml().toStdString(), fresh.document.toHtml().toStdString());
+    }
+}
+
+TEST(MarkdownDocumentBuilder, ABracketColonDefinesNothingWhereNoLineStartsALabel)
+{
+    QTextDocument document;
+    MarkdownDocumentBuilder builder(document);
+    const std::string text = "Loop `for x in a[1:]:` here, and `{k[0]: v}` there.\n\nSecond paragraph.\n\n";
+    builder.setMarkdown(text);
+    builder.setMarkdown(text + "Third.");
+    EXPECT_EQ(builder.lastParseStart(), text.find("Second"));
 }
 
 TEST(MarkdownDocumentBuilder, DollarsShowAsWrittenUnlessTheyFrameMath)
@@ -189,4 +256,27 @@ TEST(MarkdownDocumentBuilder, LaysEveryBlockOutInTheStyleDirection)
         EXPECT_EQ(block.textDirection(), Qt::RightToLeft);
         EXPECT_EQ(block.blockFormat().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
     }
+}
+
+TEST(MarkdownDocumentBuilder, ANulShowsAsTheReplacementCharacterWherever)
+{
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "text a\0b"s, "code `a\0b`"s, "```\na\0b\n```\n"s, "~~~\nunclosed a\0b\n"s, "    indented a\0b\n"s,
+        "math $a\0b$"s, "$$a\0b$$"s, "| h |\n|---|\n| a\0b |\n"s, "[a\0b](https://e.com)"s,
+    };
+    for (const std::string& markdown : cases) {
+        SCOPED_TRACE(testing::PrintToString(markdown));
+        const Rendered rendered(markdown);
+        const QString text = rendered.document.toRawText();
+        EXPECT_FALSE(text.contains(QChar(0)));
+        EXPECT_TRUE(text.contains(QChar::ReplacementCharacter));
+    }
+}
+
+TEST(MarkdownDocumentBuilder, MathNestedBeyondAnyRealFormulaShowsAsWritten)
+{
+    const std::string braces = std::string(60000, '{') + "x" + std::string(60000, '}');
+    const Rendered rendered("Before $" + braces + "$ after");
+    EXPECT_EQ(rendered.plainText(), "Before " + braces + " after");
 }

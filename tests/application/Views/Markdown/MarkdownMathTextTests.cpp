@@ -29,3 +29,21 @@ TEST(MarkdownMathText, WritesLatexAsUnicode)
         EXPECT_EQ(MarkdownMathText::unicode(item.latex), item.text);
     }
 }
+
+TEST(MarkdownMathText, AFormulaNestedBeyondAnyRealOneStaysAsWritten)
+{
+    const std::string braces = std::string(60000, '{') + "x" + std::string(60000, '}');
+    EXPECT_EQ(MarkdownMathText::unicode(braces), braces);
+    std::string fractions;
+    for (int level = 0; level < 30000; ++level) {
+        fractions += "\\frac{1}{";
+    }
+    fractions += "x" + std::string(30000, '}');
+    EXPECT_EQ(MarkdownMathText::unicode(fractions), fractions);
+    // Nesting as deep as real formulas go is still converted.
+    std::string deep = "x";
+    for (int level = 0; level < 20; ++level) {
+        deep = "\\frac{1}{" + deep + "}";
+    }
+    EXPECT_EQ(MarkdownMathText::unicode(deep).find("frac"), std::string::npos);
+}

@@ -39,6 +39,10 @@ TEST(OrvaneMarkdownView, OpensOnlyWebAndMailLinksOnlyThroughTheBrowser)
         {"https://example.com/a b?q=ä", "https://example.com/a%20b?q=%C3%A4"},
         {"http://example.com/", "http://example.com/"},
         {"mailto:someone@example.com", "mailto:someone@example.com"},
+        // A mail link never attaches a file, however it spells the parameter.
+        {"mailto:a@example.com?subject=Hi&attach=/home/me/.ssh/id_rsa&body=x",
+         "mailto:a@example.com?subject=Hi&body=x"},
+        {"MAILTO:a@example.com?Attachment=file:///etc/passwd&att%61ch=%2Fetc%2Fshadow", "MAILTO:a@example.com"},
         {"javascript:alert(1)", nullptr},
         {"file:///etc/passwd", nullptr},
         {"ftp://example.com/", nullptr},
