@@ -42,7 +42,7 @@ TEST(OrvaneMarkdownView, OpensOnlyWebAndMailLinksOnlyThroughTheBrowser)
         // A mail link never attaches a file, however it spells the parameter.
         {"mailto:a@example.com?subject=Hi&attach=/home/me/.ssh/id_rsa&body=x",
          "mailto:a@example.com?subject=Hi&body=x"},
-        {"MAILTO:a@example.com?Attachment=file:///etc/passwd&att%61ch=%2Fetc%2Fshadow", "MAILTO:a@example.com"},
+        {"MAILTO:a@example.com?Attachment=file:///etc/passwd&att%61ch=%2Fetc%2Fshadow", "mailto:a@example.com"},
         {"javascript:alert(1)", nullptr},
         {"file:///etc/passwd", nullptr},
         {"ftp://example.com/", nullptr},
