@@ -12,4 +12,4 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_TESTS=OFF
 cmake --build "$build" -j "$jobs" --target orvane
-exec "$build/application/orvane" "$@"
+exec "$build/app/orvane" "$@"

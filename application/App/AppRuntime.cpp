@@ -324,7 +324,8 @@ void AppRuntime::startContentPreparationServices()
     finderServiceCoordinator_.start(whileAlive(this, lifetime_.watcher(), &AppRuntime::summarizeFilesFromOutside),
                                     [resolver = std::make_shared<PasteboardCopySourceResolver>(environment_.applications)] {
                                         return resolver->frontmostSource();
-                                    });
+                                    },
+                                    lifetime_.watcher());
 }
 
 void AppRuntime::summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)

@@ -77,6 +77,7 @@ public:
     // No start was recorded before this one and setup was never completed.
     bool isFirstLaunch() const { return isFirstLaunch_; }
     PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return doubleCopyMonitor_.get(); }
+    const ContentPreparationCoordinator& contentPreparation() const { return contentPreparationCoordinator_; }
     // A triggered result is to open the panel when it finishes.
     bool shouldPresentTriggeredResult() const { return shouldPresentTriggeredResult_; }
 

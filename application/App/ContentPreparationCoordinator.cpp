@@ -53,18 +53,24 @@ void ContentPreparationCoordinator::run(PreparedContentContext context, Operatio
     const CancellationToken cancellation;
     preparationToken_ = token;
     preparationTask_ = cancellation;
+    ++*unfinished_;
     send(PreparedContentEvent{PreparedContentEvent::Preparing{context}});
-    startDetached([coordinator = this, watcher = lifetime_.watcher(), token, cancellation, context = std::move(context),
-                   operation = std::move(operation)] {
-        return runPreparation(coordinator, watcher, token, cancellation, context, operation);
+    startDetached([coordinator = this, watcher = lifetime_.watcher(), unfinished = unfinished_, token, cancellation,
+                   context = std::move(context), operation = std::move(operation)] {
+        return runPreparation(coordinator, watcher, unfinished, token, cancellation, context, operation);
     });
 }
 
 QCoro::Task<> ContentPreparationCoordinator::runPreparation(ContentPreparationCoordinator* coordinator,
-                                                            LifetimeGuard::Watcher watcher, Uuid token,
+                                                            LifetimeGuard::Watcher watcher,
+                                                            std::shared_ptr<int> unfinished, Uuid token,
                                                             CancellationToken cancellation,
                                                             PreparedContentContext context, Operation operation)
 {
+    struct CountedOut {
+        std::shared_ptr<int> unfinished;
+        ~CountedOut() { --*unfinished; }
+    } const countedOut{std::move(unfinished)};
     if (!watcher.isAlive()) {
         co_return;
     }

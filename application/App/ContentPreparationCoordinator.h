@@ -46,11 +46,14 @@ public:
     void run(PreparedContentContext context, Operation operation);
 
     bool isPreparing() const { return preparationToken_.has_value(); }
+    // Preparations whose work has not ended yet, replaced and cancelled ones included: their work
+    // runs on to its end, reporting nothing.
+    int unfinishedPreparations() const { return *unfinished_; }
 
 private:
     static QCoro::Task<> runPreparation(ContentPreparationCoordinator* coordinator, LifetimeGuard::Watcher watcher,
-                                        Uuid token, CancellationToken cancellation, PreparedContentContext context,
-                                        Operation operation);
+                                        std::shared_ptr<int> unfinished, Uuid token, CancellationToken cancellation,
+                                        PreparedContentContext context, Operation operation);
     static QCoro::Task<PreparedContent> imageContent(std::shared_ptr<FileContentPreparationService> service,
                                                      std::string bytes, std::string typeIdentifier,
                                                      OrvaneGenerationMetadata generationMetadata, CancellationToken token);
@@ -61,5 +64,7 @@ private:
     std::shared_ptr<FileContentPreparationService> service_;
     std::optional<CancellationToken> preparationTask_;
     std::optional<Uuid> preparationToken_;
+    // Shared with the work of each preparation, which counts itself out when it ends.
+    std::shared_ptr<int> unfinished_ = std::make_shared<int>(0);
     LifetimeGuard lifetime_;
 };

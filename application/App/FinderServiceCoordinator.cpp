@@ -2,10 +2,17 @@
 
 FinderServiceCoordinator::FinderServiceCoordinator(ServicesRequestChannel& channel) : channel_(channel) {}
 
-void FinderServiceCoordinator::start(OrvaneServiceProvider::OnFiles onFiles,
-                                     OrvaneServiceProvider::SourceResolver source)
+FinderServiceCoordinator::~FinderServiceCoordinator()
 {
-    serviceProvider_ = std::make_shared<OrvaneServiceProvider>(std::move(onFiles), std::move(source));
+    if (serviceProvider_) {
+        channel_.install(nullptr);
+    }
+}
+
+void FinderServiceCoordinator::start(OrvaneServiceProvider::OnFiles onFiles,
+                                     OrvaneServiceProvider::SourceResolver source, LifetimeGuard::Watcher owner)
+{
+    serviceProvider_ = std::make_shared<OrvaneServiceProvider>(std::move(onFiles), std::move(source), std::move(owner));
     channel_.install([provider = serviceProvider_](const std::vector<std::string>& arguments) {
         return provider->summarizeFiles(arguments);
     });

@@ -1,5 +1,6 @@
 #include "App/OrvaneServiceProvider.h"
 
+#include "App/ServicesRequestChannel.h"
 #include "DoubleCopyKit/PasteboardPayloadResolver.h"
 
 #include <QByteArray>
@@ -16,13 +17,16 @@ std::optional<std::string> fileURLOfPath(const std::string& path)
 
 } // namespace
 
-OrvaneServiceProvider::OrvaneServiceProvider(OnFiles onFiles, SourceResolver source)
-    : onFiles_(std::move(onFiles)), source_(std::move(source))
+OrvaneServiceProvider::OrvaneServiceProvider(OnFiles onFiles, SourceResolver source, LifetimeGuard::Watcher owner)
+    : onFiles_(std::move(onFiles)), source_(std::move(source)), owner_(std::move(owner))
 {
 }
 
 std::optional<std::string> OrvaneServiceProvider::summarizeFiles(const std::vector<std::string>& arguments)
 {
+    if (!owner_.isAlive()) {
+        return std::string(ServicesRequestChannel::closedMessage);
+    }
     std::vector<std::string> fileURLs;
     for (const std::string& argument : arguments) {
         std::optional<std::string> url = argument.starts_with('/')

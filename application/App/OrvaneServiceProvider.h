@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DoubleCopyKit/CopySourceApplication.h"
+#include "Support/LifetimeGuard.h"
 
 #include <functional>
 #include <optional>
@@ -8,7 +9,9 @@
 #include <vector>
 
 // Takes files sent to the application from outside (the file manager) and hands them on as file
-// URLs with the application they came from.
+// URLs with the application they came from. The handler and the source resolver act on an owner
+// (the runtime) that the provider may outlive: once the owner is gone, requests are answered with
+// the channel's closing message and nothing is resolved or handed on.
 class OrvaneServiceProvider {
 public:
     using OnFiles = std::function<void(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)>;
@@ -16,7 +19,7 @@ public:
 
     static constexpr const char* noFilesMessage = "No files to summarize.";
 
-    OrvaneServiceProvider(OnFiles onFiles, SourceResolver source);
+    OrvaneServiceProvider(OnFiles onFiles, SourceResolver source, LifetimeGuard::Watcher owner);
 
     // Each argument must be an absolute path or a local "file://" URL; anything else (or nothing)
     // makes the request empty, answered with "No files to summarize.". Otherwise calls the handler
@@ -26,4 +29,5 @@ public:
 private:
     OnFiles onFiles_;
     SourceResolver source_;
+    LifetimeGuard::Watcher owner_;
 };

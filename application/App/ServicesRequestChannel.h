@@ -13,8 +13,11 @@ class ServicesRequestChannel {
 public:
     using Handler = std::function<std::optional<std::string>(const std::vector<std::string>& arguments)>;
 
+    // The answer to a request that arrives while the application quits.
+    static constexpr const char* closedMessage = "Orvane is quitting. Send the files again once it has started.";
+
     virtual ~ServicesRequestChannel() = default;
 
-    // Installs the handler; a later call replaces it.
+    // Installs the handler; a later call replaces it, and an empty one takes it back.
     virtual void install(Handler handler) = 0;
 };

@@ -48,6 +48,11 @@ bool TarrowLaunchSmoke::runsUISmokeTest()
     return isOn("OPENTARROW_UI_SMOKE_TEST");
 }
 
+bool TarrowLaunchSmoke::runsSelfCheck()
+{
+    return runsExitSmokeTest() || runsUISmokeTest();
+}
+
 void TarrowLaunchSmoke::handleLaunch(AppCoordinator& coordinator)
 {
     QCoro::Task<> (*test)(std::shared_ptr<CoordinatorBox>) = nullptr;

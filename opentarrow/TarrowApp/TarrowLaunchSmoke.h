@@ -14,6 +14,8 @@ constexpr double timeLimit = 20.0;
 
 bool runsExitSmokeTest();
 bool runsUISmokeTest();
+// Either of the two.
+bool runsSelfCheck();
 
 // Starts the test the environment asks for on the next event-loop turn; returns at once.
 void handleLaunch(AppCoordinator& coordinator);

@@ -12,6 +12,10 @@
 #include <QtEndian>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -40,18 +44,42 @@ std::optional<QByteArray> takeFrame(QByteArray& buffer)
     return payload;
 }
 
-// Makes the folder and keeps it to this user alone; false when it is not ours or not private.
-bool makePrivateFolder(const QString& folder)
+// Makes the folder and keeps it to this user alone; otherwise why it cannot be used.
+std::optional<std::string> makePrivateFolder(const QString& folder)
 {
-    if (!QDir().mkpath(folder)) {
-        return false;
-    }
     const QByteArray path = QFile::encodeName(folder);
+    const std::string shown = folder.toStdString();
     struct stat status {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
-        return false;
+    if (::lstat(path.constData(), &status) != 0) {
+        if (!QDir().mkpath(folder) || ::lstat(path.constData(), &status) != 0) {
+            return "the folder " + shown + " cannot be made";
+        }
     }
-    return (status.st_mode & 0077) == 0 || ::chmod(path.constData(), 0700) == 0;
+    if (S_ISLNK(status.st_mode)) {
+        return shown + " is a symbolic link";
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return shown + " is not a folder";
+    }
+    if (status.st_uid != ::geteuid()) {
+        return shown + " belongs to another user";
+    }
+    if ((status.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        return shown + " cannot be made private to this user";
+    }
+    return std::nullopt;
+}
+
+LocalServicesChannel::ListenOutcome failure(const std::string& what)
+{
+    return {.kind = LocalServicesChannel::ListenOutcome::Kind::failed,
+            .channel = nullptr,
+            .message = "Orvane cannot open its request channel: " + what + "."};
+}
+
+QByteArray answerFrame(const std::optional<std::string>& error)
+{
+    return framed(error ? QByteArray("error") + '\0' + QByteArray::fromStdString(*error) : QByteArray("ok"));
 }
 
 } // namespace
@@ -66,30 +94,35 @@ QString LocalServicesChannel::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/org.orvane.Orvane";
 }
 
-std::unique_ptr<LocalServicesChannel> LocalServicesChannel::listen(const QString& folder)
+LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& folder)
 {
-    if (!makePrivateFolder(folder)) {
-        return nullptr;
+    if (const std::optional<std::string> unusable = makePrivateFolder(folder)) {
+        return failure(*unusable);
     }
-    QLockFile lock(folder + "/" + lockName);
+    const QString lockPath = folder + "/" + lockName;
+    QLockFile lock(lockPath);
     if (!lock.tryLock(requestTimeoutMilliseconds)) {
-        return nullptr;
+        const char* reason = lock.error() == QLockFile::LockFailedError  ? "another start holds it"
+                             : lock.error() == QLockFile::PermissionError ? "permission denied"
+                                                                          : "unknown error";
+        return failure("the lock file " + lockPath.toStdString() + " cannot be taken (" + reason + ")");
     }
     const QString path = folder + "/" + socketName;
     {
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(1000)) {
-            return nullptr;
+            return {.kind = ListenOutcome::Kind::anotherInstanceListens};
         }
     }
     QLocalServer::removeServer(path);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
-        return nullptr;
+        return failure("it cannot listen on " + path.toStdString() + " (" + server->errorString().toStdString() + ")");
     }
-    return std::unique_ptr<LocalServicesChannel>(new LocalServicesChannel(std::move(server)));
+    return {.kind = ListenOutcome::Kind::listening,
+            .channel = std::unique_ptr<LocalServicesChannel>(new LocalServicesChannel(std::move(server)))};
 }
 
 LocalServicesChannel::LocalServicesChannel(std::unique_ptr<QLocalServer> server) : server_(std::move(server))
@@ -104,14 +137,42 @@ LocalServicesChannel::~LocalServicesChannel()
 
 void LocalServicesChannel::install(Handler handler)
 {
+    if (closed_) {
+        return;
+    }
     handler_ = std::move(handler);
     answerWaiting();
 }
 
 void LocalServicesChannel::submit(std::vector<std::string> arguments)
 {
+    if (closed_) {
+        return;
+    }
     waiting_.push_back(std::make_shared<Pending>(Pending{.arguments = std::move(arguments)}));
     answerWaiting();
+}
+
+void LocalServicesChannel::close()
+{
+    closed_ = true;
+    server_->close();
+    handler_ = nullptr;
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+    }
+    for (const std::shared_ptr<Pending>& request : waiting_) {
+        if (request->socket) {
+            request->socket->write(answerFrame(std::string(closedMessage)));
+            request->socket->disconnectFromServer();
+        }
+    }
+    waiting_.clear();
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() == 0) {
+            socket->abort();
+        }
+    }
 }
 
 void LocalServicesChannel::accept()
@@ -156,9 +217,7 @@ void LocalServicesChannel::answerWaiting()
         waiting_.pop_front();
         const std::optional<std::string> error = handler_(request->arguments);
         if (request->socket) {
-            const QByteArray answer = error ? QByteArray("error") + '\0' + QByteArray::fromStdString(*error)
-                                            : QByteArray("ok");
-            request->socket->write(framed(answer));
+            request->socket->write(answerFrame(error));
             request->socket->disconnectFromServer();
         }
     }

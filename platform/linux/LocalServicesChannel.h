@@ -29,9 +29,18 @@ public:
     // `$XDG_RUNTIME_DIR/org.orvane.Orvane` (Qt's per-user fallback when the variable is unset).
     static QString defaultFolder();
 
-    // Becomes the listening instance, or none when another instance already listens (or the
-    // folder cannot be made private to this user).
-    static std::unique_ptr<LocalServicesChannel> listen(const QString& folder = defaultFolder());
+    struct ListenOutcome {
+        enum class Kind { listening, anotherInstanceListens, failed };
+        Kind kind = Kind::failed;
+        // The channel, when listening.
+        std::unique_ptr<LocalServicesChannel> channel;
+        // When failed: one line saying what failed and where.
+        std::string message;
+    };
+    // Becomes the listening instance; or finds another instance listening; or fails: the folder
+    // is a symbolic link, not a folder, another user's, cannot be made or made private, or the
+    // lock or the socket cannot be set up there.
+    static ListenOutcome listen(const QString& folder = defaultFolder());
 
     struct SendOutcome {
         enum class Kind { accepted, refused, noInstance };
@@ -47,6 +56,10 @@ public:
     void install(Handler handler) override;
     // Queues a request from this process itself (files given to the instance that started).
     void submit(std::vector<std::string> arguments);
+    // Stops listening and reading before the application's teardown: waiting requests are
+    // answered with `closedMessage`, requests still being read are dropped, and the handler is
+    // let go; nothing is kept or handled afterwards.
+    void close();
 
 private:
     LocalServicesChannel(std::unique_ptr<QLocalServer> server);
@@ -58,5 +71,6 @@ private:
 
     std::unique_ptr<QLocalServer> server_;
     Handler handler_;
+    bool closed_ = false;
     std::deque<std::shared_ptr<Pending>> waiting_;
 };

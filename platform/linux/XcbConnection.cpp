@@ -64,6 +64,14 @@ XcbConnection::XcbConnection(const std::string& display)
     }
 }
 
+bool XcbConnection::canConnect(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return connected;
+}
+
 XcbConnection::~XcbConnection()
 {
     QObject::disconnect(aboutToBlock_);

@@ -49,6 +49,8 @@ public:
 
     // Connects to `display`, or to $DISPLAY when empty; throws Error when that fails.
     explicit XcbConnection(const std::string& display = {});
+    // Whether a connection to `display` (or $DISPLAY when empty) can be made, without keeping it.
+    static bool canConnect(const std::string& display = {});
     ~XcbConnection();
     XcbConnection(const XcbConnection&) = delete;
     XcbConnection& operator=(const XcbConnection&) = delete;

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -38,9 +39,11 @@ TEST(LocalServicesChannel, OneInstanceListensInAPrivateFolderAndAnswersWhatItsHa
 {
     TemporaryFolder temporary;
     const QString folder = folderIn(temporary);
-    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder).channel;
     ASSERT_TRUE(channel);
-    EXPECT_FALSE(LocalServicesChannel::listen(folder)) << "a second instance must not listen";
+    const LocalServicesChannel::ListenOutcome second = LocalServicesChannel::listen(folder);
+    EXPECT_EQ(second.kind, LocalServicesChannel::ListenOutcome::Kind::anotherInstanceListens);
+    EXPECT_FALSE(second.channel) << "a second instance must not listen";
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700);
@@ -62,14 +65,14 @@ TEST(LocalServicesChannel, OneInstanceListensInAPrivateFolderAndAnswersWhatItsHa
 
     channel.reset();
     EXPECT_EQ(sendServed(files, folder).kind, Outcome::Kind::noInstance);
-    EXPECT_TRUE(LocalServicesChannel::listen(folder)) << "the socket left behind is taken over";
+    EXPECT_TRUE(LocalServicesChannel::listen(folder).channel) << "the socket left behind is taken over";
 }
 
 TEST(LocalServicesChannel, RequestsWaitForTheHandlerAndOwnFilesComeFirstInOrder)
 {
     TemporaryFolder temporary;
     const QString folder = folderIn(temporary);
-    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder).channel;
     ASSERT_TRUE(channel);
     channel->submit({"/tmp/own.txt"});
     std::future<Outcome> outcome =
@@ -94,7 +97,7 @@ TEST(LocalServicesChannel, DropsAnOversizedRequestWithoutCallingTheHandler)
 {
     TemporaryFolder temporary;
     const QString folder = folderIn(temporary);
-    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder).channel;
     ASSERT_TRUE(channel);
     int calls = 0;
     channel->install([&](const std::vector<std::string>&) -> std::optional<std::string> {
@@ -104,6 +107,67 @@ TEST(LocalServicesChannel, DropsAnOversizedRequestWithoutCallingTheHandler)
     const Outcome outcome = sendServed({std::string(LocalServicesChannel::maximumRequestBytes + 1, 'a')}, folder);
     EXPECT_EQ(outcome.kind, Outcome::Kind::refused);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(LocalServicesChannel, AFolderItCannotUseOrASocketItCannotMakeIsAFailureNamingWhereNotAnotherInstance)
+{
+    TemporaryFolder temporary;
+    const std::filesystem::path target = temporary / "target";
+    std::filesystem::create_directory(target);
+    std::filesystem::create_directory_symlink(target, temporary / "link");
+    QFile(QString::fromStdString((temporary / "file").string())).open(QIODevice::WriteOnly);
+    // Longer than a socket's address can be.
+    const std::filesystem::path deep = temporary / std::string(120, 'd');
+    const struct {
+        std::filesystem::path folder;
+        std::string message;
+    } cases[] = {
+        {temporary / "link", (temporary / "link").string() + " is a symbolic link."},
+        {temporary / "file", (temporary / "file").string() + " is not a folder."},
+        {deep, "it cannot listen on " + (deep / "services").string() + " ("},
+    };
+    for (const auto& row : cases) {
+        const LocalServicesChannel::ListenOutcome outcome =
+            LocalServicesChannel::listen(QString::fromStdString(row.folder.string()));
+        EXPECT_EQ(outcome.kind, LocalServicesChannel::ListenOutcome::Kind::failed) << row.folder;
+        EXPECT_FALSE(outcome.channel);
+        EXPECT_TRUE(outcome.message.starts_with("Orvane cannot open its request channel: " + row.message))
+            << outcome.message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(target)) << "nothing is made behind the link";
+}
+
+// At quit the channel stops: a request waiting for the handler is told the application is
+// quitting, and nothing reaches a handler afterwards; later requests find no instance.
+TEST(LocalServicesChannel, ClosingAnswersWaitingRequestsAndLetsTheHandlerGo)
+{
+    TemporaryFolder temporary;
+    const QString folder = folderIn(temporary);
+    std::unique_ptr<LocalServicesChannel> channel = LocalServicesChannel::listen(folder).channel;
+    ASSERT_TRUE(channel);
+    std::future<Outcome> waiting =
+        std::async(std::launch::async, [=] { return LocalServicesChannel::send({"/tmp/sent.txt"}, folder); });
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    channel->close();
+    while (waiting.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const Outcome answered = waiting.get();
+    EXPECT_EQ(answered.kind, Outcome::Kind::refused);
+    EXPECT_EQ(answered.message, "Orvane is quitting. Send the files again once it has started.");
+
+    auto handled = std::make_shared<int>(0);
+    channel->install([handled](const std::vector<std::string>&) -> std::optional<std::string> {
+        ++*handled;
+        return std::nullopt;
+    });
+    channel->submit({"/tmp/own.txt"});
+    EXPECT_EQ(sendServed({"/tmp/later.txt"}, folder).kind, Outcome::Kind::noInstance);
+    EXPECT_EQ(*handled, 0);
+    EXPECT_EQ(handled.use_count(), 1) << "a closed channel keeps no handler";
 }
 
 } // namespace

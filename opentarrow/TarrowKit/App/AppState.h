@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/App/HotkeyRebindResult.h"
@@ -56,6 +57,9 @@ public:
     Published<bool> isDragInFlight{false};
     Published<std::optional<std::string>> moduleBreadcrumb;
 
+    // Tells whoever holds the state weakly (a shortcut recording, say) whether it still exists.
+    LifetimeGuard::Watcher lifetimeWatcher() const { return lifetime_.watcher(); }
+
     // Told before any published field changes.
     [[nodiscard]] Subscription observeWillChange(std::function<void()> observer);
 
@@ -97,4 +101,6 @@ private:
     Published<TarrowAppearancePreferences> appearancePreferences_;
     Published<TarrowHotkey> hotkey_;
     Published<TarrowDisplayPreference> displayPreference_;
+    // Declared last: watchers see the state gone before any of it is destroyed.
+    LifetimeGuard lifetime_;
 };

@@ -11,8 +11,16 @@ TarrowHotkeyRecorder* active = nullptr;
 } // namespace
 
 TarrowHotkeyRecorder::TarrowHotkeyRecorder(AppState& appState, TarrowKeyDownMonitoring& monitoring)
-    : appState_(appState), monitoring_(monitoring), self_(std::make_shared<TarrowHotkeyRecorder*>(this))
+    : appState_(&appState),
+      appStateWatcher_(appState.lifetimeWatcher()),
+      monitoring_(monitoring),
+      self_(std::make_shared<TarrowHotkeyRecorder*>(this))
 {
+}
+
+AppState* TarrowHotkeyRecorder::appState() const
+{
+    return appStateWatcher_.isAlive() ? appState_ : nullptr;
 }
 
 TarrowHotkeyRecorder::~TarrowHotkeyRecorder()
@@ -40,7 +48,8 @@ void TarrowHotkeyRecorder::toggle()
 
 void TarrowHotkeyRecorder::start()
 {
-    if (isRecording()) {
+    AppState* appState = this->appState();
+    if (isRecording() || !appState) {
         return;
     }
     if (active) {
@@ -49,7 +58,7 @@ void TarrowHotkeyRecorder::start()
     active = this;
     feedbackMessage = std::nullopt;
     isRecording = true;
-    appState_.isRecordingHotkey = true;
+    appState->isRecordingHotkey = true;
     const std::optional<TarrowKeyDownMonitoring::Token> monitor =
         monitoring_.addKeyDownMonitor([self = std::weak_ptr(self_)](const std::optional<TarrowKeyDown>& keyDown) {
             const std::shared_ptr<TarrowHotkeyRecorder*> recorder = self.lock();
@@ -58,11 +67,11 @@ void TarrowHotkeyRecorder::start()
     if (!monitor) {
         isRecording = false;
         active = nullptr;
-        appState_.isRecordingHotkey = false;
+        appState->isRecordingHotkey = false;
         feedbackMessage = std::string(monitorUnavailableMessage);
         return;
     }
-    recordingLease_ = std::make_unique<TarrowHotkeyRecordingLease>(monitoring_, *monitor, appState_);
+    recordingLease_ = std::make_unique<TarrowHotkeyRecordingLease>(monitoring_, *monitor, *appState);
 }
 
 void TarrowHotkeyRecorder::stop()
@@ -99,11 +108,12 @@ bool TarrowHotkeyRecorder::handle(const std::optional<TarrowKeyDown>& keyDown)
         feedbackMessage = std::move(rejection);
         return true;
     }
-    if (!appState_.hotkeyRebindHandler) {
+    AppState* appState = this->appState();
+    if (!appState || !appState->hotkeyRebindHandler) {
         feedbackMessage = std::string(serviceUnavailableMessage);
         return true;
     }
-    const HotkeyRebindResult result = appState_.hotkeyRebindHandler(*hotkey);
+    const HotkeyRebindResult result = appState->hotkeyRebindHandler(*hotkey);
     if (const auto* rejected = std::get_if<HotkeyRebindResult::Rejected>(&result.value)) {
         feedbackMessage = rejected->message;
         return true;

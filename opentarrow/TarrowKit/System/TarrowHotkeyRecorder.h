@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "TarrowKit/System/TarrowHotkeyRecordingLease.h"
 #include "TarrowKit/System/TarrowKeyDownMonitoring.h"
@@ -14,7 +15,9 @@ class AppState;
 // shortcut, rejects reserved ones, and hands the rest to the state's rebind handler, which
 // registers and stores it. Escape ends the recording. Every failure is a message and recording
 // goes on, except when no key monitor can be added. One recorder records at a time: starting
-// one stops the other. Main thread only; the state and the monitoring outlive the recorder.
+// one stops the other. The state is held weakly: once it is gone, recording does not start and
+// a key press only says the shortcut service is unavailable. Main thread only; the monitoring
+// outlives the recorder.
 class TarrowHotkeyRecorder {
 public:
     static constexpr const char* monitorUnavailableMessage = "Shortcut recording is unavailable. Try again.";
@@ -42,7 +45,11 @@ public:
     static TarrowHotkeyRecorder* activeRecorder();
 
 private:
-    AppState& appState_;
+    // The state while it exists, else null.
+    AppState* appState() const;
+
+    AppState* appState_;
+    LifetimeGuard::Watcher appStateWatcher_;
     TarrowKeyDownMonitoring& monitoring_;
     std::unique_ptr<TarrowHotkeyRecordingLease> recordingLease_;
     // Tells the monitor's handler whether this recorder still exists.

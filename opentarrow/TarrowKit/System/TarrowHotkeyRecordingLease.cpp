@@ -8,7 +8,7 @@
 
 TarrowHotkeyRecordingLease::TarrowHotkeyRecordingLease(TarrowKeyDownMonitoring& monitoring,
                                                        TarrowKeyDownMonitoring::Token monitor, AppState& appState)
-    : monitoring_(monitoring), monitor_(monitor), appState_(appState)
+    : monitoring_(monitoring), monitor_(monitor), appState_(&appState), appStateWatcher_(appState.lifetimeWatcher())
 {
 }
 
@@ -32,9 +32,11 @@ void TarrowHotkeyRecordingLease::invalidate()
         }
         isInvalidated_ = true;
     }
-    auto end = [monitoring = &monitoring_, monitor = monitor_, appState = &appState_] {
+    auto end = [monitoring = &monitoring_, monitor = monitor_, appState = appState_, watcher = appStateWatcher_] {
         monitoring->removeMonitor(monitor);
-        appState->isRecordingHotkey = false;
+        if (watcher.isAlive()) {
+            appState->isRecordingHotkey = false;
+        }
     };
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread()) {

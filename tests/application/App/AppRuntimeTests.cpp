@@ -44,9 +44,9 @@
 #include "ScriptedGenerator.h"
 #include "TemporaryFolder.h"
 #include "UnusedBrowser.h"
+#include "WaitUntil.h"
 
 #include <QFile>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -209,16 +209,6 @@ private:
     WindowRecord& record_;
 };
 
-// Lets the event loop run until `condition` holds; background work (file reads) may take a moment.
-bool waitUntil(const std::function<bool()>& condition)
-{
-    for (int attempt = 0; attempt < 500 && !condition(); ++attempt) {
-        runPendingEvents();
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 DoubleCopyEvent textCopy(std::string text)
 {
     return DoubleCopyEvent{.payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}}};
@@ -260,7 +250,7 @@ public:
             .pasteboard = pasteboard,
             .plainTextPasteboard = plainTextPasteboard,
             .keyboard = keyboard,
-            .applications = applications,
+            .applications = runtimeOwnedApplications ? *runtimeOwnedApplications : applications,
             .makeTimer =
                 [this] {
                     auto timer = std::make_unique<ManualRepeatingTimer>();
@@ -297,6 +287,7 @@ public:
             .generator = &generator,
             .historyStore = &history,
             .now = [this] { return now; },
+            .adapters = runtimeOwnedApplications,
         };
     }
 
@@ -356,6 +347,9 @@ public:
     FakePlainTextPasteboard plainTextPasteboard;
     FakeKeyboardState keyboard;
     FakeDesktopApplications applications;
+    // When set, the runtime made next gets these in place of `applications` and keeps them for its
+    // life alone, as the program's runtime keeps the desktop's adapters.
+    std::shared_ptr<FakeDesktopApplications> runtimeOwnedApplications;
     OneScreen screens;
     FakeTarrowDisplayIdentities identities;
     FakeActivationPolicy activationPolicy;
@@ -627,9 +621,10 @@ TEST_F(AppRuntimeTest, ANewTextCopyReplacesAFilePreparation)
     EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Preparing{})) << "preparing before the handler returns";
     EXPECT_TRUE(runtime->shouldPresentTriggeredResult());
 
+    runPendingEvents(); // the file is being read
+
     runtime->handleDoubleCopy(textCopy("Copied text wins."));
-    runPendingEvents();
-    QThread::msleep(50);
+    ASSERT_TRUE(waitUntil([&] { return runtime->contentPreparation().unfinishedPreparations() == 0; }));
     runPendingEvents();
     ASSERT_EQ(model().history().size(), 1u) << "the file's late result is dropped";
     EXPECT_EQ(model().history()[0].sourceText(), "Copied text wins.");
@@ -701,6 +696,22 @@ TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadine
     const OrvaneRequest& request = generator.calls[0]->request;
     EXPECT_EQ(request.generationMetadata.promptPreferences.action(), OrvaneAction::summarize);
     EXPECT_EQ(request.invocationMetadata.trigger, OrvaneTriggerSource::manual);
+}
+
+TEST_F(AppRuntimeTest, FilesSentAfterTheRuntimeWentReachNothingOfIt)
+{
+    // As in the program: the request channel outlives the runtime, which takes the desktop's
+    // applications with it.
+    runtimeOwnedApplications = std::make_shared<FakeDesktopApplications>();
+    makeAttached();
+    runtimeOwnedApplications.reset();
+    ASSERT_TRUE(channel.handler);
+    const ServicesRequestChannel::Handler keptByARequestInFlight = channel.handler;
+    const std::string path = (folder / "late.txt").string();
+
+    runtime.reset();
+    EXPECT_FALSE(channel.handler) << "the runtime takes its handler back";
+    EXPECT_EQ(keptByARequestInFlight({path}), "Orvane is quitting. Send the files again once it has started.");
 }
 
 TEST_F(AppRuntimeTest, EveryHistoryNoticeReachesTheStatusAndSurvivesAResultOpeningThePanel)

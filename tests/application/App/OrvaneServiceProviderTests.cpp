@@ -1,5 +1,6 @@
 #include "App/FinderServiceCoordinator.h"
 #include "App/OrvaneServiceProvider.h"
+#include "Support/LifetimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,10 @@ struct Received {
     int calls = 0;
     std::vector<std::string> fileURLs;
     std::optional<CopySourceApplication> source;
+    int sourceResolutions = 0;
 };
 
-OrvaneServiceProvider makeProvider(Received& received)
+OrvaneServiceProvider makeProvider(Received& received, const LifetimeGuard& owner)
 {
     return OrvaneServiceProvider(
         [&received](std::vector<std::string> urls, std::optional<CopySourceApplication> source) {
@@ -19,7 +21,11 @@ OrvaneServiceProvider makeProvider(Received& received)
             received.fileURLs = std::move(urls);
             received.source = std::move(source);
         },
-        [] { return CopySourceApplication{.bundleIdentifier = "pcmanfm", .localizedName = "File Manager"}; });
+        [&received] {
+            ++received.sourceResolutions;
+            return CopySourceApplication{.bundleIdentifier = "pcmanfm", .localizedName = "File Manager"};
+        },
+        owner.watcher());
 }
 
 TEST(OrvaneServiceProvider, HandsOnLocalFilesInOrderAndRefusesAnythingElse)
@@ -41,9 +47,10 @@ TEST(OrvaneServiceProvider, HandsOnLocalFilesInOrderAndRefusesAnythingElse)
         {"another host", {"file://server/share/a.txt"}, {}},
         {"a web address empties the request", {"/tmp/a.txt", "https://example.com/a.txt"}, {}},
     };
+    const LifetimeGuard owner;
     for (const Case& testCase : cases) {
         Received received;
-        OrvaneServiceProvider provider = makeProvider(received);
+        OrvaneServiceProvider provider = makeProvider(received, owner);
         const std::optional<std::string> answer = provider.summarizeFiles(testCase.arguments);
         if (testCase.expected.empty()) {
             EXPECT_EQ(answer, "No files to summarize.") << testCase.name;
@@ -58,28 +65,45 @@ TEST(OrvaneServiceProvider, HandsOnLocalFilesInOrderAndRefusesAnythingElse)
     }
 }
 
+TEST(OrvaneServiceProvider, OnceItsOwnerIsGoneItResolvesNothingAndSaysTheApplicationIsQuitting)
+{
+    Received received;
+    auto owner = std::make_unique<LifetimeGuard>();
+    OrvaneServiceProvider provider = makeProvider(received, *owner);
+    owner.reset();
+    EXPECT_EQ(provider.summarizeFiles({"/home/me/notes.txt"}),
+              "Orvane is quitting. Send the files again once it has started.");
+    EXPECT_EQ(received.sourceResolutions, 0);
+    EXPECT_EQ(received.calls, 0);
+}
+
 class RecordingChannel : public ServicesRequestChannel {
 public:
     void install(Handler handler) override { handler_ = std::move(handler); }
+    bool hasHandler() const { return static_cast<bool>(handler_); }
     std::optional<std::string> request(const std::vector<std::string>& arguments) { return handler_(arguments); }
 
 private:
     Handler handler_;
 };
 
-TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAndAStartAgainReplacesIt)
+TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAStartAgainReplacesItAndItsEndTakesItBack)
 {
     RecordingChannel channel;
-    FinderServiceCoordinator coordinator(channel);
+    const LifetimeGuard owner;
+    auto coordinator = std::make_unique<FinderServiceCoordinator>(channel);
     std::vector<std::string> firstHandler;
     std::vector<std::string> secondHandler;
-    coordinator.start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr);
+    coordinator->start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr, owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/a.txt"}), std::nullopt);
-    coordinator.start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr);
+    coordinator->start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr, owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/b.txt"}), std::nullopt);
     EXPECT_EQ(firstHandler, std::vector<std::string>{"file:///tmp/a.txt"});
     EXPECT_EQ(secondHandler, std::vector<std::string>{"file:///tmp/b.txt"});
     EXPECT_EQ(channel.request({"plain text"}), "No files to summarize.");
+
+    coordinator.reset();
+    EXPECT_FALSE(channel.hasHandler()) << "the channel may outlive the coordinator";
 }
 
 } // namespace

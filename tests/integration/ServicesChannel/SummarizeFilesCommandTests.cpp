@@ -2,39 +2,17 @@
 // instance made absolute, its answer decides the exit status, and a plain second start ends at once.
 #include "linux/LocalServicesChannel.h"
 
+#include "OrvaneProcess.h"
 #include "TemporaryFolder.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string standardOutput;
-    std::string standardError;
-};
-
 // Runs orvane with its runtime folder in `runtime`, serving the channel meanwhile.
 ProgramRun runOrvane(const QStringList& arguments, const TemporaryFolder& runtime, const QString& workingFolder)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-    environment.remove("OPENTARROW_SMOKE_TEST");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingFolder);
-    process.start(ORVANE_PROGRAM, arguments);
-    QDeadlineTimer deadline(30000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        process.waitForFinished(10);
-    }
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    return runOrvane(arguments, orvaneEnvironment(runtime), workingFolder);
 }
 
 class SummarizeFilesCommand : public testing::Test {
@@ -42,7 +20,7 @@ protected:
     TemporaryFolder runtime;
     TemporaryFolder work;
     std::unique_ptr<LocalServicesChannel> instance =
-        LocalServicesChannel::listen(QString::fromStdString((runtime / "org.orvane.Orvane").string()));
+        LocalServicesChannel::listen(QString::fromStdString((runtime / "org.orvane.Orvane").string())).channel;
     std::vector<std::vector<std::string>> requests;
     std::optional<std::string> answer;
 
@@ -59,12 +37,14 @@ protected:
 
 TEST_F(SummarizeFilesCommand, HandsTheFilesMadeAbsoluteToTheRunningInstance)
 {
-    const ProgramRun run = runOrvane({"--summarize-files", "notes.txt", "/srv/other.txt", "file:///srv/third.txt"}, runtime,
-                              workingFolder());
+    const ProgramRun run = runOrvane({"--summarize-files", "notes.txt", "/srv/other.txt", "file:///srv/third.txt",
+                                      "Meeting 10:30.txt"},
+                                     runtime, workingFolder());
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], (std::vector<std::string>{(work / "notes.txt").string(), "/srv/other.txt",
-                                                     "file:///srv/third.txt"}));
+                                                     "file:///srv/third.txt", (work / "Meeting 10:30.txt").string()}))
+        << "only a file: prefix makes a URL";
 }
 
 TEST_F(SummarizeFilesCommand, PrintsTheInstancesRefusalAndFails)
@@ -80,6 +60,35 @@ TEST_F(SummarizeFilesCommand, APlainSecondStartEndsAtOnce)
     const ProgramRun run = runOrvane({}, runtime, workingFolder());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(requests.empty());
+}
+
+// A self-check runs only for the exact value "1", and then beside the running instance: here,
+// without a display, it cannot pass, and must not report success.
+TEST_F(SummarizeFilesCommand, OnlyASelfCheckThatRunsSkipsTheSingleInstanceGuard)
+{
+    const QString noDisplay = "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n";
+    const struct {
+        const char* variable;
+        const char* value;
+        int exitCode;
+        QString standardError;
+    } cases[] = {
+        {"OPENTARROW_SMOKE_TEST", "true", 0, ""},
+        {"OPENTARROW_UI_SMOKE_TEST", "yes", 0, ""},
+        {"OPENTARROW_SMOKE_TEST", "1", 1, noDisplay},
+        {"OPENTARROW_UI_SMOKE_TEST", "1", 1, noDisplay},
+    };
+    for (const auto& row : cases) {
+        QProcessEnvironment environment = orvaneEnvironment(runtime);
+        environment.insert(row.variable, row.value);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        const ProgramRun run = runOrvane({}, environment, workingFolder());
+        const std::string name = std::string(row.variable) + "=" + row.value;
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << name;
+        EXPECT_EQ(run.exitCode, row.exitCode) << name;
+        EXPECT_EQ(run.standardError, row.standardError.toStdString()) << name;
+    }
     EXPECT_TRUE(requests.empty());
 }
 

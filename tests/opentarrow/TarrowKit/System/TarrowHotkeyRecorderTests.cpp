@@ -182,6 +182,24 @@ TEST_F(TarrowHotkeyRecorderTests, ARecorderThatGoesAwayEndsItsLease)
     EXPECT_EQ(TarrowHotkeyRecorder::activeRecorder(), nullptr);
 }
 
+// A window the application keeps past the shell (the settings window at quit) may still be
+// recording when the shell state goes.
+TEST_F(TarrowHotkeyRecorderTests, ARecordingThatOutlivesTheShellStateNeverTouchesIt)
+{
+    TarrowHotkeyRecorder recorder(*state, monitoring);
+    recorder.start();
+    state.reset();
+
+    EXPECT_TRUE(monitoring.press(key(40, "k", true)));
+    EXPECT_EQ(recorder.feedbackMessage(), std::optional<std::string>("The shortcut service is unavailable. Try again."));
+    EXPECT_TRUE(offered.empty());
+    recorder.stop();
+    EXPECT_EQ(monitoring.removals, 1);
+    recorder.start();
+    EXPECT_FALSE(recorder.isRecording()) << "nothing to record for";
+    EXPECT_TRUE(monitoring.handlers.empty());
+}
+
 TEST_F(TarrowHotkeyRecorderTests, ALeaseEndsOnceAndOnTheMainThreadWhoeverEndsIt)
 {
     state->isRecordingHotkey = true;

@@ -2,7 +2,9 @@
 #include "linux/IdleThreadPool.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
+#include "linux/XcbConnection.h"
 #include "TarrowApp/TarrowApp.h"
+#include "TarrowApp/TarrowLaunchSmoke.h"
 #include "Wiring/OrvaneWiring.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,7 +27,8 @@ namespace {
 constexpr auto summarizeFilesOption = "--summarize-files";
 
 // The files after --summarize-files, as the bytes given (names need not be UTF-8), each made
-// absolute against the working folder unless it is already absolute or a URL.
+// absolute against the working folder unless it is already absolute or a "file:" URL (a name
+// such as "Meeting 10:30.txt" is a relative path like any other).
 std::vector<std::string> filesToSummarize(int argc, char* argv[])
 {
     std::vector<std::string> files;
@@ -37,16 +41,24 @@ std::vector<std::string> filesToSummarize(int argc, char* argv[])
             after = argument == summarizeFilesOption;
             continue;
         }
-        const bool absoluteOrURL = argument.starts_with('/') || argument.find(':') != std::string::npos;
+        const bool absoluteOrURL = argument.starts_with('/') || argument.starts_with("file:");
         files.push_back(absoluteOrURL || argument.empty() ? argument : workingFolder + "/" + argument);
     }
     return files;
 }
 
-bool smokeTestRequested()
+// Why this process cannot show the panel, when it cannot: Orvane draws on an X display (an X11
+// session, or XWayland in a Wayland one).
+std::optional<std::string> missingDisplay()
 {
-    const QByteArray value = qgetenv("OPENTARROW_SMOKE_TEST");
-    return !value.isEmpty() && value != "0";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || *display == '\0') {
+        return "Orvane needs an X11 or XWayland display, and DISPLAY is not set.";
+    }
+    if (!XcbConnection::canConnect(display)) {
+        return "Orvane needs an X11 or XWayland display, and cannot connect to DISPLAY " + std::string(display) + ".";
+    }
+    return std::nullopt;
 }
 
 // Help and version are answered without a display.
@@ -71,10 +83,13 @@ int main(int argc, char* argv[])
 {
     QGuiApplication::setDesktopFileName("org.orvane.Orvane");
     // The panel shell runs in this application object; it is made here so that the request
-    // channel below lives on the same event loop.
+    // channel below lives on the same event loop. Without a display none can be made, but files
+    // can still be handed to an instance that runs.
+    const bool helpOrVersion = asksOnlyForHelpOrVersion(argc, argv);
+    const std::optional<std::string> noDisplay = helpOrVersion ? std::nullopt : missingDisplay();
     std::optional<QCoreApplication> console;
     std::optional<QApplication> gui;
-    if (asksOnlyForHelpOrVersion(argc, argv)) {
+    if (helpOrVersion || noDisplay) {
         console.emplace(argc, argv);
     } else {
         gui.emplace(argc, argv);
@@ -94,13 +109,19 @@ int main(int argc, char* argv[])
     parser.process(application);
 
     // One instance answers copies and requests: a second start hands its files over and ends.
+    // A start that runs a launch self-check runs it beside any instance, and only then reports.
     std::unique_ptr<LocalServicesChannel> channel;
-    if (!smokeTestRequested()) {
+    if (!TarrowLaunchSmoke::runsSelfCheck()) {
         const bool summarizing = parser.isSet("summarize-files");
         const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
         for (int attempt = 0; attempt < 2 && !channel; ++attempt) {
-            channel = LocalServicesChannel::listen();
-            if (channel) {
+            LocalServicesChannel::ListenOutcome listening = LocalServicesChannel::listen();
+            if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::failed) {
+                std::fprintf(stderr, "%s\n", listening.message.c_str());
+                return 1;
+            }
+            if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::listening) {
+                channel = std::move(listening.channel);
                 break;
             }
             if (!summarizing) {
@@ -117,7 +138,7 @@ int main(int argc, char* argv[])
             // The instance ended between the two steps: try to become it.
         }
         if (!channel) {
-            std::fprintf(stderr, "Orvane cannot open its request channel in %s.\n",
+            std::fprintf(stderr, "Orvane cannot open its request channel in %s: instances keep starting and ending there.\n",
                          qPrintable(LocalServicesChannel::defaultFolder()));
             return 1;
         }
@@ -126,8 +147,16 @@ int main(int argc, char* argv[])
         }
     }
 
+    if (noDisplay) {
+        std::fprintf(stderr, "%s\n", noDisplay->c_str());
+        return 1;
+    }
     if (console) {
         return 0;
+    }
+    // Requests stop arriving before the runtime they reach is taken down.
+    if (channel) {
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, [&channel] { channel->close(); });
     }
 
     LinuxTarrowPlatform* linuxPlatform = nullptr;
@@ -139,5 +168,11 @@ int main(int argc, char* argv[])
     const auto makeConfiguration = [&linuxPlatform, &channel](TarrowPlatform&) {
         return OrvaneWiring::makeConfiguration(*linuxPlatform, {.servicesChannel = channel.get()});
     };
-    return TarrowApp::main(argc, argv, TarrowApp::MakeConfiguration(makeConfiguration), makePlatform);
+    try {
+        return TarrowApp::main(argc, argv, TarrowApp::MakeConfiguration(makeConfiguration), makePlatform);
+    } catch (const XcbConnection::Error& error) {
+        // The display went away after the check above.
+        std::fprintf(stderr, "Orvane needs an X11 or XWayland display: %s\n", error.what());
+        return 1;
+    }
 }

@@ -1,0 +1,69 @@
+// A start that cannot run says why in one line and fails: without an X display to draw on, and
+// with a request channel it cannot open (then no files are handed anywhere).
+#include "linux/LocalServicesChannel.h"
+
+#include "OrvaneProcess.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(OrvaneStartFailure, WithoutAnXDisplayItSaysSoAndFails)
+{
+    const struct {
+        const char* platform; // Qt's X platform, or one that needs no display (the panel still does)
+        const char* display;  // null: unset, as in a session of Wayland alone
+        const char* standardError;
+    } cases[] = {
+        {"xcb", nullptr, "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n"},
+        {"offscreen", nullptr, "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n"},
+        {"offscreen", ":4711", "Orvane needs an X11 or XWayland display, and cannot connect to DISPLAY :4711.\n"},
+    };
+    for (const auto& row : cases) {
+        TemporaryFolder runtime;
+        QProcessEnvironment environment = orvaneEnvironment(runtime);
+        environment.insert("QT_QPA_PLATFORM", row.platform);
+        environment.insert("WAYLAND_DISPLAY", "wayland-0");
+        if (row.display) {
+            environment.insert("DISPLAY", row.display);
+        }
+        const ProgramRun run = runOrvane({}, environment, QString::fromStdString(runtime.path().string()));
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << row.platform << " " << run.standardError;
+        EXPECT_EQ(run.exitCode, 1) << row.platform;
+        EXPECT_EQ(run.standardError, row.standardError) << row.platform;
+    }
+}
+
+// The runtime folder is a symbolic link to a folder where another channel listens: the start
+// neither takes it for a running instance nor hands it any file.
+TEST(OrvaneStartFailure, ARequestChannelItCannotOpenIsNamedAndNothingIsSent)
+{
+    for (const bool summarizing : {false, true}) {
+        TemporaryFolder runtime;
+        TemporaryFolder elsewhere;
+        std::unique_ptr<LocalServicesChannel> other =
+            LocalServicesChannel::listen(QString::fromStdString((elsewhere / "org.orvane.Orvane").string())).channel;
+        ASSERT_TRUE(other);
+        int requests = 0;
+        other->install([&](const std::vector<std::string>&) -> std::optional<std::string> {
+            ++requests;
+            return std::nullopt;
+        });
+        const std::filesystem::path link = runtime / "org.orvane.Orvane";
+        std::filesystem::create_directory_symlink(elsewhere / "org.orvane.Orvane", link);
+
+        const QStringList arguments = summarizing ? QStringList{"--summarize-files", "/srv/notes.txt"} : QStringList{};
+        const ProgramRun run = runOrvane(arguments, orvaneEnvironment(runtime), QString::fromStdString(runtime.path().string()));
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << summarizing;
+        EXPECT_EQ(run.exitCode, 1) << summarizing;
+        EXPECT_EQ(run.standardError,
+                  "Orvane cannot open its request channel: " + link.string() + " is a symbolic link.\n")
+            << summarizing;
+        EXPECT_EQ(requests, 0) << summarizing;
+    }
+}
+
+} // namespace
