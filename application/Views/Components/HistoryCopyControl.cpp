@@ -63,6 +63,11 @@ QString HistoryCopyControl::title(OrvaneAction action)
     return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
 }
 
+bool HistoryCopyControl::isMenuOpen() const
+{
+    return menu_ != nullptr && menu_->isVisible();
+}
+
 std::optional<OrvaneAction> HistoryCopyControl::copiedAction() const
 {
     return feedback_.isCopied() ? lastCopied_ : std::nullopt;
@@ -105,10 +110,15 @@ void HistoryCopyControl::render()
         delete std::exchange(single_, nullptr);
     }
     if (outputs_.size() >= 2) {
-        rebuildMenu();
+        // A render also follows the row's reveal, which changes as the menu opens: only new
+        // results make new entries.
+        if (menu_ == nullptr || outputs_ != menuOutputs_) {
+            rebuildMenu();
+        }
     } else if (menu_ != nullptr) {
         menu_->deleteLater();
         menu_ = nullptr;
+        menuOutputs_.clear();
     }
     const bool menuForm = menu_ != nullptr;
     setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(side, side));
@@ -122,7 +132,18 @@ void HistoryCopyControl::rebuildMenu()
     if (menu_ == nullptr) {
         menu_ = new QMenu(this);
         TarrowKeepsExpanded::whileOpen(menu_, this, context_.clock);
+        QObject::connect(menu_, &QMenu::aboutToShow, this, [this] {
+            if (menuOpenHandler_) {
+                menuOpenHandler_(true);
+            }
+        });
+        QObject::connect(menu_, &QMenu::aboutToHide, this, [this] {
+            if (menuOpenHandler_) {
+                menuOpenHandler_(false);
+            }
+        });
     }
+    menuOutputs_ = outputs_;
     menu_->clear();
     const QColor iconColor = palette().color(QPalette::WindowText);
     for (const OrvaneOutput& output : outputs_) {

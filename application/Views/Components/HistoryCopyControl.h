@@ -8,6 +8,7 @@
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/OrvaneViewContext.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,8 +18,9 @@ class QMenu;
 // The copy control of a history row. With no stored result it shows nothing; with one it is an
 // OutputCopyButton for that result; with two it opens a menu with one "Copy …" entry per result,
 // in the item's order, and shows a check mark for 0.7 s after the clipboard took the chosen
-// text. The panel stays expanded while the menu is open. `shownWithoutFocus` false (the row is
-// neither hovered nor focused) hides the control and lets the pointer through.
+// text. The panel stays expanded while the menu is open, and the menu's entries are made anew
+// only when the results change. `shownWithoutFocus` false (the row is neither hovered nor
+// focused) hides the control and lets the pointer through.
 class HistoryCopyControl final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
 public:
     HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
@@ -32,6 +34,9 @@ public:
     OutputCopyButton* singleButton() const { return single_; }
     // The menu of the two-result form, or nullptr.
     QMenu* menu() const { return menu_; }
+    bool isMenuOpen() const;
+    // Told each time the menu opens or closes.
+    void setMenuOpenHandler(std::function<void(bool isOpen)> handler) { menuOpenHandler_ = std::move(handler); }
     std::optional<OrvaneAction> copiedAction() const;
     QString helpText() const;
     // Copies `output`'s text, as its menu entry does.
@@ -64,5 +69,8 @@ private:
     TarrowSymbolReplaceEffect symbol_;
     OutputCopyButton* single_ = nullptr;
     QMenu* menu_ = nullptr;
+    // The results the menu's entries were made for.
+    std::vector<OrvaneOutput> menuOutputs_;
+    std::function<void(bool)> menuOpenHandler_;
     RenderOncePerTurn renders_;
 };

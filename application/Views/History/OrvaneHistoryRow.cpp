@@ -3,6 +3,7 @@
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/ContentDirectionLayout.h"
 #include "Views/Components/HistoryCopyControl.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
@@ -209,7 +210,7 @@ protected:
         }
         const int columnWidth = textColumnWidth(row_.width());
         const QString& preview = row_.rowModel_.preview;
-        const bool rightToLeft = preview.isRightToLeft();
+        const ContentDirectionLayout direction(row_.rowModel_.previewDirection);
         const PreviewLines lines = previewLines(preview, columnWidth);
         const int lineHeight = previewLineHeight();
         const int textHeight = static_cast<int>(lines.lines.size()) * lineHeight + lineSpacing + metadataLineHeight();
@@ -217,10 +218,10 @@ protected:
 
         painter.setFont(previewFont.font());
         painter.setPen(theme.primaryLabel);
-        painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.setLayoutDirection(direction.layoutDirection());
         for (const QString& line : lines.lines) {
             const QRect box(textLeading, y, columnWidth, lineHeight);
-            painter.drawText(box, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute, line);
+            painter.drawText(box, Qt::AlignVCenter | direction.alignment(), line);
             y += lineHeight;
         }
         painter.setLayoutDirection(layoutDirection());
@@ -335,6 +336,14 @@ OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inpu
             callback();
         }
     });
+    // The pointer leaves the row as the copy menu opens over it: the row stays revealed until the
+    // menu closes.
+    copyControl_->setMenuOpenHandler([this](bool open) {
+        if (open != copyMenuOpen_) {
+            copyMenuOpen_ = open;
+            revealChanged(easeOut(0.18), easeOut(0.1));
+        }
+    });
     focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool inside = now != nullptr && isAncestorOf(now);
         if (inside != focusInside_) {
@@ -387,7 +396,7 @@ void OrvaneHistoryRow::setHovered(bool hovered)
 
 bool OrvaneHistoryRow::isRevealed() const
 {
-    return OrvaneHistoryRowModel::isRevealed(hovered_, focusInside_);
+    return OrvaneHistoryRowModel::isRevealed(hovered_, focusInside_, copyMenuOpen_);
 }
 
 void OrvaneHistoryRow::revealChanged(std::optional<TarrowAnimation> rowAnimation,

@@ -19,9 +19,10 @@ class OrvaneActionGlyphs;
 
 // One entry of the history list: an open button (the action glyphs, up to two lines of preview
 // and the metadata line) and, while the pointer is over the row or any of its controls has
-// keyboard focus, a chevron, the copy control and the delete button. The delete button keeps
+// keyboard focus (or its copy menu is open), a chevron, the copy control and the delete button. The delete button keeps
 // its place while hidden, so the text column keeps its width. A thin separator closes the row.
-// Only a bounded prefix of the preview is ever laid out, and its second line is elided.
+// Only a bounded prefix of the preview is ever laid out, and its second line is elided; it runs
+// in the direction of its script, the metadata line in the panel's.
 // Hover eases the fill and the chevron in over 0.18 s and the delete button over 0.1 s; focus
 // reveals them at once and eases the accent ring over 0.18 s.
 class OrvaneHistoryRow final : public TarrowEnvironmentView {
@@ -77,6 +78,7 @@ private:
     OrvaneHistoryRowModel rowModel_;
     bool hovered_ = false;
     bool focusInside_ = false;
+    bool copyMenuOpen_ = false;
     OpenButton* open_;
     OrvaneActionGlyphs* glyphs_;
     HistoryCopyControl* copyControl_;

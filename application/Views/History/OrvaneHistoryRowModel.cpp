@@ -42,7 +42,9 @@ QString OrvaneHistoryRowModel::metadataLineOf(const OrvaneHistoryItem& item, con
 OrvaneHistoryRowModel OrvaneHistoryRowModel::make(const OrvaneHistoryItem& item, const QLocale& locale)
 {
     OrvaneHistoryRowModel row;
-    row.preview = boundedPrefix(OrvaneHistoryPreviewCache::preview(item));
+    const auto& preview = OrvaneHistoryPreviewCache::preview(item);
+    row.preview = boundedPrefix(preview);
+    row.previewDirection = detectContentWritingDirection(preview);
     row.metadataLine = metadataLineOf(item, locale);
     row.accessibilityLabel = row.preview + QStringLiteral(", ") + row.metadataLine;
     return row;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/ContentWritingDirection.h"
 #include "OrvaneCore/OrvaneHistoryItem.h"
 
 #include <QLocale>
@@ -17,6 +18,8 @@ struct OrvaneHistoryRowModel {
     static constexpr qsizetype previewCharacterLimit = 400;
 
     QString preview;
+    // The preview's writing direction, decided by its first letter.
+    ContentWritingDirection previewDirection = ContentWritingDirection::leftToRight;
     QString metadataLine;
     QString accessibilityLabel;
 
@@ -26,9 +29,12 @@ struct OrvaneHistoryRowModel {
     // The start of `text` up to `limit` characters, cut at a grapheme boundary; only the
     // bytes the prefix needs are decoded.
     static QString boundedPrefix(std::string_view text, qsizetype limit = previewCharacterLimit);
-    // The trailing controls show while the pointer is over the row or any of its controls has
-    // keyboard focus.
-    static bool isRevealed(bool hovered, bool focusInside) { return hovered || focusInside; }
+    // The trailing controls show while the pointer is over the row, any of its controls has
+    // keyboard focus or its copy menu is open.
+    static bool isRevealed(bool hovered, bool focusInside, bool menuOpen)
+    {
+        return hovered || focusInside || menuOpen;
+    }
 
     bool operator==(const OrvaneHistoryRowModel&) const = default;
 };

@@ -167,6 +167,8 @@ void OrvaneHistoryView::setInputs(Inputs inputs, std::optional<TarrowAnimation> 
     }
     relayout();
     changeAnimation_.reset();
+    // The page is as tall as its list: the layout above asks again.
+    updateGeometry();
 }
 
 bool OrvaneHistoryView::isShowingEmptyState() const
@@ -191,7 +193,7 @@ OrvaneHistoryRow* OrvaneHistoryView::rowFor(const Uuid& id) const
     return found != rows_.end() ? found->second : nullptr;
 }
 
-int OrvaneHistoryView::rowHeight(const OrvaneHistoryItem& item, int width)
+int OrvaneHistoryView::rowHeight(const OrvaneHistoryItem& item, int width) const
 {
     const HeightKey key{item.id(), item.updatedAt().secondsSince1970, width};
     if (const auto found = heights_.find(key); found != heights_.end()) {
@@ -201,6 +203,33 @@ int OrvaneHistoryView::rowHeight(const OrvaneHistoryItem& item, int width)
     const int height = OrvaneHistoryRow::heightFor(preview, width);
     heights_.emplace(key, height);
     return height;
+}
+
+int OrvaneHistoryView::contentHeight(int width, int limit) const
+{
+    int height = 2 * stackPadding;
+    for (const auto& item : inputs_.items) {
+        if (height >= limit) {
+            break;
+        }
+        height += rowHeight(item, width);
+    }
+    return std::min(height, limit);
+}
+
+int OrvaneHistoryView::heightForWidth(int width) const
+{
+    if (inputs_.items.empty()) {
+        return std::max(minimumPageHeight, std::max(emptyStateMinimumHeight, emptyState_->sizeHint().height()));
+    }
+    return std::max(minimumPageHeight, contentHeight(std::max(1, width), maximumListHeight));
+}
+
+QSize OrvaneHistoryView::sizeHint() const
+{
+    // Row heights depend on the width: the layout asks again at the width it gives.
+    const int width = this->width() > 1 ? this->width() : 360;
+    return {width, heightForWidth(width)};
 }
 
 void OrvaneHistoryView::relayout()
@@ -220,7 +249,8 @@ void OrvaneHistoryView::relayout()
     }
     const int contentHeight = offsets_.back() + stackPadding;
     content_->resize(width, contentHeight);
-    scrollArea_->setGeometry(0, 0, width, std::min(contentHeight, maximumListHeight));
+    // Given less than the list needs, the list fits the page, so its end can scroll into view.
+    scrollArea_->setGeometry(0, 0, width, std::min({contentHeight, maximumListHeight, std::max(1, height())}));
     buildVisibleRows();
 }
 

@@ -27,7 +27,8 @@ class TarrowSnapshotTransition;
 // heights are cached per item id, output date and width. Focus moving onto a row scrolls it
 // into view, which builds the rows after it, and Tab past the last row built builds the next.
 // A change given an animation moves with it: a removed row fades where it was and the rows
-// below move up (not with reduced motion). At least 238 high.
+// below move up (not with reduced motion). As tall as its list (or empty state) needs, at least
+// 238; given less, the list fits the page and scrolls inside it.
 class OrvaneHistoryView final : public TarrowEnvironmentView {
 public:
     using ItemCallback = std::function<void(const OrvaneHistoryItem&)>;
@@ -51,6 +52,10 @@ public:
     // Whether rows are moving or fading after an animated change.
     bool isAnimating() const;
 
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -59,7 +64,9 @@ private:
     using HeightKey = std::tuple<Uuid, double, int>;
 
     QWidget* makeEmptyState();
-    int rowHeight(const OrvaneHistoryItem& item, int width);
+    int rowHeight(const OrvaneHistoryItem& item, int width) const;
+    // The rows' stack with its padding, at most `limit` high.
+    int contentHeight(int width, int limit) const;
     void relayout();
     void buildVisibleRows();
     void scrollToRow(OrvaneHistoryRow* row);
@@ -74,7 +81,7 @@ private:
     QWidget* emptyState_;
     std::vector<int> offsets_; // the top of each row in the content, and the content's end
     std::map<Uuid, OrvaneHistoryRow*> rows_;
-    std::map<HeightKey, int> heights_;
+    mutable std::map<HeightKey, int> heights_;
     // Where each built row's top is drawn; it moves to the row's place with a change's animation.
     std::map<Uuid, std::unique_ptr<TarrowAnimatedValue<double>>> rowTops_;
     std::optional<TarrowAnimation> changeAnimation_;

@@ -5,8 +5,12 @@
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +37,8 @@ OrvaneOutputView::OrvaneOutputView(const OrvaneViewContext& context, Inputs inpu
     setMaximumHeight(largestHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     scrollView_->setContent(markdown_);
+    QObject::connect(markdown_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                     [this] { textHeightChanged(); });
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) { applyStyle(values.theme); });
     renders_.renderNow();
 }
@@ -97,11 +103,41 @@ void OrvaneOutputView::renderActions()
     actionsColumn_->show();
 }
 
+int OrvaneOutputView::heightForWidth(int width) const
+{
+    // The scrolled content: the text with its margins, and the scroll view's end marker.
+    const int content = markdown_->heightForWidth(std::max(1, width)) + 1;
+    return std::clamp(content, smallestHeight, largestHeight);
+}
+
+QSize OrvaneOutputView::sizeHint() const
+{
+    const int width = this->width() > 1 ? this->width() : 360;
+    return {width, heightForWidth(width)};
+}
+
+void OrvaneOutputView::textHeightChanged()
+{
+    // The text as it is laid out now; measuring at another width would lay it out again.
+    const QMargins& margins = textMargins_;
+    const int content = static_cast<int>(std::ceil(markdown_->document()->size().height())) + margins.top() +
+                        margins.bottom() + 1;
+    const int height = std::clamp(content, smallestHeight, largestHeight);
+    if (height != reportedHeight_) {
+        reportedHeight_ = height;
+        updateGeometry();
+    }
+}
+
 void OrvaneOutputView::placeChildren()
 {
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     // The margins belong to the scrolled text and follow the panel's direction, not the text's.
-    markdown_->setTextMargins(rightToLeft ? QMargins(trailingTextMargin, 0, 2, 8) : QMargins(2, 0, trailingTextMargin, 8));
+    const QMargins margins = rightToLeft ? QMargins(trailingTextMargin, 0, 2, 8) : QMargins(2, 0, trailingTextMargin, 8);
+    if (margins != textMargins_) {
+        textMargins_ = margins;
+        markdown_->setTextMargins(margins);
+    }
     scrollView_->setGeometry(rect());
     if (actionsColumn_ != nullptr) {
         const QSize size = actionsColumn_->sizeHint();

@@ -9,6 +9,8 @@
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/OrvaneViewContext.h"
 
+#include <QMargins>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +23,8 @@ class OutputCopyButton;
 // grows and not selectable; once finished, the stored output, selectable, with the copy button
 // and the plug-in bar in a column at the top trailing corner that does not scroll. The text
 // keeps a 38-point trailing margin for that column in the panel's direction, whatever the
-// text's own direction. 170 to 244 points high; longer text scrolls inside.
+// text's own direction. As tall as its text, from 170 to 244 points; longer text scrolls
+// inside.
 class OrvaneOutputView final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
 public:
     struct Inputs {
@@ -53,7 +56,9 @@ public:
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleName() const override;
-    QSize sizeHint() const override { return {360, smallestHeight}; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +69,8 @@ private:
     void applyStyle(const TarrowResolvedTheme& theme);
     void renderActions();
     void placeChildren();
+    // Tells the layout above when the text's height, within the view's bounds, changed.
+    void textHeightChanged();
 
     OrvaneViewContext context_;
     Inputs inputs_;
@@ -73,5 +80,7 @@ private:
     OutputCopyButton* copyButton_ = nullptr;
     std::optional<OrvaneOutput> shownActionsOutput_;
     std::optional<MarkdownDocumentStyle> appliedStyle_;
+    QMargins textMargins_;
+    int reportedHeight_ = 0;
     RenderOncePerTurn renders_;
 };

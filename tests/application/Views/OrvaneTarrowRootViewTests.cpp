@@ -13,12 +13,17 @@
 #include "Views/Components/OrvaneActionTabs.h"
 #include "Views/History/OrvaneHistoryRow.h"
 #include "Views/History/OrvaneHistoryView.h"
+#include "TarrowKit/App/Views/Layout/TarrowExpandedView.h"
+#include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Result/OrvaneDetailView.h"
+#include "Views/Result/OrvaneOutputView.h"
 #include "Views/Result/OrvanePreparingDetailView.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +244,72 @@ TEST_F(OrvaneTarrowRootViewTest, DeletingARowRemovesItAtOnceAndAnimatesTheList)
     EXPECT_FALSE(root->historyView()->isAnimating());
     EXPECT_EQ(root->historyView()->builtRows().size(), 2u);
     EXPECT_EQ(breadcrumb(), std::nullopt);
+}
+
+// The home in the panel's own column, sized as the panel sizes it: to the column's height for
+// its width. The page's height is its own, not one forced on it.
+TEST_F(OrvaneTarrowRootViewTest, InThePanelsColumnTheListAndTheResultTakeTheHeightsTheyNeed)
+{
+    std::string longSummary;
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+        longSummary += "Paragraph " + std::to_string(paragraph) + " of a long summary, long enough to wrap.\n\n";
+    }
+    std::vector<OrvaneHistoryItem> items;
+    for (int index = 0; index < 12; ++index) {
+        items.push_back(itemFrom("Copied text number " + std::to_string(index), std::nullopt, 1'800'000'000.0 - index,
+                                 {outputOf(OrvaneAction::summarize, index == 0 ? longSummary : "Short summary")}));
+    }
+    store.loadResult.items = items;
+    model = std::make_unique<OrvaneAppModel>(
+        generator, store, OrvaneRequestFactory(preferences), views.clock, [] { return OrvaneInvocationMetadata{}; },
+        nullptr, nullptr, nullptr, nullptr, [] { return Date{1'800'001'000}; });
+    settle();
+
+    AppState panelState;
+    TarrowExpandedView::Inputs inputs;
+    inputs.home = [&] { return std::make_unique<OrvaneTarrowRootView>(*model, preferences, views.context); };
+    TarrowExpandedView panel(panelState, std::move(inputs));
+    auto& home = *static_cast<OrvaneTarrowRootView*>(panel.homeSurface());
+    const auto fitPanel = [&] {
+        for (int pass = 0; pass < 3; ++pass) {
+            settle();
+            panel.resize(panel.sizeHint());
+        }
+        settle();
+    };
+    panel.show();
+    fitPanel();
+
+    OrvaneHistoryView* list = home.historyView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->height(), 286) << "twelve rows fill the list's largest height";
+    EXPECT_EQ(list->scrollArea()->height(), list->height());
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    OrvaneHistoryRow* last = list->rowFor(items.back().id());
+    ASSERT_NE(last, nullptr);
+    const QRect lastOnHome(last->mapTo(&home, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(home.rect().contains(lastOnHome)) << "the last row scrolls wholly into view";
+
+    model->show(model->history()[0], OrvaneAction::summarize);
+    fitPanel();
+    ASSERT_NE(home.detailView(), nullptr);
+    ASSERT_NE(home.detailView()->outputView(), nullptr);
+    EXPECT_EQ(home.detailView()->outputView()->height(), 244) << "a long result takes the largest height";
+    EXPECT_GT(home.detailView()->outputView()->scrollView()->verticalScrollBar()->maximum(), 0);
+
+    model->show(model->history()[1], OrvaneAction::summarize);
+    fitPanel();
+    ASSERT_NE(home.detailView()->outputView(), nullptr);
+    EXPECT_EQ(home.detailView()->height(), 238) << "a short result leaves the detail at its smallest height";
+    EXPECT_GE(home.detailView()->outputView()->height(), 170);
+
+    model->route = OrvaneRoute::history;
+    model->history = std::vector<OrvaneHistoryItem>{items.front()};
+    fitPanel();
+    ASSERT_NE(home.historyView(), nullptr);
+    EXPECT_EQ(home.historyView()->height(), 238) << "one row keeps the page's smallest height";
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(HistoryViewsScreenshots, ListAndRows)
              1'799'960'000),
     };
     auto* list = new OrvaneHistoryView(views.context, {items, {}}, [](const auto&) {}, [](const auto&) {});
-    list->setFixedSize(360, 300);
+    list->setFixedWidth(360); // its height is its own
     columns->addWidget(list, 0, Qt::AlignTop);
     window->resize(760, 340);
     window->show();
@@ -89,6 +89,10 @@ TEST(HistoryViewsScreenshots, ListAndRows)
     saveScreen(*window, "history-list");
     list->scrollArea()->verticalScrollBar()->setValue(list->scrollArea()->verticalScrollBar()->maximum());
     saveScreen(*window, "history-list-scrolled");
+    const OrvaneHistoryRow* last = list->rowFor(items.back().id());
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(list->rect().contains(QRect(last->mapTo(list, QPoint(0, 0)), last->size())))
+        << "the last row scrolls wholly into the page";
 }
 
 TEST(HistoryViewsScreenshots, CompactStatus)

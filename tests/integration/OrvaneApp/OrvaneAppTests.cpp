@@ -19,12 +19,19 @@
 #include "Support/Uuid.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
+#include "Views/Components/HistoryCopyControl.h"
+#include "Views/History/OrvaneHistoryRow.h"
 #include "Views/History/OrvaneHistoryView.h"
+#include "Views/Result/OrvaneDetailView.h"
+#include "Views/Result/OrvaneOutputView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/OrvaneTarrowRootView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QMenu>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -354,6 +361,100 @@ TEST_F(OrvaneAppTest, AListOfFiveHundredResultsScrolls)
     EXPECT_TRUE(waitUntil([&] { return scrollBar->value() > 0; })) << "the wheel scrolls the list";
     EXPECT_EQ(app.tarrowState(), TarrowState::expanded);
     saveScreenshot("app-home-500-scrolled");
+}
+
+// Twelve results in the real panel: the list scrolls to its last row, which is then wholly in
+// view; that row opens a long summary at the output's full height; and back on the list a row's
+// copy menu opens under the pointer and copies.
+TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
+{
+    std::string longSummary;
+    for (int paragraph = 0; paragraph < 24; ++paragraph) {
+        longSummary += "Paragraph " + std::to_string(paragraph) +
+                       " of the long summary, long enough to wrap over a couple of lines in the panel.\n\n";
+    }
+    auto options = withKey();
+    options.preferences = [](AppPreferencesStore&) {};
+    options.beforeLaunch = [&longSummary](OrvaneAppHarness& app) {
+        FileOrvaneHistoryStore store(app.historyFolder());
+        const Date start = Date::now().addingSeconds(-12.0 * 60);
+        for (int index = 0; index < 12; ++index) {
+            const Date date = start.addingSeconds(index * 60.0);
+            OrvaneOutput summary{.text = index == 0 ? longSummary : "Summary " + std::to_string(index), .generatedAt = date};
+            OrvaneOutput translation{.text = "Translation " + std::to_string(index), .generatedAt = date};
+            translation.generationMetadata.promptPreferences = OrvanePromptPreferences{TranslationPromptPreferences{"German"}};
+            QCoro::waitFor(store.save(OrvaneHistoryItem(Uuid::random(), "Copied paragraph " + std::to_string(index),
+                                                        CopyMetadata{}, {std::move(summary), std::move(translation)},
+                                                        date)));
+        }
+    };
+    OrvaneAppHarness app(options);
+    ASSERT_TRUE(waitUntil([&] { return app.runtime().model().history().size() == 12; }));
+
+    hoverCompactPanel();
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneHistoryView>() != nullptr; }));
+    OrvaneTarrowRootView& home = *visibleView<OrvaneTarrowRootView>();
+    OrvaneHistoryView* list = home.historyView();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return list->height() == 286; })) << "the page is " << list->height() << " high";
+    QScrollBar* scrollBar = list->scrollArea()->verticalScrollBar();
+    const QPoint onList = list->mapToGlobal(QPoint(list->width() / 2, 120));
+    xdotool({"mousemove", "--sync", QString::number(onList.x()), QString::number(onList.y())});
+    pause(300);
+    xdotool({"click", "--repeat", "30", "--delay", "20", "5"});
+    ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0 && scrollBar->value() == scrollBar->maximum(); }));
+    const OrvaneHistoryItem oldest = app.runtime().model().history().back();
+    OrvaneHistoryRow* last = list->rowFor(oldest.id());
+    ASSERT_NE(last, nullptr);
+    const QRect lastInWindow(last->mapTo(last->window(), QPoint(0, 0)), last->size());
+    const QRect homeInWindow(home.mapTo(home.window(), QPoint(0, 0)), home.size());
+    EXPECT_TRUE(homeInWindow.contains(lastInWindow)) << "the last row lies wholly inside the page";
+    EXPECT_TRUE(last->window()->rect().contains(lastInWindow)) << "and inside the panel";
+    saveScreenshot("app-home-12-scrolled");
+
+    // The last row opens its long summary, which takes the output's full height.
+    const QPoint lastRow = last->openButton()->mapToGlobal(last->openButton()->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(lastRow.x()), QString::number(lastRow.y())});
+    pause(200);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return home.detailView() != nullptr && home.detailView()->outputView() != nullptr; }));
+    OrvaneOutputView* output = home.detailView()->outputView();
+    EXPECT_TRUE(waitUntil([&] { return output->height() == 244; })) << "the output is " << output->height() << " high";
+    saveScreenshot("app-home-long-result");
+
+    // Back on the list, the first row's copy menu.
+    auto* bar = visibleView<TarrowTopBar>();
+    ASSERT_NE(bar, nullptr);
+    const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
+    xdotool({"mousemove", "--sync", QString::number(back.x()), QString::number(back.y())});
+    pause(200);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return home.historyView() != nullptr && !home.isTransitioning(); }));
+    pause(300);
+    OrvaneHistoryRow* first = home.historyView()->rowFor(app.runtime().model().history().front().id());
+    ASSERT_NE(first, nullptr);
+    const QPoint onFirst = first->mapToGlobal(QPoint(first->width() / 3, first->height() / 2));
+    xdotool({"mousemove", "--sync", QString::number(onFirst.x()), QString::number(onFirst.y())});
+    ASSERT_TRUE(waitUntil([&] { return first->isRevealed(); }));
+    HistoryCopyControl* copy = first->copyControl();
+    const QPoint onCopy = copy->mapToGlobal(copy->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(onCopy.x()), QString::number(onCopy.y())});
+    pause(200);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return copy->menu() != nullptr && copy->menu()->isVisible(); }));
+    QPointer<QAction> translation = copy->menu()->actions().at(1);
+    pause(300);
+    ASSERT_FALSE(translation.isNull()) << "the open menu keeps its entries";
+    EXPECT_TRUE(first->isRevealed()) << "the row keeps its controls while its menu is open";
+    saveScreenshot("app-home-copy-menu");
+    const QRect entry = copy->menu()->actionGeometry(translation);
+    const QPoint onEntry = copy->menu()->mapToGlobal(entry.center());
+    xdotool({"mousemove", "--sync", QString::number(onEntry.x()), QString::number(onEntry.y())});
+    pause(200);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == "Translation 11"; }))
+        << QApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -245,6 +246,21 @@ TEST_F(ShellChromeOnXTests, TheBarAndTheBannerInEachSeverityAsAPersonSeesThem)
     pump(std::chrono::milliseconds(250));
     EXPECT_FALSE(topBar->layout().hoverTitle.isEmpty());
     saveScreen(window, "chrome-crumb-hover");
+}
+
+TEST_F(ShellChromeOnXTests, TheBannersDismissButtonShowsItsTooltipUnderThePointer)
+{
+    state->showStatus("The request failed: the server closed the connection.", TarrowStatusSeverity::error);
+    ASSERT_TRUE(waitFor([&] { return banner->isVisible() && !banner->isTransitioning(); }));
+    QWidget* dismiss = banner->dismissButton();
+    const QPoint centre = dismiss->mapToGlobal(dismiss->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x() - 4), QString::number(centre.y())});
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    ASSERT_TRUE(waitFor([] { return QToolTip::isVisible(); })) << "no tooltip over the dismiss button";
+    EXPECT_TRUE(QToolTip::text().contains("Dismiss")) << QToolTip::text().toStdString();
+    pump(std::chrono::milliseconds(300));
+    saveScreen(window, "chrome-banner-dismiss-tooltip");
+    xdotool({"mousemove", "5", "5"});
 }
 
 TEST_F(ShellChromeOnXTests, TheOpenDisplayListKeepsThePanelExpanded)

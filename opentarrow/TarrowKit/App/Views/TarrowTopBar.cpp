@@ -1,5 +1,6 @@
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 
+#include "TarrowAnimation/TarrowTransaction.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Views/ModuleSwitcherMenu.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
@@ -102,7 +103,10 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     }
     const TarrowEnvironmentValues values = environment();
 
-    back_ = new HeaderGlyphButton(false, inputs_.chromeInteractionAccent, QString(), [this] { appState_.navigateBack(); },
+    const auto back = [this] {
+        TarrowTransaction::with(environment().motion.leadingClusterBack, [this] { appState_.navigateBack(); });
+    };
+    back_ = new HeaderGlyphButton(false, inputs_.chromeInteractionAccent, QString(), back,
                                   [this](QPainter& painter, const QRectF& square, const QColor& color) {
                                       const TarrowEnvironmentValues values = environment();
                                       if (inputs_.leadingIcon) {

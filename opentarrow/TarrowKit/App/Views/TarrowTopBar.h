@@ -31,8 +31,9 @@ class TopBarText;
 // padlock and the settings gear. With the content-column width the trailing cluster is pinned to
 // the trailing edge and a long leading row runs under it; with the intrinsic width they stand
 // side by side. Rebuilt from the state on every change; the host's trailing items are built anew
-// on every change of the state (not of the hover flag), so what they show may come and go. Main thread only; the state and the
-// hover flag outlive the bar.
+// on every change of the state (not of the hover flag), so what they show may come and go. The
+// back click goes back inside the chrome's back spring, which the views that follow the state
+// move with. Main thread only; the state and the hover flag outlive the bar.
 class TarrowTopBar final : public TarrowEnvironmentView {
 public:
     struct Inputs {

@@ -96,11 +96,12 @@ TEST(OrvaneHistoryRowModelTest, PreviewIsABoundedPrefixCutBetweenGraphemes)
     EXPECT_EQ(OrvaneHistoryRowModel::boundedPrefix(hebrew), QString::fromUtf8(hebrew.c_str()));
 }
 
-TEST(OrvaneHistoryRowModelTest, RevealedWhileHoveredOrFocused)
+TEST(OrvaneHistoryRowModelTest, RevealedWhileHoveredFocusedOrItsMenuIsOpen)
 {
-    EXPECT_FALSE(OrvaneHistoryRowModel::isRevealed(false, false));
-    EXPECT_TRUE(OrvaneHistoryRowModel::isRevealed(true, false));
-    EXPECT_TRUE(OrvaneHistoryRowModel::isRevealed(false, true));
+    EXPECT_FALSE(OrvaneHistoryRowModel::isRevealed(false, false, false));
+    EXPECT_TRUE(OrvaneHistoryRowModel::isRevealed(true, false, false));
+    EXPECT_TRUE(OrvaneHistoryRowModel::isRevealed(false, true, false));
+    EXPECT_TRUE(OrvaneHistoryRowModel::isRevealed(false, false, true));
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "Views/History/OrvaneHistoryRow.h"
 
 #include "../ViewContextFixture.h"
+#include "../ViewsTestRecords.h"
 #include "Views/Components/HistoryCopyControl.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +18,9 @@
 
 namespace {
 
-OrvaneHistoryItem itemWith(std::string text)
+OrvaneHistoryItem itemWith(std::string text, std::vector<OrvaneOutput> outputs = {})
 {
-    return OrvaneHistoryItem(Uuid::random(), std::move(text), CopyMetadata{}, {}, Date{1'800'000'000});
+    return OrvaneHistoryItem(Uuid::random(), std::move(text), CopyMetadata{}, std::move(outputs), Date{1'800'000'000});
 }
 
 struct RowHarness {
@@ -25,12 +30,12 @@ struct RowHarness {
     int deleted = 0;
     OrvaneHistoryRow* row = nullptr;
 
-    explicit RowHarness(std::string text)
+    explicit RowHarness(std::string text, std::vector<OrvaneOutput> outputs = {})
     {
         // Something else in the window takes the focus the window gets when it is shown.
         auto* elsewhere = new QWidget(&window);
         elsewhere->setFocusPolicy(Qt::StrongFocus);
-        row = new OrvaneHistoryRow(views.context, {itemWith(std::move(text)), {}}, [this] { ++opened; },
+        row = new OrvaneHistoryRow(views.context, {itemWith(std::move(text), std::move(outputs)), {}}, [this] { ++opened; },
                                    [this] { ++deleted; }, &window);
         window.resize(360, 300);
         row->setGeometry(0, 150, 360, row->heightForWidth(360));
@@ -106,6 +111,76 @@ TEST(OrvaneHistoryRowTest, TrailingControlsShowWhileHoveredOrFocusedInside)
 
     row.openButton()->click();
     EXPECT_EQ(harness.opened, 1);
+}
+
+// The pointer leaves the row as the copy menu opens over it (X sends the row a Leave): the menu
+// keeps its entries and the row its controls until the menu closes.
+TEST(OrvaneHistoryRowTest, TheCopyMenuKeepsItsEntriesAndTheRowRevealedWhileOpen)
+{
+    RowHarness harness("Copied text",
+                       {outputOf(OrvaneAction::summarize, "the summary"), outputOf(OrvaneAction::translate, "the translation")});
+    OrvaneHistoryRow& row = *harness.row;
+    row.setHovered(true);
+    runPendingEvents();
+    HistoryCopyControl* control = row.copyControl();
+    ASSERT_NE(control->menu(), nullptr);
+    const QPointF centre = QRectF(control->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, control->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(control, &press);
+    ASSERT_TRUE(control->menu()->isVisible());
+    const QPointer<QAction> translation = control->menu()->actions().at(1);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    runPendingEvents();
+    ASSERT_FALSE(translation.isNull()) << "the open menu's entries stay";
+    EXPECT_TRUE(control->menu()->isVisible());
+    EXPECT_TRUE(row.isRevealed()) << "the row stays revealed while its menu is open";
+    EXPECT_FALSE(control->testAttribute(Qt::WA_TransparentForMouseEvents));
+    translation->trigger();
+    EXPECT_EQ(harness.views.pasteboard.contents, "the translation");
+
+    control->menu()->close();
+    runPendingEvents();
+    EXPECT_FALSE(row.isRevealed()) << "closed with the pointer elsewhere, the row hides its controls";
+}
+
+// The preview runs in the direction its first letter gives, as the result views do: a mark
+// that Qt counts as right to left is no letter, and a symbol before a Hebrew word is none either.
+TEST(OrvaneHistoryRowTest, ThePreviewRunsInTheDirectionOfItsFirstLetter)
+{
+    const struct {
+        const char* name;
+        std::string preview;
+        bool rightToLeft;
+    } cases[] = {
+        {"Latin after a right-to-left mark", "\u200FPlain Latin words", false},
+        {"Hebrew after a musical symbol", "\U0001D11E \u05E9\u05DC\u05D5\u05DD", true},
+        {"digits, then Arabic", "42 \u0645\u0631\u062D\u0628\u0627", true},
+    };
+    for (const auto& entry : cases) {
+        RowHarness harness(entry.preview);
+        const QImage image = harness.row->openButton()->grab().toImage();
+        const QRgb background = image.pixel(image.width() / 2, 1);
+        // The ink of the preview's line, right of the glyph column and above the metadata line.
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height() / 2; ++y) {
+            for (int x = 42; x < image.width(); ++x) {
+                if (image.pixel(x, y) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << entry.name;
+        const int middle = 42 + (image.width() - 42) / 2;
+        if (entry.rightToLeft) {
+            EXPECT_GT(left, middle) << entry.name << ": from the right edge";
+        } else {
+            EXPECT_LT(right, middle) << entry.name << ": from the left edge";
+        }
+    }
 }
 
 } // namespace

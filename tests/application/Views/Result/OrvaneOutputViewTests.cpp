@@ -7,6 +7,8 @@
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
 #include <QAccessibleInterface>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include "../ViewInput.h"
 
 #include <gtest/gtest.h>
@@ -59,16 +61,41 @@ TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
     EXPECT_EQ(column.right(), view.width() - 1 - 2);
 }
 
-TEST(OrvaneOutputView, StaysBetweenItsSmallestAndLargestHeight)
+// In a column that takes the height its content asks for, as the panel does, the view is as
+// tall as its text between 170 and 244 points, also as the text grows.
+TEST(OrvaneOutputView, IsAsTallAsItsTextBetweenItsSmallestAndLargestHeight)
 {
     ViewContextFixture fixture;
-    std::string longText;
-    for (int line = 0; line < 80; ++line) {
-        longText += "A line of the result that goes on.\n\n";
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    OrvaneOutputView* view =
+        new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::translate, "Short.", std::nullopt, 15}, true);
+    layout->addWidget(view);
+    const auto fit = [&] {
+        for (int pass = 0; pass < 3; ++pass) {
+            runPendingEvents();
+            column.resize(360, column.heightForWidth(360));
+        }
+        runPendingEvents();
+    };
+    column.show();
+    fit();
+    EXPECT_EQ(view->height(), 170);
+    EXPECT_EQ(spokenName(view), "Translation in progress");
+
+    std::string text;
+    int lastHeight = view->height();
+    bool grew = false;
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+        text += "A paragraph of the result that goes on for a while.\n\n";
+        view->setInputs({itemOf("source"), OrvaneAction::translate, text, std::nullopt, 15});
+        fit();
+        EXPECT_GE(view->height(), lastHeight) << paragraph;
+        grew = grew || (view->height() > 170 && view->height() < 244);
+        lastHeight = view->height();
     }
-    OrvaneOutputView longView(fixture.context, {itemOf("source"), OrvaneAction::translate, longText, std::nullopt, 15}, true);
-    OrvaneOutputView shortView(fixture.context, {itemOf("source"), OrvaneAction::translate, "Short.", std::nullopt, 15}, true);
-    EXPECT_EQ(longView.maximumHeight(), 244);
-    EXPECT_EQ(shortView.minimumHeight(), 170);
-    EXPECT_EQ(spokenName(&shortView), "Translation in progress");
+    EXPECT_TRUE(grew) << "between the bounds the view follows its text";
+    EXPECT_EQ(view->height(), 244);
+    EXPECT_GT(view->scrollView()->verticalScrollBar()->maximum(), 0) << "longer text scrolls inside";
 }

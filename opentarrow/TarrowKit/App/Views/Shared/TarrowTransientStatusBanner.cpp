@@ -1,6 +1,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
@@ -51,7 +52,15 @@ TarrowTransientStatusBanner::TarrowTransientStatusBanner(AppState& appState, Tar
     auto* dismiss = new DismissButton(theme_, this);
     dismiss_ = dismiss;
     dismiss_->setAction([this] { appState_.status = std::nullopt; });
-    dismiss_->setAccessibleName(QString::fromStdString(environment().labels.dismissHelp));
+    // The tooltip and the spoken name are the host's label, as the environment holds it once the
+    // banner is placed and whenever it changes.
+    const auto applyLabels = [this](const TarrowEnvironmentValues& values) {
+        const QString help = QString::fromStdString(values.labels.dismissHelp);
+        dismiss_->setToolTip(help.isEmpty() ? QString() : Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
+        dismiss_->setAccessibleName(help);
+    };
+    new TarrowEnvironmentObserver(dismiss_, applyLabels);
+    applyLabels(environment());
     statusSubscription_ = appState_.status.sink([this](const std::optional<TarrowStatus>& status) { present(status); });
 }
 

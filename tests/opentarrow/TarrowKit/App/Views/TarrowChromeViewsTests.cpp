@@ -9,6 +9,7 @@
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/App/Views/TarrowTopBarModel.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowAnimation/TarrowTransaction.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
@@ -361,6 +362,55 @@ TEST_F(TarrowChromeViewsTests, TheBannerWrapsKeepsItsGlyphAndDismissAtTheTopAndD
     banner.dismissButton()->click();
     EXPECT_FALSE(state->status().has_value());
     EXPECT_EQ(banner.heightForWidth(400), 0);
+}
+
+// The dismiss button speaks and shows the host's label: the one the environment holds once the
+// banner is placed under it, and each one after.
+TEST_F(TarrowChromeViewsTests, TheDismissButtonTakesItsTooltipAndNameFromTheHostsLabels)
+{
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    TarrowEnvironmentValues values = TarrowEnvironmentValues::defaults();
+    values.labels.dismissHelp = "Close this message";
+    TarrowEnvironment environment(values);
+    environment.attachTo(&column);
+    auto* banner = new TarrowTransientStatusBanner(*state, TarrowResolvedTheme::environmentDefault());
+    layout->addWidget(banner);
+    settle();
+    EXPECT_EQ(banner->dismissButton()->accessibleName(), "Close this message");
+    EXPECT_TRUE(banner->dismissButton()->toolTip().contains("Close this message"))
+        << banner->dismissButton()->toolTip().toStdString();
+
+    values.labels.dismissHelp = "Hide";
+    environment.values = values;
+    settle();
+    EXPECT_EQ(banner->dismissButton()->accessibleName(), "Hide");
+    EXPECT_TRUE(banner->dismissButton()->toolTip().contains("Hide"));
+}
+
+// Whatever follows the state as the back click changes it moves with the chrome's back spring.
+TEST_F(TarrowChromeViewsTests, TheBackClickGoesBackInsideTheBackSpring)
+{
+    Published<bool> hovered{false};
+    TarrowTopBar::Inputs inputs;
+    inputs.isHomeIconHovered = &hovered;
+    TarrowTopBar bar(*state, inputs);
+    bar.resize(520, 24);
+    std::vector<std::optional<TarrowAnimation>> seen;
+    const auto record = [&](const auto&) { seen.push_back(TarrowTransaction::current()); };
+    Subscription mode = state->viewMode.observe(record);
+    Subscription crumb = state->moduleBreadcrumb.observe(record);
+
+    state->moduleBreadcrumb = std::string("Source");
+    state->viewMode = TarrowViewMode::settings;
+    settle();
+    seen.clear();
+    bar.backAffordance()->click(); // settings → the crumb
+    settle();
+    bar.backAffordance()->click(); // the crumb → the root
+    settle();
+    const std::vector<std::optional<TarrowAnimation>> expected(2, TarrowAnimation::spring(0.34, 0.85));
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(TarrowChromeViewsTests, TheBannerMovesInFromTheTopAndFadesOutOnTheFrameClock)
