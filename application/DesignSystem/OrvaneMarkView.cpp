@@ -19,8 +19,7 @@ OrvaneMarkView::OrvaneMarkView(double size, const QColor& color, QWidget* parent
 
 QSize OrvaneMarkView::sizeHint() const
 {
-    const int side = static_cast<int>(std::ceil(size_));
-    return {side, side};
+    return {static_cast<int>(std::ceil(size_ * aspectRatio)), static_cast<int>(std::ceil(size_))};
 }
 
 QImage OrvaneMarkView::templateImage(QSize pixels)

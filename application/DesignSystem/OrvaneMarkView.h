@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QWidget>
 
-// Orvane's mark, "MenuGlyph" (wider than tall, 1.15625 : 1), drawn in one colour and centred in a
-// square of the given side in points; its inner lines stay transparent. The panel's top bar and
-// the tray icon use it.
+// Orvane's mark, "MenuGlyph" (wider than tall, 1.15625 : 1), drawn in one colour: the given size
+// in points is its height, its width 1.15625 times that; its inner lines stay transparent. The
+// panel's top bar and the tray icon use it.
 class OrvaneMarkView final : public QWidget {
 public:
     static constexpr double aspectRatio = 1.15625;

@@ -82,12 +82,17 @@ std::string extract(const OrvaneOutput& output)
     auto title = firstWords(trimmingWhitespace(headingText));
     if (title.empty()) {
         // Chosen before the emphasis marks go: a line of nothing but marks gives an empty title.
-        title = output.action() == OrvaneAction::translate ? "Orvane Translation" : "Orvane Summary";
+        title = std::string("Orvane ") + actionTitle(output.action());
     }
     removeAll(title, "**");
     removeAll(title, "*");
     removeAll(title, "`");
     return trimmingWhitespace(title);
+}
+
+const char* actionTitle(OrvaneAction action)
+{
+    return action == OrvaneAction::translate ? "Translation" : "Summary";
 }
 
 } // namespace OrvaneOutputTitle

@@ -11,4 +11,7 @@ namespace OrvaneOutputTitle {
 
 std::string extract(const OrvaneOutput& output);
 
+// What an action writes, as people read it: "Summary" or "Translation".
+const char* actionTitle(OrvaneAction action);
+
 } // namespace OrvaneOutputTitle

@@ -1,6 +1,7 @@
 #include "TarrowApp/TarrowTrayIcon.h"
 
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,10 +43,8 @@ QPixmap tile(int side, const QImage& mark)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath square;
     const double radius = side * 0.22;
-    square.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    painter.fillPath(square, squareColor);
+    painter.fillPath(tarrowRoundedRect(QRectF(0, 0, side, side), radius, TarrowCornerStyle::circular), squareColor);
 
     const double inset = side * 0.18;
     const QRectF content(inset, inset, side - 2 * inset, side - 2 * inset);

@@ -1,6 +1,7 @@
 #include "TarrowSurface/TarrowAttachedAccessoryHost.h"
 
 #include "TarrowAnimation/TarrowTransaction.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowSurface/TarrowAttachedAccessoryContent.h"
 #include "TarrowSurface/TarrowBackdropPainter.h"
 
@@ -14,18 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QPainterPath roundedCard(const QRectF& card, double cornerRadius)
-{
-    QPainterPath path;
-    const double radius = std::clamp(cornerRadius, 0.0, std::min(card.width(), card.height()) / 2);
-    path.addRoundedRect(card, radius, radius);
-    return path;
-}
-
-} // namespace
 
 TarrowAttachedAccessoryHost::TarrowAttachedAccessoryHost(Clock& clock, TarrowFrameClock& frameClock, QWidget* content,
                                                          const Inputs& inputs, QWidget* parent)
@@ -98,7 +87,7 @@ QRectF TarrowAttachedAccessoryHost::cardRect() const
 
 QPainterPath TarrowAttachedAccessoryHost::cardOutline() const
 {
-    return roundedCard(cardRect(), inputs_.style.cornerRadius);
+    return tarrowRoundedRect(cardRect(), inputs_.style.cornerRadius);
 }
 
 QSize TarrowAttachedAccessoryHost::sizeHint() const
@@ -230,7 +219,7 @@ void TarrowAttachedAccessoryHost::moveEvent(QMoveEvent* event)
 
 void TarrowAttachedAccessoryHost::paintCardBackdrop(QPainter& painter, const QRectF& card) const
 {
-    TarrowBackdropPainter::paint(painter, inputs_.backdrop, roundedCard(card, inputs_.style.cornerRadius), card,
+    TarrowBackdropPainter::paint(painter, inputs_.backdrop, tarrowRoundedRect(card, inputs_.style.cornerRadius), card,
                                  TarrowBackdropPainter::appearanceOf(palette()));
 }
 
@@ -247,7 +236,7 @@ QImage TarrowAttachedAccessoryHost::cardPicture() const
     paintCardBackdrop(painter, local);
     if (content_ != nullptr) {
         const auto& insets = inputs_.style.contentInsets;
-        painter.setClipPath(roundedCard(local, inputs_.style.cornerRadius));
+        painter.setClipPath(tarrowRoundedRect(local, inputs_.style.cornerRadius));
         const QPoint contentOrigin(static_cast<int>(std::lround(insets.leading)),
                                    static_cast<int>(std::lround(insets.top)));
         content_->render(&painter, contentOrigin, QRegion(), QWidget::DrawChildren);

@@ -1,5 +1,7 @@
 #include "TarrowSurface/TarrowBackdropPainter.h"
 
+#include "TarrowKit/TarrowPainting.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -13,15 +15,9 @@
 
 namespace {
 
-QColor atOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
-    return color;
-}
-
 QColor whiteAt(double opacity)
 {
-    return atOpacity(QColor(255, 255, 255), opacity);
+    return withOpacity(QColor(255, 255, 255), opacity);
 }
 
 QPointF unitPoint(const QRectF& area, QPointF unit)
@@ -90,7 +86,7 @@ void TarrowBackdropPainter::paintLayers(QPainter& painter, const TarrowBackdrop&
             if constexpr (std::is_same_v<Case, TarrowBackdrop::Vibrancy>) {
                 painter.fillRect(area, materialColor(value.material, appearance));
                 if (value.darkenOpacity > 0) {
-                    painter.fillRect(area, atOpacity(QColor(0, 0, 0), value.darkenOpacity));
+                    painter.fillRect(area, withOpacity(QColor(0, 0, 0), value.darkenOpacity));
                 }
             } else if constexpr (std::is_same_v<Case, TarrowBackdrop::Solid>) {
                 painter.fillRect(area, value.color);
@@ -107,7 +103,7 @@ void TarrowBackdropPainter::paintApproximateGlass(QPainter& painter, const Tarro
 {
     painter.fillRect(area, materialColor(TarrowBackdrop::Material::hudWindow, appearance));
     if (glass.tint && glass.tintStrength > 0) {
-        painter.fillRect(area, atOpacity(*glass.tint, glass.tintStrength));
+        painter.fillRect(area, withOpacity(*glass.tint, glass.tintStrength));
     }
     if (glass.shading) {
         QLinearGradient shading(unitPoint(area, glass.shading->startPoint), unitPoint(area, glass.shading->endPoint));

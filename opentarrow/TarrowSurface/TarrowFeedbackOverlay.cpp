@@ -1,5 +1,6 @@
 #include "TarrowSurface/TarrowFeedbackOverlay.h"
 
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowSurface/TarrowBlurModifier.h"
 #include "TarrowSurface/TarrowShape.h"
 
@@ -32,12 +33,6 @@ QPen outlinePen(const QBrush& brush, double width)
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
     pen.setMiterLimit(miterLimit);
     return pen;
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
 }
 
 } // namespace

@@ -34,6 +34,12 @@
 
 namespace {
 
+// A refusal the person reads as it stands, in place of the general download failure.
+class DownloadRefused final : public DescribedError {
+public:
+    using DescribedError::DescribedError;
+};
+
 bool isLoopbackURL(const std::string& url)
 {
     const QString host = QUrl(QString::fromStdString(url)).host().toLower();
@@ -84,6 +90,9 @@ void writeAll(int descriptor, const std::string& bytes)
         if (result < 0 && errno == EINTR) {
             continue;
         }
+        if (result < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            throw DownloadRefused(AppcastSoftwareUpdater::insufficientSpaceMessage);
+        }
         if (result < 0) {
             throw DescribedError(std::string("Couldn’t write the update: ") + std::strerror(errno));
         }
@@ -96,11 +105,17 @@ struct TemporaryDownload {
     int descriptor = -1;
 };
 
-// A hidden file (0600) to download into, created in `folder`, which is made when missing.
-TemporaryDownload createTemporaryDownload(const std::filesystem::path& folder)
+// A hidden file (0600) to download `length` bytes into, created in `folder`, which is made
+// when missing; refused when the folder has less room than that.
+TemporaryDownload createTemporaryDownload(
+    const std::filesystem::path& folder, std::int64_t length,
+    const std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)>& availableSpace)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    if (const auto available = availableSpace(folder); available && *available < static_cast<std::uintmax_t>(length)) {
+        throw DownloadRefused(AppcastSoftwareUpdater::insufficientSpaceMessage);
+    }
     std::string pattern = (folder / ".orvane-update-XXXXXX").string();
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
@@ -160,6 +175,16 @@ AppcastSoftwareUpdater::AppcastSoftwareUpdater(HTTPTransport& transport, UpdateC
       currentVersion_(std::move(currentVersion)),
       userDriver_(&userDriver)
 {
+}
+
+std::optional<std::uintmax_t> AppcastSoftwareUpdater::freeSpace(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    const auto space = std::filesystem::space(folder, error);
+    if (error || space.available == static_cast<std::uintmax_t>(-1)) {
+        return std::nullopt;
+    }
+    return space.available;
 }
 
 AppcastSoftwareUpdater::~AppcastSoftwareUpdater()
@@ -284,10 +309,13 @@ QCoro::Task<> AppcastSoftwareUpdater::runDownload(LifetimeGuard::Watcher watcher
                                                   AppcastItem item)
 {
     std::optional<std::filesystem::path> file;
+    std::string failureMessage = downloadFailureMessage;
     try {
         file = co_await downloadVerified(watcher, token, std::move(item));
     } catch (const CancellationError&) {
         co_return;
+    } catch (const DownloadRefused& refusal) {
+        failureMessage = refusal.description();
     } catch (const std::exception& failure) {
         qWarning("Update download failed: %s", failure.what());
     }
@@ -298,7 +326,7 @@ QCoro::Task<> AppcastSoftwareUpdater::runDownload(LifetimeGuard::Watcher watcher
         reveal(*file);
         userDriver_->showDownloadVerified(*file);
     } else {
-        userDriver_->showFailure(downloadFailureMessage);
+        userDriver_->showFailure(failureMessage);
     }
 }
 
@@ -310,9 +338,14 @@ QCoro::Task<std::filesystem::path> AppcastSoftwareUpdater::downloadVerified(Life
     if (folder.empty()) {
         throw DescribedError("There is no Downloads folder.");
     }
+    if (item.enclosureLength > maximumDownloadBytes) {
+        throw DownloadRefused(tooLargeMessage);
+    }
     // Every job is a named task before it is awaited: GCC 12 destroys a lambda's captures
     // twice when the lambda is a temporary inside a co_await expression.
-    auto creating = worker_.run([folder] { return createTemporaryDownload(folder); });
+    auto creating = worker_.run([folder, length = item.enclosureLength, space = availableSpace] {
+        return createTemporaryDownload(folder, length, space);
+    });
     const TemporaryDownload download = co_await std::move(creating);
     const std::filesystem::path temporary = download.path;
     const int descriptor = download.descriptor;

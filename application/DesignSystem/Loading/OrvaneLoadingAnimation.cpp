@@ -1,6 +1,7 @@
 #include "DesignSystem/Loading/OrvaneLoadingAnimation.h"
 
 #include "DesignSystem/Loading/OrvaneLoadingPainter.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QFont>
 
@@ -21,12 +22,6 @@ constexpr double pi = std::numbers::pi;
 double frac(double x)
 {
     return x - std::trunc(x);
-}
-
-QColor times(QColor color, double factor)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * factor));
-    return color;
 }
 
 const QColor clear = QColor(0, 0, 0, 0);
@@ -159,7 +154,7 @@ private:
     std::vector<Element> travelingGlint() const
     {
         const double phase = frac(0.62 * t);
-        Element glyph{.shape = Shape::sparkles, .size = QSizeF(13, 13), .symbolWeight = QFont::Medium, .paint = Paint::solid(times(p.deep, 0.38))};
+        Element glyph{.shape = Shape::sparkles, .size = QSizeF(13, 13), .symbolWeight = QFont::Medium, .paint = Paint::solid(withOpacity(p.deep, 0.38))};
         glyph.overlay = Element::MaskedOverlay{
             .paint = linear(leading, trailing, {clear, p.deep, p.base, p.luminous, p.coolNeighbor, clear}),
             .size = QSizeF(9, 13),
@@ -171,18 +166,18 @@ private:
     std::vector<Element> orbit() const
     {
         const double a = turn(0.72);
-        Element track = ring(13, 1, Paint::solid(times(p.coolNeighbor, 0.22)));
+        Element track = ring(13, 1, Paint::solid(withOpacity(p.coolNeighbor, 0.22)));
         Element satellite = dot(3.2, Paint::solid(p.base));
-        satellite.glow = Glow{times(p.base, 0.72), 2};
+        satellite.glow = Glow{withOpacity(p.base, 0.72), 2};
         rotate(offset(satellite, 0, -6.5), a);
         return {track, satellite, dot(2.5, Paint::solid(p.luminous))};
     }
 
     std::vector<Element> comet() const
     {
-        Element arc = ring(14, 1.7, angular({clear, times(p.deep, 0.34), p.base, p.coolNeighbor, p.luminous}), true, 0.05, 0.62);
+        Element arc = ring(14, 1.7, angular({clear, withOpacity(p.deep, 0.34), p.base, p.coolNeighbor, p.luminous}), true, 0.05, 0.62);
         rotate(arc, turn(0.88));
-        return {arc, dot(3, Paint::solid(times(p.base, 0.34)))};
+        return {arc, dot(3, Paint::solid(withOpacity(p.base, 0.34)))};
     }
 
     std::vector<Element> twinOrbit() const
@@ -227,10 +222,10 @@ private:
     std::vector<Element> breathingOrb() const
     {
         const double g = pulse(0.6, 0);
-        Element halo = dot(17, Paint::solid(times(p.base, 0.16 + 0.18 * g)));
+        Element halo = dot(17, Paint::solid(withOpacity(p.base, 0.16 + 0.18 * g)));
         halo.blurRadius = 2.6;
         scale(halo, 0.82 + 0.18 * g);
-        Element orb = dot(7.5, radial(topLeading, 0, 7, {p.luminous, p.base, times(p.deep, 0.62)}));
+        Element orb = dot(7.5, radial(topLeading, 0, 7, {p.luminous, p.base, withOpacity(p.deep, 0.62)}));
         scale(orb, 0.82 + 0.18 * g);
         return {halo, orb};
     }
@@ -249,7 +244,7 @@ private:
         std::vector<Element> elements;
         for (int i = 0; i < 3; ++i) {
             const double phase = frac(frac(0.52 * t) + i / 3.0);
-            elements.push_back(ring(4 + 13 * phase, 1.2, Paint::solid(times(p.base, 1 - phase))));
+            elements.push_back(ring(4 + 13 * phase, 1.2, Paint::solid(withOpacity(p.base, 1 - phase))));
         }
         elements.push_back(dot(3, Paint::solid(p.luminous)));
         return elements;
@@ -258,11 +253,11 @@ private:
     std::vector<Element> starComet() const
     {
         const double a = turn(0.62);
-        Element arc = ring(16, 1.25, angular({clear, times(p.base, 0.22), times(p.base, 0.92)}), true, 0.08, 0.42);
+        Element arc = ring(16, 1.25, angular({clear, withOpacity(p.base, 0.22), withOpacity(p.base, 0.92)}), true, 0.08, 0.42);
         rotate(arc, a);
         Element head = star(4.8, QFont::Bold, Paint::solid(p.base));
         rotate(offset(head, 0, -8), a);
-        head.glow = Glow{times(p.base, 0.75), 1.8};
+        head.glow = Glow{withOpacity(p.base, 0.75), 1.8};
         return {star(7.5, QFont::DemiBold, Paint::solid(p.luminous)), arc, head};
     }
 
@@ -271,7 +266,7 @@ private:
         // Frame coordinates (origin top-left of the 20 × 20 frame) made relative to its centre.
         Element line{.shape = Shape::polyline,
                      .points = {QPointF(-6, 4), QPointF(0, -3), QPointF(6, 2)},
-                     .paint = Paint::solid(times(p.deep, 0.42)),
+                     .paint = Paint::solid(withOpacity(p.deep, 0.42)),
                      .stroke = Stroke{.width = 0.8, .roundCaps = true}};
         std::vector<Element> elements{line};
         const double phases[] = {0, 2.05, 4.1};
@@ -289,12 +284,12 @@ private:
     std::vector<Element> nova() const
     {
         const double g = pulse(0.56, 0);
-        Element halo = dot(18, Paint::solid(times(p.base, 0.10 + 0.16 * g)));
+        Element halo = dot(18, Paint::solid(withOpacity(p.base, 0.10 + 0.16 * g)));
         halo.blurRadius = 2.8;
         scale(halo, 0.72 + 0.28 * g);
         Element body = star(13.5, QFont::Medium, linear(topLeading, bottomTrailing, {p.luminous, p.base, p.coolNeighbor}));
         scale(body, 0.74 + 0.26 * g);
-        return {halo, body, ring(8 + 10 * g, 0.8, Paint::solid(times(p.coolNeighbor, 0.52 * (1 - g))))};
+        return {halo, body, ring(8 + 10 * g, 0.8, Paint::solid(withOpacity(p.coolNeighbor, 0.52 * (1 - g))))};
     }
 
     std::vector<Element> starOrbit() const
@@ -305,7 +300,7 @@ private:
         rotate(offset(satellite, 0, -7), a);
         Element centre = star(8.5, QFont::DemiBold, Paint::solid(p.luminous));
         scale(centre, 0.84 + 0.16 * g);
-        return {ring(14, 0.8, Paint::solid(times(p.base, 0.15))), satellite, centre};
+        return {ring(14, 0.8, Paint::solid(withOpacity(p.base, 0.15))), satellite, centre};
     }
 
     std::vector<Element> shootingStar() const
@@ -313,11 +308,11 @@ private:
         const double phase = frac(0.54 * t);
         const double e = phase * phase * (3 - 2 * phase);
         const double o = std::sin(pi * phase);
-        Element streak = capsule(11, 1.3, linear(leading, trailing, {clear, times(p.base, 0.2), times(p.base, 0.75)}));
+        Element streak = capsule(11, 1.3, linear(leading, trailing, {clear, withOpacity(p.base, 0.2), withOpacity(p.base, 0.75)}));
         offset(rotate(streak, -36), 10 * e - 5, 4 - 8 * e);
         streak.opacity = o;
         Element head = star(7, QFont::Bold, Paint::solid(p.luminous));
-        head.glow = Glow{times(p.base, 0.8), 2};
+        head.glow = Glow{withOpacity(p.base, 0.8), 2};
         scale(offset(head, 12 * e - 4, 5 - 10 * e), 0.72 + 0.28 * o);
         head.opacity = o;
         return {streak, head};
@@ -325,7 +320,7 @@ private:
 
     std::vector<Element> starlightWave() const
     {
-        Element backdrop = capsule(16, 6, Paint::solid(times(p.base, 0.14)));
+        Element backdrop = capsule(16, 6, Paint::solid(withOpacity(p.base, 0.14)));
         backdrop.blurRadius = 2.8;
         const double cycle = 1.05 * t;
         std::vector<Element> row;
@@ -335,7 +330,7 @@ private:
             Element body = star(4.7 + 1.1 * w, QFont::DemiBold, Paint::solid(color));
             offset(body, 0, 2.9 * w - 1.45);
             body.opacity = 0.78 + 0.22 * w;
-            body.glow = Glow{times(color, 0.24 + 0.36 * w), 1.2};
+            body.glow = Glow{withOpacity(color, 0.24 + 0.36 * w), 1.2};
             row.push_back(body);
         }
         layOutRow(row, 1.9);
@@ -346,7 +341,7 @@ private:
     std::vector<Element> aurora() const
     {
         const double x = frac(0.38 * t);
-        Element band = capsule(18, 4.5, linear(leading, trailing, {clear, times(p.deep, 0.42), times(p.base, 0.86), times(p.luminous, 0.78), times(p.coolNeighbor, 0.5), clear}));
+        Element band = capsule(18, 4.5, linear(leading, trailing, {clear, withOpacity(p.deep, 0.42), withOpacity(p.base, 0.86), withOpacity(p.luminous, 0.78), withOpacity(p.coolNeighbor, 0.5), clear}));
         band.blurRadius = 2.1;
         rotate(band, 8 * std::sin(2 * pi * x) - 18);
         band.opacity = 0.5;
@@ -366,14 +361,14 @@ private:
     std::vector<Element> prismOrbit() const
     {
         const double a = turn(0.58);
-        Element track = ring(15, 1, angular({times(p.deep, 0.18), p.base, p.luminous, p.coolNeighbor, times(p.deep, 0.18)}));
+        Element track = ring(15, 1, angular({withOpacity(p.deep, 0.18), p.base, p.luminous, p.coolNeighbor, withOpacity(p.deep, 0.18)}));
         track.opacity = 0.24;
         std::vector<Element> elements{track};
         const QColor colors[] = {p.deep, p.luminous, p.coolNeighbor};
         for (int i = 0; i < 3; ++i) {
             Element body = star(i == 1 ? 5.5 : 4.2, QFont::Bold, Paint::solid(colors[i]));
             rotate(offset(body, 0, -7.5), 120.0 * i + a);
-            body.glow = Glow{times(p.base, 0.48), 1.2};
+            body.glow = Glow{withOpacity(p.base, 0.48), 1.2};
             elements.push_back(body);
         }
         return elements;
@@ -382,11 +377,11 @@ private:
     std::vector<Element> spectrumComet() const
     {
         const double a = turn(0.72);
-        Element arc = ring(15, 1.65, angular({clear, times(p.deep, 0.3), times(p.base, 0.7), p.coolNeighbor, p.luminous}), true, 0.02, 0.54);
+        Element arc = ring(15, 1.65, angular({clear, withOpacity(p.deep, 0.3), withOpacity(p.base, 0.7), p.coolNeighbor, p.luminous}), true, 0.02, 0.54);
         rotate(arc, a);
         Element head = star(5.2, QFont::Bold, Paint::solid(p.luminous));
         rotate(offset(head, 0, -7.5), a);
-        head.glow = Glow{times(p.base, 0.68), 1.6};
+        head.glow = Glow{withOpacity(p.base, 0.68), 1.6};
         return {arc, head};
     }
 
@@ -394,7 +389,7 @@ private:
     {
         const double a = pulse(0.48, 0);
         const double b = pulse(0.48, pi);
-        Element glow = dot(20, radial(QPointF(0.5, 0.5), 0, 10, {times(p.coolNeighbor, 0.3), times(p.base, 0.12), clear}));
+        Element glow = dot(20, radial(QPointF(0.5, 0.5), 0, 10, {withOpacity(p.coolNeighbor, 0.3), withOpacity(p.base, 0.12), clear}));
         scale(glow, 0.7 + 0.3 * a);
         Element body = star(10.5, QFont::Medium, linear(top, bottom, {p.luminous, p.base, p.coolNeighbor}));
         scale(body, 0.82 + 0.18 * a);

@@ -3,6 +3,7 @@
 #include "DesignSystem/Loading/OrvaneGaussianBlur.h"
 #include "DesignSystem/Loading/OrvaneStarSymbols.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QConicalGradient>
 #include <QImage>
@@ -49,14 +50,10 @@ QPainterPath outlineOf(const Element& element)
         }
         path.addEllipse(frame);
         return path;
-    case Shape::capsule: {
-        const double radius = std::min(frame.width(), frame.height()) / 2;
-        path.addRoundedRect(frame, radius, radius);
-        return path;
-    }
+    case Shape::capsule:
+        return tarrowRoundedRect(frame, std::min(frame.width(), frame.height()) / 2);
     case Shape::roundedSquare:
-        path.addRoundedRect(frame, element.cornerRadius, element.cornerRadius);
-        return path;
+        return tarrowRoundedRect(frame, element.cornerRadius);
     case Shape::polyline:
         if (!element.points.empty()) {
             path.moveTo(element.points.front());

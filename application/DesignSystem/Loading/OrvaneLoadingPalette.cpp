@@ -1,6 +1,7 @@
 #include "DesignSystem/Loading/OrvaneLoadingPalette.h"
 
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <algorithm>
 #include <array>
@@ -32,13 +33,6 @@ QColor fromHsb(double hue, double saturation, double brightness)
     return QColor::fromHsvF(static_cast<float>(wrapped(hue)), static_cast<float>(std::clamp(saturation, 0.0, 1.0)),
                             static_cast<float>(std::clamp(brightness, 0.0, 1.0)), 1.0f)
         .toRgb();
-}
-
-QColor blend(const QColor& from, const QColor& to, double fraction)
-{
-    const auto mix = [fraction](float a, float b) { return static_cast<float>(a + (b - a) * fraction); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                            mix(from.alphaF(), to.alphaF()));
 }
 
 } // namespace
@@ -73,7 +67,7 @@ QColor OrvaneLoadingPalette::starlightColor(double phase) const
         const auto [lower, lowerColor] = stops[i];
         const auto [upper, upperColor] = stops[i + 1];
         if (lower <= wrappedPhase && wrappedPhase <= upper) {
-            return blend(*lowerColor, *upperColor, (wrappedPhase - lower) / (upper - lower));
+            return mixedColor(*lowerColor, *upperColor, (wrappedPhase - lower) / (upper - lower));
         }
     }
     return warmNeighbor;

@@ -1,9 +1,11 @@
 #include "Views/Components/HistoryCopyControl.h"
 
+#include "Domain/OrvaneOutputTitle.h"
 #include "Services/PlainTextPasteboard.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OutputCopyButton.h"
 
@@ -58,11 +60,6 @@ void HistoryCopyControl::setShownWithoutFocus(bool shown)
     renders_.schedule();
 }
 
-QString HistoryCopyControl::title(OrvaneAction action)
-{
-    return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
-}
-
 bool HistoryCopyControl::isMenuOpen() const
 {
     return menu_ != nullptr && menu_->isVisible();
@@ -97,7 +94,8 @@ void HistoryCopyControl::render()
     const bool single = outputs_.size() == 1;
     if (single) {
         const OrvaneOutput& output = outputs_.front();
-        const std::string contentName = title(output.action()).toLower().toStdString();
+        const std::string contentName =
+            QString(OrvaneOutputTitle::actionTitle(output.action())).toLower().toStdString();
         if (single_ == nullptr) {
             single_ = new OutputCopyButton(context_, output.text, contentName, shownWithoutFocus_, this);
             layout()->addWidget(single_);
@@ -150,7 +148,7 @@ void HistoryCopyControl::rebuildMenu()
         const OrvaneAction action = output.action();
         QAction* entry = menu_->addAction(QIcon(TarrowSymbolImage::image(symbolFor(action), 16, iconColor, 2,
                                                                          devicePixelRatioF())),
-                                          QStringLiteral("Copy ") + title(action));
+                                          QStringLiteral("Copy ") + OrvaneOutputTitle::actionTitle(action));
         QObject::connect(entry, &QAction::triggered, this, [this, output] { copy(output); });
     }
 }
@@ -177,9 +175,7 @@ void HistoryCopyControl::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (hovered_) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 9, 9);
-        painter.fillPath(shape, theme.subtleFill);
+        painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
     }
     const QRectF box(QPointF(side / 2.0 - 7, side / 2.0 - 7), QSizeF(14, 14));
     symbol_.paint(painter, box, copiedAction() ? theme.accent : theme.secondaryLabel,

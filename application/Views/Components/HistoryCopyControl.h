@@ -46,7 +46,6 @@ public:
     QString accessibleName() const override { return QStringLiteral("Copy summary or translation"); }
     QSize sizeHint() const override;
 
-    static QString title(OrvaneAction action);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,18 +1,10 @@
 #include "Views/Components/OrvaneActionGlyphs.h"
 
+#include "Domain/OrvaneOutputTitle.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
 #include <QPainter>
-
-namespace {
-
-std::string_view actionTitle(OrvaneAction action)
-{
-    return action == OrvaneAction::translate ? "Translation" : "Summary";
-}
-
-} // namespace
 
 OrvaneActionGlyphs::OrvaneActionGlyphs(std::set<OrvaneAction> actions, QWidget* parent)
     : TarrowEnvironmentView(parent)
@@ -40,7 +32,7 @@ std::string OrvaneActionGlyphs::accessibilityLabel(const std::set<OrvaneAction>&
     for (const OrvaneAction action : EnumCases<OrvaneAction>::values) {
         if (actions.contains(action)) {
             label += label.empty() ? "" : " and ";
-            label += actionTitle(action);
+            label += OrvaneOutputTitle::actionTitle(action);
         }
     }
     return label.empty() ? "No generated result" : label;

@@ -1,9 +1,11 @@
 #include "Views/Components/OrvaneActionTabs.h"
 
+#include "Domain/OrvaneOutputTitle.h"
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/Components/OrvaneActionTabStatus.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
@@ -25,12 +27,6 @@ constexpr int statusSide = 9;
 std::string_view symbolFor(OrvaneAction action)
 {
     return action == OrvaneAction::summarize ? "text.alignleft" : "character.bubble";
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 std::optional<TarrowAnimation> easeOut()
@@ -56,7 +52,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
         setCursor(Qt::PointingHandCursor);
-        setToolTip(OrvaneActionTabs::title(action));
+        setToolTip(QString(OrvaneOutputTitle::actionTitle(action)));
         spinner_->hide();
         hover_.setOnChange([this](const double&) { update(); });
         selected_.setOnChange([this](const double&) { update(); });
@@ -81,7 +77,7 @@ public:
     OrvaneSpinner* spinner() const { return spinner_; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
-    QString accessibleName() const override { return OrvaneActionTabs::title(action_); }
+    QString accessibleName() const override { return OrvaneOutputTitle::actionTitle(action_); }
     QString accessibleValue() const override
     {
         return QString::fromStdString(actionTabAccessibilityValue(status_, isSelected_));
@@ -95,8 +91,7 @@ protected:
         const auto& theme = values.theme;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7);
         const double selected = selected_.presentedValue();
         const double fill = selected * 0.62 + (1 - selected) * 0.38 * hover_.presentedValue();
         if (fill > 0) {
@@ -108,7 +103,7 @@ protected:
 
         const QColor foreground = isSelected_ ? withOpacity(theme.primaryLabel, 0.92) : theme.tertiaryLabel;
         const QFont font = TarrowFontSpec{11.5, isSelected_ ? QFont::DemiBold : QFont::Medium}.font();
-        const QString title = OrvaneActionTabs::title(action_);
+        const QString title = OrvaneOutputTitle::actionTitle(action_);
         const double titleWidth = QFontMetricsF(font).horizontalAdvance(title);
         constexpr double iconSide = 12; // a 10.5-point symbol
         constexpr double gap = 5;
@@ -221,11 +216,6 @@ QWidget* OrvaneActionTabs::tab(OrvaneAction action) const
     return tabs_[std::size_t(action)];
 }
 
-QString OrvaneActionTabs::title(OrvaneAction action)
-{
-    return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
-}
-
 void OrvaneActionTabs::render()
 {
     for (const OrvaneAction action : EnumCases<OrvaneAction>::values) {
@@ -241,8 +231,7 @@ void OrvaneActionTabs::paintEvent(QPaintEvent*)
     const auto theme = environment().theme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9);
     painter.fillPath(shape, withOpacity(theme.subtleFill, 0.28));
     painter.strokePath(shape, QPen(withOpacity(theme.subtleStroke, 0.2), 1));
 }

@@ -36,7 +36,6 @@ public:
     // The tab of `action`, for tests and screen readers.
     QWidget* tab(OrvaneAction action) const;
 
-    static QString title(OrvaneAction action);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

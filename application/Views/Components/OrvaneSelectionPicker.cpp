@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSelectionPopover.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
@@ -20,9 +21,7 @@ constexpr int triggerIconSize = 15;
 
 QColor secondary(const QPalette& palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(color.alphaF() * 0.5);
-    return color;
+    return withOpacity(palette.color(QPalette::WindowText), 0.5);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 
@@ -31,16 +32,10 @@ constexpr int listInset = 8; // the list's padding at the left and right
 constexpr int searchFieldHeight = 36;
 constexpr int searchPadding = 10;
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-
 QColor primary(const QPalette& palette) { return palette.color(QPalette::WindowText); }
-QColor secondary(const QPalette& palette) { return withAlpha(primary(palette), 0.5); }
-QColor tertiary(const QPalette& palette) { return withAlpha(primary(palette), 0.26); }
-QColor divider(const QPalette& palette) { return withAlpha(primary(palette), 0.12); }
+QColor secondary(const QPalette& palette) { return withOpacity(primary(palette), 0.5); }
+QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 0.26); }
+QColor divider(const QPalette& palette) { return withOpacity(primary(palette), 0.12); }
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
 
 QFont bodyFont() { return TarrowFontSpec{.pixelSize = 13}.font(); }
@@ -58,9 +53,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, OrvaneSystemColors::controlFill().resolved(palette()));
+        painter.fillPath(tarrowRoundedRect(QRectF(rect()), 8), OrvaneSystemColors::controlFill().resolved(palette()));
     }
 };
 
@@ -227,14 +220,12 @@ private:
         const bool highlighted = popover_.model_.isHighlighted(item.value);
         QColor fill = Qt::transparent;
         if (selected) {
-            fill = withAlpha(accent(palette), highlighted ? 0.2 : 0.14);
+            fill = withOpacity(accent(palette), highlighted ? 0.2 : 0.14);
         } else if (highlighted) {
-            fill = withAlpha(primary(palette), 0.07);
+            fill = withOpacity(primary(palette), 0.07);
         }
         if (fill.alpha() > 0) {
-            QPainterPath shape;
-            shape.addRoundedRect(bounds, 7, 7);
-            painter.fillPath(shape, fill);
+            painter.fillPath(tarrowRoundedRect(bounds, 7), fill);
         }
         QRectF content = bounds.adjusted(9, 0, -9, 0);
         if (item.icon) {

@@ -4,6 +4,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
 #include <QKeyEvent>
@@ -17,19 +18,6 @@ namespace {
 
 constexpr double cornerRadius = 9;
 constexpr double symbolBox = 14; // an 11-point symbol
-
-QColor mixed(const QColor& from, const QColor& to, double amount)
-{
-    const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
-    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
-                            float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 
 } // namespace
 
@@ -152,8 +140,7 @@ void OutputCopyButton::paintEvent(QPaintEvent*)
     painter.scale(scale, scale);
     painter.translate(-bounds.center());
 
-    QPainterPath shape;
-    shape.addRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
+    const QPainterPath shape = tarrowRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius);
     const double fill = std::max(hover_.presentedValue(), press_.presentedValue());
     if (fill > 0) {
         painter.fillPath(shape, withOpacity(theme.subtleFill, fill));
@@ -161,7 +148,7 @@ void OutputCopyButton::paintEvent(QPaintEvent*)
     if (focus_.presentedValue() > 0) {
         painter.strokePath(shape, QPen(withOpacity(theme.accent, focus_.presentedValue()), 1.5));
     }
-    const QColor color = mixed(theme.secondaryLabel, theme.accent, copiedLook_.presentedValue());
+    const QColor color = mixedColor(theme.secondaryLabel, theme.accent, copiedLook_.presentedValue());
     const QRectF box(bounds.center() - QPointF(symbolBox / 2, symbolBox / 2), QSizeF(symbolBox, symbolBox));
     symbol_.paint(painter, box, color, TarrowSymbolImage::weightFor(QFont::DemiBold));
 }

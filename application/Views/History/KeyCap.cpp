@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QPainter>
 
@@ -35,7 +36,7 @@ void KeyCap::paintEvent(QPaintEvent*)
     const QRectF cap = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(theme.subtleStroke, 1));
     painter.setBrush(theme.subtleFill);
-    painter.drawRoundedRect(cap, 7, 7);
+    painter.drawPath(tarrowRoundedRect(cap, 7));
     painter.setFont(labelFont.font(TarrowFontDesign::rounded));
     painter.setPen(theme.primaryLabel);
     painter.drawText(rect(), Qt::AlignCenter, label_);

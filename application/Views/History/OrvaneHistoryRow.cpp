@@ -3,6 +3,7 @@
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
 #include "Views/Components/HistoryCopyControl.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
@@ -37,21 +38,6 @@ constexpr double cornerRadius = 10;
 TarrowAnimation easeOut(double seconds)
 {
     return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, seconds);
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(color.alphaF() * std::clamp(opacity, 0.0, 1.0));
-    return color;
-}
-
-QColor mixed(const QColor& from, const QColor& to, double progress)
-{
-    const double t = std::clamp(progress, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
 }
 
 const TarrowFontSpec previewFont{.pixelSize = 13, .weight = QFont::Medium};
@@ -242,7 +228,7 @@ protected:
         if (const double ring = row_.focusRing_.presentedValue(); ring > 0) {
             painter.setPen(QPen(withOpacity(theme.accent, ring), 1.5));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
+            painter.drawPath(tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius));
         }
     }
 
@@ -286,8 +272,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(shown);
         const double press = row_.deletePress_.presentedValue();
-        const QColor color = mixed(row_.environment().theme.secondaryLabel,
-                                   OrvaneSystemColors::warning().resolved(row_.environment().colorScheme), press);
+        const QColor color = mixedColor(row_.environment().theme.secondaryLabel,
+                                        OrvaneSystemColors::warning().resolved(row_.environment().colorScheme), press);
         const QPointF centre(width() / 2.0, height() / 2.0);
         const double scale = 1 - 0.1 * press;
         painter.translate(centre);
@@ -463,7 +449,7 @@ void OrvaneHistoryRow::paintEvent(QPaintEvent*)
     if (const double fill = hoverFill_.presentedValue(); fill > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(theme.subtleFill, fill));
-        painter.drawRoundedRect(QRectF(0, 0, width(), height() - 1), cornerRadius, cornerRadius);
+        painter.drawPath(tarrowRoundedRect(QRectF(0, 0, width(), height() - 1), cornerRadius));
     }
     painter.setOpacity(0.45);
     painter.fillRect(QRectF(textLeading, height() - 1, std::max(0, width() - textLeading), 1), theme.subtleStroke);

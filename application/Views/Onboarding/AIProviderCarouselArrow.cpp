@@ -3,6 +3,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingFocusRing.h"
 #include "Views/Onboarding/OnboardingMotion.h"
@@ -59,18 +60,13 @@ void AIProviderCarouselArrow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double hover = hover_.presentedValue();
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), 6, 6);
+    const QPainterPath box = tarrowRoundedRect(QRectF(rect()), 6);
     if (hover > 0) {
-        painter.fillPath(box, OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.07 * hover));
+        painter.fillPath(box, withOpacity(OnboardingPalette::primary, 0.07 * hover));
     }
-    QColor foreground = OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.13);
+    QColor foreground = withOpacity(OnboardingPalette::primary, 0.13);
     if (isEnabled()) {
-        const QColor& idle = OnboardingPalette::secondary;
-        const QColor& lit = OnboardingPalette::primary;
-        foreground = QColor::fromRgbF(idle.redF() + (lit.redF() - idle.redF()) * hover,
-                                      idle.greenF() + (lit.greenF() - idle.greenF()) * hover,
-                                      idle.blueF() + (lit.blueF() - idle.blueF()) * hover);
+        foreground = mixedColor(OnboardingPalette::secondary, OnboardingPalette::primary, hover);
     }
     const TarrowFontSpec font{.pixelSize = 9, .weight = QFont::DemiBold};
     TarrowSymbolImage::paint(painter, direction_ == Direction::previous ? "chevron.left" : "chevron.right",

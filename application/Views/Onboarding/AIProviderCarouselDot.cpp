@@ -1,5 +1,6 @@
 #include "Views/Onboarding/AIProviderCarouselDot.h"
 
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingFocusRing.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
@@ -49,8 +50,8 @@ void AIProviderCarouselDot::paintEvent(QPaintEvent*)
     const double amount = std::clamp(current_.presentedValue(), 0.0, 1.0);
     const QRectF capsule(hitMargin, hitMargin, capsuleWidth(), 4);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.16 + (0.82 - 0.16) * amount));
-    painter.drawRoundedRect(capsule, 2, 2);
+    painter.setBrush(withOpacity(OnboardingPalette::primary, 0.16 + (0.82 - 0.16) * amount));
+    painter.drawPath(tarrowRoundedRect(capsule, 2));
     if (hasFocus()) {
         OnboardingFocusRing::paint(painter, QRectF(rect()), 7);
     }

@@ -1,6 +1,7 @@
 #include "Views/Onboarding/AIProviderCarouselItem.h"
 
 #include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/AIProviderCarouselLayout.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Settings/AIProviderLogo.h"
@@ -87,10 +88,10 @@ QPixmap AIProviderCarouselItem::snapshot(AIConnectionOption option, bool selecte
         // A 52-point disc blurred by 20: a soft radial fall-off.
         const QPointF centre = logoFrame.center();
         QRadialGradient glow(centre, 26 + 20);
-        const QColor core = OnboardingPalette::withOpacity(OnboardingPalette::brandCore, 0.14);
+        const QColor core = withOpacity(OnboardingPalette::brandCore, 0.14);
         glow.setColorAt(0, core);
-        glow.setColorAt(0.3, OnboardingPalette::withOpacity(OnboardingPalette::brandCore, 0.11));
-        glow.setColorAt(1, OnboardingPalette::withOpacity(OnboardingPalette::brandCore, 0));
+        glow.setColorAt(0.3, withOpacity(OnboardingPalette::brandCore, 0.11));
+        glow.setColorAt(1, withOpacity(OnboardingPalette::brandCore, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawEllipse(centre, 46, 46);
@@ -98,7 +99,7 @@ QPixmap AIProviderCarouselItem::snapshot(AIConnectionOption option, bool selecte
     const double logo = logoSize(option, selected);
     const QRectF logoSquare(logoFrame.center().x() - logo / 2, logoFrame.center().y() - logo / 2, logo, logo);
     const QColor logoColor = emphasized ? OnboardingPalette::primary
-                                        : OnboardingPalette::withOpacity(OnboardingPalette::secondary, 0.84);
+                                        : withOpacity(OnboardingPalette::secondary, 0.84);
     AIProviderLogo::paint(painter, providerOf(option), logoSquare, logoColor);
 
     const QFont titleFont = TarrowFontSpec{.pixelSize = selected ? 14.0 : 12.0, .weight = QFont::DemiBold}.font();
@@ -115,7 +116,7 @@ QPixmap AIProviderCarouselItem::snapshot(AIConnectionOption option, bool selecte
     painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(title(option), Qt::ElideRight, textWidth));
     painter.setFont(labelFont);
-    painter.setPen(OnboardingPalette::withOpacity(OnboardingPalette::tertiary, selected ? 1 : 0.72));
+    painter.setPen(withOpacity(OnboardingPalette::tertiary, selected ? 1 : 0.72));
     painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, labelMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, labelMetrics.elidedText(methodLabel(option), Qt::ElideRight, textWidth));
     return picture;

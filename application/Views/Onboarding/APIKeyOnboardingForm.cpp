@@ -3,6 +3,7 @@
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/AIModelSelectionSections.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/SecretKeyField.h"
@@ -69,9 +70,8 @@ private:
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-            painter.fillPath(shape, OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.055));
+            const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
+            painter.fillPath(shape, withOpacity(OnboardingPalette::primary, 0.055));
             painter.setPen(QPen(OnboardingPalette::border, 1));
             painter.drawPath(shape);
         }
@@ -104,7 +104,7 @@ APIKeyOnboardingForm::APIKeyOnboardingForm(AIProvider provider, AppPreferencesSt
     QPalette fieldPalette = keyField_->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     fieldPalette.setColor(QPalette::Text, OnboardingPalette::primary);
-    fieldPalette.setColor(QPalette::PlaceholderText, OnboardingPalette::withOpacity(OnboardingPalette::secondary, 0.7));
+    fieldPalette.setColor(QPalette::PlaceholderText, withOpacity(OnboardingPalette::secondary, 0.7));
     keyField_->setPalette(fieldPalette);
     keyField_->setAutoFillBackground(false);
     connect(keyField_, &QLineEdit::textEdited, this,

@@ -1,5 +1,6 @@
 #include "Views/Onboarding/OnboardingFocusRing.h"
 
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 
 #include <QPainter>
@@ -10,8 +11,8 @@ void OnboardingFocusRing::paint(QPainter& painter, const QRectF& bounds, double 
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(OnboardingPalette::withOpacity(OnboardingPalette::accent, 0.9), 2));
+    painter.setPen(QPen(withOpacity(OnboardingPalette::accent, 0.9), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    painter.drawPath(tarrowRoundedRect(bounds.adjusted(1, 1, -1, -1), cornerRadius, TarrowCornerStyle::circular));
     painter.restore();
 }

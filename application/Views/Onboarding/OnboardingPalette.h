@@ -20,12 +20,4 @@ inline const QColor accent = brandHighlight;
 inline const QColor accentHover = QColor::fromRgbF(brandHighlight.redF(), brandHighlight.greenF(), brandHighlight.blueF(), 0.88F);
 inline const QColor windowTint = QColor::fromRgbF(canvas.redF(), canvas.greenF(), canvas.blueF(), 0.62F);
 
-// `color` faded to `opacity`, as the setup views lighten the tokens where they use them.
-inline QColor withOpacity(const QColor& color, double opacity)
-{
-    QColor faded = color;
-    faded.setAlphaF(static_cast<float>(opacity));
-    return faded;
-}
-
 } // namespace OnboardingPalette

@@ -3,6 +3,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
@@ -23,14 +24,6 @@ constexpr double cornerRadius = 10;
 std::optional<TarrowAnimation> feedbackAnimation()
 {
     return TarrowMotionPreference::shared().reduceMotion() ? std::nullopt : std::optional(OnboardingMotion::feedback);
-}
-
-QColor mixed(const QColor& from, const QColor& to, double amount)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
-                            from.greenF() + (to.greenF() - from.greenF()) * amount,
-                            from.blueF() + (to.blueF() - from.blueF()) * amount,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * amount);
 }
 
 } // namespace
@@ -106,22 +99,21 @@ void OnboardingPrimaryButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF button = shape();
     if (hasFocus()) {
-        painter.setPen(QPen(OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.85), 2));
+        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(button.adjusted(-3, -3, 3, 3), cornerRadius + 1, cornerRadius + 1);
+        painter.drawPath(tarrowRoundedRect(button.adjusted(-3, -3, 3, 3), cornerRadius + 1));
     }
     const double scale = 1 - 0.025 * press_.presentedValue();
     painter.translate(button.center());
     painter.scale(scale, scale);
     painter.translate(-button.center());
 
-    const QColor fill = isEnabled() ? mixed(OnboardingPalette::accent, OnboardingPalette::accentHover, hover_.presentedValue())
-                                    : OnboardingPalette::withOpacity(OnboardingPalette::accent, 0.32);
-    QPainterPath shape;
-    shape.addRoundedRect(button, cornerRadius, cornerRadius);
-    painter.fillPath(shape, fill);
+    const QColor fill = isEnabled()
+        ? mixedColor(OnboardingPalette::accent, OnboardingPalette::accentHover, hover_.presentedValue())
+        : withOpacity(OnboardingPalette::accent, 0.32);
+    painter.fillPath(tarrowRoundedRect(button, cornerRadius), fill);
 
-    const QColor foreground = OnboardingPalette::withOpacity(OnboardingPalette::canvas, isEnabled() ? 1 : 0.58);
+    const QColor foreground = withOpacity(OnboardingPalette::canvas, isEnabled() ? 1 : 0.58);
     const QFontMetricsF metrics(titleFont.font());
     const double textWidth = metrics.horizontalAdvance(text());
     const double imageWidth = systemImage_ ? imageSpacing + TarrowSymbolImage::glyphSize(titleFont) : 0;

@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 
@@ -22,9 +23,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.055));
+        painter.fillPath(tarrowRoundedRect(QRectF(rect()), 8), withOpacity(OnboardingPalette::primary, 0.055));
         const TarrowFontSpec symbolFont{.pixelSize = 12, .weight = QFont::DemiBold};
         TarrowSymbolImage::paint(painter, symbol_, QRectF(rect()).center(), symbolFont, OnboardingPalette::accent);
     }

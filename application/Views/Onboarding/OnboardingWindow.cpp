@@ -1,5 +1,7 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 
+#include "TarrowKit/TarrowPainting.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,9 +23,7 @@ const QColor accent(81, 172, 248);
 
 QPainterPath roundedShape(const QRectF& rect)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, OnboardingWindow::cornerRadius, OnboardingWindow::cornerRadius);
-    return path;
+    return tarrowRoundedRect(rect, OnboardingWindow::cornerRadius);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
@@ -138,9 +139,9 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
     const QRectF button = shape();
 
     if (hasFocus()) {
-        painter.setPen(QPen(OnboardingPalette::withOpacity(OnboardingPalette::accent, 0.9), 2));
+        painter.setPen(QPen(withOpacity(OnboardingPalette::accent, 0.9), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(button.adjusted(-3, -3, 3, 3), cornerRadius + 3, cornerRadius + 3);
+        painter.drawPath(tarrowRoundedRect(button.adjusted(-3, -3, 3, 3), cornerRadius + 3));
     }
 
     // Pressed: a little smaller about the centre (not under reduced motion) and a little fainter.
@@ -151,9 +152,8 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
     painter.translate(-button.center());
     painter.setOpacity((isConnecting() ? 0.86 : 1) * (1 - 0.08 * pressed));
 
-    QPainterPath fill;
-    fill.addRoundedRect(button, cornerRadius, cornerRadius);
-    painter.fillPath(fill, OnboardingPalette::withOpacity(OnboardingPalette::primary, 0.88 + 0.08 * hover_.presentedValue()));
+    painter.fillPath(tarrowRoundedRect(button, cornerRadius),
+                     withOpacity(OnboardingPalette::primary, 0.88 + 0.08 * hover_.presentedValue()));
 
     double x = button.left() + horizontalPadding;
     AIProviderLogo::paint(painter, AIProvider::openAI, QRectF(x, button.center().y() - logoSize / 2, logoSize, logoSize),

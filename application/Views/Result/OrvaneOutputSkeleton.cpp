@@ -2,6 +2,7 @@
 
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -21,12 +22,6 @@ constexpr double paragraphGap = 7; // an empty row between the two paragraphs
 constexpr double horizontalPadding = 2;
 constexpr double topPadding = 10;
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 QPainterPath barsPath(double width, QPointF origin)
 {
     QPainterPath path;
@@ -36,7 +31,7 @@ QPainterPath barsPath(double width, QPointF origin)
         if (row == 3) {
             y += paragraphGap + rowSpacing;
         }
-        path.addRoundedRect(QRectF(origin.x(), y, widths[row], barHeight), barHeight / 2, barHeight / 2);
+        path.addPath(tarrowRoundedRect(QRectF(origin.x(), y, widths[row], barHeight), barHeight / 2));
         y += barHeight + rowSpacing;
     }
     return path;

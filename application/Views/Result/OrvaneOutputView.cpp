@@ -1,5 +1,6 @@
 #include "Views/Result/OrvaneOutputView.h"
 
+#include "Domain/OrvaneOutputTitle.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Components/OutputCopyButton.h"
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int actionsTrailingPadding = 2;
-
-QString titleOf(OrvaneAction action)
-{
-    return action == OrvaneAction::summarize ? QStringLiteral("Summary") : QStringLiteral("Translation");
-}
 
 } // namespace
 
@@ -53,7 +49,8 @@ void OrvaneOutputView::setInputs(Inputs inputs)
 
 QString OrvaneOutputView::accessibleName() const
 {
-    return titleOf(inputs_.action) + (inputs_.output ? QString() : QStringLiteral(" in progress"));
+    const QString title = OrvaneOutputTitle::actionTitle(inputs_.action);
+    return inputs_.output ? title : title + QStringLiteral(" in progress");
 }
 
 void OrvaneOutputView::render()
@@ -94,8 +91,8 @@ void OrvaneOutputView::renderActions()
     auto* column = new QVBoxLayout(actionsColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    copyButton_ = new OutputCopyButton(context_, output.text, titleOf(output.action()).toLower().toStdString(), true,
-                                       actionsColumn_);
+    const std::string contentName = QString(OrvaneOutputTitle::actionTitle(output.action())).toLower().toStdString();
+    copyButton_ = new OutputCopyButton(context_, output.text, contentName, true, actionsColumn_);
     column->addWidget(copyButton_, 0, Qt::AlignHCenter);
     if (auto bar = context_.makePluginBar(OrvanePluginExecution{inputs_.item, output})) {
         column->addWidget(bar.release(), 0, Qt::AlignHCenter);

@@ -4,6 +4,7 @@
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
 #include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
@@ -28,12 +29,6 @@ std::optional<TarrowAnimation> toggleAnimation()
         return std::nullopt;
     }
     return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.18);
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
 }
 
 } // namespace
@@ -74,11 +69,7 @@ protected:
     {
         const auto theme = environment().theme;
         const double amount = highlight_.presentedValue();
-        const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
-        const QColor from = theme.secondaryLabel;
-        const QColor to = theme.primaryLabel;
-        const QColor color = QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
-                                              float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+        const QColor color = mixedColor(theme.secondaryLabel, theme.primaryLabel, amount);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double middle = height() / 2.0;

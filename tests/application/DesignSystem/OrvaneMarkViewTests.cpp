@@ -1,5 +1,7 @@
 #include "DesignSystem/OrvaneMarkView.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,6 +17,28 @@ TEST(OrvaneMarkViewTest, TemplateImageIsTheShapeWithItsInnerLinesCutOut)
     EXPECT_EQ(shape.pixelColor(1, 62).alpha(), 0) << "outside the mark";
     EXPECT_EQ(shape.pixelColor(40, 56).rgb() & 0xFFFFFF, 0u) << "only the alpha counts";
     EXPECT_EQ(OrvaneMarkView::templateIcon().availableSizes().value(0), QSize(148, 128));
+}
+
+// The size given is the mark's height; it is 1.15625 times as wide, as the top bar and the tray
+// show it.
+TEST(OrvaneMarkViewTest, TheSizeIsTheHeightOfAMarkWiderThanTall)
+{
+    OrvaneMarkView view(22, Qt::black);
+    ASSERT_EQ(view.sizeHint(), QSize(26, 22));
+    view.resize(view.sizeHint());
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_GE(drawn.width(), 23);
+    EXPECT_GE(drawn.height(), 19);
 }
 
 } // namespace

@@ -317,6 +317,38 @@ TEST_F(AppcastSoftwareUpdaterTest, ADownloadThatDoesNotMatchLeavesNothingInDownl
     EXPECT_TRUE(fileManager.shown.empty());
 }
 
+TEST_F(AppcastSoftwareUpdaterTest, AFileLargerThanTheCapOrTheFreeSpaceIsNeverFetched)
+{
+    const struct {
+        const char* name;
+        std::size_t declaredLength;
+        std::optional<std::uintmax_t> freeBytes;
+        const char* shown;
+    } cases[] = {
+        {"over 2 GiB", std::size_t{2} * 1024 * 1024 * 1024 + 1, std::nullopt, AppcastSoftwareUpdater::tooLargeMessage},
+        {"more than the free space", payload.size(), payload.size() - 1,
+         AppcastSoftwareUpdater::insufficientSpaceMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&](const LoopbackRecordedRequest& request) {
+            if (request.target == "/feed.xml") {
+                return LoopbackResponse{}.send(feed({{"2.0", server.baseUrl() + "/files/orvane-2.0.tar.gz",
+                                                      c.declaredLength, key.signatureBase64(payload)}}));
+            }
+            return LoopbackResponse{}.send(payload);
+        });
+        auto updater = makeUpdater();
+        updater->availableSpace = [&](const std::filesystem::path&) { return c.freeBytes; };
+        ASSERT_TRUE(checkAndDownload(*updater));
+        EXPECT_EQ(driver.shown.back(), std::string("failed: ") + c.shown);
+        EXPECT_EQ(downloadedNames(), std::vector<std::string>{});
+        for (const auto& request : server.requests()) {
+            EXPECT_EQ(request.target, "/feed.xml");
+        }
+    }
+}
+
 TEST_F(AppcastSoftwareUpdaterTest, FeedsThatCannotBeTrustedFailTheCheck)
 {
     const struct {

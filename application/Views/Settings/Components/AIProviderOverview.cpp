@@ -1,5 +1,6 @@
 #include "Views/Settings/Components/AIProviderOverview.h"
 
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIProviderLogo.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
@@ -33,9 +34,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvaneSystemColors::controlFill().resolved(palette()));
-        painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius),
+                         OrvaneSystemColors::controlFill().resolved(palette()));
     }
 };
 

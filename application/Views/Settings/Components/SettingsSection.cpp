@@ -1,5 +1,6 @@
 #include "Views/Settings/Components/SettingsSection.h"
 
+#include "TarrowKit/TarrowPainting.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QLabel>
@@ -8,13 +9,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QColor blend(const QColor& from, const QColor& to, double amount)
-{
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * amount),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * amount),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * amount));
-}
 
 // The line between two rows, indented like the rows' content.
 class RowSeparator final : public QWidget {
@@ -42,9 +36,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-        painter.fillPath(shape, boxColor(palette()));
+        painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius, TarrowCornerStyle::circular),
+                         boxColor(palette()));
     }
 };
 
@@ -85,5 +78,5 @@ void SettingsSection::addRow(QWidget* row)
 
 QColor SettingsSection::boxColor(const QPalette& palette)
 {
-    return blend(palette.color(QPalette::Window), palette.color(QPalette::WindowText), 0.05);
+    return mixedColor(palette.color(QPalette::Window), palette.color(QPalette::WindowText), 0.05);
 }

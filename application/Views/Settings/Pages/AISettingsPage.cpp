@@ -48,6 +48,8 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     auto* providerRow = new SettingsLabeledRow("Provider", needsSetupDetail, providerMenu_);
     providerLabel_ = providerRow->label();
     provider->addRow(providerRow);
+    // The account's model names come from the server.
+    model_->setTextFormat(Qt::PlainText);
     model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* modelRow = new SettingsLabeledRow("Model", "", model_);
     modelRow->label()->detail()->hide();

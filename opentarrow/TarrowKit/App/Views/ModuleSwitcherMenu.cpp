@@ -1,9 +1,8 @@
 #include "TarrowKit/App/Views/ModuleSwitcherMenu.h"
 
-#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
-#include "TarrowKit/App/Views/TarrowMarkView.h"
 #include "TarrowKit/App/Views/TarrowTopBarModel.h"
 
 #include <QFontMetricsF>
@@ -123,17 +122,9 @@ void ModuleSwitcherMenu::paintEvent(QPaintEvent*)
                                  theme_.headerInactiveIcon);
         x += metrics.headerIconSize;
     } else {
-        QColor markColor = theme_.secondaryLabel;
-        markColor.setAlphaF(markColor.alphaF() * static_cast<float>(metrics.brandMarkOpacity));
+        const QColor markColor = withOpacity(theme_.secondaryLabel, metrics.brandMarkOpacity);
         const QRectF frame(0, middle - metrics.brandMarkSize / 2, metrics.brandMarkSize, metrics.brandMarkSize);
-        if (branding_.mark) {
-            if (const auto mark = branding_.markView(metrics.brandMarkSize, metrics.brandMarkStrokeWidth, markColor)) {
-                mark->resize(frame.size().toSize());
-                mark->render(&painter, frame.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
-            }
-        } else {
-            TarrowMarkView::paint(painter, frame, metrics.brandMarkSize, metrics.brandMarkStrokeWidth, markColor);
-        }
+        branding_.paintMark(painter, frame, metrics.brandMarkSize, metrics.brandMarkStrokeWidth, markColor);
         x += metrics.brandMarkSize;
     }
     x += metrics.leadingClusterSpacing;
@@ -148,5 +139,6 @@ void ModuleSwitcherMenu::paintEvent(QPaintEvent*)
     TarrowSymbolImage::paint(painter, "chevron.down", QPointF(x + chevron / 2, middle), values.typography.switcherChevron,
                              theme_.tertiaryLabel);
     painter.setOpacity(1);
-    paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6));
+    paintFocusOutline(painter,
+                      tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, TarrowCornerStyle::circular));
 }

@@ -7,8 +7,8 @@
 #include "TarrowKit/App/Views/Shared/StaticHeaderIcon.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
-#include "TarrowKit/App/Views/TarrowMarkView.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowSurface/TarrowContentInsetsObserver.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 
@@ -21,32 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The host's mark, or the shell's, in a `size` square centred in `frame`.
-void paintMark(QPainter& painter, const TarrowHostBranding& branding, const QRectF& frame, double size,
-               double strokeWidth, const QColor& color)
-{
-    const QRectF square(frame.center().x() - size / 2, frame.center().y() - size / 2, size, size);
-    if (!branding.mark) {
-        TarrowMarkView::paint(painter, square, size, strokeWidth, color);
-        return;
-    }
-    if (const auto mark = branding.markView(size, strokeWidth, color)) {
-        mark->setAttribute(Qt::WA_TranslucentBackground);
-        mark->resize(square.size().toSize());
-        mark->render(&painter, square.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
-    }
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
-    return color;
-}
-
-} // namespace
 
 // A line of the bar's text: the hover title, or a module's crumb in its fixed frame, elided and
 // fading out over the frame's right half.
@@ -113,8 +87,8 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
                                           TarrowSymbolImage::paint(painter, *inputs_.leadingIcon, square.center(),
                                                                    values.typography.headerIcon, color);
                                       } else {
-                                          paintMark(painter, values.branding, square, values.metrics.brandMarkSize,
-                                                    values.metrics.brandMarkStrokeWidth, color);
+                                          values.branding.paintMark(painter, square, values.metrics.brandMarkSize,
+                                                                    values.metrics.brandMarkStrokeWidth, color);
                                       }
                                   },
                                   this);
@@ -509,8 +483,8 @@ void TarrowTopBar::paintEvent(QPaintEvent*)
         if (!inputs_.leadingIcon) {
             const QRectF frame(layout_.leadingCluster.left(), (metrics.topBarHeight - metrics.brandMarkSize) / 2,
                                metrics.brandMarkSize, metrics.brandMarkSize);
-            paintMark(painter, values.branding, frame, metrics.brandMarkSize, metrics.brandMarkStrokeWidth,
-                      withOpacity(values.theme.secondaryLabel, metrics.brandMarkOpacity));
+            values.branding.paintMark(painter, frame, metrics.brandMarkSize, metrics.brandMarkStrokeWidth,
+                                      withOpacity(values.theme.secondaryLabel, metrics.brandMarkOpacity));
         }
         paintLeadingTitle(painter, layout_.rootTitle);
     }

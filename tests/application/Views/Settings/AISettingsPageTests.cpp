@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStandardItemModel>
 
@@ -103,6 +104,23 @@ TEST(AISettingsPage, ASignedInAccountCanBeChosenAndTheMenuIgnoresConnectionsThat
     EXPECT_FALSE(page.model()->text().isEmpty());
     EXPECT_NE(page.model()->text(), "—");
     EXPECT_EQ(page.providerMenu()->currentText(), "ChatGPT");
+}
+
+TEST(AISettingsPage, AModelNameFromTheServerShowsAsTypedNotAsMarkup)
+{
+    AppWindowStores stores;
+    activate(Option::chatGPT, stores.preferences);
+    stores.aiConfiguration.openAIChatGPTConnection.set(signedIn);
+    const std::string name = "<b>GPT</b> <img src=\"file:///etc/passwd\">";
+    stores.aiConfiguration.chatGPTModels.set({ChatGPTModel{.slug = stores.preferences.chatGPTModelIdentifier(),
+                                                           .displayName = name}});
+    AISettingsPage page(stores.preferences, stores.aiConfiguration);
+    settle();
+
+    ASSERT_EQ(page.model()->text().toStdString(), name);
+    // Read as markup, the tags would vanish and the label would need far less room than the text.
+    const int typedWidth = QFontMetrics(page.model()->font()).horizontalAdvance(QString::fromStdString(name));
+    EXPECT_GE(page.model()->sizeHint().width(), typedWidth);
 }
 
 TEST(AISettingsPage, ARunningSignInShowsConnectingUnlessChatGPTIsTheDefault)

@@ -4,7 +4,7 @@
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
-#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
 #include <QFontMetricsF>
@@ -92,7 +92,8 @@ protected:
             painter.setFont(values.typography.settingsFieldLabel.font(values.fontDesign));
             painter.drawText(capsule, Qt::AlignCenter, QString::fromUtf8(SettingsShortcutRowModel::listeningLabel));
         }
-        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6));
+        paintFocusOutline(painter,
+                          tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, TarrowCornerStyle::circular));
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 
-#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

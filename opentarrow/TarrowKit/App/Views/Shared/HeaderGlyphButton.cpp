@@ -1,6 +1,6 @@
 #include "TarrowKit/App/Views/Shared/HeaderGlyphButton.h"
 
-#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QPainter>
 #include <QTextDocument>
@@ -98,5 +98,6 @@ void HeaderGlyphButton::paintEvent(QPaintEvent*)
         glyph_(painter, box, foreground(isActive_, activeColor_, isHovering(), values));
     }
     painter.setOpacity(1);
-    paintFocusOutline(painter, tarrowRoundedRect(box.adjusted(1, 1, -1, -1), values.metrics.headerIconCornerRadius - 1));
+    paintFocusOutline(painter, tarrowRoundedRect(box.adjusted(1, 1, -1, -1), values.metrics.headerIconCornerRadius - 1,
+                                                 TarrowCornerStyle::circular));
 }

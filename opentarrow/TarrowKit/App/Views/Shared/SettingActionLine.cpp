@@ -1,6 +1,6 @@
 #include "TarrowKit/App/Views/Shared/SettingActionLine.h"
 
-#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
 #include <QFontMetricsF>
@@ -120,5 +120,6 @@ void SettingActionLine::paintEvent(QPaintEvent*)
                          Qt::AlignLeft | Qt::AlignTop, placed.detailLines[index]);
     }
     painter.setOpacity(1);
-    paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6));
+    paintFocusOutline(painter,
+                      tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, TarrowCornerStyle::circular));
 }

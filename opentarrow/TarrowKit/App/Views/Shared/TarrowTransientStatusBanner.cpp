@@ -3,7 +3,7 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
-#include "TarrowKit/App/Views/Shared/TarrowRoundedRect.h"
+#include "TarrowKit/TarrowPainting.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
@@ -36,7 +36,8 @@ protected:
         TarrowSymbolImage::paint(painter, "xmark", QRectF(rect()).center(), values.typography.bannerDismissGlyph,
                                  theme_.tertiaryLabel);
         painter.setOpacity(1);
-        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4));
+        paintFocusOutline(painter,
+                          tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, TarrowCornerStyle::circular));
     }
 
 private:

@@ -63,6 +63,45 @@ TEST(TarrowMarkTests, TemplateImagesAreMasksDrawnAtTwoPixelsPerPoint)
     EXPECT_FALSE(TarrowMarkView::makeTemplateImage(0, Qt::black).has_value());
 }
 
+// A host mark that asks for a frame wider than tall and fills it.
+class WideMark final : public QWidget {
+public:
+    explicit WideMark(double size) : side_(size) {}
+    QSize sizeHint() const override { return {static_cast<int>(side_ * 1.5), static_cast<int>(side_)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+
+private:
+    double side_;
+};
+
+TEST(TarrowMarkTests, AHostMarkKeepsTheSizeItAsksForInTheChromeAndTheTray)
+{
+    TarrowHostBranding branded;
+    branded.mark = [](double size, const QColor&) { return std::make_unique<WideMark>(size); };
+
+    const std::optional<QIcon> icon = branded.menuBarTemplateImage(14);
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->availableSizes().value(0), QSize(42, 28));
+
+    // Centred on an 11-point frame, its 16 × 11 drawing overhangs the frame on both sides.
+    QImage image(31, 21, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    branded.paintMark(painter, QRectF(10, 5, 11, 11), 11, 1.1, Qt::black);
+    painter.end();
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_EQ(drawn, QRect(8, 5, 16, 11));
+}
+
 TEST(TarrowSymbolImageTests, NamesWithoutADrawingGetALikeGlyphAndRegisteredOnesReplaceIt)
 {
     const QRectF box(0, 0, 24, 24);
