@@ -30,7 +30,7 @@ constexpr std::array<const char*, 2> typesAskedWithTargets{"UTF8_STRING", "text/
 } // namespace
 
 X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits)
-    : connection_(connection), clock_(clock), clipboard_(connection.atom("CLIPBOARD"))
+    : connection_(connection), clock_(clock), patientReply_(limits.read), clipboard_(connection.atom("CLIPBOARD"))
 {
     auto* xcb = connection_.get();
     const auto* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
@@ -116,9 +116,13 @@ QCoro::Task<X11Clipboard::Types> X11Clipboard::publishedTypes(std::int64_t chang
     bool askedAlready = false;
     if (const auto* publication = counted(changeCount)) {
         const auto ownerChange = publication->ownerChange;
-        auto names = co_await SharedResult<Types>::value(publication->snapshot->types);
+        const auto snapshot = publication->snapshot;
+        auto names = co_await SharedResult<Types>::value(snapshot->types);
         if (names || !watcher.isAlive()) {
             co_return names;
+        }
+        if (sameOwnersNextCopy(changeCount)) {
+            co_return co_await publishedTypes(changeCount + 1);
         }
         askedAlready = ownerChange == ownerChanges_;
     }
@@ -147,6 +151,9 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
             // An owner that let the first request go unanswered is not asked again; one that
             // answered it with nothing at once (as some do while they take the clipboard) is.
             askedAlready = ownerChange == ownerChanges_ && clock_.now() - askedAt >= replyLimit;
+        }
+        if (sameOwnersNextCopy(changeCount)) {
+            co_return co_await publishedData(changeCount + 1, std::move(type));
         }
     }
     if (changeCount != this->changeCount() || owner_ == XCB_WINDOW_NONE || type.empty() || askedAlready) {
@@ -249,6 +256,14 @@ void X11Clipboard::count(const Publication& publication)
     publishedChangeCount = changeCount;
 }
 
+bool X11Clipboard::sameOwnersNextCopy(std::int64_t changeCount) const
+{
+    const auto* publication = counted(changeCount);
+    const auto* next = counted(changeCount + 1);
+    return publication && next && publication->snapshot->replacedUnread && next->owner == publication->owner
+           && static_cast<std::uint32_t>(next->serverTime - publication->serverTime) <= takeoverMilliseconds_;
+}
+
 const X11Clipboard::Publication* X11Clipboard::counted(std::int64_t changeCount) const
 {
     const auto found = std::find_if(remembered_.begin(), remembered_.end(),
@@ -258,7 +273,23 @@ const X11Clipboard::Publication* X11Clipboard::counted(std::int64_t changeCount)
 
 QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous)
 {
-    const auto candidateContent = co_await SharedResult<std::optional<Content>>::value(candidate.snapshot->content);
+    auto candidateContent = co_await SharedResult<std::optional<Content>>::value(candidate.snapshot->content);
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    if (!candidateContent && !candidate.snapshot->replacedUnread && candidate.ownerChange == ownerChanges_) {
+        // Still the owner, but its answers did not come in time: a clipboard manager on a
+        // busy machine can be that late. It is asked again and given all the time a read
+        // has, so whether it is folded depends on what it offers, not on how busy the
+        // machine was; one that never answers is counted.
+        auto again = std::make_shared<Snapshot>();
+        QCoro::Task<> reading = readSnapshot(watcher, candidate.ownerTime, candidate.ownerChange, again, patientReply_);
+        candidateContent = co_await SharedResult<std::optional<Content>>::value(again->content);
+        if (!watcher.isAlive()) {
+            co_return;
+        }
+        candidate.snapshot = again;
+    }
     const auto previousContent = co_await SharedResult<std::optional<Content>>::value(previous.snapshot->content);
     if (!watcher.isAlive()) {
         co_return;
@@ -281,9 +312,10 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
 }
 
 QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
-                                         std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot)
+                                         std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot,
+                                         std::optional<Clock::Duration> reply)
 {
-    QCoro::Task<Types> askingTargets = readTargetNames(time);
+    QCoro::Task<Types> askingTargets = readTargetNames(time, reply);
     // Asked together with the targets: an application that copies again before it has
     // answered them refuses requests timed before its newer copy, and requests sent after
     // another owner took over would reach that owner.
@@ -291,7 +323,7 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
     for (const char* type : typesAskedWithTargets) {
         auto result = SharedResult<Bytes>::make();
         early.emplace(type, result);
-        QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result);
+        QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result, reply);
     }
 
     const Types names = co_await std::move(askingTargets);
@@ -319,7 +351,7 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
         } else if (stillOwner) {
             auto result = SharedResult<Bytes>::make();
             snapshot->data.emplace(type, result);
-            QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result);
+            QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result, reply);
         }
     }
 
@@ -342,19 +374,19 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
 }
 
 QCoro::Task<> X11Clipboard::readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
-                                     std::shared_ptr<SharedResult<Bytes>> result)
+                                     std::shared_ptr<SharedResult<Bytes>> result, std::optional<Clock::Duration> reply)
 {
     Bytes bytes;
     if (watcher.isAlive()) {
-        bytes = co_await reader_->convert(target, time);
+        bytes = co_await reader_->convert(target, time, reply);
     }
     result->succeed(std::move(bytes));
 }
 
-QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t time)
+QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t time, std::optional<Clock::Duration> reply)
 {
     const auto watcher = guard_.watcher();
-    const auto bytes = co_await reader_->convert(connection_.atom("TARGETS"), time);
+    const auto bytes = co_await reader_->convert(connection_.atom("TARGETS"), time, reply);
     if (!watcher.isAlive() || !bytes) {
         co_return Types();
     }

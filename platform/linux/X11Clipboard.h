@@ -28,15 +28,18 @@
 // takes over a copy it has mirrored: a new owner window, within the double-copy
 // threshold of the last counted publication, offering the same content (as read from
 // both), is folded into it; so is one when either was replaced before its content could
-// be read, as happens when a manager takes a copy over just as the next comes. The owner going away is no publication. Each publication is
+// be read, as happens when a manager takes a copy over just as the next comes. A possible
+// takeover whose answers are late while it holds the clipboard is asked again, with the
+// whole read limit to answer, before it is judged. The owner going away is no publication. Each publication is
 // read as soon as it is announced (its targets together with the common text and file
 // list targets, then the other chosen ones at once), and the last few are kept. A
 // publication's announcement time is on the clock, taken from the server's time of the
 // change, so changes handled late keep their spacing. A read ends when the owner leaves
 // an answer 500 ms late, after 3 s in all, or after 64 MiB and a byte; when another
 // owner takes the clipboard, only answers the old owner was asked for before, and that
-// come whole, are still taken. Main thread only; the connection and the clock must
-// outlive it.
+// come whole, are still taken. A copy replaced by its own window's next copy before any of
+// it could be read is read from that next copy. Main thread only; the connection and the
+// clock must outlive it.
 class X11Clipboard final : public Pasteboard {
 public:
     using ReadLimits = X11SelectionReader::Limits;
@@ -116,16 +119,23 @@ private:
     bool mayBeManagerTakeover(const Publication& publication) const;
     void count(const Publication& publication);
     const Publication* counted(std::int64_t changeCount) const;
+    // Whether publication `changeCount` was replaced before any of it could be read by
+    // its own window copying again within the double-copy threshold: then it is read from
+    // that next copy, as a person cannot select other text and copy it again so soon.
+    bool sameOwnersNextCopy(std::int64_t changeCount) const;
     QCoro::Task<> decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous);
+    // `reply` replaces the reader's time to answer.
     QCoro::Task<> readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,
-                               std::shared_ptr<Snapshot> snapshot);
+                               std::shared_ptr<Snapshot> snapshot, std::optional<Clock::Duration> reply = std::nullopt);
     QCoro::Task<> readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
-                           std::shared_ptr<SharedResult<Bytes>> result);
-    QCoro::Task<Types> readTargetNames(xcb_timestamp_t time);
+                           std::shared_ptr<SharedResult<Bytes>> result, std::optional<Clock::Duration> reply);
+    QCoro::Task<Types> readTargetNames(xcb_timestamp_t time, std::optional<Clock::Duration> reply = std::nullopt);
     std::vector<std::string> atomNames(const std::vector<xcb_atom_t>& atoms);
 
     XcbConnection& connection_;
     Clock& clock_;
+    // How long a possible takeover that let its first answers wait is given the second time.
+    Clock::Duration patientReply_;
     xcb_atom_t clipboard_;
     xcb_window_t watchWindow_ = XCB_WINDOW_NONE;
     std::uint8_t selectionNotifyEvent_ = 0;

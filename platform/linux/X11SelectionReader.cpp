@@ -79,7 +79,8 @@ X11SelectionReader::~X11SelectionReader()
     connection_.flush();
 }
 
-QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t target, xcb_timestamp_t time)
+QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t target, xcb_timestamp_t time,
+                                                                    std::optional<Clock::Duration> reply)
 {
     auto* connection = connection_.get();
     auto transfer = std::make_shared<Transfer>();
@@ -93,7 +94,8 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
 
     const auto watcher = guard_.watcher();
     const auto readDeadline = clock_.now() + limits_.read;
-    const auto answerDeadline = [this, readDeadline] { return std::min(clock_.now() + limits_.reply, readDeadline); };
+    const auto replyLimit = reply.value_or(limits_.reply);
+    const auto answerDeadline = [this, readDeadline, replyLimit] { return std::min(clock_.now() + replyLimit, readDeadline); };
     const bool answered = co_await waitFor(
         transfer, [](const Transfer& state) { return state.notified; }, answerDeadline());
     if (!watcher.isAlive()) {
@@ -201,8 +203,16 @@ QCoro::Task<bool> X11SelectionReader::waitFor(std::shared_ptr<Transfer> transfer
     const auto watcher = guard_.watcher();
     Clock& clock = clock_;
     while (!ready(*transfer)) {
-        if (transfer->abandoned || clock.now() >= deadline) {
+        if (transfer->abandoned) {
             co_return false;
+        }
+        if (clock.now() >= deadline) {
+            // The answer may have come while this process was held up (a busy machine):
+            // everything the server sent until now is handed out before giving up.
+            auto* xcb = connection_.get();
+            std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+            connection_.dispatchPending();
+            co_return watcher.isAlive() && !transfer->abandoned && ready(*transfer);
         }
         auto wakeup = Wakeup::make();
         transfer->wakeup = wakeup;

@@ -36,8 +36,9 @@ public:
 
     // The bytes the owner stores for `target` (32-bit items, such as atoms, in the
     // server's byte order), cut at the byte limit; nullopt when it refuses, is late, goes
-    // away or is abandoned.
-    QCoro::Task<std::optional<std::string>> convert(xcb_atom_t target, xcb_timestamp_t time);
+    // away or is abandoned. `reply` replaces the limits' time to answer.
+    QCoro::Task<std::optional<std::string>> convert(xcb_atom_t target, xcb_timestamp_t time,
+                                                    std::optional<Clock::Duration> reply = std::nullopt);
 
     // Another client took the selection; `sequence` is the full sequence number of the
     // event that said so, which tells the conversions the server handled before the change

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +65,16 @@ public:
     }
 
     bool printed(const std::string& line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
+    // Waits for `line` without running the event loop, as a process held up elsewhere does.
+    bool blockUntilPrinted(const std::string& line)
+    {
+        while (!printed(line)) {
+            if (!process_.waitForReadyRead(20000)) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool hasEnded() const { return process_.state() == QProcess::NotRunning; }
 
 private:
@@ -278,6 +289,21 @@ TEST_F(X11ClipboardTests, AClipboardManagerSlowerThanATenthOfASecondIsFoldedWith
     }
 }
 
+TEST_F(X11ClipboardTests, AClipboardManagerAnsweringLaterThanAReplyMayIsStillFolded)
+{
+    // Takes the copy over 30 ms after it and answers every request 800 ms after it came,
+    // as a manager does on a busy machine.
+    auto& manager = copyingApplication(
+        {"--type", "UTF8_STRING=kept late", "--after-other-owner", "30", "--answer-delay-ms", "800"});
+    ASSERT_TRUE(waitUntil([&] { return manager.printed("waiting"); }));
+    auto& application = copyingApplication({"--type", "UTF8_STRING=kept late"});
+    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && manager.printed("copied 1"); }));
+    settle();
+
+    EXPECT_EQ(clipboard_.changeCount(), 1);
+    EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("kept late"));
+}
+
 TEST_F(X11ClipboardTests, APublicationReplacedAMomentLaterCanStillBeRead)
 {
     clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
@@ -318,6 +344,24 @@ TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
     // Asked for only once the targets came, by then of the newer copy's owner.
     EXPECT_EQ(runTask(clipboard_.publishedData(1, "text/html")), std::nullopt);
     EXPECT_EQ(runTask(clipboard_.publishedData(2, "text/html")), std::optional<std::string>("<i>busy</i>"));
+}
+
+TEST_F(X11ClipboardTests, ACopyItsWindowReplacedBeforeItCouldBeReadIsReadFromTheNextCopy)
+{
+    clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
+        return std::vector<std::string>{"UTF8_STRING"};
+    });
+    auto& application = copyingApplication({"--type", "UTF8_STRING=twice", "--copies", "2", "--gap-ms", "150"});
+    // Held up until both copies are made: the first is asked for only once the second replaced it.
+    ASSERT_TRUE(application.blockUntilPrinted("copied 2"));
+    settle();
+
+    ASSERT_EQ(clipboard_.changeCount(), 2);
+    for (const std::int64_t changeCount : {1, 2}) {
+        SCOPED_TRACE(changeCount);
+        EXPECT_EQ(runTask(clipboard_.publishedTypes(changeCount)), std::vector<std::string>{"UTF8_STRING"});
+        EXPECT_EQ(runTask(clipboard_.publishedData(changeCount, "UTF8_STRING")), std::optional<std::string>("twice"));
+    }
 }
 
 TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOffersTheSameContent)
