@@ -153,6 +153,25 @@ TEST_P(DoubleCopyEndToEndTest, TwoCopiesWithControlDownTriggerOnceWithTheCopiedT
     EXPECT_EQ(CopiedContentClassifier::classify(text->text), CopiedContentType::link);
 }
 
+TEST_P(DoubleCopyEndToEndTest, ADoubleCopyMadeWhileTheMonitorIsHeldUpTriggersOnce)
+{
+    holdControl();
+    const auto before = clipboard.changeCount();
+    programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
+                                       "UTF8_STRING=Copied while Orvane was busy"}));
+    // Nothing runs here while both copies are made, so the first is asked for only once
+    // the second has replaced it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    ASSERT_TRUE(waitUntil([&] {
+        return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
+    })) << "copies seen: " << clipboard.changeCount() - before;
+    settle();
+    ASSERT_EQ(triggers.size(), 1U);
+    EXPECT_EQ(triggers[0].payload,
+              (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied while Orvane was busy"}}));
+}
+
 TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
 {
     // xdotool lets go of Control before the program takes the clipboard.
