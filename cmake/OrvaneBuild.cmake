@@ -15,11 +15,14 @@ if(ORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The heavy headers most translation units include. They are compiled twice in all: once
-# for the libraries and once, with GoogleTest, for the test executables; every other target
-# reuses one of the two (a precompiled header takes 15 s and 200 MB, and there are dozens of
-# targets). Targets differ only in macros these headers never read, so the reuse is valid;
-# -Winvalid-pch reports it if that ever stops being true.
+# The heavy headers most translation units include, precompiled once for the libraries and
+# once, with GoogleTest, for the test executables; every other target reuses one of the two.
+# Targets differ only in macros these headers never read, so the reuse is valid; -Winvalid-pch
+# reports it if that ever stops being true. With debug information and the sanitizers, loading
+# the 200 MB header costs a translation unit more than parsing the headers it replaces (28% more
+# compiler time over a sample of libraries and tests): OFF builds without it, and needs every
+# source file to include what it uses.
+option(ORVANE_USE_PRECOMPILED_HEADERS "Precompile the heavy headers shared by every target" ON)
 set(ORVANE_PRECOMPILED_HEADERS
   <string> <vector> <optional> <variant> <functional> <memory> <chrono>
   <nlohmann/json.hpp> <QtCore/QObject> <qcoro/qcorotask.h>)
@@ -27,6 +30,9 @@ set(ORVANE_TEST_PRECOMPILED_HEADERS ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h
 
 # orvane_use_precompiled_headers(target LIBRARY|TEST)
 function(orvane_use_precompiled_headers name kind)
+  if(NOT ORVANE_USE_PRECOMPILED_HEADERS)
+    return()
+  endif()
   if(kind STREQUAL "TEST")
     set(donor OrvaneTestPrecompiledHeaders)
     set(headers ${ORVANE_TEST_PRECOMPILED_HEADERS})

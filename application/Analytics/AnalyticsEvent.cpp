@@ -5,6 +5,7 @@
 #include "Support/UnicodeText.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <algorithm>

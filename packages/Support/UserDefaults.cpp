@@ -1,8 +1,8 @@
 #include "Support/UserDefaults.h"
 
 #include "Support/JsonEncodingError.h"
+#include "Support/UnicodeText.h"
 
-#include <QByteArrayView>
 #include <QDebug>
 
 #include <algorithm>
@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace {
-
-bool isValidUtf8(std::string_view text)
-{
-    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
-}
 
 // The reason `value` cannot be stored, or nullopt when it can.
 std::optional<std::string> storageProblem(const UserDefaultsValue& value)

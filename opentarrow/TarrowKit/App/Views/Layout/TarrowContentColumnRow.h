@@ -3,6 +3,7 @@
 #include "TarrowSurface/TarrowContentInsets.h"
 
 #include <QtGlobal>
+#include <Qt>
 
 #include <memory>
 
