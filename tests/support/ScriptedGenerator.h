@@ -34,6 +34,9 @@ public:
         bool wasCancelled() const { return parent.isCancelled(); }
     };
 
+    // The last request's stream has started, so its call can be answered.
+    bool lastCallStarted() const { return !calls.empty() && calls.back()->continuation.has_value(); }
+
     AsyncStream<std::string> generate(OrvaneRequest request, const CancellationToken& parent) override
     {
         auto call = std::make_shared<Call>(Call{.request = std::move(request), .parent = parent});

@@ -545,7 +545,7 @@ TEST_F(AppRuntimeTest, TextCopiedTwiceWithControlHeldStartsOneResult)
         timers.front()->tick();
         runPendingEvents();
     }
-    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return generator.lastCallStarted(); }));
     EXPECT_EQ(generator.calls.size(), 1u);
     EXPECT_EQ(generator.calls[0]->request.invocationMetadata.trigger, OrvaneTriggerSource::doubleCopy);
     EXPECT_EQ(surface->state(), TarrowState::compact);
@@ -642,7 +642,7 @@ TEST_F(AppRuntimeTest, SkippedFilesAreNamedAndTheNoticeSurvivesThePanelOpening)
     runtime->preferences().automaticallyClosesUnattendedResults.set(false);
     const std::string readable = writeFile("notes.txt", "Readable text.");
     runtime->handleDoubleCopy(filesCopy({readable, writeFile("empty.txt", "")}));
-    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return generator.lastCallStarted(); }));
     EXPECT_EQ(state().errorMessage(), "Skipped unreadable files: empty.txt.");
 
     generator.calls.back()->send("Summary.");
@@ -692,7 +692,7 @@ TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadine
     EXPECT_EQ(channel.handler({path}), std::nullopt);
     EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Preparing{}));
     EXPECT_TRUE(windows.onboardingSteps.empty()) << "no setup window for files sent from outside";
-    ASSERT_TRUE(waitUntil([&] { return !generator.calls.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return generator.lastCallStarted(); }));
     const OrvaneRequest& request = generator.calls[0]->request;
     EXPECT_EQ(request.generationMetadata.promptPreferences.action(), OrvaneAction::summarize);
     EXPECT_EQ(request.invocationMetadata.trigger, OrvaneTriggerSource::manual);
