@@ -132,6 +132,17 @@ void hoverCompactPanel()
     xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
 }
 
+// Clicks the top bar's back control with the pointer, as a person does.
+void clickTopBarBack()
+{
+    auto* bar = visibleView<TarrowTopBar>();
+    ASSERT_NE(bar, nullptr);
+    const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
+    xdotool({"mousemove", "--sync", QString::number(back.x()), QString::number(back.y())});
+    pause(300);
+    xdotool({"click", "1"});
+}
+
 const std::vector<std::string> answerPieces{"The harness ", "copied a sentence ", "twice, ", "and this is its summary."};
 
 class OrvaneAppTest : public testing::Test {
@@ -318,12 +329,7 @@ TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoes
         << "the breadcrumb names the copy's source by its desktop entry";
     saveScreenshot("app-home-result");
 
-    auto* bar = visibleView<TarrowTopBar>();
-    ASSERT_NE(bar, nullptr);
-    const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
-    xdotool({"mousemove", "--sync", QString::number(back.x()), QString::number(back.y())});
-    pause(300);
-    xdotool({"click", "1"});
+    clickTopBarBack();
     EXPECT_TRUE(waitUntil([&] { return home.page() == OrvaneTarrowRootView::Page::history; }))
         << "the top bar's back returns to the list";
     EXPECT_EQ(app.appState().moduleBreadcrumb(), std::nullopt);
@@ -424,12 +430,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     saveScreenshot("app-home-long-result");
 
     // Back on the list, the first row's copy menu.
-    auto* bar = visibleView<TarrowTopBar>();
-    ASSERT_NE(bar, nullptr);
-    const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
-    xdotool({"mousemove", "--sync", QString::number(back.x()), QString::number(back.y())});
-    pause(200);
-    xdotool({"click", "1"});
+    clickTopBarBack();
     ASSERT_TRUE(waitUntil([&] { return home.historyView() != nullptr && !home.isTransitioning(); }));
     pause(300);
     OrvaneHistoryRow* first = home.historyView()->rowFor(app.runtime().model().history().front().id());
