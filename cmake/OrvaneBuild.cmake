@@ -7,49 +7,35 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 # Some libraries' flags bring -pthread (and with it _REENTRANT, which glibc's headers test):
-# every target gets it, so all of them can share one precompiled header.
+# every target gets it, so that all see the same headers.
 add_compile_options(-pthread)
+
+# lld links the large sanitized executables several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ORVANE_LINKER_LLD)
+if(ORVANE_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(ORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The heavy headers most translation units include, precompiled once for the libraries and
-# once, with GoogleTest, for the test executables; every other target reuses one of the two.
-# Targets differ only in macros these headers never read, so the reuse is valid; -Winvalid-pch
-# reports it if that ever stops being true. With debug information and the sanitizers, loading
-# the 200 MB header costs a translation unit more than parsing the headers it replaces (28% more
-# compiler time over a sample of libraries and tests): OFF builds without it, and needs every
-# source file to include what it uses.
-option(ORVANE_USE_PRECOMPILED_HEADERS "Precompile the heavy headers shared by every target" ON)
-set(ORVANE_PRECOMPILED_HEADERS
-  <string> <vector> <optional> <variant> <functional> <memory> <chrono>
-  <nlohmann/json.hpp> <QtCore/QObject> <qcoro/qcorotask.h>)
-set(ORVANE_TEST_PRECOMPILED_HEADERS ${ORVANE_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+# Libraries and test executables compile their sources in batches, one translation unit
+# per batch: the Qt, QCoro, JSON and GoogleTest headers are parsed, and their templates
+# instantiated, once per batch rather than once per file. A file's internal names
+# (its anonymous namespace) must therefore not collide with those of the files beside it.
+# Precompiled headers were measured slower with the sanitizers and debug information: the
+# 200 MB header cost every file more to load than the parsing it saved.
+option(ORVANE_UNITY_BUILD "Compile each library's and test executable's sources in batches" ON)
+set(ORVANE_UNITY_BATCH_SIZE 8)
 
-# orvane_use_precompiled_headers(target LIBRARY|TEST)
-function(orvane_use_precompiled_headers name kind)
-  if(NOT ORVANE_USE_PRECOMPILED_HEADERS)
-    return()
+# orvane_compile_in_batches(target)
+function(orvane_compile_in_batches name)
+  if(ORVANE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH_SIZE})
   endif()
-  if(kind STREQUAL "TEST")
-    set(donor OrvaneTestPrecompiledHeaders)
-    set(headers ${ORVANE_TEST_PRECOMPILED_HEADERS})
-    set(donor_links GTest::gtest GTest::gmock)
-  else()
-    set(donor OrvanePrecompiledHeaders)
-    set(headers ${ORVANE_PRECOMPILED_HEADERS})
-    set(donor_links "")
-  endif()
-  if(NOT TARGET ${donor})
-    set(donor_source "${CMAKE_BINARY_DIR}/${donor}.cpp")
-    file(CONFIGURE OUTPUT "${donor_source}" CONTENT "")
-    add_library(${donor} OBJECT "${donor_source}")
-    target_link_libraries(${donor} PRIVATE Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json ${donor_links})
-    target_precompile_headers(${donor} PRIVATE ${headers})
-  endif()
-  target_precompile_headers(${name} REUSE_FROM ${donor})
 endfunction()
 
 # orvane_glob_sources(out folder...)
@@ -106,7 +92,7 @@ function(orvane_add_library name)
   endif()
   target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-  orvane_use_precompiled_headers(${name} LIBRARY)
+  orvane_compile_in_batches(${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
@@ -137,7 +123,7 @@ function(orvane_add_unit_tests name)
   else()
     target_link_libraries(${name} PRIVATE OrvaneTestSupport OrvaneTestMain ${ARG_DEPENDS})
   endif()
-  orvane_use_precompiled_headers(${name} TEST)
+  orvane_compile_in_batches(${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   # WRAPPER: scripts that start what the tests need (a D-Bus session, an X server), each
   # running the next, the last running the test executable given as its arguments.

@@ -4,15 +4,11 @@
 #include "OrvaneCore/ImagePreparationPrompt.h"
 #include "OrvaneCore/SummaryPromptComposer.h"
 #include "OrvaneCore/TranslationPromptComposer.h"
+#include "Support/Overloaded.h"
 
 #include <QUrl>
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
 
 AIModelRequest textRequest(std::string instructions, std::vector<AIContentPart> userContent)
 {

@@ -1,15 +1,12 @@
 #include "AIRuntimeKit/AIProviderError.h"
 
+#include "Support/Overloaded.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
 
 // Whole seconds below a minute, otherwise whole minutes, both rounded up and never 0:
 // "1 second", "45 seconds", "2 minutes". A delay too long to count (or not a number

@@ -2,16 +2,12 @@
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "Support/CancellationError.h"
+#include "Support/Overloaded.h"
 
 #include <utility>
 #include <vector>
 
 namespace {
-
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
 
 // Consecutive deltas grow one text part; text after a tool call starts a new one.
 // Every delta counts, an empty one included.

@@ -6,10 +6,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The clipboard a double-copy monitor watches. Main thread only.
@@ -64,3 +66,9 @@ public:
     // manager taking the copy over) still makes no publication of its own.
     virtual void setDoubleCopyThreshold(double seconds) = 0;
 };
+
+// Whether a publication's types include `type`.
+inline bool declaresPasteboardType(const std::vector<std::string>& types, std::string_view type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}

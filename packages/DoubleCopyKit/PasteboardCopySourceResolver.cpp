@@ -6,12 +6,12 @@
 
 namespace {
 
-using Resolved = std::optional<CopySourceApplication>;
+using ResolvedSource = std::optional<CopySourceApplication>;
 
 } // namespace
 
 PasteboardCopySourceResolver::PasteboardCopySourceResolver(DesktopApplications& applications)
-    : frontmostSource([&applications]() -> Resolved {
+    : frontmostSource([&applications]() -> ResolvedSource {
         const auto frontmost = applications.frontmost();
         if (!frontmost) {
             return std::nullopt;
@@ -33,16 +33,15 @@ QCoro::Task<std::optional<CopySourceApplication>> PasteboardCopySourceResolver::
 QCoro::Task<std::optional<CopySourceApplication>> PasteboardCopySourceResolver::resolve(Pasteboard& pasteboard,
                                                                                         std::vector<std::string> types)
 {
-    const auto declares = [&](std::string_view type) { return std::find(types.begin(), types.end(), type) != types.end(); };
-    const bool remote = declares(remoteClipboardType);
-    const bool declaresSource = declares(sourceApplicationType);
+    const bool remote = declaresPasteboardType(types, remoteClipboardType);
+    const bool declaresSource = declaresPasteboardType(types, sourceApplicationType);
 
     if (declaresSource) {
         if (const auto declared = co_await pasteboard.data(std::string(sourceApplicationType))) {
             auto identifier = trimmingWhitespaceAndNewlines(replacingInvalidUtf8(*declared));
             if (!identifier.empty()) {
                 auto name = applications_.name(identifier);
-                co_return Resolved(CopySourceApplication{
+                co_return ResolvedSource(CopySourceApplication{
                     .bundleIdentifier = std::move(identifier),
                     .localizedName = std::move(name),
                     .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata});
@@ -50,15 +49,15 @@ QCoro::Task<std::optional<CopySourceApplication>> PasteboardCopySourceResolver::
         }
     }
     if (remote) {
-        co_return Resolved(CopySourceApplication{.bundleIdentifier = std::nullopt,
+        co_return ResolvedSource(CopySourceApplication{.bundleIdentifier = std::nullopt,
                                                  .localizedName = "Universal Clipboard",
                                                  .resolution = CopySourceApplication::Resolution::universalClipboard});
     }
     if (declaresSource) {
-        co_return Resolved(CopySourceApplication{
+        co_return ResolvedSource(CopySourceApplication{
             .bundleIdentifier = std::nullopt,
             .localizedName = std::nullopt,
             .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata});
     }
-    co_return frontmostSource ? frontmostSource() : Resolved();
+    co_return frontmostSource ? frontmostSource() : ResolvedSource();
 }

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool declares(const std::vector<std::string>& types, std::string_view type)
-{
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
 // One publication of the clipboard, as the resolvers read it: its types as read, and
 // its bytes as the clipboard kept or reads them.
 class PublicationContents final : public Pasteboard {
@@ -79,17 +74,17 @@ std::vector<std::string> PasteboardDoubleCopyMonitor::typesReadOnAnnouncement(co
 {
     std::vector<std::string> chosen;
     const auto choose = [&](std::string_view type) {
-        if (declares(declared, type) && !declares(chosen, type)) {
+        if (declaresPasteboardType(declared, type) && !declaresPasteboardType(chosen, type)) {
             chosen.emplace_back(type);
         }
     };
-    choose(declares(declared, "text/uri-list") ? "text/uri-list" : "x-special/gnome-copied-files");
+    choose(declaresPasteboardType(declared, "text/uri-list") ? "text/uri-list" : "x-special/gnome-copied-files");
     if (const auto image = PasteboardPayloadResolver::imageType(declared)) {
         choose(*image);
     }
     const auto text = std::find_if(std::begin(PasteboardPayloadResolver::textTypes),
                                    std::end(PasteboardPayloadResolver::textTypes),
-                                   [&](std::string_view type) { return declares(declared, type); });
+                                   [&](std::string_view type) { return declaresPasteboardType(declared, type); });
     if (text != std::end(PasteboardPayloadResolver::textTypes)) {
         choose(*text);
     }
@@ -247,7 +242,7 @@ QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::r
         if (reading.payload) {
             reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
         }
-        if (declares(reading.types, concealedType)) {
+        if (declaresPasteboardType(reading.types, concealedType)) {
             const auto marker = co_await contents.data(std::string(concealedType));
             // A marker that cannot be read may be hiding a secret.
             reading.concealed = !marker || *marker == concealedValue;

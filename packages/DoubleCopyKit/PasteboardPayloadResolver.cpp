@@ -10,11 +10,6 @@
 
 namespace {
 
-bool declares(const std::vector<std::string>& types, std::string_view type)
-{
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
 std::string latin1ToUtf8(std::string_view bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
@@ -74,7 +69,7 @@ ListedURLs sortedURLs(const std::vector<std::string>& entries)
     return listed;
 }
 
-using Resolved = std::optional<CopiedPasteboardPayload>;
+using ResolvedPayload = std::optional<CopiedPasteboardPayload>;
 
 } // namespace
 
@@ -110,7 +105,7 @@ std::vector<std::string> PasteboardPayloadResolver::uriListEntries(std::string_v
 std::optional<std::string> PasteboardPayloadResolver::imageType(const std::vector<std::string>& types)
 {
     for (const std::string_view preferred : {"image/png", "image/jpeg", "image/heic", "image/gif", "image/tiff"}) {
-        if (declares(types, preferred)) {
+        if (declaresPasteboardType(types, preferred)) {
             return std::string(preferred);
         }
     }
@@ -136,7 +131,7 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
     // A file manager may offer GNOME's list beside a URI list that names no file.
     std::vector<std::string> webURLs;
     for (const std::string_view listType : {"text/uri-list", "x-special/gnome-copied-files"}) {
-        if (!declares(types, listType)) {
+        if (!declaresPasteboardType(types, listType)) {
             continue;
         }
         auto list = co_await pasteboard.data(std::string(listType));
@@ -150,7 +145,7 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
         }
         auto listed = sortedURLs(uriListEntries(*list));
         if (!listed.files.empty()) {
-            co_return Resolved(CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{std::move(listed.files)}});
+            co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{std::move(listed.files)}});
         }
         if (webURLs.empty()) {
             webURLs = std::move(listed.others);
@@ -162,24 +157,24 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
         if (bytes && !bytes->empty()) {
             const auto mimeType = QMimeDatabase().mimeTypeForName(QString::fromStdString(*type));
             auto identifier = mimeType.isValid() ? mimeType.name().toStdString() : std::string("image/tiff");
-            co_return Resolved(CopiedPasteboardPayload{
+            co_return ResolvedPayload(CopiedPasteboardPayload{
                 CopiedPasteboardPayload::ImageData{std::move(*bytes), std::move(identifier)}});
         }
     }
 
     const auto textType = std::find_if(std::begin(textTypes), std::end(textTypes),
-                                       [&](std::string_view type) { return declares(types, type); });
+                                       [&](std::string_view type) { return declaresPasteboardType(types, type); });
     if (textType != std::end(textTypes)) {
         if (auto bytes = co_await pasteboard.data(std::string(*textType))) {
             auto text = *textType == "STRING" ? latin1ToUtf8(*bytes) : replacingInvalidUtf8(*bytes);
             if (!trimmingWhitespaceAndNewlines(text).empty()) {
-                co_return Resolved(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}});
+                co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}});
             }
         }
     }
 
     if (!webURLs.empty()) {
-        co_return Resolved(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{webURLs.front()}});
+        co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{webURLs.front()}});
     }
-    co_return Resolved();
+    co_return ResolvedPayload();
 }

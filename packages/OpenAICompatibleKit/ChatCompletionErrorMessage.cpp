@@ -1,5 +1,6 @@
 #include "OpenAICompatibleKit/ChatCompletionErrorMessage.h"
 
+#include "Support/JsonFields.h"
 #include "Support/UnicodeText.h"
 
 #include <nlohmann/json.hpp>
@@ -7,13 +8,6 @@
 namespace {
 
 constexpr std::size_t maximumMessageCharacters = 300;
-
-// A member that is present and not null, or null.
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
-{
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
 
 } // namespace
 
@@ -23,9 +17,9 @@ std::optional<std::string> chatCompletionErrorMessage(std::string_view errorBody
     if (!envelope.is_object()) {
         return std::nullopt;
     }
-    const auto* error = member(envelope, "error");
-    const auto* errorMessage = error && error->is_object() ? member(*error, "message") : nullptr;
-    const auto* topLevelMessage = member(envelope, "message");
+    const auto* error = nonNullJsonMember(envelope, "error");
+    const auto* errorMessage = error && error->is_object() ? nonNullJsonMember(*error, "message") : nullptr;
+    const auto* topLevelMessage = nonNullJsonMember(envelope, "message");
     if ((error && !error->is_object()) || (errorMessage && !errorMessage->is_string())
         || (topLevelMessage && !topLevelMessage->is_string())) {
         return std::nullopt;

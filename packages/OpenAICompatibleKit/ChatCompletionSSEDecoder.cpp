@@ -1,5 +1,7 @@
 #include "OpenAICompatibleKit/ChatCompletionSSEDecoder.h"
 
+#include "Support/JsonFields.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -9,20 +11,13 @@ using Event = ChatCompletionStreamEvent;
 constexpr std::string_view donePayload = "[DONE]";
 constexpr std::string_view modelStoppedWithError = "The model stopped with an error.";
 
-// A member that is present and not null, or null.
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
-{
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? nullptr : &*found;
-}
-
 // An optional member of the given type; a member of another type makes the chunk unreadable.
 struct Mismatch {};
 
 const nlohmann::json* optionalMember(const nlohmann::json& object, std::string_view key,
                                      bool (nlohmann::json::*hasType)() const noexcept)
 {
-    const auto* value = member(object, key);
+    const auto* value = nonNullJsonMember(object, key);
     if (value && !(value->*hasType)()) {
         throw Mismatch{};
     }

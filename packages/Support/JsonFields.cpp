@@ -42,6 +42,12 @@ nlohmann::json parseJson(std::string_view text)
     }
 }
 
+const nlohmann::json* nonNullJsonMember(const nlohmann::json& object, std::string_view key)
+{
+    const auto found = object.find(key);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
 const nlohmann::json& requireJsonObject(const nlohmann::json& value, std::string_view what)
 {
     if (!value.is_object()) {

@@ -17,6 +17,9 @@
 
 nlohmann::json parseJson(std::string_view text);
 
+// The member of an object when it is present and not null, otherwise null.
+const nlohmann::json* nonNullJsonMember(const nlohmann::json& object, std::string_view key);
+
 const nlohmann::json& requireJsonObject(const nlohmann::json& value, std::string_view what);
 const nlohmann::json& requiredJsonObject(const nlohmann::json& object, std::string_view key);
 const nlohmann::json& requiredJsonArray(const nlohmann::json& object, std::string_view key);

@@ -1,6 +1,7 @@
 #include "linux/X11Clipboard.h"
 
 #include "linux/X11SelectionReader.h"
+#include "linux/XcbReply.h"
 
 #include <xcb/xfixes.h>
 
@@ -11,9 +12,6 @@
 #include <string_view>
 
 namespace {
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 // Targets that describe the conversion itself rather than the content.
 constexpr std::array<std::string_view, 5> conversionTargets{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
@@ -37,7 +35,7 @@ X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits l
     if (!xfixes || !xfixes->present) {
         throw XcbConnection::Error("The X server has no XFixes extension.");
     }
-    const ReplyPointer<xcb_xfixes_query_version_reply_t> version(
+    const XcbReply<xcb_xfixes_query_version_reply_t> version(
         xcb_xfixes_query_version_reply(xcb, xcb_xfixes_query_version(xcb, 5, 0), nullptr), &std::free);
     if (!version || version->major_version < 1) {
         throw XcbConnection::Error("The X server's XFixes extension is too old.");
@@ -54,7 +52,7 @@ X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits l
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // Asked after subscribing, so no change of owner falls between the two.
-    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, clipboard_), nullptr), &std::free);
     owner_ = owner ? owner->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
 }
@@ -412,7 +410,7 @@ std::vector<std::string> X11Clipboard::atomNames(const std::vector<xcb_atom_t>& 
         }
     }
     for (const auto& [atom, cookie] : requests) {
-        const ReplyPointer<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(xcb, cookie, nullptr), &std::free);
+        const XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(xcb, cookie, nullptr), &std::free);
         if (reply) {
             atomNames_.emplace(atom, std::string(xcb_get_atom_name_name(reply.get()),
                                                  static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))));

@@ -1,6 +1,7 @@
 #include "linux/X11GlobalHotkeys.h"
 
 #include "TarrowKit/System/TarrowKeyCodes.h"
+#include "linux/XcbReply.h"
 
 // The XKB header names a member after a C++ keyword.
 #define explicit explicit_
@@ -25,12 +26,6 @@ constexpr std::uint32_t keysymControlL = 0xffe3, keysymControlR = 0xffe4;
 constexpr std::uint32_t keysymAltL = 0xffe9, keysymAltR = 0xffea;
 constexpr std::uint32_t keysymSuperL = 0xffeb, keysymSuperR = 0xffec;
 constexpr std::uint32_t keysymNumLock = 0xff7f;
-
-template <typename T>
-std::unique_ptr<T, decltype(&std::free)> owned(T* pointer)
-{
-    return {pointer, &std::free};
-}
 
 } // namespace
 
@@ -116,7 +111,7 @@ void X11GlobalHotkeys::readModifierBits()
 {
     bits_ = ModifierBits{};
     xcb_connection_t* x = connection_->get();
-    const auto reply = owned(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr));
+    const auto reply = ownedXcbReply(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr));
     if (!reply) {
         return;
     }
@@ -203,7 +198,7 @@ std::vector<std::int32_t> X11GlobalHotkeys::grabAll(const std::vector<const Grab
     std::vector<std::int32_t> statuses(grabs.size(), success);
     std::vector<bool> taken(requests.size(), false);
     for (std::size_t index = 0; index < requests.size(); ++index) {
-        if (const auto error = owned(xcb_request_check(x, requests[index].cookie))) {
+        if (const auto error = ownedXcbReply(xcb_request_check(x, requests[index].cookie))) {
             if (statuses[requests[index].grab] == success) {
                 statuses[requests[index].grab] = error->error_code;
             }

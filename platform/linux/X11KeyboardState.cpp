@@ -1,5 +1,7 @@
 #include "linux/X11KeyboardState.h"
 
+#include "linux/XcbReply.h"
+
 #include <xcb/screensaver.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
@@ -19,22 +21,13 @@
 
 namespace {
 
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply)
-{
-    return ReplyPointer<Reply>(reply, &std::free);
-}
-
 // The master pointer of a server that has not assigned this client one.
 constexpr xcb_input_device_id_t firstMasterPointer = 2;
 
 std::vector<xcb_keycode_t> keyCodesOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym)
 {
     std::vector<xcb_keycode_t> codes;
-    const auto found = owned(xcb_key_symbols_get_keycode(symbols, keysym));
+    const auto found = ownedXcbReply(xcb_key_symbols_get_keycode(symbols, keysym));
     for (const xcb_keycode_t* code = found.get(); code != nullptr && *code != XCB_NO_SYMBOL; ++code) {
         codes.push_back(*code);
     }
@@ -67,7 +60,7 @@ X11KeyboardState::X11KeyboardState(XcbConnection& connection, const Clock& clock
     auto* x = connection_.get();
     if (const auto* input = xcb_get_extension_data(x, &xcb_input_id); input && input->present) {
         xcb_generic_error_t* error = nullptr;
-        const auto version = owned(xcb_input_xi_query_version_reply(x, xcb_input_xi_query_version(x, 2, 2), &error));
+        const auto version = ownedXcbReply(xcb_input_xi_query_version_reply(x, xcb_input_xi_query_version(x, 2, 2), &error));
         // Another part of the process announced a later version first: XInput 2 is there.
         const bool announcedLater = error && error->error_code == XCB_VALUE;
         std::free(error);
@@ -112,18 +105,18 @@ DoubleCopyInputEvidence X11KeyboardState::capture()
     }
 
     DoubleCopyInputEvidence evidence;
-    if (const auto pointer = owned(xcb_query_pointer_reply(x, pointerCookie, nullptr))) {
+    if (const auto pointer = ownedXcbReply(xcb_query_pointer_reply(x, pointerCookie, nullptr))) {
         evidence.appKitCommandActive = (pointer->mask & XCB_MOD_MASK_CONTROL) != 0;
     }
     if (inputPointerCookie) {
-        if (const auto pointer = owned(xcb_input_xi_query_pointer_reply(x, *inputPointerCookie, nullptr))) {
+        if (const auto pointer = ownedXcbReply(xcb_input_xi_query_pointer_reply(x, *inputPointerCookie, nullptr))) {
             // Servers leave the effective field empty; it is the union of the other three.
             const auto& mods = pointer->mods;
             const auto effective = mods.effective | mods.base | mods.latched | mods.locked;
             evidence.quartzCommandActive = (effective & XCB_MOD_MASK_CONTROL) != 0;
         }
     }
-    if (const auto keymap = owned(xcb_query_keymap_reply(x, keymapCookie, nullptr))) {
+    if (const auto keymap = ownedXcbReply(xcb_query_keymap_reply(x, keymapCookie, nullptr))) {
         evidence.cKeyPressed = isDown(*keymap, codes.c);
         evidence.leftCommandPressed = isDown(*keymap, codes.controlLeft);
         evidence.rightCommandPressed = isDown(*keymap, codes.controlRight);
@@ -131,7 +124,7 @@ DoubleCopyInputEvidence X11KeyboardState::capture()
     // Without the screen saver extension the idle time is unknown and reads as none.
     double idleSeconds = 0;
     if (idleCookie) {
-        if (const auto info = owned(xcb_screensaver_query_info_reply(x, *idleCookie, nullptr))) {
+        if (const auto info = ownedXcbReply(xcb_screensaver_query_info_reply(x, *idleCookie, nullptr))) {
             idleSeconds = info->ms_since_user_input / 1000.0;
         }
     }
@@ -167,14 +160,14 @@ void X11KeyboardState::followControl()
     if (!xkb || !xkb->present) {
         return;
     }
-    const auto use = owned(xcb_xkb_use_extension_reply(
+    const auto use = ownedXcbReply(xcb_xkb_use_extension_reply(
         x, xcb_xkb_use_extension(x, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
     if (!use || !use->supported) {
         return;
     }
     xkbEvent_ = xkb->first_event;
     selectModifierState(true);
-    const auto state = owned(xcb_xkb_get_state_reply(x, xcb_xkb_get_state(x, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    const auto state = ownedXcbReply(xcb_xkb_get_state_reply(x, xcb_xkb_get_state(x, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     controlDown_ = state && (state->mods & XCB_MOD_MASK_CONTROL) != 0;
 }
 
@@ -215,7 +208,7 @@ xcb_input_device_id_t X11KeyboardState::masterPointer()
 {
     if (!masterPointer_) {
         auto* x = connection_.get();
-        const auto reply = owned(xcb_input_xi_get_client_pointer_reply(x, xcb_input_xi_get_client_pointer(x, XCB_NONE), nullptr));
+        const auto reply = ownedXcbReply(xcb_input_xi_get_client_pointer_reply(x, xcb_input_xi_get_client_pointer(x, XCB_NONE), nullptr));
         masterPointer_ = reply && reply->set ? reply->deviceid : firstMasterPointer;
     }
     return *masterPointer_;
@@ -231,7 +224,7 @@ const X11KeyboardState::KeyCodes& X11KeyboardState::keyCodes()
             .modifiers = {},
         };
         auto* x = connection_.get();
-        if (const auto mapping = owned(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr))) {
+        if (const auto mapping = ownedXcbReply(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr))) {
             const auto* begin = xcb_get_modifier_mapping_keycodes(mapping.get());
             const auto* end = begin + xcb_get_modifier_mapping_keycodes_length(mapping.get());
             std::copy_if(begin, end, std::back_inserter(codes.modifiers), [](xcb_keycode_t code) { return code != 0; });

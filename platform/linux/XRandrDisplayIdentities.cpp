@@ -1,6 +1,7 @@
 #include "linux/XRandrDisplayIdentities.h"
 
 #include "linux/EdidBaseBlock.h"
+#include "linux/XcbReply.h"
 
 #include <xcb/randr.h>
 
@@ -11,18 +12,15 @@
 
 namespace {
 
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
 // Waits for a reply; an X error (a vanished output, say) gives none and stays out of the
 // event queue the rest of the process reads.
 template <typename Reply, typename Cookie, typename Read>
-ReplyPointer<Reply> replyOf(xcb_connection_t* connection, Cookie cookie, Read read)
+XcbReply<Reply> replyOf(xcb_connection_t* connection, Cookie cookie, Read read)
 {
     xcb_generic_error_t* error = nullptr;
     Reply* reply = read(connection, cookie, &error);
     std::free(error);
-    return ReplyPointer<Reply>(reply, &std::free);
+    return ownedXcbReply(reply);
 }
 
 } // namespace

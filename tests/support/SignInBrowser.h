@@ -3,33 +3,17 @@
 // Playing the browser's part of the ChatGPT sign-in in tests: the redirect to the
 // loopback listener, and identity tokens shaped like the provider's (unsigned).
 
+#include "WaitUntil.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-// Runs the event loop until `condition` holds; false when `timeoutMs` passed first.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Whether a connection to the port on 127.0.0.1 is refused, that is no listener is left.
 inline bool refusesConnections(std::uint16_t port)

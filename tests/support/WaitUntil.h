@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <chrono>
+
 #include <functional>
+#include <thread>
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; false on the timeout (a
 // generous default: it only bounds how long a failing test waits).
@@ -25,4 +28,14 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Runs the event loop for `durationMs`: for what takes several frames to draw.
+inline void runEventLoopFor(int durationMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int triggerIconSize = 15;
 
-QColor secondary(const QPalette& palette)
+QColor secondaryLabel(const QPalette& palette)
 {
     return withOpacity(palette.color(QPalette::WindowText), 0.5);
 }
@@ -159,13 +159,13 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
     circle.setAlphaF(0.11);
     painter.setBrush(isHovering_ || isPresented() ? circle : OrvaneSystemColors::controlFill().resolved(palette()));
     painter.drawEllipse(chevron);
-    TarrowSymbolImage::paint(painter, "chevron.up.chevron.down", chevron.adjusted(7.5, 7.5, -7.5, -7.5), secondary(palette()),
+    TarrowSymbolImage::paint(painter, "chevron.up.chevron.down", chevron.adjusted(7.5, 7.5, -7.5, -7.5), secondaryLabel(palette()),
                              TarrowSymbolImage::weightFor(QFont::DemiBold));
 
     double left = row.left();
     if (hasIcon) {
         OrvaneSelectionIconView::paint(painter, *item->icon, QRectF(left, row.center().y() + 1 - triggerIconSize / 2.0, triggerIconSize, triggerIconSize),
-                                       secondary(palette()));
+                                       secondaryLabel(palette()));
         left += triggerIconSize + spacing;
     }
     double right = chevron.left() - spacing;
@@ -173,7 +173,7 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
         right -= 2 * spacing;
     }
     const QRectF text(left, row.top(), std::max(0.0, right - left), row.height());
-    painter.setPen(item ? palette().color(QPalette::WindowText) : secondary(palette()));
+    painter.setPen(item ? palette().color(QPalette::WindowText) : secondaryLabel(palette()));
     painter.setFont(font());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(shownTitle(), item ? Qt::ElideMiddle : Qt::ElideRight, static_cast<int>(text.width())));

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double horizontalPadding = 14;
+constexpr double buttonHorizontalPadding = 14;
 constexpr double spacing = 11;
 constexpr double logoSize = 19;
 constexpr double spinnerSize = 16;
@@ -127,7 +127,7 @@ void OpenAIOnboardingLoginButton::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
     const QRectF button = shape();
-    spinner_->move(static_cast<int>(button.right() - horizontalPadding - spinnerSize),
+    spinner_->move(static_cast<int>(button.right() - buttonHorizontalPadding - spinnerSize),
                    static_cast<int>(button.center().y() - spinnerSize / 2));
 }
 
@@ -155,7 +155,7 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
     painter.fillPath(tarrowRoundedRect(button, cornerRadius),
                      withOpacity(OnboardingPalette::primary, 0.88 + 0.08 * hover_.presentedValue()));
 
-    double x = button.left() + horizontalPadding;
+    double x = button.left() + buttonHorizontalPadding;
     AIProviderLogo::paint(painter, AIProvider::openAI, QRectF(x, button.center().y() - logoSize / 2, logoSize, logoSize),
                           OnboardingPalette::canvas);
     x += logoSize + spacing;
@@ -164,7 +164,7 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
     const bool check = trailing == "checkmark.circle.fill";
     const TarrowFontSpec trailingFont{.pixelSize = check ? 12.0 : 11.0, .weight = QFont::Bold};
     const double trailingWidth = trailing.empty() ? spinnerSize : TarrowSymbolImage::glyphSize(trailingFont);
-    const double trailingLeft = button.right() - horizontalPadding - trailingWidth;
+    const double trailingLeft = button.right() - buttonHorizontalPadding - trailingWidth;
 
     const QFont titleFont = TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font();
     const QFontMetricsF metrics(titleFont);

@@ -19,7 +19,7 @@ constexpr std::array<double, 6> barFractions{0.78, 0.96, 0.86, 0.92, 0.74, 0.54}
 constexpr double barHeight = 7;
 constexpr double rowSpacing = 9;
 constexpr double paragraphGap = 7; // an empty row between the two paragraphs
-constexpr double horizontalPadding = 2;
+constexpr double barsHorizontalPadding = 2;
 constexpr double topPadding = 10;
 
 QPainterPath barsPath(double width, QPointF origin)
@@ -126,10 +126,10 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
     ++paintCount_;
     const auto theme = environment().theme;
     QPainter painter(this);
-    const double barAreaWidth = width() - 2 * horizontalPadding;
+    const double barAreaWidth = width() - 2 * barsHorizontalPadding;
     if (!animating_) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(barsPath(barAreaWidth, {horizontalPadding, topPadding}), withOpacity(theme.subtleFill, 0.72));
+        painter.fillPath(barsPath(barAreaWidth, {barsHorizontalPadding, topPadding}), withOpacity(theme.subtleFill, 0.72));
         return;
     }
     const double top = topPadding + (height() - topPadding - stackHeight) / 2;
@@ -141,7 +141,7 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
         cachedSize_ = size();
         cachedFill_ = theme.subtleFill;
         cachedRatio_ = ratio;
-        const QPainterPath bars = barsPath(barAreaWidth, {horizontalPadding, top - stack.top()});
+        const QPainterPath bars = barsPath(barAreaWidth, {barsHorizontalPadding, top - stack.top()});
         const QSize pixels = (QSizeF(stack.size()) * ratio).toSize();
         bars_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         bars_.setDevicePixelRatio(ratio);
@@ -157,7 +157,7 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
     painter.drawImage(stack.topLeft(), bars_);
 
     const double highlight = highlightWidth(barAreaWidth);
-    const double left = horizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
+    const double left = barsHorizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
     const QRect band = QRectF(left, stack.top(), highlight, stack.height()).toAlignedRect().intersected(stack);
     if (band.isEmpty()) {
         return;
@@ -183,8 +183,8 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
 
 QRect OrvaneOutputSkeleton::highlightBand() const
 {
-    const double barAreaWidth = width() - 2 * horizontalPadding;
-    const double left = horizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
+    const double barAreaWidth = width() - 2 * barsHorizontalPadding;
+    const double left = barsHorizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
     const QRect stack = sweptRect();
     return QRectF(left - 1, stack.top(), highlightWidth(barAreaWidth) + 2, stack.height()).toAlignedRect().intersected(stack);
 }

@@ -4,6 +4,7 @@
 #include "Support/JsonFields.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <nlohmann/json.hpp>

@@ -3,6 +3,7 @@
 #include "Services/OrvaneRequestFactory.h"
 #include "fake/InMemoryUserDefaults.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>

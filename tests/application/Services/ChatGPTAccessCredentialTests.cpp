@@ -37,7 +37,7 @@ namespace {
 const auto connected = ChatGPTConnectionState{
     ChatGPTConnectionState::Connected{.email = "person@example.com", .planType = "plus"}};
 const auto disconnected = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
-const KeychainError keyringLocked = KeychainError::status(5, "The collection is locked");
+const KeychainError lockedKeyring = KeychainError::status(5, "The collection is locked");
 
 ChatGPTOAuthCredential signIn(double secondsToExpiry)
 {
@@ -152,7 +152,7 @@ protected:
         auto& store = open(signIn(10));
         auto pending = store.validChatGPTAccessCredential(false);
         QCoreApplication::processEvents();
-        keychain_.failure = keyringLocked;
+        keychain_.failure = lockedKeyring;
         tokenClient_.gate->resume();
         EXPECT_EQ(runTask(std::move(pending)).accessToken, "access-2");
         return store;

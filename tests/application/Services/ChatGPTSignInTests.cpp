@@ -60,7 +60,7 @@ std::string describe(const ChatGPTConnectionState& state)
 }
 
 const auto connecting = ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}};
-const auto disconnected = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
+const auto disconnectedState = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
 
 ChatGPTConnectionState failed(std::string message)
 {
@@ -370,7 +370,7 @@ TEST_F(ChatGPTSignInTest, TheListenerMovesToTheSecondPortAndFailsWhenBothAreBusy
 TEST_F(ChatGPTSignInTest, CancellingStopsOnlyASignInOfTheGivenSource)
 {
     store().cancelChatGPTLogin();
-    EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+    EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
 
     store().startChatGPTLogin(ChatGPTLoginSource::settings);
     const auto opened = awaitBrowser();
@@ -381,7 +381,7 @@ TEST_F(ChatGPTSignInTest, CancellingStopsOnlyASignInOfTheGivenSource)
     EXPECT_FALSE(refusesConnections(opened.port));
 
     store().cancelChatGPTLogin(ChatGPTLoginSource::settings);
-    EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+    EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
     EXPECT_EQ(store().feedback(), (CredentialFeedback{.message = "kept", .isError = false}));
     EXPECT_TRUE(refusesConnections(opened.port));
     QCoreApplication::processEvents();
@@ -390,7 +390,7 @@ TEST_F(ChatGPTSignInTest, CancellingStopsOnlyASignInOfTheGivenSource)
     // The cancelled attempt's timeout never fires.
     clock_.advance(600s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+    EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
 }
 
 TEST_F(ChatGPTSignInTest, CancellingOrDisconnectingDuringTheExchangeDropsItsLateAnswer)
@@ -411,12 +411,12 @@ TEST_F(ChatGPTSignInTest, CancellingOrDisconnectingDuringTheExchangeDropsItsLate
         } else {
             store().cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
         }
-        EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+        EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
 
         tokenClient_.gate->resume();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+        EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
         EXPECT_TRUE(keychain_.items().empty());
         EXPECT_EQ(store().lastChatGPTLoginSuccess(), std::nullopt);
     }
@@ -427,11 +427,11 @@ TEST_F(ChatGPTSignInTest, DisconnectingWhileWaitingForTheRedirectClosesTheListen
     store().startChatGPTLogin(ChatGPTLoginSource::settings);
     const auto opened = awaitBrowser();
     store().disconnectChatGPT();
-    EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+    EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
     EXPECT_TRUE(refusesConnections(opened.port));
     clock_.advance(600s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(store().openAIChatGPTConnection(), disconnected);
+    EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
 }
 
 TEST_F(ChatGPTSignInTest, DestroyingTheStoreClosesTheListenerAndEndsItsTasks)

@@ -29,6 +29,7 @@
 #include "linux/X11DesktopCompositing.h"
 #include "linux/XcbConnection.h"
 #include "WaitUntil.h"
+#include "Xdotool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,11 +57,6 @@ void settle(int milliseconds = 400)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-}
-
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
 }
 
 bool composited()

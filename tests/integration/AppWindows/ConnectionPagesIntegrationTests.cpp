@@ -30,6 +30,8 @@
 #include "linux/QtNetworkHTTPTransport.h"
 #include "linux/QtPlainTextPasteboard.h"
 
+#include "Xdotool.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -61,11 +63,6 @@ void pause(int milliseconds)
     }
 }
 
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
-}
-
 void clickOn(const QWidget* widget, QPoint offset = {})
 {
     const QPoint point = widget->mapToGlobal(widget->rect().center() + offset);
@@ -74,7 +71,7 @@ void clickOn(const QWidget* widget, QPoint offset = {})
     xdotool({"click", "1"});
 }
 
-void saveScreenshot(const QString& name)
+void savePageScreenshot(const QString& name)
 {
     pause(400);
     const QImage screen = rootScreenshot();
@@ -215,22 +212,22 @@ TEST(ConnectionPages, SaveAndRemoveChangeTheKeyringItemAndReturnIsLeftToTheWindo
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return returns.presses == 1; }));
     EXPECT_FALSE(reader.credential("claude").has_value());
-    saveScreenshot("connection-page-key-typed");
+    savePageScreenshot("connection-page-key-typed");
 
     clickOn(editor->saveButton());
     ASSERT_TRUE(waitUntil([&] { return reader.credential("claude") == "sk-ant-typed-key"; }));
     ASSERT_TRUE(waitUntil([&] { return !editor->removeButton()->isHidden(); }));
     EXPECT_EQ(editor->keyField()->text(), "");
-    saveScreenshot("connection-page-key-saved");
+    savePageScreenshot("connection-page-key-saved");
 
     clickOn(page->usageControl()->useAsDefaultButton());
     ASSERT_TRUE(waitUntil([&] { return connectionOption(stores.preferences) == Option::claude; }));
     ASSERT_TRUE(waitUntil([&] { return !editor->removeButton()->isEnabled(); }));
-    saveScreenshot("connection-page-key-in-use");
+    savePageScreenshot("connection-page-key-in-use");
 
     activate(Option::openRouter, stores.preferences);
     ASSERT_TRUE(waitUntil([&] { return editor->removeButton()->isEnabled(); }));
-    saveScreenshot("connection-page-key-removable");
+    savePageScreenshot("connection-page-key-removable");
     clickOn(editor->removeButton());
     ASSERT_TRUE(waitUntil([&] { return !reader.credential("claude").has_value(); }))
         << (stores.configuration.feedback() ? stores.configuration.feedback()->message : "no message");
@@ -282,7 +279,7 @@ TEST(ConnectionPages, TheModelPickerWritesThePreferenceAndClosesWithoutOne)
     ASSERT_TRUE(waitUntil([&] { return picker->popover()->model().highlightedValue() != first; }));
     const std::string highlighted = *picker->popover()->model().highlightedValue();
     EXPECT_NE(highlighted.find("gemini"), std::string::npos) << highlighted;
-    saveScreenshot("connection-page-picker-gem");
+    savePageScreenshot("connection-page-picker-gem");
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return !picker->isPresented(); }));
     EXPECT_EQ(writes, 1);
@@ -310,7 +307,7 @@ TEST(ConnectionPages, TheChatGPTPageSignsInThroughTheBrowserAndLoadsTheModelsOnc
     clickOn(editor->logInButton());
     ASSERT_TRUE(waitUntil([&] { return !stores.browser.pages.empty(); }));
     ASSERT_TRUE(waitUntil([&] { return editor->spinner()->isVisible() && editor->cancelButton()->isVisible(); }));
-    saveScreenshot("connection-page-chatgpt-signing-in");
+    savePageScreenshot("connection-page-chatgpt-signing-in");
 
     const QUrlQuery query(QUrl(QString::fromStdString(stores.browser.pages[0])));
     const auto port = static_cast<std::uint16_t>(QUrl(query.queryItemValue("redirect_uri", QUrl::FullyDecoded)).port());
@@ -323,7 +320,7 @@ TEST(ConnectionPages, TheChatGPTPageSignsInThroughTheBrowserAndLoadsTheModelsOnc
     pause(600);
     EXPECT_EQ(stores.requestsTo("/backend-api/codex/models"), 1u) << "one load per sign-in";
     EXPECT_EQ(page->modelEditor()->picker()->selectedItem()->title, "Account Model One");
-    saveScreenshot("connection-page-chatgpt-signed-in");
+    savePageScreenshot("connection-page-chatgpt-signed-in");
 
     stores.configuration.disconnectChatGPT();
 }
@@ -385,7 +382,7 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
             settings.navigator->open(SettingsRoute::aiConnection(state.page));
             ASSERT_TRUE(waitUntil([&] { return settings.page() && settings.page()->isVisible(); }));
             state.arrange(stores);
-            saveScreenshot(QString("connection-page-%1-%2").arg(state.name, scheme));
+            savePageScreenshot(QString("connection-page-%1-%2").arg(state.name, scheme));
             if (std::string_view(state.name) == "chatgpt-signing-in") {
                 // The connections list shows the waiting sign-in with the same spinner.
                 settings.navigator->back();
@@ -398,7 +395,7 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
                     return false;
                 };
                 EXPECT_TRUE(waitUntil(spinning));
-                saveScreenshot(QString("settings-ai-page-connecting-%1").arg(scheme));
+                savePageScreenshot(QString("settings-ai-page-connecting-%1").arg(scheme));
             }
             stores.aiConfiguration.cancelChatGPTLogin();
         }

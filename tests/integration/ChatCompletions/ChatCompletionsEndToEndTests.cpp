@@ -9,16 +9,13 @@
 #include "Support/HTTPRequestError.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
+#include "ChatCompletionChunks.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string chunk(std::string_view content)
-{
-    return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
-}
 
 class ChatCompletionsEndToEndTest : public testing::Test {
 protected:

@@ -6,6 +6,8 @@
 #include "Support/HTTPTransportError.h"
 #include "Support/JsonStyle.h"
 
+#include "ChatCompletionChunks.h"
+
 #include <nlohmann/json.hpp>
 #include "linux/QtNetworkHTTPTransport.h"
 
@@ -14,11 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string chunk(std::string_view content)
-{
-    return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
-}
 
 const std::string done = "data: [DONE]\n\n";
 

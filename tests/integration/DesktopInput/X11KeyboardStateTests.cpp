@@ -29,7 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-XvfbServer& server()
+XvfbServer& keyboardServer()
 {
     static XvfbServer instance;
     return instance;
@@ -56,7 +56,7 @@ protected:
     static void xdotool(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), "xdotool");
-        ASSERT_EQ(server().run(arguments), 0);
+        ASSERT_EQ(keyboardServer().run(arguments), 0);
     }
 
     // Samples until `condition` holds: the server applies another client's input in its
@@ -82,7 +82,7 @@ protected:
     xcb_timestamp_t serverTime()
     {
         if (!timeConnection) {
-            timeConnection = xcb_connect(server().display().c_str(), nullptr);
+            timeConnection = xcb_connect(keyboardServer().display().c_str(), nullptr);
             timeWindow = xcb_generate_id(timeConnection);
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_create_window(timeConnection, XCB_COPY_FROM_PARENT, timeWindow,
@@ -113,7 +113,7 @@ protected:
 
     xcb_connection_t* timeConnection = nullptr;
     xcb_window_t timeWindow = XCB_WINDOW_NONE;
-    XcbConnection connection{server().display()};
+    XcbConnection connection{keyboardServer().display()};
     ManualClock clock;
     X11KeyboardState keyboard{connection, clock};
 };

@@ -4,6 +4,8 @@
 
 #include "linux/BootTimeClock.h"
 
+#include "WaitUntil.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -60,15 +62,6 @@ private:
     OrvaneLoadingPalette palette_;
 };
 
-void waitForPaint()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 int inkIn(const QImage& image, const QRect& cell)
 {
     const QRgb background = QColor(28, 28, 30).rgb();
@@ -111,7 +104,7 @@ TEST(LoadingStylesScreenshotTests, TwentyStylesAtThreeTimesAndALiveIndicator)
     grid->addWidget(live, 5, 0);
     window.move(10, 10);
     window.show();
-    waitForPaint();
+    runEventLoopFor(800);
 
     const QImage screen = window.screen()->grabWindow(0).toImage();
     QDir().mkpath(LOADING_SCREENSHOT_FOLDER);

@@ -5,6 +5,7 @@
 #include "OrvaneAppHarness.h"
 #include "RootScreenshot.h"
 #include "WaitUntil.h"
+#include "Xdotool.h"
 
 #include "App/AppRuntime.h"
 #include "Services/AppPreferencesStore.h"
@@ -58,11 +59,6 @@ void pause(int milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-}
-
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
 }
 
 void saveScreenshot(const QString& name)

@@ -4,7 +4,10 @@
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 #include "linux/BootTimeClock.h"
+
+#include "OutputViewsScreen.h"
 #include "WaitUntil.h"
+#include "Xdotool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,30 +26,6 @@
 #include <thread>
 
 namespace {
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
-
-void settle(int milliseconds = 300)
-{
-    waitUntil([] { return false; }, milliseconds);
-}
-
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
-}
-
-void saveScreen(const QString& name)
-{
-    QDir().mkpath(OUTPUT_SCREENSHOT_FOLDER);
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString suffix = qEnvironmentVariable("OUTPUT_SCREENSHOT_SUFFIX");
-    ASSERT_TRUE(screen.save(QString(OUTPUT_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png"));
-}
 
 TarrowEnvironmentValues darkValues()
 {

@@ -16,6 +16,7 @@
 #include "linux/X11SelectionReader.h"
 #include "linux/XcbConnection.h"
 
+#include "OutputViewsScreen.h"
 #include "RunTask.h"
 #include "WaitUntil.h"
 
@@ -36,25 +37,6 @@
 #include <thread>
 
 namespace {
-
-class NoBrowser final : public BrowserOpening {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
-
-void settle(int milliseconds = 300)
-{
-    waitUntil([] { return false; }, milliseconds);
-}
-
-void saveScreen(const QString& name)
-{
-    QDir().mkpath(OUTPUT_SCREENSHOT_FOLDER);
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString suffix = qEnvironmentVariable("OUTPUT_SCREENSHOT_SUFFIX");
-    ASSERT_TRUE(screen.save(QString(OUTPUT_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png"));
-}
 
 OrvaneOutput outputOf(OrvaneAction action, std::string text)
 {

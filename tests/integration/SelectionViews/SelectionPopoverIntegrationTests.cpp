@@ -1,6 +1,7 @@
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/OrvaneSelectionPopover.h"
 #include "WaitUntil.h"
+#include "Xdotool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +26,6 @@ namespace {
 void settle(int milliseconds = 300)
 {
     waitUntil([] { return false; }, milliseconds);
-}
-
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
 }
 
 // No --sync: it waits for the pointer to move, forever when it is already there.

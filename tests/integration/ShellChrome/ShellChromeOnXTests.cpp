@@ -20,6 +20,8 @@
 #include "linux/X11KeyboardMapping.h"
 #include "linux/XcbConnection.h"
 
+#include "Xdotool.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -72,11 +74,6 @@ bool waitFor(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return condition();
-}
-
-void xdotool(const QStringList& arguments)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
 }
 
 void clickAt(QWidget* widget)

@@ -78,15 +78,6 @@ private:
     std::vector<std::unique_ptr<TarrowSymbolReplaceEffect>> effects_;
 };
 
-void waitForPaint()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 // Presses a key on the X server, where the open popup holds the keyboard.
 void pressOnServer(const char* key)
 {
@@ -121,7 +112,7 @@ TEST(ShellTransitionsScreenshotTests, ASwapHalfWayAndSymbolsBeingReplacedAsAPers
     row->move(20, 160);
     window.move(40, 40);
     window.show();
-    waitForPaint();
+    runEventLoopFor(800);
 
     const auto swap = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::linear, 0.4);
     transition->remove(home, {.opacity = 0, .offset = QPointF(-80, 0)}, swap);
@@ -136,7 +127,7 @@ TEST(ShellTransitionsScreenshotTests, ASwapHalfWayAndSymbolsBeingReplacedAsAPers
     }
     // The swap is at half way (0.2 of 0.4 s); the symbols at 0.2, 0.16, 0.12, 0.08 and 0.04 s.
     ASSERT_TRUE(transition->isRunning());
-    waitForPaint();
+    runEventLoopFor(800);
 
     const QImage screen = window.screen()->grabWindow(0).toImage();
     QDir().mkpath(SHELL_SCREENSHOT_FOLDER);
@@ -184,12 +175,12 @@ TEST(ShellPopupsOnX, AnOpenComboListOrMenuHoldsThePanel)
     window.resize(240, 120);
     window.move(40, 300);
     window.show();
-    waitForPaint();
+    runEventLoopFor(800);
 
     comboBox->showPopup();
     QWidget* list = comboBox->view()->window();
     EXPECT_TRUE(broker->isPinned());
-    waitForPaint();
+    runEventLoopFor(800);
     pressOnServer("Escape");
     ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }));
     EXPECT_TRUE(broker->isPinned()) << "held for the grace period";
@@ -198,7 +189,7 @@ TEST(ShellPopupsOnX, AnOpenComboListOrMenuHoldsThePanel)
 
     menu->popup(window.mapToGlobal(QPoint(40, 40)));
     EXPECT_TRUE(broker->isPinned());
-    waitForPaint();
+    runEventLoopFor(800);
     pressOnServer("Escape");
     ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
     advanceInSteps(clock, 0.41);

@@ -5,6 +5,8 @@
 #include "TarrowKit/App/Views/TarrowMarkView.h"
 #include "TarrowKit/App/Views/TarrowPlaceholderHomeView.h"
 
+#include "WaitUntil.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -80,15 +82,6 @@ std::unique_ptr<QWidget> galleryColumn(TarrowAppearance scheme, TarrowEnvironmen
     return column;
 }
 
-void waitForPaint()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 TEST(ShellViewsScreenshotTests, MarksCompactDefaultsPlaceholderAndSymbolsInDarkAndLight)
 {
     TarrowEnvironment darkEnvironment;
@@ -102,7 +95,7 @@ TEST(ShellViewsScreenshotTests, MarksCompactDefaultsPlaceholderAndSymbolsInDarkA
     layout->addWidget(galleryColumn(TarrowAppearance::light, lightEnvironment).release());
     window.move(40, 40);
     window.show();
-    waitForPaint();
+    runEventLoopFor(800);
 
     const QImage screen = window.screen()->grabWindow(0).toImage();
     QDir().mkpath(SHELL_SCREENSHOT_FOLDER);

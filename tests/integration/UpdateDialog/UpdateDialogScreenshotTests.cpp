@@ -1,6 +1,8 @@
 #include "Services/Updates/AppUpdate.h"
 #include "Views/Updates/UpdateDialog.h"
 
+#include "WaitUntil.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -15,18 +17,9 @@
 
 namespace {
 
-void waitForPaint()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 void saveScreenshot(const UpdateDialog& dialog, const char* stage)
 {
-    waitForPaint();
+    runEventLoopFor(600);
     const QImage screen = dialog.screen()->grabWindow(0).toImage();
     QDir().mkpath(UPDATE_SCREENSHOT_FOLDER);
     const QString suffix = qEnvironmentVariable("UPDATE_SCREENSHOT_SUFFIX");

@@ -14,31 +14,31 @@
 
 namespace {
 
-const TarrowAnimation opening = TarrowAnimation::spring(0.4, 0.7);
-const TarrowAnimation closing = TarrowAnimation::spring(0.4, 1.0);
+const TarrowAnimation outerAnimation = TarrowAnimation::spring(0.4, 0.7);
+const TarrowAnimation innerAnimation = TarrowAnimation::spring(0.4, 1.0);
 
 TEST(Transaction, TheInnermostAnimationIsCurrentAndTheOuterOneComesBack)
 {
     std::vector<std::optional<TarrowAnimation>> seen;
     EXPECT_EQ(TarrowTransaction::current(), std::nullopt);
-    TarrowTransaction::with(opening, [&] {
+    TarrowTransaction::with(outerAnimation, [&] {
         seen.push_back(TarrowTransaction::current());
-        TarrowTransaction::with(closing, [&] { seen.push_back(TarrowTransaction::current()); });
+        TarrowTransaction::with(innerAnimation, [&] { seen.push_back(TarrowTransaction::current()); });
         TarrowTransaction::with(std::nullopt, [&] { seen.push_back(TarrowTransaction::current()); });
         seen.push_back(TarrowTransaction::current());
     });
-    EXPECT_EQ(seen, (std::vector<std::optional<TarrowAnimation>>{opening, closing, std::nullopt, opening}));
+    EXPECT_EQ(seen, (std::vector<std::optional<TarrowAnimation>>{outerAnimation, innerAnimation, std::nullopt, outerAnimation}));
     EXPECT_EQ(TarrowTransaction::current(), std::nullopt);
 
-    EXPECT_EQ(TarrowTransaction::with(opening, [] { return 7; }), 7);
+    EXPECT_EQ(TarrowTransaction::with(outerAnimation, [] { return 7; }), 7);
 }
 
 TEST(Transaction, ABodyThatThrowsStillRestoresTheOuterAnimation)
 {
-    TarrowTransaction::with(opening, [] {
-        EXPECT_THROW(TarrowTransaction::with(closing, [] { throw std::runtime_error("state change failed"); }),
+    TarrowTransaction::with(outerAnimation, [] {
+        EXPECT_THROW(TarrowTransaction::with(innerAnimation, [] { throw std::runtime_error("state change failed"); }),
             std::runtime_error);
-        EXPECT_EQ(TarrowTransaction::current(), opening);
+        EXPECT_EQ(TarrowTransaction::current(), outerAnimation);
     });
     EXPECT_EQ(TarrowTransaction::current(), std::nullopt);
 }
@@ -52,7 +52,7 @@ TEST(Transaction, AnObserverMovesWithTheAnimationOfTheChangeThatNotifiedIt)
     TarrowAnimatedValue<double> height(*frameClock, 0);
     auto observation = state.observe([&](const double& target) { height.set(target, TarrowTransaction::current()); });
 
-    TarrowTransaction::with(opening, [&] { state = 100; });
+    TarrowTransaction::with(outerAnimation, [&] { state = 100; });
     EXPECT_TRUE(height.isAnimating());
     EXPECT_EQ(height.targetValue(), 100);
     EXPECT_EQ(height.presentedValue(), 0);

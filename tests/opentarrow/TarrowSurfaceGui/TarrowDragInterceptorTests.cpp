@@ -81,7 +81,7 @@ DragOutcome sendDrag(QObject& target, DragStep step, const QMimeData* data, bool
 }
 
 // A window that counts the events that get past the filter.
-class RecordingWindow : public QWindow {
+class DragRecordingWindow : public QWindow {
 public:
     std::vector<QEvent::Type> received;
 
@@ -157,7 +157,7 @@ TEST_P(DragInterceptorCaseTest, ForwardsToTheDestination)
     RecordingDragDestination destination;
     destination.enteredAnswer = drag.enteredAnswer;
     destination.dropAnswer = drag.dropAnswer;
-    RecordingWindow window;
+    DragRecordingWindow window;
     TarrowDragInterceptor interceptor(drag.hasDestination ? &destination : nullptr);
     window.installEventFilter(&interceptor);
     const auto data = drag.carriesFiles ? filesMimeData() : textMimeData();
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, DragInterceptorCaseTest, testing::ValuesIn(dragC
 TEST(DragInterceptorTest, PointerEventsPassThroughUntouched)
 {
     RecordingDragDestination destination;
-    RecordingWindow window;
+    DragRecordingWindow window;
     TarrowDragInterceptor interceptor(&destination);
     window.installEventFilter(&interceptor);
 

@@ -2,6 +2,8 @@
 #include "DoubleCopyKit/CopiedTextFingerprint.h"
 #include "DoubleCopyKit/DoubleCopyDetector.h"
 
+#include "CopiedPayloads.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,21 +17,6 @@ namespace {
 
 using Result = DoubleCopyDetectionResult;
 using Mutation = PasteboardPublicationMutationClass;
-
-CopiedPasteboardPayload text(std::string value)
-{
-    return {CopiedPasteboardPayload::Text{std::move(value)}};
-}
-
-CopiedPasteboardPayload files(std::vector<std::string> urls)
-{
-    return {CopiedPasteboardPayload::FileURLs{std::move(urls)}};
-}
-
-CopiedPasteboardPayload image(std::string bytes, std::string type = "image/png")
-{
-    return {CopiedPasteboardPayload::ImageData{std::move(bytes), std::move(type)}};
-}
 
 struct Step {
     std::int64_t changeCount;

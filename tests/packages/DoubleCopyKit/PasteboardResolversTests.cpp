@@ -1,6 +1,7 @@
 #include "DoubleCopyKit/PasteboardCopySourceResolver.h"
 #include "DoubleCopyKit/PasteboardPayloadResolver.h"
 
+#include "CopiedPayloads.h"
 #include "RunTask.h"
 
 #include "fake/FakeDesktopApplications.h"
@@ -12,9 +13,6 @@ namespace {
 
 using Payload = CopiedPasteboardPayload;
 
-Payload text(std::string value) { return Payload{Payload::Text{std::move(value)}}; }
-Payload files(std::vector<std::string> urls) { return Payload{Payload::FileURLs{std::move(urls)}}; }
-Payload image(std::string bytes, std::string type) { return Payload{Payload::ImageData{std::move(bytes), std::move(type)}}; }
 
 TEST(PasteboardPayloadResolverTest, TakesFilesThenAnImageThenTextThenAWebAddress)
 {

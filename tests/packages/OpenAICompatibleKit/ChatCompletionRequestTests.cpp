@@ -4,6 +4,7 @@
 #include "Support/JsonStyle.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using Message = ChatCompletionRequest::Message;
 using Part = Message::ContentPart;

@@ -8,6 +8,7 @@
 #include "Support/FileSystemError.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <regex>

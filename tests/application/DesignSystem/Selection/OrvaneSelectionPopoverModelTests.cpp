@@ -11,11 +11,11 @@ using Model = OrvaneSelectionPopoverModel<std::string>;
 using Section = OrvaneSelectionSection<std::string>;
 using Item = OrvaneSelectionItem<std::string>;
 
-const OrvaneSystemColor tint{QColor(0, 128, 0), QColor(0, 200, 0)};
+const OrvaneSystemColor sectionTint{QColor(0, 128, 0), QColor(0, 200, 0)};
 
 Section section(std::string id, std::optional<std::string> title, std::vector<std::string> values)
 {
-    Section result{std::move(id), std::move(title), tint, {}};
+    Section result{std::move(id), std::move(title), sectionTint, {}};
     for (auto& value : values) {
         result.items.push_back(Item{.value = value, .title = value, .icon = std::nullopt, .searchTerms = {}});
     }

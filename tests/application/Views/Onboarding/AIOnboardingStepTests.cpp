@@ -20,6 +20,8 @@
 #include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginControl.h"
 
+#include "ReducedMotion.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,12 +36,6 @@ const State signedIn{State::Connected{"person@example.com", "plus"}};
 const State waiting{State::Connecting{}};
 const State failed{State::Failed{"The sign-in timed out."}};
 const State signedOut{State::Disconnected{}};
-
-class ReducedMotion {
-public:
-    explicit ReducedMotion(bool reduce) { TarrowMotionPreference::shared().setReduceMotion(reduce); }
-    ~ReducedMotion() { TarrowMotionPreference::shared().setReduceMotion(false); }
-};
 
 void sendKey(QWidget* widget, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

@@ -11,6 +11,8 @@
 #include "Views/Onboarding/AIProviderCarouselNavigation.h"
 #include "Views/Onboarding/AIProviderCarouselStage.h"
 
+#include "ReducedMotion.h"
+
 #include <QAccessible>
 #include <QMouseEvent>
 
@@ -22,12 +24,6 @@ namespace {
 
 using Option = AIConnectionOption;
 namespace Layout = AIProviderCarouselLayout;
-
-class ReducedMotion {
-public:
-    explicit ReducedMotion(bool reduce) { TarrowMotionPreference::shared().setReduceMotion(reduce); }
-    ~ReducedMotion() { TarrowMotionPreference::shared().setReduceMotion(false); }
-};
 
 Layout::CardLook cardOf(const std::array<Layout::CardLook, 5>& cards, Option option)
 {

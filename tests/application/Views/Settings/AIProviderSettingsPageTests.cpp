@@ -1,5 +1,6 @@
 #include "../AppWindowStores.h"
 #include "../ViewContextFixture.h"
+#include "ChatGPTConnectionStates.h"
 #include "UnusedBrowser.h"
 #include "UnusedTokenClient.h"
 
@@ -37,9 +38,6 @@ namespace {
 
 using Option = AIConnectionOption;
 
-const ChatGPTConnectionState signedIn{ChatGPTConnectionState::Connected{"person@example.com", "plus"}};
-const ChatGPTConnectionState signingIn{ChatGPTConnectionState::Connecting{}};
-const ChatGPTConnectionState signedOut{ChatGPTConnectionState::Disconnected{}};
 
 void settle()
 {

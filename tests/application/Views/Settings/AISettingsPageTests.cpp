@@ -1,4 +1,5 @@
 #include "../AppWindowStores.h"
+#include "ChatGPTConnectionStates.h"
 
 #include "Domain/AIConnectionOptionSelection.h"
 #include "Views/Components/OrvaneSystemColors.h"
@@ -22,10 +23,8 @@ namespace {
 
 using Option = AIConnectionOption;
 
-const ChatGPTConnectionState signedIn{ChatGPTConnectionState::Connected{"person@example.com", "plus"}};
-const ChatGPTConnectionState signingIn{ChatGPTConnectionState::Connecting{}};
 
-void settle()
+void runOneTurn()
 {
     QCoreApplication::processEvents();
 }
@@ -84,7 +83,7 @@ TEST(AISettingsPage, ASignedInAccountCanBeChosenAndTheMenuIgnoresConnectionsThat
     AppWindowStores stores;
     AISettingsPage page(stores.preferences, stores.aiConfiguration);
     stores.aiConfiguration.openAIChatGPTConnection.set(signedIn);
-    settle();
+    runOneTurn();
 
     const SettingsProviderRow& chatGPT = *page.row(Option::chatGPT);
     EXPECT_EQ(chatGPT.method()->text() + chatGPT.setup()->text(), "Browser sign-in · Configured");
@@ -97,7 +96,7 @@ TEST(AISettingsPage, ASignedInAccountCanBeChosenAndTheMenuIgnoresConnectionsThat
     page.providerMenu()->activated(static_cast<int>(Option::chatGPT));
     EXPECT_EQ(stores.preferences.provider(), AIProvider::openAI);
     EXPECT_EQ(stores.preferences.openAIAuthMethod(), AIAuthMethod::chatGPTOAuth);
-    settle();
+    runOneTurn();
     EXPECT_EQ(badgeText(chatGPT), "In use");
     EXPECT_EQ(badgeText(*page.row(Option::openRouter)), "");
     EXPECT_EQ(page.providerLabel()->detail()->text(), "Used for new summaries and translations.");
@@ -115,7 +114,7 @@ TEST(AISettingsPage, AModelNameFromTheServerShowsAsTypedNotAsMarkup)
     stores.aiConfiguration.chatGPTModels.set({ChatGPTModel{.slug = stores.preferences.chatGPTModelIdentifier(),
                                                            .displayName = name}});
     AISettingsPage page(stores.preferences, stores.aiConfiguration);
-    settle();
+    runOneTurn();
 
     ASSERT_EQ(page.model()->text().toStdString(), name);
     // Read as markup, the tags would vanish and the label would need far less room than the text.
@@ -139,7 +138,7 @@ TEST(AISettingsPage, ARunningSignInShowsConnectingUnlessChatGPTIsTheDefault)
         activate(testCase.current, stores.preferences);
         AISettingsPage page(stores.preferences, stores.aiConfiguration);
         stores.aiConfiguration.openAIChatGPTConnection.set(signingIn);
-        settle();
+        runOneTurn();
         const SettingsProviderRow& chatGPT = *page.row(Option::chatGPT);
         EXPECT_TRUE(chatGPT.setup()->text() == "Not configured");
         EXPECT_EQ(badgeText(chatGPT), testCase.badge) << rawValue(testCase.current);
@@ -153,7 +152,7 @@ TEST(AISettingsPage, AKeySavedElsewhereConfiguresItsRowAndLeavesItsMessageOnTheP
     AISettingsPage page(stores.preferences, stores.aiConfiguration);
     stores.aiConfiguration.setTokenDraft(AIProvider::openRouter, "sk-or-v1-abc");
     ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::openRouter, true));
-    settle();
+    runOneTurn();
 
     EXPECT_EQ(badgeText(*page.row(Option::openRouter)), "In use");
     const SettingsProviderRow& openRouter = *page.row(Option::openRouter);
@@ -166,7 +165,7 @@ TEST(AISettingsPage, AKeySavedElsewhereConfiguresItsRowAndLeavesItsMessageOnTheP
     EXPECT_EQ(page.feedbackSection()->feedback(), *stores.aiConfiguration.feedback());
 
     stores.aiConfiguration.setTokenDraft(AIProvider::claude, "x");
-    settle();
+    runOneTurn();
     EXPECT_EQ(page.feedbackSection(), nullptr);
 }
 
@@ -177,9 +176,9 @@ TEST(ConnectionStoresObserver, ChoosingAConnectionRefreshesOnceOnTheNextTurn)
     ConnectionStoresObserver observer(stores.preferences, stores.aiConfiguration, [&] { ++refreshes; });
     activate(Option::chatGPT, stores.preferences);
     EXPECT_EQ(refreshes, 0);
-    settle();
+    runOneTurn();
     EXPECT_EQ(refreshes, 1);
-    settle();
+    runOneTurn();
     EXPECT_EQ(refreshes, 1);
 }
 

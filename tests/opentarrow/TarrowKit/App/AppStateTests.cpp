@@ -1,6 +1,7 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 
+#include "UserDefaultsData.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 #include <limits>
 
 namespace {
-
-UserDefaultsValue data(std::string bytes)
-{
-    return UserDefaultsValue{UserDefaultsValue::Data{std::move(bytes)}};
-}
 
 class AppStateTests : public ::testing::Test {
 protected:
@@ -52,20 +48,20 @@ TEST_F(AppStateTests, ReplacingStoresCompactSortedDocumentsOnlyForRealChanges)
     EXPECT_EQ(hotkeyNotifications, 2);
     EXPECT_EQ(willChange, 1);
     EXPECT_EQ(defaults.values().at("opentarrow.hotkey.v1"),
-              data(R"({"carbonModifiers":4352,"keyCode":40,"keySymbol":"K"})"));
+              dataValue(R"({"carbonModifiers":4352,"keyCode":40,"keySymbol":"K"})"));
 
     state.replaceDisplayPreference(TarrowDisplayPreference::main());
-    EXPECT_EQ(defaults.values().at("opentarrow.display.v1"), data(R"({"mode":"main"})"));
+    EXPECT_EQ(defaults.values().at("opentarrow.display.v1"), dataValue(R"({"mode":"main"})"));
     state.replaceDisplayPreference(TarrowDisplayPreference::specific("37D8832A-2D66-02CA-B9F7-8F30A301B230"));
     EXPECT_EQ(defaults.values().at("opentarrow.display.v1"),
-              data(R"({"displayUUID":"37D8832A-2D66-02CA-B9F7-8F30A301B230","mode":"specific"})"));
+              dataValue(R"({"displayUUID":"37D8832A-2D66-02CA-B9F7-8F30A301B230","mode":"specific"})"));
 
     const std::size_t writesBefore = defaults.writes().size();
     state.setKeepTarrowOpen(false);
     EXPECT_EQ(defaults.writes().size(), writesBefore);
     state.setKeepTarrowOpen(true);
     EXPECT_EQ(defaults.values().at("opentarrow.appearance.v1"),
-              data(R"({"accentPreset":"system","backdropStrength":1.0,"chromePalette":"followSystem",)"
+              dataValue(R"({"accentPreset":"system","backdropStrength":1.0,"chromePalette":"followSystem",)"
                    R"("hapticFeedbackEnabled":false,"keepTarrowOpen":true,"presentation":"auto","surfaceStyle":"solid"})"));
 }
 

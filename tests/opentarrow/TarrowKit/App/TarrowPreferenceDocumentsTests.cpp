@@ -5,16 +5,12 @@
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/System/TarrowHotkeyStore.h"
 
+#include "UserDefaultsData.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-UserDefaultsValue data(std::string bytes)
-{
-    return UserDefaultsValue{UserDefaultsValue::Data{std::move(bytes)}};
-}
 
 class TarrowPreferenceDocumentsTests : public ::testing::Test {
 protected:
@@ -37,14 +33,14 @@ TEST_F(TarrowPreferenceDocumentsTests, AppearanceReadsMissingKeysAsBuiltInDefaul
     TarrowAppearancePreferences strong;
     strong.backdropStrength = 2.5;
     const std::pair<UserDefaultsValue, TarrowAppearancePreferences> cases[] = {
-        {data("{}"), TarrowAppearancePreferences{}},
-        {data(R"({"backdropStrength":null})"), TarrowAppearancePreferences{}},
-        {data(R"({"backdropStrength":2.5,"unknown":[1]})"), strong},
-        {data(R"({"accentPreset":"magenta"})"), host},
-        {data(R"({"chromePalette":1})"), host},
-        {data(R"({"keepTarrowOpen":1})"), host},
-        {data("[]"), host},
-        {data("not json"), host},
+        {dataValue("{}"), TarrowAppearancePreferences{}},
+        {dataValue(R"({"backdropStrength":null})"), TarrowAppearancePreferences{}},
+        {dataValue(R"({"backdropStrength":2.5,"unknown":[1]})"), strong},
+        {dataValue(R"({"accentPreset":"magenta"})"), host},
+        {dataValue(R"({"chromePalette":1})"), host},
+        {dataValue(R"({"keepTarrowOpen":1})"), host},
+        {dataValue("[]"), host},
+        {dataValue("not json"), host},
         {UserDefaultsValue{std::string("{}")}, host},
     };
     for (const auto& [stored, expected] : cases) {
@@ -66,7 +62,7 @@ TEST_F(TarrowPreferenceDocumentsTests, DisplayIsTolerantOfModesButNotOfTypes)
         {R"({"mode":"main","displayUUID":7})", host},
     };
     for (const auto& [document, expected] : cases) {
-        store(TarrowDisplayStore::key, data(document));
+        store(TarrowDisplayStore::key, dataValue(document));
         EXPECT_EQ(TarrowDisplayStore::load(host), expected) << document;
     }
     EXPECT_NE((TarrowDisplayPreference{TarrowDisplayPreference::Mode::main, "X"}), TarrowDisplayPreference::main());
@@ -75,9 +71,9 @@ TEST_F(TarrowPreferenceDocumentsTests, DisplayIsTolerantOfModesButNotOfTypes)
 TEST_F(TarrowPreferenceDocumentsTests, HotkeyFallsBackOnAnyDecodingError)
 {
     const TarrowHotkey host{12, 0x1000, "Q"};
-    store(TarrowHotkeyStore::key, data(R"({"keyCode":-40,"carbonModifiers":256,"keySymbol":"K"})"));
+    store(TarrowHotkeyStore::key, dataValue(R"({"keyCode":-40,"carbonModifiers":256,"keySymbol":"K"})"));
     EXPECT_EQ(TarrowHotkeyStore::load(host), host);
-    store(TarrowHotkeyStore::key, data(R"({"keyCode":40,"carbonModifiers":256,"keySymbol":"K"})"));
+    store(TarrowHotkeyStore::key, dataValue(R"({"keyCode":40,"carbonModifiers":256,"keySymbol":"K"})"));
     EXPECT_EQ(TarrowHotkeyStore::load(host), (TarrowHotkey{40, 256, "K"}));
 }
 

@@ -36,9 +36,9 @@ TarrowModuleDescriptor descriptor(const std::string& id, Policy policy = Policy:
 }
 
 // Writes its hooks to a log shared with the test; its configuration's branding names it.
-class RecordingModule final : public TarrowModule {
+class LoggingModule final : public TarrowModule {
 public:
-    RecordingModule(TarrowModuleDescriptor descriptor, std::shared_ptr<TarrowModuleContext> context, Log& log)
+    LoggingModule(TarrowModuleDescriptor descriptor, std::shared_ptr<TarrowModuleContext> context, Log& log)
         : descriptor_(std::move(descriptor)), context(std::move(context)), log_(log)
     {
     }
@@ -75,7 +75,7 @@ protected:
         host.registerModule(descriptor(id, policy), [this, id, policy](std::shared_ptr<TarrowModuleContext> context) {
             ++builds[id];
             log.push_back("build " + id);
-            return std::make_shared<RecordingModule>(descriptor(id, policy), std::move(context), log);
+            return std::make_shared<LoggingModule>(descriptor(id, policy), std::move(context), log);
         });
     }
 
@@ -96,7 +96,7 @@ TEST_F(TarrowModulesTest, TheRegistryBuildsEachModuleOnceOnFirstUseWithItsContex
     EXPECT_EQ(registry->module("second"), module);
     EXPECT_EQ(builds["second"], 1);
     EXPECT_TRUE(registry->isLoaded("second"));
-    EXPECT_EQ(static_cast<RecordingModule&>(*module).context, registry->context("second"));
+    EXPECT_EQ(static_cast<LoggingModule&>(*module).context, registry->context("second"));
 
     EXPECT_FALSE(registry->isLoaded("first"));
     ASSERT_NE(registry->context("first"), nullptr) << "asking for a context builds the module";

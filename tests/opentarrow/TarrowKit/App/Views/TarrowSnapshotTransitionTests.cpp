@@ -6,6 +6,8 @@
 
 #include "ManualTime.h"
 
+#include "ReducedMotion.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -29,12 +31,6 @@ protected:
 
 private:
     QColor color_;
-};
-
-class ReducedMotion {
-public:
-    explicit ReducedMotion(bool reduce) { TarrowMotionPreference::shared().setReduceMotion(reduce); }
-    ~ReducedMotion() { TarrowMotionPreference::shared().setReduceMotion(false); }
 };
 
 // A 100 × 60 container inside a larger window, holding a red subtree that leaves and a blue one

@@ -1,0 +1,7 @@
+#pragma once
+
+// One visitor out of several lambdas, for std::visit.
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
