@@ -156,15 +156,119 @@ QString linkTarget(QString href)
 
 using OpenBlockResume = MarkdownDocumentBuilder::OpenBlockResume;
 
-// The converted text of a fenced block's code: its last line end dropped, lines kept in one block.
-QString codeBlockText(std::string_view code, bool isWhole)
+// How many document positions a stretch of code takes (each line end is a block's end).
+int codeLength(std::string_view code)
 {
-    QString text = QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()));
-    if (isWhole && text.endsWith('\n')) {
-        text.chop(1);
+    return static_cast<int>(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())).size());
+}
+
+// A long table at the end of a text that is still growing is written as a run of tables of
+// at most this many rows (the first with the head rows too), so that each update lays out
+// only the last of them; the columns of all take their shares from the first run's text.
+constexpr int tableRunRows = 4;
+
+// Likewise, the items of a long top-level list go in lists of this many items (numbered
+// ones, from the second run on, with their numbers written).
+constexpr int listRunItems = 16;
+
+int tableRunOf(int row, int headRows)
+{
+    return row < headRows + tableRunRows ? 0 : 1 + (row - headRows - tableRunRows) / tableRunRows;
+}
+
+int tableRunStart(int run, int headRows)
+{
+    return run == 0 ? 0 : headRows + run * tableRunRows;
+}
+
+// What a quick parse without writing tells of the top-level blocks of a text: how many
+// there are, whether the last is a table, and the longest text of each of that table's
+// columns over its first `measuredRows` rows (in characters, code counting wider).
+struct TopLevelScan {
+    int blocks = 0;
+    bool lastIsTable = false;
+    std::vector<std::size_t> columnLengths;
+};
+
+TopLevelScan scanTopLevelBlocks(std::string_view text, int measuredRows)
+{
+    struct State {
+        TopLevelScan scan;
+        int measuredRows = 0;
+        int depth = 0;
+        bool inTopLevelTable = false;
+        int row = -1;
+        int column = -1;
+        std::size_t cellLength = 0;
+    } state;
+    state.measuredRows = measuredRows;
+    MD_PARSER parser{};
+    parser.flags = parserFlags;
+    parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
+        State& state = *static_cast<State*>(self);
+        ++state.depth;
+        if (state.depth == 2) {
+            ++state.scan.blocks;
+            state.scan.lastIsTable = type == MD_BLOCK_TABLE;
+            state.inTopLevelTable = state.scan.lastIsTable;
+            state.row = -1;
+            state.scan.columnLengths.assign(
+                state.inTopLevelTable ? static_cast<MD_BLOCK_TABLE_DETAIL*>(detail)->col_count : 0, 0);
+        } else if (state.inTopLevelTable && type == MD_BLOCK_TR) {
+            ++state.row;
+            state.column = -1;
+        } else if (state.inTopLevelTable && (type == MD_BLOCK_TH || type == MD_BLOCK_TD)) {
+            ++state.column;
+            state.cellLength = 0;
+        }
+        return 0;
+    };
+    parser.leave_block = [](MD_BLOCKTYPE type, void*, void* self) {
+        State& state = *static_cast<State*>(self);
+        if (state.inTopLevelTable && (type == MD_BLOCK_TH || type == MD_BLOCK_TD) && state.row < state.measuredRows &&
+            state.column >= 0 && static_cast<std::size_t>(state.column) < state.scan.columnLengths.size()) {
+            std::size_t& longest = state.scan.columnLengths[static_cast<std::size_t>(state.column)];
+            longest = std::max(longest, state.cellLength);
+        }
+        if (state.depth == 2) {
+            state.inTopLevelTable = false;
+        }
+        --state.depth;
+        return 0;
+    };
+    parser.enter_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.leave_span = [](MD_SPANTYPE, void*, void*) { return 0; };
+    parser.text = [](MD_TEXTTYPE type, const MD_CHAR*, MD_SIZE size, void* self) {
+        State& state = *static_cast<State*>(self);
+        if (state.inTopLevelTable) {
+            state.cellLength += type == MD_TEXT_CODE ? size * 4 / 3 : size; // code is set wider
+        }
+        return 0;
+    };
+    if (text.size() <= std::numeric_limits<MD_SIZE>::max()) {
+        md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &state);
     }
-    text.replace('\n', QChar::LineSeparator);
-    return text;
+    return state.scan;
+}
+
+// The columns' shares of a table written in runs, from the longest text of each: bounded, so
+// that one long cell takes no more than a fair share, and with room for the cells' padding and
+// a few more digits than the first rows have.
+QList<QTextLength> runColumnWidths(const std::vector<std::size_t>& columnLengths, int columns)
+{
+    std::vector<double> weights(static_cast<std::size_t>(columns), 9);
+    for (std::size_t column = 0; column < weights.size() && column < columnLengths.size(); ++column) {
+        weights[column] = std::clamp(static_cast<double>(columnLengths[column]), 4.0, 32.0) + 5;
+    }
+    double total = 0;
+    for (const double weight : weights) {
+        total += weight;
+    }
+    QList<QTextLength> widths;
+    for (const double weight : weights) {
+        widths.push_back(QTextLength(QTextLength::PercentageLength, weight * 100 / total));
+    }
+    return widths;
 }
 
 // One parse of a stretch of the text into the document, at the end of what is there.
@@ -193,10 +297,11 @@ public:
     enum class Outcome { rendered, failed, resumeMismatch };
 
     RenderPass(QTextDocument& document, const MarkdownDocumentStyle& style, std::string_view text,
-               std::size_t start, bool startsInEmptyBlock, bool isDocumentStart, const OpenBlockResume& resume,
-               const QTextBlockFormat& resumedBlockFormat, const QTextCharFormat& resumedCharFormat)
+               std::size_t start, bool startsInEmptyBlock, bool isDocumentStart, bool textComplete,
+               const OpenBlockResume& resume, const QTextBlockFormat& resumedBlockFormat,
+               const QTextCharFormat& resumedCharFormat)
         : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text),
-          start_(start), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
+          start_(start), textComplete_(textComplete), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
           firstLeafPending_(isDocumentStart), resume_(resume), resumedBlockFormat_(resumedBlockFormat),
           resumedCharFormat_(resumedCharFormat)
     {
@@ -242,6 +347,9 @@ public:
 
     const std::vector<TopLevelBlock>& topLevelBlocks() const { return topLevelBlocks_; }
 
+    // Whether a table or list went in runs, to be written whole once the text is complete.
+    bool wroteRuns() const { return wroteRuns_; }
+
     // Where the next pass may resume inside the last top-level block: after all but the last
     // row of a table, before the last item of a list whose first line is complete (the items
     // before it are finished then), or after all but the last complete line of fenced code.
@@ -252,8 +360,16 @@ public:
         }
         const TopLevelBlockKind kind = topLevelBlocks_.back().kind;
         if (kind.isTable && lastTable_.rows - 1 > lastTable_.headRows) {
-            return ResumePoint{{OpenBlockResume::Kind::table, lastTable_.rows - 1, 0, lastTable_.anchor},
-                               0, true, lastTable_.afterBlockFormat, lastTable_.afterCharFormat};
+            // A table in runs resumes in the run of its last kept row.
+            const int kept = lastTable_.rows - 1;
+            const int run = lastTable_.inRuns ? tableRunOf(kept - 1, lastTable_.headRows) : 0;
+            if (static_cast<std::size_t>(run) >= lastTable_.runAnchors.size()) {
+                return std::nullopt;
+            }
+            OpenBlockResume resume{OpenBlockResume::Kind::table, kept, 0, lastTable_.runAnchors[static_cast<std::size_t>(run)]};
+            resume.tableInRuns = lastTable_.inRuns;
+            resume.runStartRow = lastTable_.inRuns ? tableRunStart(run, lastTable_.headRows) : 0;
+            return ResumePoint{resume, 0, true, lastTable_.afterBlockFormat, lastTable_.afterCharFormat};
         }
         if (kind.isList) {
             for (std::size_t index = topItems_.size(); index-- > 1;) {
@@ -262,7 +378,7 @@ public:
                     break;
                 }
                 if (item.firstTextOffset && text_.find('\n', *item.firstTextOffset) != std::string_view::npos) {
-                    return ResumePoint{{OpenBlockResume::Kind::list, static_cast<int>(index), 0, topListAnchor_},
+                    return ResumePoint{{OpenBlockResume::Kind::list, static_cast<int>(index), 0, item.listAnchor},
                                        item.documentPosition, item.startsInEmptyBlock, item.blockFormat,
                                        item.charFormat};
                 }
@@ -281,10 +397,9 @@ public:
                 }
             }
             const std::size_t kept = keptLineEnd + 1;
-            const int position =
-                lastCode_.start + static_cast<int>(codeBlockText(std::string_view(lastCode_.text).substr(0, kept), false).size());
+            const int position = lastCode_.start + codeLength(std::string_view(lastCode_.text).substr(0, kept));
             return ResumePoint{{OpenBlockResume::Kind::fence, 0, kept, lastCode_.start}, position, false,
-                               lastCode_.blockFormat, lastCode_.charFormat};
+                               lastCode_.lineFormat, lastCode_.charFormat};
         }
         return std::nullopt;
     }
@@ -303,12 +418,14 @@ private:
     struct TableRecord {
         int rows = 0;
         int headRows = 0;
-        int anchor = 0;
+        bool inRuns = false;
+        std::vector<int> runAnchors; // a position in each run's table (one for a whole table); 0 when not there
         QTextBlockFormat afterBlockFormat;
         QTextCharFormat afterCharFormat;
     };
     struct TopItem {
         bool written = false;
+        int listAnchor = 0; // the first item of the list (or run) it is in
         int documentPosition = 0;
         bool startsInEmptyBlock = false;
         QTextBlockFormat blockFormat;
@@ -319,7 +436,7 @@ private:
         bool topLevel = false;
         int start = 0;
         std::string text;
-        QTextBlockFormat blockFormat;
+        QTextBlockFormat lineFormat; // of the lines after the first
         QTextCharFormat charFormat;
     };
 
@@ -339,6 +456,11 @@ private:
         ++depth_;
         bool resumesHere = false;
         if (depth_ == 2) { // the document's own block is depth 1
+            if (!topLevelBlocks_.empty() && topLevelBlocks_.back().kind.isTable && lastTable_.inRuns) {
+                // The table in runs is followed after all: it is written again as one.
+                resumeMismatch_ = true;
+                throw ResumeMismatch{};
+            }
             TopLevelBlockKind kind;
             kind.isList = type == MD_BLOCK_UL || type == MD_BLOCK_OL;
             kind.isFencedCode = type == MD_BLOCK_CODE && static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->fence_char != 0;
@@ -432,15 +554,18 @@ private:
             inCodeBlock_ = true;
             if (resumesHere) {
                 // The block and its kept lines are there: the code goes on after them.
-                lastCode_ = {true, resume_.anchorPosition, {}, resumedBlockFormat_, resumedCharFormat_};
+                codeLineFormat_ = resumedBlockFormat_;
+                lastCode_ = {true, resume_.anchorPosition, {}, codeLineFormat_, resumedCharFormat_};
                 blockOpen_ = true;
                 break;
             }
             QTextBlockFormat block = blockFormat();
             block.setBackground(style_.codeBackground);
             block.setNonBreakableLines(false);
+            codeLineFormat_ = block;
+            codeLineFormat_.setTopMargin(0);
             startBlock(block);
-            lastCode_ = {depth_ == 2, cursor_.position(), {}, cursor_.blockFormat(), cursor_.blockCharFormat()};
+            lastCode_ = {depth_ == 2, cursor_.position(), {}, codeLineFormat_, cursor_.blockCharFormat()};
             break;
         }
         case MD_BLOCK_HTML:
@@ -451,6 +576,10 @@ private:
         case MD_BLOCK_TR:
             ++tableRow_;
             tableColumn_ = -1;
+            if (runsHeadRows_ >= 0 && tableRow_ >= keptRows_ &&
+                static_cast<std::size_t>(tableRunOf(tableRow_, runsHeadRows_)) == runs_.size()) {
+                startTableRun();
+            }
             break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD: enterCell(type, *static_cast<MD_BLOCK_TD_DETAIL*>(detail)); break;
@@ -492,7 +621,7 @@ private:
                 code.remove_prefix(resume_.keptCodeBytes);
             }
             if (writes_) {
-                cursor_.insertText(codeBlockText(code, true), charFormats_.back());
+                insertCodeLines(code);
             }
             if (lastCode_.topLevel && depth_ == 2) {
                 lastCode_.text = codeText_;
@@ -516,6 +645,12 @@ private:
     void enterSpan(MD_SPANTYPE type, void* detail)
     {
         QTextCharFormat format = charFormats_.back();
+        // Text already in the document (a kept row or item) needs no formats of its own.
+        const bool shown = writes_ && (!inTable_ || cellValid_);
+        if (!shown && type != MD_SPAN_LATEXMATH && type != MD_SPAN_LATEXMATH_DISPLAY) {
+            charFormats_.push_back(format);
+            return;
+        }
         switch (type) {
         case MD_SPAN_EM: format.setFontItalic(true); break;
         case MD_SPAN_STRONG: format.setFontWeight(QFont::Bold); break;
@@ -591,6 +726,9 @@ private:
         if (inMath_ && text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) {
             mathEnd_ = static_cast<std::size_t>(text.data() - text_.data()) + text.size();
         }
+        if (inTable_ && !cellValid_ && !inMath_) {
+            return; // a kept row's cell, already in the document
+        }
         // A NUL shows as the replacement character; the parser hands code and math over with theirs.
         std::string replaced;
         if (type == MD_TEXT_NULLCHAR) {
@@ -621,6 +759,25 @@ private:
             insertText(QString::fromStdString(decodeHtmlCharacterReference(text).value_or(std::string(text))),
                        charFormats_.back());
             break;
+        }
+    }
+
+    // Code goes in a block a line, so that a growing block lays out only its last lines; the
+    // lines after the first have no space above them. The last line end is dropped.
+    void insertCodeLines(std::string_view code)
+    {
+        QString text = QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()));
+        if (text.endsWith('\n')) {
+            text.chop(1);
+        }
+        const QStringList lines = text.split('\n');
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            if (index > 0) {
+                cursor_.insertBlock(codeLineFormat_, charFormats_.back());
+            }
+            if (!lines[index].isEmpty()) {
+                cursor_.insertText(lines[index], charFormats_.back());
+            }
         }
     }
 
@@ -670,11 +827,21 @@ private:
     void enterTopLevelItem()
     {
         const int index = static_cast<int>(topItems_.size());
+        const bool startsRun = !textComplete_ && outerListIsTopLevel_ && index > 0 && index % listRunItems == 0;
+        if (startsRun) {
+            ListLevel& level = lists_.back();
+            level.list = nullptr;
+            if (level.format.style() == QTextListFormat::ListDecimal && !level.nextNumber) {
+                level.nextNumber = index + 1;
+                level.delimiter = level.format.numberSuffix().isEmpty() ? '.' : level.format.numberSuffix()[0].toLatin1();
+            }
+            wroteRuns_ = true;
+        }
         if (listResumed_ && index == resume_.keptUnits) {
             // The first item not kept: writing goes on after the kept ones.
             writes_ = true;
             ListLevel& level = lists_.back();
-            if (!level.nextNumber) {
+            if (!level.nextNumber && !startsRun) {
                 QTextCursor anchor(&document_);
                 anchor.setPosition(resume_.anchorPosition);
                 level.list = anchor.block().textList();
@@ -687,7 +854,9 @@ private:
             topListAnchor_ = resume_.anchorPosition;
         }
         if (writes_) {
-            topItems_.push_back({true, cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
+            // A new run's list is made with its first item: it is its own anchor.
+            const int anchor = startsRun ? -1 : topListAnchor_;
+            topItems_.push_back({true, anchor, cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
                                  cursor_.blockCharFormat(), std::nullopt});
         } else {
             topItems_.push_back({});
@@ -781,63 +950,160 @@ private:
     {
         const int rows = std::max(1, static_cast<int>(detail.head_row_count + detail.body_row_count));
         const int columns = std::max(1, static_cast<int>(detail.col_count));
+        const int headRows = static_cast<int>(detail.head_row_count);
         const bool topLevel = depth_ == 2;
+        // Only the last block of a text that is still growing can be long and open at once. A
+        // table resumed in runs stays in runs until a block follows it (see enterBlock).
+        const bool resumesRuns =
+            topLevel && topLevelBlocks_.back().resumed && resume_.tableInRuns && !textComplete_;
+        std::optional<TopLevelScan> scan;
+        if (!resumesRuns && topLevel && !textComplete_ && rows > headRows + tableRunRows) {
+            scan = scanTopLevelBlocks(text_.substr(start_), headRows + tableRunRows);
+            if (!scan->lastIsTable || scan->blocks != static_cast<int>(topLevelBlocks_.size())) {
+                scan.reset();
+            }
+        }
+        const bool inRuns = resumesRuns || scan.has_value();
         if (topLevel) {
-            lastTable_ = {rows, static_cast<int>(detail.head_row_count), 0, {}, {}};
+            lastTable_ = {rows, headRows, inRuns, {}, {}, {}};
         }
         inTable_ = true;
         tableRow_ = -1;
         tableColumn_ = -1;
         cellValid_ = false;
         keptRows_ = 0;
+        runs_.clear();
+        runsHeadRows_ = -1;
+        tableRows_ = rows;
         if (!writes_) {
             table_ = nullptr;
             return;
         }
+        tableFormat_ = QTextTableFormat();
+        tableFormat_.setCellPadding(4);
+        tableFormat_.setCellSpacing(0);
+        // Collapsed borders make Qt lay a table out again at a much higher cost on every change.
+        tableFormat_.setBorder(1);
+        tableFormat_.setBorderBrush(style_.secondaryForeground);
+        tableFormat_.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tableFormat_.setTopMargin(firstLeafPending_ ? 0 : spacing_);
+        tableFormat_.setBottomMargin(spacing_); // the block after a table keeps no top margin of its own
+        tableFormat_.setLayoutDirection(ContentDirectionLayout(direction_).layoutDirection());
+        tableFormat_.setAlignment(ContentDirectionLayout(direction_).alignment());
+        if (inRuns) {
+            if (scan) {
+                tableFormat_.setColumnWidthConstraints(runColumnWidths(scan->columnLengths, columns));
+            }
+            runsHeadRows_ = headRows;
+            wroteRuns_ = true;
+        }
         if (topLevel && topLevelBlocks_.back().resumed) {
-            // The head and the kept rows are there: rows are added for the rest.
-            QTextCursor anchor(&document_);
-            anchor.setPosition(resume_.anchorPosition);
-            table_ = anchor.currentTable();
-            if (table_ == nullptr || table_->rows() != resume_.keptUnits || rows < resume_.keptUnits ||
-                table_->columns() != columns) {
-                resumeMismatch_ = true;
-                throw ResumeMismatch{};
-            }
-            if (rows > table_->rows()) {
-                table_->appendRows(rows - table_->rows());
-            }
-            keptRows_ = resume_.keptUnits;
-            lastTable_.anchor = resume_.anchorPosition;
+            resumeTable(rows, columns);
             return;
         }
+        firstLeafPending_ = false;
+        topLevelLeafPending_ = false;
         // A table stands after a block of its own; that one takes no room.
+        if (currentBlockIsEmpty_) {
+            cursor_.setBlockFormat(tableHolderFormat());
+            currentBlockIsEmpty_ = false;
+        } else {
+            cursor_.insertBlock(tableHolderFormat(), charFormats_.back());
+        }
+        if (runsHeadRows_ >= 0) {
+            runs_.push_back(cursor_.insertTable(runRows(0), columns, tableFormat_));
+            table_ = runs_.back();
+        } else {
+            table_ = cursor_.insertTable(rows, columns, tableFormat_);
+        }
+        if (topLevel) {
+            lastTable_.runAnchors.push_back(table_->firstPosition());
+        }
+    }
+
+    QTextBlockFormat tableHolderFormat() const
+    {
         QTextBlockFormat holder = blockFormat();
         holder.setLineHeight(0, QTextBlockFormat::FixedHeight);
         holder.setTopMargin(0);
-        if (currentBlockIsEmpty_) {
-            cursor_.setBlockFormat(holder);
-            currentBlockIsEmpty_ = false;
-        } else {
-            cursor_.insertBlock(holder, charFormats_.back());
+        return holder;
+    }
+
+    // Rows of a table in runs that go in its run `run`.
+    int runRows(int run) const
+    {
+        const int start = tableRunStart(run, runsHeadRows_);
+        return std::min(tableRows_, tableRunStart(run + 1, runsHeadRows_)) - start;
+    }
+
+    // The head and the kept rows are there: rows are added for the rest, in the table (or the
+    // run) the resume was made in.
+    void resumeTable(int rows, int columns)
+    {
+        const bool inRuns = runsHeadRows_ >= 0;
+        const int run = inRuns ? tableRunOf(resume_.runStartRow, runsHeadRows_) : 0;
+        QTextCursor anchor(&document_);
+        anchor.setPosition(resume_.anchorPosition);
+        table_ = anchor.currentTable();
+        const int keptInTable = resume_.keptUnits - resume_.runStartRow;
+        if (inRuns != resume_.tableInRuns || table_ == nullptr || table_->rows() != keptInTable ||
+            rows < resume_.keptUnits || table_->columns() != columns ||
+            (inRuns && tableRunStart(run, runsHeadRows_) != resume_.runStartRow)) {
+            resumeMismatch_ = true;
+            throw ResumeMismatch{};
         }
-        QTextTableFormat format;
-        format.setCellPadding(4);
-        format.setCellSpacing(0);
-        // Collapsed borders make Qt lay a table out again at a much higher cost on every change.
-        format.setBorder(1);
-        format.setBorderBrush(style_.secondaryForeground);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setTopMargin(firstLeafPending_ ? 0 : spacing_);
-        format.setBottomMargin(spacing_); // the block after a table keeps no top margin of its own
-        format.setLayoutDirection(ContentDirectionLayout(direction_).layoutDirection());
-        format.setAlignment(ContentDirectionLayout(direction_).alignment());
-        firstLeafPending_ = false;
-        topLevelLeafPending_ = false;
-        table_ = cursor_.insertTable(rows, columns, format);
-        if (topLevel) {
-            lastTable_.anchor = table_->firstPosition();
+        if (inRuns) {
+            tableFormat_.setColumnWidthConstraints(table_->format().columnWidthConstraints());
         }
+        const int wanted = inRuns ? runRows(run) : rows;
+        if (wanted > table_->rows()) {
+            table_->appendRows(wanted - table_->rows());
+        }
+        keptRows_ = resume_.keptUnits;
+        if (inRuns) {
+            runs_.assign(static_cast<std::size_t>(run), nullptr);
+            runs_.push_back(table_);
+            lastTable_.runAnchors.assign(static_cast<std::size_t>(run), 0);
+        }
+        lastTable_.runAnchors.push_back(resume_.anchorPosition);
+    }
+
+    // The next run of a table in runs, after the last: that one loses its space below, and
+    // the block after it holds the new one.
+    void startTableRun()
+    {
+        const int run = static_cast<int>(runs_.size());
+        QTextTable* previous = runs_.back();
+        if (previous == nullptr) {
+            resumeMismatch_ = true;
+            throw ResumeMismatch{};
+        }
+        QTextTableFormat closed = previous->format();
+        closed.setBottomMargin(0);
+        previous->setFormat(closed);
+        cursor_ = previous->lastCursorPosition();
+        cursor_.movePosition(QTextCursor::NextBlock);
+        cursor_.setBlockFormat(tableHolderFormat());
+        QTextTableFormat format = tableFormat_;
+        format.setTopMargin(0);
+        runs_.push_back(cursor_.insertTable(runRows(run), previous->columns(), format));
+        table_ = runs_.back();
+        lastTable_.runAnchors.push_back(table_->firstPosition());
+    }
+
+    QTextTableCell cellAt(int row, int column) const
+    {
+        if (table_ == nullptr || row < keptRows_) {
+            return {};
+        }
+        if (runsHeadRows_ < 0) {
+            return table_->cellAt(row, column);
+        }
+        const std::size_t run = static_cast<std::size_t>(tableRunOf(row, runsHeadRows_));
+        if (run >= runs_.size() || runs_[run] == nullptr) {
+            return {};
+        }
+        return runs_[run]->cellAt(row - tableRunStart(static_cast<int>(run), runsHeadRows_), column);
     }
 
     void enterCell(MD_BLOCKTYPE type, const MD_BLOCK_TD_DETAIL& detail)
@@ -848,8 +1114,7 @@ private:
             format.setFontWeight(QFont::DemiBold);
             charFormats_.push_back(format);
         }
-        const QTextTableCell cell = table_ != nullptr && tableRow_ >= keptRows_ ? table_->cellAt(tableRow_, tableColumn_)
-                                                                                 : QTextTableCell();
+        const QTextTableCell cell = cellAt(tableRow_, tableColumn_);
         cellValid_ = cell.isValid();
         if (!cellValid_) {
             blockOpen_ = true; // nothing of this cell is shown
@@ -880,6 +1145,8 @@ private:
             }
         }
         table_ = nullptr;
+        runs_.clear();
+        runsHeadRows_ = -1;
         keptRows_ = 0;
         inTable_ = false;
         cellValid_ = false;
@@ -905,6 +1172,8 @@ private:
     bool writes_ = true; // false while the parse goes over a resumed list's kept items
     int keptRows_ = 0;
     TableRecord lastTable_;
+    bool textComplete_;
+    bool wroteRuns_ = false;
     std::vector<TopItem> topItems_;
     int topListAnchor_ = 0;
     bool outerListIsTopLevel_ = false;
@@ -920,11 +1189,16 @@ private:
     bool blockOpen_ = false;
     std::vector<QTextCharFormat> charFormats_;
     bool inCodeBlock_ = false;
+    QTextBlockFormat codeLineFormat_;
     std::string codeText_;
     bool inMath_ = false;
     std::string mathText_;
     std::optional<std::size_t> mathEnd_;
-    QTextTable* table_ = nullptr;
+    QTextTable* table_ = nullptr; // the one being written: a whole table, or the last run so far
+    QTextTableFormat tableFormat_;
+    std::vector<QTextTable*> runs_; // of a table in runs; null for runs before a resumed one
+    int runsHeadRows_ = -1; // of a table in runs; -1 for a whole table
+    int tableRows_ = 0;
     bool inTable_ = false;
     bool cellValid_ = false;
     int tableRow_ = -1;
@@ -949,6 +1223,21 @@ void MarkdownDocumentBuilder::setStyle(const MarkdownDocumentStyle& style)
     markdown_.clear();
     segments_.clear();
     setMarkdown(markdown);
+}
+
+void MarkdownDocumentBuilder::setTextComplete(bool complete)
+{
+    if (complete == textComplete_) {
+        return;
+    }
+    textComplete_ = complete;
+    // A long table or list was written in runs: it is written whole now.
+    if (hasRuns_ || (!complete && !markdown_.empty())) {
+        const std::string markdown = std::move(markdown_);
+        markdown_.clear();
+        segments_.clear();
+        setMarkdown(markdown);
+    }
 }
 
 void MarkdownDocumentBuilder::setMarkdown(std::string_view markdown)
@@ -985,14 +1274,15 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
         // The table keeps its head and kept rows; the rest of it and all after it go.
         cursor.setPosition(segment.resume.anchorPosition);
         QTextTable* table = cursor.currentTable();
-        if (table == nullptr || table->rows() < segment.resume.keptUnits) {
+        const int kept = segment.resume.keptUnits - segment.resume.runStartRow;
+        if (table == nullptr || table->rows() < kept) {
             cursor.endEditBlock();
             segments_.assign(1, Segment{});
             renderFromLastSegment(settles);
             return;
         }
-        if (table->rows() > segment.resume.keptUnits) {
-            table->removeRows(segment.resume.keptUnits, table->rows() - segment.resume.keptUnits);
+        if (table->rows() > kept) {
+            table->removeRows(kept, table->rows() - kept);
         }
         QTextCursor afterTable = table->lastCursorPosition();
         afterTable.movePosition(QTextCursor::NextBlock);
@@ -1011,8 +1301,9 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
         }
     }
     RenderPass pass(document_, style_, markdown_, segment.sourceStart, segment.startsInEmptyBlock,
-                    segments_.size() == 1, segment.resume, segment.precedingBlockFormat, segment.precedingCharFormat);
+                    segments_.size() == 1, textComplete_, segment.resume, segment.precedingBlockFormat, segment.precedingCharFormat);
     const RenderPass::Outcome outcome = pass.run();
+    hasRuns_ = (segments_.size() > 1 && hasRuns_) || pass.wroteRuns();
     if (outcome == RenderPass::Outcome::resumeMismatch) {
         // Not the block the resume was made for: everything again.
         cursor.endEditBlock();

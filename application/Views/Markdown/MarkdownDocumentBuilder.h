@@ -23,6 +23,14 @@ class QTextDocument;
 // or different text, or a new style renders everything again. Either way the document is the
 // same as a fresh render.
 //
+// While the text is still growing (`setTextComplete(false)`), Qt would lay a whole table or
+// list out again for every row or item added: a table of more than 4 body rows that ends the
+// text is written as a run of tables of 4 rows each, whose columns take their shares from the
+// first run, and a top-level list as lists of 16 items (numbered ones then write their numbers
+// from the 17th item on). Each update lays out only the last of them. The table is written
+// again as one once a block follows it, and both once the text is complete. A fenced block
+// is a block a line for the same reason.
+//
 // A `$` opens math only before a non-space and closes only after a non-space and not before a
 // digit; otherwise the dollars show as written ("I paid $5 and then $10.").
 class MarkdownDocumentBuilder {
@@ -34,6 +42,10 @@ public:
     const MarkdownDocumentStyle& style() const { return style_; }
 
     void setMarkdown(std::string_view markdown);
+
+    // Whether the text is whole, or may still grow (the default: whole).
+    void setTextComplete(bool complete);
+    bool textComplete() const { return textComplete_; }
     const std::string& markdown() const { return markdown_; }
 
     // Where the last update started parsing, in bytes of the text (0: everything again).
@@ -48,6 +60,8 @@ public:
         int keptUnits = 0; // table rows (the head's included) or list items
         std::size_t keptCodeBytes = 0; // of a fenced block's code
         int anchorPosition = 0; // a table's first cell, a list's first item, the code's first character
+        bool tableInRuns = false;
+        int runStartRow = 0; // of a table in runs: the first row of the run the anchor is in
 
         bool operator==(const OpenBlockResume&) const = default;
     };
@@ -75,4 +89,6 @@ private:
     std::string markdown_;
     std::vector<Segment> segments_;
     std::size_t lastParseStart_ = 0;
+    bool textComplete_ = true;
+    bool hasRuns_ = false;
 };

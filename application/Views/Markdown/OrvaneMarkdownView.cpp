@@ -70,6 +70,7 @@ MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& th
 void OrvaneMarkdownView::setFinished(bool finished)
 {
     finished_ = finished;
+    builder_.setTextComplete(finished);
     setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                            Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
                                      : Qt::LinksAccessibleByMouse);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -26,9 +27,10 @@ struct Rendered {
     QTextDocument document;
     MarkdownDocumentBuilder builder{document};
 
-    explicit Rendered(std::string_view markdown, MarkdownDocumentStyle style = testStyle())
+    explicit Rendered(std::string_view markdown, MarkdownDocumentStyle style = testStyle(), bool complete = true)
     {
         builder.setStyle(style);
+        builder.setTextComplete(complete);
         builder.setMarkdown(markdown);
     }
     std::string plainText() const { return document.toPlainText().toStdString(); }
@@ -42,6 +44,35 @@ QTextCharFormat formatOf(const QTextDocument& document, const QString& text)
     QTextCursor cursor(found);
     cursor.setPosition(found.selectionStart() + 1);
     return cursor.charFormat();
+}
+
+// A table of `rows` body rows with inline markup.
+std::string longTable(int rows, const std::string& name)
+{
+    std::string table = "| " + name + " | Setting | Value |\n|---|:---|---:|\n";
+    for (int row = 1; row <= rows; ++row) {
+        const std::string number = std::to_string(row);
+        table += "| " + number + " | `cache." + number + "` | **" + number + "0** |\n";
+    }
+    return table;
+}
+
+// Long tables that are written in runs while the text grows: one that text follows, and one
+// that ends the text with a row that is not complete.
+const std::string longTables = longTable(20, "First") + "\nText after.\n\n" + longTable(18, "Last") + "| 19 | `cach";
+
+// Long lists, bulleted with a nested list and numbered, written in runs while the text grows.
+std::string longLists()
+{
+    std::string text;
+    for (int item = 1; item <= 18; ++item) {
+        text += "- item " + std::to_string(item) + (item == 16 ? " *x*\n  - nested\n" : "\n");
+    }
+    text += "\nBetween.\n\n";
+    for (int item = 1; item <= 18; ++item) {
+        text += std::to_string(item) + ". step\n";
+    }
+    return text;
 }
 
 const char* const fixtures[] = {
@@ -89,22 +120,36 @@ const char* const fixtures[] = {
 
 TEST(MarkdownDocumentBuilder, AStreamSplitAtEveryOffsetEqualsAFreshRender)
 {
-    for (const char* fixture : fixtures) {
-        const std::string text = fixture;
+    std::vector<std::pair<std::string, bool>> cases;
+    for (const bool complete : {true, false}) {
+        for (const char* fixture : fixtures) {
+            cases.emplace_back(fixture, complete);
+        }
+        cases.emplace_back(longTables, complete);
+        cases.emplace_back(longLists(), complete);
+    }
+    for (const auto& [text, complete] : cases) {
         SCOPED_TRACE(text);
+        SCOPED_TRACE(complete ? "each prefix complete" : "each prefix still growing");
         const MarkdownDocumentStyle style = testStyle(ContentWritingDirection::leftToRight);
         QTextDocument streamed;
         MarkdownDocumentBuilder builder(streamed);
         builder.setStyle(style);
+        builder.setTextComplete(complete);
         for (std::size_t length = 1; length <= text.size(); ++length) {
             if (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
                 continue; // a stream never splits a character
             }
             const std::string_view prefix = std::string_view(text).substr(0, length);
             builder.setMarkdown(prefix);
-            const Rendered fresh(prefix, style);
+            const Rendered fresh(prefix, style, complete);
             ASSERT_EQ(streamed.toHtml().toStdString(), fresh.document.toHtml().toStdString())
                 << "after " << length << " bytes";
+        }
+        if (!complete) {
+            builder.setTextComplete(true);
+            EXPECT_EQ(streamed.toHtml().toStdString(), Rendered(text, style).document.toHtml().toStdString());
+            continue;
         }
         // What has settled is not parsed again.
         builder.setMarkdown(text + "\n\nMore.");
@@ -113,6 +158,96 @@ TEST(MarkdownDocumentBuilder, AStreamSplitAtEveryOffsetEqualsAFreshRender)
         } else {
             EXPECT_EQ(builder.lastParseStart(), 0u);
         }
+    }
+}
+
+namespace {
+
+std::vector<QTextTable*> tablesOf(QTextDocument& document)
+{
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            tables.push_back(table);
+        }
+    }
+    return tables;
+}
+
+} // namespace
+
+TEST(MarkdownDocumentBuilder, ALongTableEndingAGrowingTextIsWrittenInRunsUntilItCloses)
+{
+    const std::string text = longTable(60, "Row");
+    QTextDocument document;
+    MarkdownDocumentBuilder builder(document);
+    builder.setStyle(testStyle());
+    builder.setTextComplete(false);
+    int firstChange = 0;
+    QObject::connect(&document, &QTextDocument::contentsChange,
+                     [&](int position, int, int) { firstChange = std::min(firstChange, position); });
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        const std::vector<QTextTable*> before = tablesOf(document);
+        const int lastRunStart = before.empty() ? 0 : before.back()->firstPosition();
+        firstChange = std::numeric_limits<int>::max();
+        builder.setMarkdown(std::string_view(text).substr(0, end + 1));
+        if (before.size() > 1) { // a new row changes the last run, or starts one after it
+            EXPECT_GE(firstChange, lastRunStart - 1) << "after " << end + 1 << " bytes";
+        }
+    }
+    // The head and 4 rows, then runs of 4 rows, all with the first run's column shares.
+    std::vector<QTextTable*> runs = tablesOf(document);
+    ASSERT_EQ(runs.size(), 15u);
+    EXPECT_EQ(runs[0]->rows(), 5);
+    EXPECT_EQ(runs[14]->rows(), 4);
+    EXPECT_EQ(runs[0]->format().columnWidthConstraints().size(), 3);
+    for (QTextTable* run : runs) {
+        EXPECT_EQ(run->format().columnWidthConstraints(), runs[0]->format().columnWidthConstraints());
+    }
+    EXPECT_EQ(document.toPlainText().count("cache."), 60);
+
+    // A block after it, or the whole text, closes the table: one table, as a fresh render has it.
+    for (const bool closedByBlock : {true, false}) {
+        Rendered streamed(text, testStyle(), false);
+        if (closedByBlock) {
+            streamed.builder.setMarkdown(text + "\nAfter.\n");
+        } else {
+            streamed.builder.setTextComplete(true);
+        }
+        const std::vector<QTextTable*> tables = tablesOf(streamed.document);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0]->rows(), 61);
+        EXPECT_TRUE(tables[0]->format().columnWidthConstraints().isEmpty());
+    }
+}
+
+TEST(MarkdownDocumentBuilder, ALongListInAGrowingTextIsWrittenInRunsUntilTheTextIsComplete)
+{
+    for (const std::string marker : {"-", "1."}) {
+        SCOPED_TRACE(marker);
+        std::string text;
+        for (int item = 1; item <= 40; ++item) {
+            text += marker + " item " + std::to_string(item) + "\n";
+        }
+        Rendered rendered(text, testStyle(), false);
+        const auto listsAndNumbers = [&] {
+            std::set<QTextList*> lists;
+            int writtenNumbers = 0;
+            for (QTextBlock block = rendered.document.begin(); block.isValid(); block = block.next()) {
+                if (block.textList() != nullptr) {
+                    lists.insert(block.textList());
+                }
+                writtenNumbers += block.text().startsWith(QString::number(block.blockNumber() + 1) + ". ") ? 1 : 0;
+            }
+            return std::pair{lists.size(), writtenNumbers};
+        };
+        // Lists of 16 items: numbers go on as text after the first.
+        const std::pair<std::size_t, int> streamed = marker == "-" ? std::pair<std::size_t, int>{3, 0}
+                                                                   : std::pair<std::size_t, int>{1, 24};
+        EXPECT_EQ(listsAndNumbers(), streamed);
+        rendered.builder.setTextComplete(true);
+        EXPECT_EQ(listsAndNumbers(), (std::pair<std::size_t, int>{1, 0}));
+        EXPECT_EQ(rendered.document.toHtml(), Rendered(text).document.toHtml());
     }
 }
 

@@ -3,10 +3,13 @@
 #include "Services/BrowserOpening.h"
 
 #include <QTextBlock>
-#include <set>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -89,6 +92,24 @@ TEST(OrvaneMarkdownView, TextCanBeSelectedOnlyOnceFinished)
     EXPECT_TRUE(view.textInteractionFlags() & Qt::LinksAccessibleByMouse);
     view.setFinished(true);
     EXPECT_TRUE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(OrvaneMarkdownView, StreamsALongTableInRunsAndShowsItWholeOnceFinished)
+{
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    std::string table = "| Row | Value |\n|---|---|\n";
+    for (int row = 1; row <= 20; ++row) {
+        table += "| " + std::to_string(row) + " | value |\n";
+    }
+    const auto tables = [&] {
+        return static_cast<int>(view.document()->rootFrame()->childFrames().size());
+    };
+    view.showMarkdown(table);
+    EXPECT_GT(tables(), 1);
+    view.setFinished(true);
+    EXPECT_EQ(tables(), 1);
+    EXPECT_EQ(qobject_cast<QTextTable*>(view.document()->rootFrame()->childFrames().front())->rows(), 21);
 }
 
 TEST(OrvaneMarkdownView, IsAsTallAsItsDocument)
