@@ -181,6 +181,41 @@ int tableRunStart(int run, int headRows)
     return run == 0 ? 0 : headRows + run * tableRunRows;
 }
 
+// The text a table in runs is parsed again from: its head and delimiter lines, then its rows
+// from the first body row not kept on (a table's rows are a line each), so that an update
+// parses what it writes rather than the whole table. Empty when the lines are not there.
+std::string tableTextFromRow(std::string_view text, std::size_t start, int firstRow, int headRows)
+{
+    std::size_t head = start;
+    while (head < text.size()) { // the first line that is not blank
+        const std::size_t lineEnd = text.find('\n', head);
+        std::size_t index = head;
+        while (index < text.size() && isBlank(text[index])) {
+            ++index;
+        }
+        if (index < text.size() && text[index] != '\n') {
+            break;
+        }
+        head = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+    }
+    std::size_t lineStart = head;
+    std::size_t bodyStart = 0;
+    // The head's lines and the delimiter line, then the body rows before `firstRow`.
+    for (int line = 0; line < headRows + 1 + (firstRow - headRows); ++line) {
+        const std::size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) {
+            return {};
+        }
+        lineStart = lineEnd + 1;
+        if (line == headRows) {
+            bodyStart = lineStart;
+        }
+    }
+    std::string parsed(text.substr(head, bodyStart - head));
+    parsed += text.substr(lineStart);
+    return parsed;
+}
+
 // What a quick parse without writing tells of the top-level blocks of a text: how many
 // there are, whether the last is a table, and the longest text of each of that table's
 // columns over its first `measuredRows` rows (in characters, code counting wider).
@@ -299,9 +334,9 @@ public:
     RenderPass(QTextDocument& document, const MarkdownDocumentStyle& style, std::string_view text,
                std::size_t start, bool startsInEmptyBlock, bool isDocumentStart, bool textComplete,
                const OpenBlockResume& resume, const QTextBlockFormat& resumedBlockFormat,
-               const QTextCharFormat& resumedCharFormat)
+               const QTextCharFormat& resumedCharFormat, bool textSkipsKeptRows = false)
         : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text),
-          start_(start), textComplete_(textComplete), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
+          start_(start), textComplete_(textComplete), textSkipsKeptRows_(textSkipsKeptRows), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
           firstLeafPending_(isDocumentStart), resume_(resume), resumedBlockFormat_(resumedBlockFormat),
           resumedCharFormat_(resumedCharFormat)
     {
@@ -575,6 +610,9 @@ private:
         case MD_BLOCK_TBODY: break;
         case MD_BLOCK_TR:
             ++tableRow_;
+            if (skippedRows_ > 0 && tableRow_ == tableHeadRows_) {
+                tableRow_ += skippedRows_; // the text skips the kept body rows
+            }
             tableColumn_ = -1;
             if (runsHeadRows_ >= 0 && tableRow_ >= keptRows_ &&
                 static_cast<std::size_t>(tableRunOf(tableRow_, runsHeadRows_)) == runs_.size()) {
@@ -948,10 +986,14 @@ private:
 
     void enterTable(const MD_BLOCK_TABLE_DETAIL& detail)
     {
-        const int rows = std::max(1, static_cast<int>(detail.head_row_count + detail.body_row_count));
-        const int columns = std::max(1, static_cast<int>(detail.col_count));
         const int headRows = static_cast<int>(detail.head_row_count);
         const bool topLevel = depth_ == 2;
+        skippedRows_ = topLevel && textSkipsKeptRows_ && topLevelBlocks_.back().resumed
+                           ? std::max(0, resume_.keptUnits - headRows)
+                           : 0;
+        tableHeadRows_ = headRows;
+        const int rows = std::max(1, static_cast<int>(detail.head_row_count + detail.body_row_count) + skippedRows_);
+        const int columns = std::max(1, static_cast<int>(detail.col_count));
         // Only the last block of a text that is still growing can be long and open at once. A
         // table resumed in runs stays in runs until a block follows it (see enterBlock).
         const bool resumesRuns =
@@ -1046,7 +1088,11 @@ private:
         anchor.setPosition(resume_.anchorPosition);
         table_ = anchor.currentTable();
         const int keptInTable = resume_.keptUnits - resume_.runStartRow;
-        if (inRuns != resume_.tableInRuns || table_ == nullptr || table_->rows() != keptInTable ||
+        // A table in runs keeps its rows not kept, emptied.
+        const bool rowsMatch = inRuns ? table_ != nullptr && table_->rows() >= keptInTable &&
+                                            table_->rows() <= runRows(run)
+                                      : table_ != nullptr && table_->rows() == keptInTable;
+        if (inRuns != resume_.tableInRuns || !rowsMatch ||
             rows < resume_.keptUnits || table_->columns() != columns ||
             (inRuns && tableRunStart(run, runsHeadRows_) != resume_.runStartRow)) {
             resumeMismatch_ = true;
@@ -1147,6 +1193,7 @@ private:
         table_ = nullptr;
         runs_.clear();
         runsHeadRows_ = -1;
+        skippedRows_ = 0;
         keptRows_ = 0;
         inTable_ = false;
         cellValid_ = false;
@@ -1173,6 +1220,9 @@ private:
     int keptRows_ = 0;
     TableRecord lastTable_;
     bool textComplete_;
+    bool textSkipsKeptRows_; // a table resumed in runs: its kept body rows are not in the text
+    int skippedRows_ = 0;
+    int tableHeadRows_ = 0;
     bool wroteRuns_ = false;
     std::vector<TopItem> topItems_;
     int topListAnchor_ = 0;
@@ -1281,7 +1331,18 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
             renderFromLastSegment(settles);
             return;
         }
-        if (table->rows() > kept) {
+        if (table->rows() > kept && segment.resume.tableInRuns) {
+            // Rows not kept are emptied, not removed: removing a row makes Qt scan every frame
+            // of the document again.
+            for (int row = kept; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    QTextCursor contents = cell.firstCursorPosition();
+                    contents.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    contents.removeSelectedText();
+                }
+            }
+        } else if (table->rows() > kept) {
             table->removeRows(kept, table->rows() - kept);
         }
         QTextCursor afterTable = table->lastCursorPosition();
@@ -1300,8 +1361,15 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
             cursor.setBlockCharFormat(segment.precedingCharFormat);
         }
     }
-    RenderPass pass(document_, style_, markdown_, segment.sourceStart, segment.startsInEmptyBlock,
-                    segments_.size() == 1, textComplete_, segment.resume, segment.precedingBlockFormat, segment.precedingCharFormat);
+    // A table in runs is parsed from its head and the rows it has not kept.
+    std::string tableText;
+    if (segment.resume.kind == OpenBlockResume::Kind::table && segment.resume.tableInRuns) {
+        tableText = tableTextFromRow(markdown_, segment.sourceStart, segment.resume.keptUnits, 1);
+    }
+    RenderPass pass(document_, style_, tableText.empty() ? std::string_view(markdown_) : std::string_view(tableText),
+                    tableText.empty() ? segment.sourceStart : 0, segment.startsInEmptyBlock, segments_.size() == 1,
+                    textComplete_, segment.resume, segment.precedingBlockFormat, segment.precedingCharFormat,
+                    !tableText.empty());
     const RenderPass::Outcome outcome = pass.run();
     hasRuns_ = (segments_.size() > 1 && hasRuns_) || pass.wroteRuns();
     if (outcome == RenderPass::Outcome::resumeMismatch) {
