@@ -392,13 +392,18 @@ TEST_F(AppcastSoftwareUpdaterTest, FollowsARedirectWithinLoopbackAndReportsNoUpd
 
 TEST_F(AppcastSoftwareUpdaterTest, ACheckThePersonAsksForEndsARunningProbeSilently)
 {
-    server.enqueue(LoopbackResponse{}.stall());
+    // A chunked body that never ends: with a length of 0 the probe would already have its answer.
+    LoopbackResponse stalled;
+    stalled.framing = LoopbackResponse::Framing::chunked;
+    server.enqueue(std::move(stalled.stall()));
     server.enqueue(LoopbackResponse{}.send(feed({})));
     auto updater = makeUpdater();
     updater->checkForUpdateInformation();
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
     updater->checkForUpdates();
-    ASSERT_TRUE(waitFor([&] { return delegate.events.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return delegate.events.size() == 2; }))
+        << server.requests().size() << " requests, " << server.clientClosedConnectionCount() << " closed by the client, "
+        << delegate.events.size() << " events: " << testing::PrintToString(delegate.events);
     ASSERT_TRUE(waitFor([&] { return server.clientClosedConnectionCount() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"none", "finished"}));
