@@ -35,6 +35,9 @@ set(ORVANE_UNITY_BATCH_SIZE 8)
 function(orvane_compile_in_batches name)
   if(ORVANE_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH_SIZE})
+    # GCC takes a batch's included sources for headers and warns that a coroutine's frame holds
+    # a type of the file's anonymous namespace: true of every such coroutine, harmless in a .cpp.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

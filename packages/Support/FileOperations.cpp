@@ -125,9 +125,12 @@ std::string readFile(const std::filesystem::path& file)
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          std::optional<Date> modificationDate)
 {
-    std::string temporaryName = (file.parent_path() / ("." + file.filename().string() + "." +
-                                                       std::string(temporaryNameMarker) +
-                                                       std::string(temporaryNameSuffix))).string();
+    std::string hiddenName = ".";
+    hiddenName += file.filename().string();
+    hiddenName += '.';
+    hiddenName += temporaryNameMarker;
+    hiddenName += temporaryNameSuffix;
+    std::string temporaryName = (file.parent_path() / hiddenName).string();
     Descriptor fd(::mkostemps(temporaryName.data(), static_cast<int>(temporaryNameSuffix.size()), O_CLOEXEC));
     if (fd.get() < 0) {
         fail("create a temporary file beside", file);

@@ -51,24 +51,24 @@ LoopbackResponse& LoopbackResponse::header(std::string name, std::string value)
 
 LoopbackResponse& LoopbackResponse::send(std::string bytes)
 {
-    body.push_back(Step{Step::Send{std::move(bytes)}});
+    body.emplace_back(Step::Send{std::move(bytes)});
     return *this;
 }
 
 LoopbackResponse& LoopbackResponse::pause(std::chrono::milliseconds duration)
 {
-    body.push_back(Step{Step::Pause{duration}});
+    body.emplace_back(Step::Pause{duration});
     return *this;
 }
 
 LoopbackResponse& LoopbackResponse::stall()
 {
-    body.push_back(Step{Step::Stall{}});
+    body.emplace_back(Step::Stall{});
     return *this;
 }
 
 LoopbackResponse& LoopbackResponse::drop()
 {
-    body.push_back(Step{Step::Drop{}});
+    body.emplace_back(Step::Drop{});
     return *this;
 }

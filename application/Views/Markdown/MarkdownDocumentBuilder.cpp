@@ -336,9 +336,9 @@ public:
                const OpenBlockResume& resume, const QTextBlockFormat& resumedBlockFormat,
                const QTextCharFormat& resumedCharFormat, bool textSkipsKeptRows = false)
         : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text),
-          start_(start), textComplete_(textComplete), textSkipsKeptRows_(textSkipsKeptRows), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
+          start_(start), currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
           firstLeafPending_(isDocumentStart), resume_(resume), resumedBlockFormat_(resumedBlockFormat),
-          resumedCharFormat_(resumedCharFormat)
+          resumedCharFormat_(resumedCharFormat), textComplete_(textComplete), textSkipsKeptRows_(textSkipsKeptRows)
     {
         cursor_.movePosition(QTextCursor::End);
         QTextCharFormat base;

@@ -85,19 +85,18 @@ std::optional<std::size_t> TarrowScreenLocator::resolveIndex(const TarrowDisplay
     if (displays.empty()) {
         return std::nullopt;
     }
-    if (mainIndex && *mainIndex >= displays.size()) {
-        mainIndex.reset();
-    }
+    const bool hasMain = mainIndex && *mainIndex < displays.size();
+    const std::size_t main = hasMain ? *mainIndex : 0;
     const auto builtIn = std::find_if(displays.begin(), displays.end(),
                                       [](const DisplayCandidate& each) { return each.isBuiltIn; });
     const std::optional<std::size_t> builtInIndex =
         builtIn == displays.end() ? std::nullopt : std::optional(static_cast<std::size_t>(builtIn - displays.begin()));
-    const std::size_t fallback = builtInIndex.value_or(mainIndex.value_or(0));
+    const std::size_t fallback = builtInIndex.value_or(main);
     switch (preference.mode) {
     case TarrowDisplayPreference::Mode::builtIn:
         return fallback;
     case TarrowDisplayPreference::Mode::main:
-        return mainIndex ? *mainIndex : builtInIndex.value_or(0);
+        return hasMain ? main : builtInIndex.value_or(0);
     case TarrowDisplayPreference::Mode::specific:
         if (preference.displayUUID) {
             const auto match = std::find_if(displays.begin(), displays.end(), [&](const DisplayCandidate& each) {

@@ -39,7 +39,7 @@ TarrowModuleDescriptor descriptor(const std::string& id, Policy policy = Policy:
 class LoggingModule final : public TarrowModule {
 public:
     LoggingModule(TarrowModuleDescriptor descriptor, std::shared_ptr<TarrowModuleContext> context, Log& log)
-        : descriptor_(std::move(descriptor)), context(std::move(context)), log_(log)
+        : context(std::move(context)), descriptor_(std::move(descriptor)), log_(log)
     {
     }
 
