@@ -99,6 +99,13 @@ function(orvane_add_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
+
+# Names the target whose program a test runs, so that scripts/test.sh given a selection of tests
+# builds only their programs (tests/CMakeLists.txt writes the list to test-targets.txt).
+function(orvane_test_runs test target)
+  set_property(GLOBAL APPEND PROPERTY ORVANE_TEST_TARGETS "${test}=${target}")
+endfunction()
+
 # orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [EXCLUDE_FOLDERS ...] [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
 # A GoogleTest executable of every .cpp file in the given folders (relative to
 # tests/, subfolders included but those that mirror a library of its own), registered with CTest as one test with labels and a timeout. Its kind
@@ -131,6 +138,7 @@ function(orvane_add_unit_tests name)
   # WRAPPER: scripts that start what the tests need (a D-Bus session, an X server), each
   # running the next, the last running the test executable given as its arguments.
   add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> --gtest_brief=1)
+  orvane_test_runs(${name} ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${kind};${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
