@@ -439,7 +439,7 @@ void AppRuntime::bindPresentationState(AppCoordinator& coordinator)
             }
         }));
     subscriptions_.push_back(coordinator.tarrowStateChanges().sinkRemovingDuplicates(
-        [this, watcher = lifetime_.watcher()](TarrowState state) {
+        [this, watcher = lifetime_.watcher(), surface = &coordinator.surface()](TarrowState state) {
             if (!watcher.isAlive()) {
                 return;
             }
@@ -447,7 +447,9 @@ void AppRuntime::bindPresentationState(AppCoordinator& coordinator)
                 probeForUpdates(false);
                 return;
             }
-            if (state != TarrowState::hidden) {
+            // Collapsing the open panel for the next result passes through hidden: only a hide
+            // that the panel stays in keeps the result from opening it.
+            if (state != TarrowState::hidden || surface->isPassingThroughHidden()) {
                 return;
             }
             const auto& phase = model_->triggerPhase().value;

@@ -79,6 +79,9 @@ public:
 
     // The panel window exists.
     virtual bool hasLiveWindow() const = 0;
+    // The state is (or, to its observers, is becoming) hidden only on the way to a visible one:
+    // the hide between the two forms of a conversion, not a hide of the panel.
+    virtual bool isPassingThroughHidden() const = 0;
 
     // Plays an effect over the chrome for a duration in seconds, or one cycle of it when it
     // repeats; none and unplayable durations are ignored, and a request made while the panel is

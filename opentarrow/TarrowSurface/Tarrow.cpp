@@ -73,7 +73,13 @@ Tarrow::Tarrow(Environment environment, TarrowHoverBehavior hoverBehavior, Tarro
             replayPendingFeedback(environment_.currentDate());
         }
     }));
-    cancellables_.push_back(state_.observe(distinctStates(state_(), [this](TarrowState state) { callHook(state); })));
+    cancellables_.push_back(state_.observe(distinctStates(state_(), [this](TarrowState state) {
+        // A panel that a click focused gives the focus back as it collapses or hides.
+        if (state != TarrowState::expanded && window_) {
+            window_->releaseFocus();
+        }
+        callHook(state);
+    })));
     cancellables_.push_back(state_.sinkRemovingDuplicates([this](const TarrowState& state) {
         if (state != TarrowState::expanded) {
             endLayoutGrace();
@@ -250,9 +256,16 @@ QCoro::Task<> Tarrow::moveToVisibleState(TarrowState target, TarrowScreen screen
     }
     if (state_() != TarrowState::hidden && onLiveWindow) {
         if (!skipHide) {
+            passingThroughHiddenGeneration_ = generation;
             setStateAnimated(TarrowState::hidden, transitionConfiguration_.effectiveClosingAnimation());
             co_await settle(clock, transitionConfiguration_.intermediateHideDuration(), token);
-            if (!watcher.isAlive() || !isCurrent(generation) || token.isCancelled() || state_() != TarrowState::hidden) {
+            if (!watcher.isAlive()) {
+                co_return;
+            }
+            if (passingThroughHiddenGeneration_ == generation) {
+                passingThroughHiddenGeneration_.reset();
+            }
+            if (!isCurrent(generation) || token.isCancelled() || state_() != TarrowState::hidden) {
                 co_return;
             }
         }

@@ -122,6 +122,10 @@ public:
         transitionConfiguration_ = std::move(configuration);
     }
     bool hasLiveWindow() const override { return window_ != nullptr; }
+    bool isPassingThroughHidden() const override
+    {
+        return passingThroughHiddenGeneration_ && isCurrent(*passingThroughHiddenGeneration_);
+    }
     void playFeedback(TarrowFeedback effect, const QColor& tint, double duration, bool repeats) override;
     void noteCompactActivity() override;
 
@@ -279,6 +283,8 @@ private:
     const bool disableCompactLeading_;
     const bool disableCompactTrailing_;
     Published<TarrowState> state_{TarrowState::hidden};
+    // The transition whose conversion is in its intermediate hide.
+    std::optional<int> passingThroughHiddenGeneration_;
     Published<QSizeF> notchSize_{QSizeF(0, 0)};
     Published<double> menubarHeight_{0};
     Published<QSizeF> panelSize_{QSizeF(0, 0)};

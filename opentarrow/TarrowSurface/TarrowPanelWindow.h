@@ -28,5 +28,7 @@ public:
     virtual void setRegions(const QRegion& interactive, const QRegion& drawn) = 0;
     // The native window, for event monitors; may be null (windows of tests).
     virtual QWindow* windowHandle() = 0;
+    // When the window holds the keyboard focus, gives it back to the window that had it before.
+    virtual void releaseFocus() = 0;
     virtual void close() = 0;
 };

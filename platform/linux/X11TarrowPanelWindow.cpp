@@ -2,12 +2,15 @@
 
 #include <xcb/shape.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QRectF>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -110,6 +113,46 @@ private:
     X11TarrowPanelWindow& window_;
 };
 
+// Follows the desktop's active window (the root window's _NET_ACTIVE_WINDOW), so that the
+// focus can go back to the window that had it before a click on the panel took it.
+class X11TarrowPanelWindow::ActiveWindowWatcher final : public QAbstractNativeEventFilter {
+public:
+    ActiveWindowWatcher(X11TarrowPanelWindow& window, xcb_window_t root) : window_(window), root_(root)
+    {
+        // The root window's events this connection asks for are Qt's too: they are added to.
+        xcb_connection_t* connection = window_.connection_;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root_), nullptr));
+        if (attributes && (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) == 0) {
+            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection, root_, XCB_CW_EVENT_MASK, &mask);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ActiveWindowWatcher() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ActiveWindowWatcher(const ActiveWindowWatcher&) = delete;
+    ActiveWindowWatcher& operator=(const ActiveWindowWatcher&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notify->window == root_ && notify->atom == window_.atoms_.activeWindow) {
+                window_.noteActiveWindowChanged();
+            }
+        }
+        return false;
+    }
+
+private:
+    X11TarrowPanelWindow& window_;
+    xcb_window_t root_;
+};
+
 X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
     : panel_(new TarrowPanel(setup.dragDestination))
     , frame_(setup.frame)
@@ -136,6 +179,11 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
                        atoms[9]};
         windowWatcher_ = std::make_unique<WindowWatcher>(*this);
         panel_->windowHandle()->installEventFilter(windowWatcher_.get());
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
+        if (geometry) {
+            activeWindowWatcher_ = std::make_unique<ActiveWindowWatcher>(*this, geometry->root);
+        }
     }
     refreshSurroundings();
     applyInteractiveRegion();
@@ -160,7 +208,7 @@ void X11TarrowPanelWindow::orderFront()
     if (!panel_->isVisible()) {
         setDesktopPropertiesBeforeMapping();
         placementCorrections_ = 0;
-        focusBeforeShow_ = activeWindow();
+        noteActiveWindowChanged();
         pressedSinceFocusOut_ = false;
         panel_->show();
     }
@@ -246,6 +294,21 @@ void X11TarrowPanelWindow::refreshSurroundings()
 QWindow* X11TarrowPanelWindow::windowHandle()
 {
     return panel_ ? panel_->windowHandle() : nullptr;
+}
+
+void X11TarrowPanelWindow::releaseFocus()
+{
+    if (connection_ && panel_ && panel_->windowHandle()->isActive()) {
+        handFocusBack();
+    }
+}
+
+void X11TarrowPanelWindow::noteActiveWindowChanged()
+{
+    const xcb_window_t active = activeWindow();
+    if (active != XCB_NONE && active != window_ && std::ranges::none_of(frames_, [active](const auto& frame) { return frame.first == active; })) {
+        focusBeforeShow_ = active;
+    }
 }
 
 void X11TarrowPanelWindow::close()

@@ -23,7 +23,8 @@
 // Window managers that place new windows themselves (cascading, smart placement) are
 // overruled: the window goes back to its frame whenever it lands elsewhere. Showing never
 // takes the keyboard focus: when a window manager focuses the new window without a click
-// on it, the focus goes back to the window that had it. A click on the window focuses it.
+// on it, the focus goes back to the window that had it. A click on the window focuses it,
+// until the panel collapses or hides: then the focus goes back too.
 // The window belongs to Qt's own X connection, so the shapes and properties go through that
 // connection, in order with Qt's own requests. On a platform other than xcb (offscreen
 // tests) the X parts do nothing. Main thread only.
@@ -39,6 +40,7 @@ public:
     void setAppearance(std::optional<TarrowAppearance> appearance) override;
     void setRegions(const QRegion& interactive, const QRegion& drawn) override;
     QWindow* windowHandle() override;
+    void releaseFocus() override;
     void close() override;
 
 private:
@@ -56,6 +58,7 @@ private:
     };
 
     class WindowWatcher;
+    class ActiveWindowWatcher;
 
     // Set anew before every mapping: the window manager removes them when the window is
     // withdrawn.
@@ -72,16 +75,19 @@ private:
     void noteFocusTaken();
     void handFocusBack();
     xcb_window_t activeWindow() const;
+    void noteActiveWindowChanged();
     bool isPointerButtonDown() const;
 
     QPointer<TarrowPanel> panel_;
     std::unique_ptr<WindowWatcher> windowWatcher_;
+    std::unique_ptr<ActiveWindowWatcher> activeWindowWatcher_;
     QRect frame_;
     QRegion interactiveRegion_;
     QRegion drawnRegion_;
     // Moves back to the frame since the last mapping: a window manager that insists wins.
     int placementCorrections_ = 0;
-    // The window that had the focus when the panel was last mapped.
+    // The window that had the focus before the panel: the one active when the panel was
+    // mapped, then the last other window the window manager made active.
     xcb_window_t focusBeforeShow_ = XCB_NONE;
     // A mouse button went down on the panel since it last lost the focus.
     bool pressedSinceFocusOut_ = false;

@@ -42,6 +42,13 @@ public:
     void setDragInFlight(bool inFlight) { isDragInFlight_ = inFlight; }
     void setLayoutGraceActive(bool active) { isLayoutGraceActive_ = active; }
     void setHasLiveWindow(bool live) { hasLiveWindow_ = live; }
+    // Publishes hidden as the intermediate hide of a conversion.
+    void passThroughHidden()
+    {
+        passingThroughHidden_ = true;
+        state_ = TarrowState::hidden;
+        passingThroughHidden_ = false;
+    }
 
     bool holdsTransitions = false;
     // Finishes every move still waiting, from the next event-loop turn.
@@ -118,6 +125,7 @@ public:
     }
 
     bool hasLiveWindow() const override { return hasLiveWindow_; }
+    bool isPassingThroughHidden() const override { return passingThroughHidden_; }
 
     void playFeedback(TarrowFeedback effect, const QColor& tint, double duration, bool repeats) override
     {
@@ -176,6 +184,7 @@ private:
     Published<bool> isDragInFlight_{false};
     Published<bool> isLayoutGraceActive_{false};
     bool hasLiveWindow_ = false;
+    bool passingThroughHidden_ = false;
     // One per transition: resumed when it finishes.
     std::vector<std::shared_ptr<Wakeup>> finishedSignals_;
     Hook onExpand_;

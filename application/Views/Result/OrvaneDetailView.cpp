@@ -112,9 +112,17 @@ void OrvaneDetailView::render()
     if (content == Content::output) {
         OrvaneOutputView::Inputs viewInputs{inputs_.item, inputs_.selectedAction, presentation->text,
                                             presentation->output, inputs_.resultFontSize};
+        // The panel keeps its views while it is compact: an answer that streamed there unseen
+        // is new to the person when it shows finished, and starts at its top.
+        const bool seededFollowingUnseen = outputView_ != nullptr && outputViewStartsFollowing_
+            && !presentation->startsFollowingLatest && !outputView_->hasBeenShown();
+        if (seededFollowingUnseen) {
+            delete std::exchange(outputView_, nullptr);
+        }
         if (outputView_ == nullptr) {
             outputView_ = new OrvaneOutputView(context_, std::move(viewInputs), presentation->startsFollowingLatest);
-            area_->layout()->addWidget(outputView_);
+            outputViewStartsFollowing_ = presentation->startsFollowingLatest;
+            static_cast<QBoxLayout*>(area_->layout())->insertWidget(0, outputView_);
         } else {
             outputView_->setInputs(std::move(viewInputs));
         }

@@ -58,6 +58,8 @@ private:
     QVBoxLayout* layout_;
     QWidget* area_ = nullptr;
     OrvaneOutputView* outputView_ = nullptr;
+    // The follow flag the output view was made with.
+    bool outputViewStartsFollowing_ = false;
     QWidget* disclosure_ = nullptr;
     Content content_ = Content::skeleton;
     std::optional<OrvaneAction> areaAction_;

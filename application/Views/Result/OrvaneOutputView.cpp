@@ -150,6 +150,12 @@ void OrvaneOutputView::resizeEvent(QResizeEvent* event)
     placeChildren();
 }
 
+void OrvaneOutputView::showEvent(QShowEvent* event)
+{
+    TarrowEnvironmentView::showEvent(event);
+    hasBeenShown_ = true;
+}
+
 void OrvaneOutputView::changeEvent(QEvent* event)
 {
     TarrowEnvironmentView::changeEvent(event);

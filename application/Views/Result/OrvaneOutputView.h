@@ -53,6 +53,8 @@ public:
     // The copy button of a finished output, else nullptr.
     OutputCopyButton* copyButton() const { return copyButton_; }
     QWidget* actionsColumn() const { return actionsColumn_; }
+    // The person could have seen it: it was on screen at least once.
+    bool hasBeenShown() const { return hasBeenShown_; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     QString accessibleName() const override;
@@ -63,6 +65,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render();
@@ -82,5 +85,6 @@ private:
     std::optional<MarkdownDocumentStyle> appliedStyle_;
     QMargins textMargins_;
     int reportedHeight_ = 0;
+    bool hasBeenShown_ = false;
     RenderOncePerTurn renders_;
 };

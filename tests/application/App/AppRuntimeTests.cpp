@@ -567,8 +567,12 @@ TEST_F(AppRuntimeTest, AFinishedResultOpensThePanelUnlessItWasHiddenMeanwhile)
     EXPECT_EQ(surface->moves(), (std::vector{Move::compact, Move::expand}));
     EXPECT_FALSE(runtime->shouldPresentTriggeredResult());
 
+    // Made from the open panel: collapsing it passes through hidden, which is no hide.
     runtime->handleDoubleCopy(textCopy("Second text to summarize."));
     runPendingEvents();
+    surface->passThroughHidden();
+    surface->setState(TarrowState::compact);
+    EXPECT_TRUE(runtime->shouldPresentTriggeredResult());
     generator.calls.back()->fail(HTTPTransportError::timedOut());
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Failure{}); }));
     runPendingEvents();

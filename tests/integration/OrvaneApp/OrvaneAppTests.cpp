@@ -20,6 +20,7 @@
 #include "Support/Uuid.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
+#include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Components/HistoryCopyControl.h"
 #include "Views/History/OrvaneHistoryRow.h"
 #include "Views/History/OrvaneHistoryView.h"
@@ -32,6 +33,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -238,6 +240,81 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClose
     const auto stateWas = [&](TarrowState state) { return std::find(states.begin(), states.end(), state) != states.end(); };
     EXPECT_TRUE(stateWas(TarrowState::expanded));
     EXPECT_EQ(states.back(), TarrowState::compact);
+}
+
+TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
+{
+    OrvaneAppHarness::Options options = withKey();
+    options.preferences = [](AppPreferencesStore& preferences) {
+        preferences.automaticallyClosesUnattendedResults.set(false);
+    };
+    OrvaneAppHarness app(options);
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"The first ", "summary."}));
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"The second ", "summary."}, std::chrono::milliseconds(100)));
+
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("first.txt", "The first sentence copied twice."))});
+    ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+
+    std::vector<TarrowState> states;
+    Subscription panel = app.coordinator().tarrowStateChanges().sink([&](TarrowState state) { states.push_back(state); });
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("second.txt", "The second sentence copied twice."))});
+    ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 2 && isResult(app.runtime().model().triggerPhase()); }));
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the second result opens the panel as the first did";
+    EXPECT_NE(std::find(states.begin(), states.end(), TarrowState::compact), states.end()) << "compact while it was made";
+    ASSERT_EQ(app.runtime().model().history().size(), 2U);
+    EXPECT_EQ(app.runtime().model().selectedItemID(), app.runtime().model().history()[0].id());
+    EXPECT_EQ(app.runtime().model().history()[0].sourceText(), "The second sentence copied twice.");
+    saveScreenshot("app-second-double-copy-result");
+}
+
+TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)
+{
+    OrvaneAppHarness::Options options = withKey();
+    options.preferences = [](AppPreferencesStore& preferences) {
+        preferences.automaticallyClosesUnattendedResults.set(false);
+    };
+    OrvaneAppHarness app(options);
+    std::vector<std::string> pieces;
+    for (int paragraph = 0; paragraph < 30; ++paragraph) {
+        pieces.push_back("Paragraph " + std::to_string(paragraph) + " of a long answer that streamed unseen.\n\n");
+    }
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(20)));
+
+    QPlainTextEdit editor;
+    editor.setWindowTitle("editor");
+    editor.setGeometry(100, 400, 500, 300);
+    editor.show();
+    editor.activateWindow();
+    const auto focusedWindow = [] {
+        QProcess tool;
+        tool.start("xdotool", {"getwindowfocus"});
+        tool.waitForFinished(5000);
+        return tool.readAllStandardOutput().trimmed().toULongLong();
+    };
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == editor.winId(); })) << "the editor never got the focus";
+
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence with a long answer."))});
+    ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneOutputView>() != nullptr; }));
+    OrvaneOutputView& output = *visibleView<OrvaneOutputView>();
+    pause(500);
+    QScrollBar* scrollBar = output.scrollView()->verticalScrollBar();
+    ASSERT_GT(scrollBar->maximum(), 0) << "the answer is longer than the view";
+    EXPECT_EQ(scrollBar->value(), 0) << "a result first seen finished starts at its top";
+    saveScreenshot("app-result-opened-after-finish");
+    EXPECT_EQ(focusedWindow(), editor.winId()) << "opening took the focus";
+
+    const QPoint onText = output.mapToGlobal(output.rect().center());
+    xdotool({"mousemove", "--sync", QString::number(onText.x()), QString::number(onText.y())});
+    xdotool({"click", "1"});
+    const WId panelWindow = output.window()->winId();
+    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == panelWindow; })) << "a click focuses the panel";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "Escape collapses the panel";
+    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == editor.winId(); }))
+        << "the focus goes back to the editor, not to the collapsed panel";
 }
 
 TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)

@@ -273,6 +273,11 @@ TEST_F(PanelWindowTest, ClicksOutsideTheInteractiveRegionReachTheWindowBelowAndI
     EXPECT_EQ(activeWindow(), panelID) << "the panel gave the focus away after a click";
     EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(panelID));
     EXPECT_EQ(normal.presses, 1);
+
+    // As the panel collapses, the focus goes back to the window that had it.
+    window->releaseFocus();
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == normal.winId(); })) << "the focus stayed on the panel";
+    EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(normal.winId()));
 }
 
 TEST_F(PanelWindowTest, AClickInAClearCornerOfTheChromeReachesTheWindowBelow)

@@ -20,6 +20,7 @@ public:
         QRegion drawnRegion;
         bool closed = false;
         bool destroyed = false;
+        int focusReleaseCount = 0;
         // The view the window shows, when the factory builds views.
         QPointer<QWidget> rootView;
 
@@ -76,6 +77,7 @@ private:
         QWindow* windowHandle() override { return nativeWindow_; }
 
         std::unique_ptr<QWidget> container;
+        void releaseFocus() override { ++record_->focusReleaseCount; }
         void close() override { record_->closed = true; }
 
     private:

@@ -38,10 +38,12 @@ TEST_F(TarrowTest, ConversionGoesThroughAnIntermediateHideUnlessSkipped)
     auto finished = start(tarrow->expand(std::nullopt));
     runPending();
     EXPECT_EQ(log, (Log{"onHide", "state hidden spring 1.00"}));
+    EXPECT_TRUE(tarrow->isPassingThroughHidden());
     advance(0.245);
     EXPECT_EQ(tarrow->state(), TarrowState::hidden);
     advance(0.01);
     EXPECT_EQ(log, (Log{"onHide", "state hidden spring 1.00", "onExpand", "state expanded spring 0.85"}));
+    EXPECT_FALSE(tarrow->isPassingThroughHidden());
     advance(0.38);
     EXPECT_FALSE(*finished);
     advance(0.02);
@@ -68,6 +70,8 @@ TEST_F(TarrowTest, HideWaitsThenFadesTheContentOutAndRemovesTheWindowOnlyAfterTh
     auto finished = start(tarrow->hide());
     runPending();
     EXPECT_EQ(log, (Log{"onHide", "state hidden spring 1.00"}));
+    EXPECT_FALSE(tarrow->isPassingThroughHidden()) << "a hide is no conversion";
+    EXPECT_EQ(window.focusReleaseCount, 1) << "a hidden panel keeps no focus";
     advance(0.25);
     EXPECT_TRUE(window.isLive());
     advance(0.05);
@@ -120,6 +124,7 @@ TEST_F(TarrowTest, AVoidedIntermediateHideDoesNotConvert)
     advance(1.0);
     EXPECT_EQ(log, (Log{"onHide", "state hidden spring 1.00"}));
     EXPECT_TRUE(tarrow->hasLiveWindow()) << "the hide finds the state hidden and leaves the window";
+    EXPECT_FALSE(tarrow->isPassingThroughHidden()) << "the hide that voided the conversion keeps it hidden";
 }
 
 TEST_F(TarrowTest, SettleWaitsFollowTheAnimationDuration)
