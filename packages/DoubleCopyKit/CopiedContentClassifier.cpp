@@ -70,7 +70,7 @@ namespace CopiedContentClassifier {
 
 CopiedContentType classify(std::string_view text)
 {
-    const std::string trimmedUtf8 = trimmingWhitespaceAndNewlines(text);
+    const std::string_view trimmedUtf8 = trimmedOfWhitespaceAndNewlines(text);
     if (trimmedUtf8.empty() || containsLineBreak(trimmedUtf8)) {
         return CopiedContentType::text;
     }

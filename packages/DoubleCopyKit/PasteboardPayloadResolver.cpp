@@ -170,7 +170,7 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
             std::string text = *textType == "STRING" ? latin1ToUtf8(*bytes)
                                : isValidUtf8(*bytes)  ? std::move(*bytes)
                                                       : replacingInvalidUtf8(*bytes);
-            if (!trimmingWhitespaceAndNewlines(text).empty()) {
+            if (!trimmedOfWhitespaceAndNewlines(text).empty()) {
                 co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}});
             }
         }
