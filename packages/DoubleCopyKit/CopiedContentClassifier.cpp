@@ -37,11 +37,20 @@ const Expressions& expressions()
     return compiledOnce;
 }
 
-// U+000A to U+000D, U+0085, U+2028 and U+2029: the newlines of the trim set, without
-// its spaces and tab.
-bool isLineBreak(char32_t codePoint)
+// Whether the text holds one of U+000A to U+000D, U+0085, U+2028 and U+2029 (the newlines
+// of the trim set, without its spaces and tab), looked for in the UTF-8 as it is, so that a
+// long text is never decoded.
+bool containsLineBreak(std::string_view utf8)
 {
-    return isWhitespaceOrNewline(codePoint) && !isWhitespace(codePoint);
+    if (utf8.find_first_of("\n\v\f\r") != std::string_view::npos) {
+        return true;
+    }
+    for (const std::string_view encoded : {"\u0085", "\u2028", "\u2029"}) {
+        if (utf8.find(encoded) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isPhoneNumber(const QString& text)
@@ -61,15 +70,11 @@ namespace CopiedContentClassifier {
 
 CopiedContentType classify(std::string_view text)
 {
-    const std::string trimmedUtf8 = trimmingWhitespaceAndNewlines(text);
-    if (trimmedUtf8.empty()) {
+    const std::string_view trimmedUtf8 = trimmedOfWhitespaceAndNewlines(text);
+    if (trimmedUtf8.empty() || containsLineBreak(trimmedUtf8)) {
         return CopiedContentType::text;
     }
     const QString trimmed = QString::fromUtf8(trimmedUtf8.data(), static_cast<qsizetype>(trimmedUtf8.size()));
-    const auto codePoints = trimmed.toUcs4();
-    if (std::any_of(codePoints.begin(), codePoints.end(), [](char32_t codePoint) { return isLineBreak(codePoint); })) {
-        return CopiedContentType::text;
-    }
     if (expressions().email.match(trimmed).hasMatch()) {
         return CopiedContentType::email;
     }

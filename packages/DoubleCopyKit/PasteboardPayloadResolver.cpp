@@ -166,8 +166,11 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
                                        [&](std::string_view type) { return declaresPasteboardType(types, type); });
     if (textType != std::end(textTypes)) {
         if (auto bytes = co_await pasteboard.data(std::string(*textType))) {
-            auto text = *textType == "STRING" ? latin1ToUtf8(*bytes) : replacingInvalidUtf8(*bytes);
-            if (!trimmingWhitespaceAndNewlines(text).empty()) {
+            // Valid UTF-8, the usual case, is taken as it is rather than copied.
+            std::string text = *textType == "STRING" ? latin1ToUtf8(*bytes)
+                               : isValidUtf8(*bytes)  ? std::move(*bytes)
+                                                      : replacingInvalidUtf8(*bytes);
+            if (!trimmedOfWhitespaceAndNewlines(text).empty()) {
                 co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}});
             }
         }

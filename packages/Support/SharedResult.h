@@ -39,16 +39,26 @@ public:
     // The value once settled, or the error rethrown. Keeps the result alive while waiting.
     static QCoro::Task<T> value(std::shared_ptr<SharedResult> result)
     {
-        if (!result->isSettled()) {
-            auto wakeup = Wakeup::make();
-            result->waiters_.push_back(wakeup);
-            co_await wakeup->wait();
-        }
+        co_await settlement(result);
         if (result->error_) {
             std::rethrow_exception(result->error_);
         }
         co_return T(*result->value_);
     }
+
+    // Waits until settled, copying nothing: for a large value looked at in place with
+    // `settledValue`. Keeps the result alive while waiting.
+    static QCoro::Task<> settlement(std::shared_ptr<SharedResult> result)
+    {
+        if (!result->isSettled()) {
+            auto wakeup = Wakeup::make();
+            result->waiters_.push_back(wakeup);
+            co_await wakeup->wait();
+        }
+    }
+
+    // The value once settled with one; nullptr before, or after an error.
+    const T* settledValue() const { return value_ ? &*value_ : nullptr; }
 
 private:
     SharedResult() = default;

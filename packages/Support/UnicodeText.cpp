@@ -64,7 +64,7 @@ std::size_t previousStart(std::string_view text, std::size_t end)
 }
 
 template <typename Predicate>
-std::string trimming(std::string_view text, Predicate shouldTrim)
+std::string_view trimmedPart(std::string_view text, Predicate shouldTrim)
 {
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -82,7 +82,13 @@ std::string trimming(std::string_view text, Predicate shouldTrim)
         }
         end = start;
     }
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
+}
+
+template <typename Predicate>
+std::string trimming(std::string_view text, Predicate shouldTrim)
+{
+    return std::string(trimmedPart(text, shouldTrim));
 }
 
 struct CodePointRange {
@@ -257,6 +263,11 @@ std::string trimmingWhitespace(std::string_view text)
 std::string trimmingWhitespaceAndNewlines(std::string_view text)
 {
     return trimming(text, isWhitespaceOrNewline);
+}
+
+std::string_view trimmedOfWhitespaceAndNewlines(std::string_view text)
+{
+    return trimmedPart(text, isWhitespaceOrNewline);
 }
 
 std::string trimmingSpacesAndTabs(std::string_view text)

@@ -37,6 +37,8 @@ bool isWhitespaceOrNewline(char32_t codePoint);
 
 std::string trimmingWhitespace(std::string_view text);
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// The same part of `text` in place, for a long text that need not be copied.
+std::string_view trimmedOfWhitespaceAndNewlines(std::string_view text);
 // Only U+0020 and U+0009.
 std::string trimmingSpacesAndTabs(std::string_view text);
 // The pieces of `text` between runs of whitespace and newlines, without empty pieces.

@@ -1,5 +1,6 @@
 #include "linux/X11Clipboard.h"
 
+#include "DoubleCopyKit/CopiedTextFingerprint.h"
 #include "linux/X11SelectionReader.h"
 #include "linux/XcbReply.h"
 
@@ -105,7 +106,7 @@ std::optional<PublicationInputTimes> X11Clipboard::inputTimes(std::int64_t chang
     if (!publication) {
         return std::nullopt;
     }
-    return PublicationInputTimes{.copiedAt = publication->ownerTime, .announcedAt = publication->serverTime};
+    return publication->inputTimes;
 }
 
 QCoro::Task<X11Clipboard::Types> X11Clipboard::publishedTypes(std::int64_t changeCount)
@@ -186,6 +187,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
     if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || notify.owner == XCB_WINDOW_NONE) {
         owner_ = XCB_WINDOW_NONE;
         ownerTime_ = XCB_CURRENT_TIME;
+        lastAnnounced_.reset();
         return;
     }
     owner_ = notify.owner;
@@ -199,9 +201,21 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         .ownerTime = notify.selection_timestamp,
         .announcedAt = announcementInstant(notify.timestamp),
         .ownerChange = ownerChanges_,
+        .inputTimes = PublicationInputTimes{.copiedAt = notify.selection_timestamp, .announcedAt = notify.timestamp},
         .snapshot = std::make_shared<Snapshot>(),
     };
+    // Toolkits take the clipboard at the newest time they know, which a window busy making
+    // one copy has moved past the key press of the next by the time it turns to it.
+    if (lastAnnounced_ && lastAnnounced_->owner == publication.owner
+        && static_cast<std::int32_t>(publication.ownerTime - lastAnnounced_->serverTime)
+               <= static_cast<std::int32_t>(waitingCopyMilliseconds)) {
+        publication.waitedForPrevious = true;
+        publication.announcedAt = lastAnnounced_->announcedAt;
+        publication.inputTimes = lastAnnounced_->inputTimes;
+    }
     QCoro::Task<> reading = readSnapshot(guard_.watcher(), ownerTime_, ownerChanges_, publication.snapshot);
+    lastAnnounced_ = publication;
+    lastAnnounced_->snapshot.reset();
     undecided_.push_back(std::move(publication));
     decideQueued();
 }
@@ -259,7 +273,8 @@ bool X11Clipboard::sameOwnersNextCopy(std::int64_t changeCount) const
     const auto* publication = counted(changeCount);
     const auto* next = counted(changeCount + 1);
     return publication && next && publication->snapshot->replacedUnread && next->owner == publication->owner
-           && static_cast<std::uint32_t>(next->serverTime - publication->serverTime) <= takeoverMilliseconds_;
+           && (next->waitedForPrevious
+               || static_cast<std::uint32_t>(next->serverTime - publication->serverTime) <= takeoverMilliseconds_);
 }
 
 const X11Clipboard::Publication* X11Clipboard::counted(std::int64_t changeCount) const
@@ -355,13 +370,17 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
 
     if (compared != comparedTargets.end()) {
         const auto read = snapshot->data.find(*compared);
-        Bytes bytes;
+        const Bytes* bytes = nullptr;
         if (read != snapshot->data.end()) {
-            bytes = co_await SharedResult<Bytes>::value(read->second);
+            // Looked at where it is kept: a large copy is not copied to be compared.
+            co_await SharedResult<Bytes>::settlement(read->second);
+            bytes = read->second->settledValue();
         }
-        snapshot->replacedUnread = !bytes && watcher.isAlive() && ownerChanges_ != ownerChange;
-        snapshot->content->succeed(bytes ? std::optional<Content>(Content{.target = *compared, .bytes = *bytes})
-                                         : std::optional<Content>());
+        const bool readWhole = bytes && *bytes;
+        snapshot->replacedUnread = !readWhole && watcher.isAlive() && ownerChanges_ != ownerChange;
+        snapshot->content->succeed(
+            readWhole ? std::optional<Content>(Content{.target = *compared, .digest = CopiedTextFingerprint::make(**bytes)})
+                      : std::optional<Content>());
         co_return;
     }
     std::set<std::string> imageTypes;

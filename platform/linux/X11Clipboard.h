@@ -38,8 +38,11 @@
 // an answer 500 ms late, after 3 s in all, or after 64 MiB and a byte; when another
 // owner takes the clipboard, only answers the old owner was asked for before, and that
 // come whole, are still taken. A copy replaced by its own window's next copy before any of
-// it could be read is read from that next copy. Main thread only; the connection and the
-// clock must outlive it.
+// it could be read is read from that next copy. A window that takes the clipboard again at
+// a time no later than just after its previous copy was announced had the next copy waiting
+// while it was busy making that one (as an editor copying a large text is, with key presses
+// queued): the person made it within that copy, so it counts as announced with it and with
+// its keyboard times. Main thread only; the connection and the clock must outlive it.
 class X11Clipboard final : public Pasteboard {
 public:
     using ReadLimits = X11SelectionReader::Limits;
@@ -51,6 +54,9 @@ public:
     static constexpr std::size_t byteLimit = 64 * 1024 * 1024 + 1;
     // Publications kept for reading after newer ones.
     static constexpr std::size_t rememberedPublications = 8;
+    // How soon after announcing a copy a window's next one, going by the time it gives,
+    // shows that it was waiting for the window to finish the previous one.
+    static constexpr std::uint32_t waitingCopyMilliseconds = 100;
 
     // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
     // give smaller read limits.
@@ -81,11 +87,11 @@ public:
     std::size_t undecidedPublicationCount() const;
 
 private:
-    // What a publication is compared by: the bytes of its first text target (or of its
-    // file list), else the set of its image types, else the set of its types.
+    // What a publication is compared by: the digest of its first text target's bytes (or
+    // of its file list's), else the set of its image types, else the set of its types.
     struct Content {
         std::string target;
-        std::string bytes;
+        std::string digest;
         std::set<std::string> types;
         bool operator==(const Content&) const = default;
     };
@@ -110,6 +116,10 @@ private:
         Clock::Instant announcedAt;
         // The change of owner that made it.
         std::uint64_t ownerChange = 0;
+        // Its window made it while still busy with the previous publication.
+        bool waitedForPrevious = false;
+        // When the person copied, as far as the window system tells.
+        PublicationInputTimes inputTimes;
         std::shared_ptr<Snapshot> snapshot;
     };
 
@@ -147,6 +157,8 @@ private:
     // Counts every change of owner, also to none.
     std::uint64_t ownerChanges_ = 0;
     std::optional<Publication> lastCounted_;
+    // The publication of the last change of owner, while that owner holds the clipboard.
+    std::optional<Publication> lastAnnounced_;
     // The last counted publications by change count, oldest first.
     std::deque<std::pair<std::int64_t, Publication>> remembered_;
     TypeSelection typesReadOnAnnouncement_;

@@ -126,7 +126,10 @@ public:
     std::deque<xcb_timestamp_t>& otherOwners() { return otherOwners_; }
 
     // Takes the clipboard with a real server timestamp; true once the server says we own it.
-    bool takeOwnership()
+    bool takeOwnership() { return takeOwnership(serverTime()); }
+
+    // The server's time now, serving events meanwhile.
+    xcb_timestamp_t serverTime()
     {
         xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, timeProperty_, XCB_ATOM_INTEGER, 32, 0, nullptr);
         xcb_flush(connection_);
@@ -137,8 +140,12 @@ public:
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             return notify->window == window_ && notify->atom == timeProperty_;
         }, std::nullopt);
-        return takeOwnership(reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time);
+        return reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time;
     }
+
+    // Refuses requests timed before the clipboard was last taken, as toolkits do: a request
+    // meant for an earlier copy gets nothing from a newer one.
+    void refuseEarlierRequests() { refusesEarlierRequests_ = true; }
 
     // Takes the clipboard at `time`, such as that of the key press that copied.
     bool takeOwnership(xcb_timestamp_t time)
@@ -152,9 +159,17 @@ public:
     }
 
     // The next event that `matches`, serving the others meanwhile; nullptr after `deadline`.
+    // Key presses that do not match are kept for a later call.
     template <typename Predicate>
     Event nextEvent(Predicate matches, std::optional<SteadyClock::time_point> deadline)
     {
+        const auto kept = std::find_if(keptKeyPresses_.begin(), keptKeyPresses_.end(),
+                                       [&](const Event& event) { return matches(event.get()); });
+        if (kept != keptKeyPresses_.end()) {
+            Event event = std::move(*kept);
+            keptKeyPresses_.erase(kept);
+            return event;
+        }
         while (true) {
             sendDuePieces();
             answerDueRequests();
@@ -162,6 +177,10 @@ public:
                 Event event(raw, &std::free);
                 if (matches(event.get())) {
                     return event;
+                }
+                if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                    keptKeyPresses_.push_back(std::move(event));
+                    continue;
                 }
                 handle(event.get());
             }
@@ -242,7 +261,8 @@ private:
         xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
         const auto offer = std::find_if(offers_.begin(), offers_.end(),
                                         [&](const Offer& candidate) { return candidate.target == request.target; });
-        if (request.selection != clipboard_) {
+        const bool earlier = request.time != XCB_CURRENT_TIME && static_cast<std::int32_t>(request.time - ownedSince_) < 0;
+        if (request.selection != clipboard_ || (refusesEarlierRequests_ && earlier)) {
             property = XCB_ATOM_NONE;
         } else if (request.target == targets_) {
             std::vector<xcb_atom_t> atoms{targets_, timestamp_};
@@ -342,8 +362,10 @@ private:
     std::uint8_t xfixesNotify_ = 0;
     xcb_timestamp_t ownedSince_ = XCB_CURRENT_TIME;
     bool answers_ = true;
+    bool refusesEarlierRequests_ = false;
     std::vector<Offer> offers_;
     std::vector<IncrementalTransfer> transfers_;
+    std::deque<Event> keptKeyPresses_;
     std::deque<xcb_timestamp_t> otherOwners_;
     std::optional<std::chrono::milliseconds> trickle_;
     std::optional<std::chrono::milliseconds> answerDelay_;

@@ -4,6 +4,7 @@
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
 //                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
+//                   [--busy-ms W]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -17,6 +18,11 @@
 // last copy (else it runs until it is terminated). With --on-control-key each copy waits
 // for a key pressed with Control held (it grabs those keys, and once it does prints
 // "ready" and sets the root window's CLIPBOARD_OWNER_READY) and takes the clipboard at that key press's time, as toolkits do.
+// With --busy-ms each copy made on a key first works W ms without answering anything, as an
+// editor copying a large text does (key presses meanwhile wait their turn); as Qt does, it
+// then takes the clipboard at the newest time it knows, which is no earlier than its
+// previous copy was made, answers requests for W/4 ms before it turns to a waiting key
+// press, and refuses requests timed before its newest copy.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -26,6 +32,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -69,6 +76,7 @@ int main(int argc, char* argv[])
     std::optional<int> afterOtherOwnerMilliseconds;
     std::optional<int> trickleMilliseconds;
     std::optional<int> answerDelayMilliseconds;
+    std::optional<int> busyMilliseconds;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -99,6 +107,8 @@ int main(int argc, char* argv[])
             trickleMilliseconds = std::stoi(value());
         } else if (argument == "--answer-delay-ms") {
             answerDelayMilliseconds = std::stoi(value());
+        } else if (argument == "--busy-ms") {
+            busyMilliseconds = std::stoi(value());
         } else if (argument == "--on-control-key") {
             onControlKey = true;
         } else if (argument == "--hang") {
@@ -126,6 +136,9 @@ int main(int argc, char* argv[])
     if (hangs) {
         owner.stopAnswering();
     }
+    if (busyMilliseconds) {
+        owner.refuseEarlierRequests();
+    }
     if (afterOtherOwnerMilliseconds) {
         owner.watchOtherOwners();
         std::printf("waiting\n");
@@ -150,13 +163,26 @@ int main(int argc, char* argv[])
         std::printf("ready\n");
         std::fflush(stdout);
     }
+    // When the previous copy was made, on the server's clock.
+    std::optional<xcb_timestamp_t> previousCopyMadeAt;
     for (int copy = 1; copy <= copies; ++copy) {
         if (onControlKey) {
             const auto press = owner.nextEvent(
                 [](const xcb_generic_event_t* event) { return (event->response_type & 0x7f) == XCB_KEY_PRESS; },
                 std::nullopt);
-            if (!owner.takeOwnership(reinterpret_cast<const xcb_key_press_event_t*>(press.get())->time)) {
+            auto time = reinterpret_cast<const xcb_key_press_event_t*>(press.get())->time;
+            if (busyMilliseconds) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(*busyMilliseconds));
+                if (previousCopyMadeAt && static_cast<std::int32_t>(*previousCopyMadeAt - time) > 0) {
+                    time = *previousCopyMadeAt;
+                }
+            }
+            if (!owner.takeOwnership(time)) {
                 fail("the server did not make us the owner");
+            }
+            if (busyMilliseconds) {
+                previousCopyMadeAt = owner.serverTime();
+                owner.serveUntil(SteadyClock::now() + std::chrono::milliseconds(*busyMilliseconds / 4));
             }
             std::printf("copied %d\n", copy);
             std::fflush(stdout);

@@ -47,6 +47,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,31 @@ protected:
             return printed.contains("copied 2");
         }));
         xdotool({"keyup", "ctrl"});
+    }
+
+    // Presses Control+C twice, 150 ms apart, in an editor that works `busyMilliseconds` on each
+    // copy before it takes the clipboard, as one copying a large text does; returns once it has
+    // taken it for the second copy. `offered` is TARGET=PATH of a file holding the exact bytes.
+    void pressCopyTwiceInABusyEditor(const QString& offered, int busyMilliseconds)
+    {
+        xdotool({"mousemove", "5", "700"});
+        auto* owner = new QProcess;
+        owners.push_back(owner);
+        // In one property, as Qt sends what fits in one request.
+        owner->start(CLIPBOARD_OWNER_PROGRAM, {"--on-control-key", "--copies", "2", "--busy-ms",
+                                               QString::number(busyMilliseconds), "--incr-above", "16000000",
+                                               "--type-file", offered});
+        ASSERT_TRUE(owner->waitForStarted());
+        QByteArray printed;
+        ASSERT_TRUE(waitUntil([&] {
+            printed += owner->readAllStandardOutput();
+            return printed.contains("ready");
+        }));
+        xdotool({"key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"});
+        ASSERT_TRUE(waitUntil([&] {
+            printed += owner->readAllStandardOutput();
+            return printed.contains("copied 2");
+        }));
     }
 
     std::string writeFile(const std::string& name, const std::string& bytes)
@@ -349,6 +375,57 @@ TEST_F(OrvaneAppTest, TwoCopiedFilesOneUnreadableGiveAResultAndKeepTheSkippedNot
     const std::string& body = app.aiServer().requests()[0].body;
     EXPECT_NE(body.find("the harness reads this file"), std::string::npos);
     EXPECT_EQ(body.find("ELF"), std::string::npos);
+}
+
+// A value of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
+long statusKilobytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+TEST_F(OrvaneAppTest, ADoubleCopyOfFiveMegabytesInABusyEditorSendsTheWholeText)
+{
+    OrvaneAppHarness app(withKey());
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces));
+    std::string copied;
+    while (copied.size() < 5 * 1024 * 1024) {
+        copied += "Line " + std::to_string(copied.size()) + " of a long text that an editor copies twice.\n";
+    }
+    copied += "The last line.";
+    const QString offered = QString::fromStdString("UTF8_STRING=" + writeFile("large.txt", copied));
+    pause(500);
+    // The peak from here on: writing 5 resets it.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long residentBefore = statusKilobytes("VmRSS");
+
+    // Such an editor publishes each copy about a second after its key press, the second
+    // only once the first is out, and refuses requests for the first once it has copied again.
+    pressCopyTwiceInABusyEditor(offered, 1000);
+    QElapsedTimer sinceSecondCopy;
+    sinceSecondCopy.start();
+
+    ASSERT_TRUE(waitUntil([&] { return !app.aiServer().requests().empty(); }))
+        << "status: " << app.appState().errorMessage().value_or("none")
+        << "; peak resident growth: " << statusKilobytes("VmHWM") - residentBefore << " KiB";
+    const auto untilRequest = sinceSecondCopy.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+    pause(500);
+    std::printf("From the second copy to the request: %lld ms; peak resident growth: %ld KiB\n",
+                static_cast<long long>(untilRequest), statusKilobytes("VmHWM") - residentBefore);
+
+    ASSERT_EQ(app.aiServer().requests().size(), 1U);
+    const std::string& body = app.aiServer().requests()[0].body;
+    EXPECT_GT(body.size(), copied.size());
+    EXPECT_NE(body.find("Line 0 of a long text"), std::string::npos);
+    EXPECT_NE(body.find("The last line."), std::string::npos);
+    EXPECT_EQ(app.appState().errorMessage(), std::nullopt);
 }
 
 TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoesToTheList)
