@@ -7,12 +7,15 @@
 
 #include <cstdlib>
 
-// A Qt application on a private 1920×1080 X server with openbox, as the whole-process timings
-// run the panel: no session bus (nothing may start a real service), no quitting when the last
-// window closes, and Qt's pooled threads waiting without a deadline, as in `orvane`.
+// A Qt application on a private 1920×1080 X server with openbox (and picom, when asked), as the
+// whole-process timings run the panel: no session bus (nothing may start a real service), no
+// quitting when the last window closes, and Qt's pooled threads waiting without a deadline, as
+// in `orvane`.
 class PrivateXApplication {
 public:
-    PrivateXApplication(int& argc, char** argv) : application_(argc, argv)
+    PrivateXApplication(int& argc, char** argv, bool compositor = false)
+        : server_(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true, .compositor = compositor})
+        , application_(argc, argv)
     {
         QApplication::setQuitOnLastWindowClosed(false);
         keepIdlePoolThreads();
@@ -29,7 +32,7 @@ private:
         return true;
     }
 
-    XvfbServer server_{XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true}};
+    XvfbServer server_;
     bool displayInUse_ = useDisplay(server_);
     QApplication application_;
 };
