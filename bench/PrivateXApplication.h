@@ -2,6 +2,7 @@
 
 #include "XvfbServer.h"
 #include "linux/IdleThreadPool.h"
+#include "linux/X11PaintTransfer.h"
 
 #include <QApplication>
 
@@ -9,8 +10,8 @@
 
 // A Qt application on a private 1920×1080 X server with openbox (and picom, when asked), as the
 // whole-process timings run the panel: no session bus (nothing may start a real service), no
-// quitting when the last window closes, and Qt's pooled threads waiting without a deadline, as
-// in `orvane`.
+// quitting when the last window closes, paints sent to the X server without shared memory, and
+// Qt's pooled threads waiting without a deadline, as in `orvane`.
 class PrivateXApplication {
 public:
     PrivateXApplication(int& argc, char** argv, bool compositor = false)
@@ -29,6 +30,7 @@ private:
         setenv("DISPLAY", server.display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        sendPaintsWithoutSharedMemory();
         return true;
     }
 
