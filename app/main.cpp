@@ -2,6 +2,7 @@
 #include "linux/IdleThreadPool.h"
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
+#include "linux/X11PaintTransfer.h"
 #include "linux/XcbConnection.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowApp/TarrowLaunchSmoke.h"
@@ -92,6 +93,7 @@ int main(int argc, char* argv[])
     if (helpOrVersion || noDisplay) {
         console.emplace(argc, argv);
     } else {
+        sendPaintsWithoutSharedMemory();
         gui.emplace(argc, argv);
     }
     QCoreApplication& application = *QCoreApplication::instance();

@@ -1,9 +1,17 @@
 // The thinking indicator's cost as a whole-process timing on the offscreen platform: the share
 // of a core it takes while it animates in a compact-slot-sized window, and the wake-ups of the
-// process while it is hidden and while motion is reduced (there should be none).
+// process while it is hidden and while motion is reduced (there should be none). With --panel,
+// the same indicator in the compact pill of the real panel window on a private X server with
+// openbox (and picom with --compositor): the share of a core, the wake-ups of every thread and
+// the frames painted while it animates, as a person's desktop pays for them.
+//
+//   LoadingIndicatorTimings [--panel [--compositor]] [--seconds S]
 
 #include "DesignSystem/Loading/ThinkingIndicator.h"
 #include "IdleWakeups.h"
+#include "OrvaneCompactPill.h"
+#include "PanelDemo.h"
+#include "PrivateXApplication.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "linux/BootTimeClock.h"
@@ -15,6 +23,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -37,15 +47,56 @@ constexpr double settleSeconds = 0.2;
 
 void report(const char* what, const IdleWakeups& measured, long paints)
 {
-    std::printf("%-34s %6.2f %% of a core  %7.0f wake-ups/min  %5.1f paints/s  (%s)\n", what,
-                measured.cpuSeconds / measured.seconds * 100, measured.wakeUpsPerMinute(), paints / (measured.seconds + settleSeconds),
-                measured.byThread().c_str());
+    std::printf("%-34s %6.2f %% of a core  %6.1f wake-ups/s  %5.1f paints/s  (%s)\n", what,
+                measured.cpuSeconds / measured.seconds * 100, measured.wakeUpsPerMinute() / 60,
+                paints / (measured.seconds + settleSeconds), measured.byThread().c_str());
+}
+
+int runInPanel(int argc, char** argv, bool compositor, int seconds)
+{
+    PrivateXApplication session(argc, argv, compositor);
+    OrvaneCompactPill pill;
+    PanelDemo demo(pill.options());
+    demo.show(TarrowState::compact);
+    ThinkingIndicator* indicator = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* candidate = dynamic_cast<ThinkingIndicator*>(widget); candidate && candidate->isVisible()) {
+            indicator = candidate;
+        }
+    }
+    if (!indicator) {
+        std::fprintf(stderr, "the compact pill shows no indicator\n");
+        return 1;
+    }
+    PaintCounter counter;
+    indicator->installEventFilter(&counter);
+    std::printf("LoadingIndicatorTimings in the compact panel on X, openbox%s (goal: at most 60 wake-ups/s, "
+                "at most 60 frames/s)\n", compositor ? " and picom" : "");
+    IdleWakeups animating = measureIdleWakeups(std::chrono::seconds(seconds));
+    report("animating in the compact pill", animating, counter.paints);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bool panel = false;
+    bool compositor = false;
+    int seconds = 10;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--panel") == 0) {
+            panel = true;
+        } else if (std::strcmp(argv[i], "--compositor") == 0) {
+            compositor = true;
+        } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            seconds = std::atoi(argv[++i]);
+        }
+    }
+    if (panel) {
+        return runInPanel(argc, argv, compositor, seconds);
+    }
+
     keepIdlePoolThreads();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

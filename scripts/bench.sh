@@ -37,6 +37,8 @@ done
 "$build/bench/UpdateTimings"
 "$build/bench/MarkdownTimings"
 "$build/bench/LoadingIndicatorTimings"
+"$build/bench/LoadingIndicatorTimings" --panel
+"$build/bench/LoadingIndicatorTimings" --panel --compositor
 "$build/bench/SkeletonTimings"
 "$build/bench/SelectionPopoverTimings"
 "$build/bench/CarouselTimings"

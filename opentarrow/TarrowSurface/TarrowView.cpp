@@ -26,6 +26,18 @@ constexpr double compactSlotTopInset = 4;
 constexpr double compactSlotBottomInset = 8;
 const TarrowAnimation ambientColorAnimation = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeInOut, 0.28);
 
+// Hosted content as it shows over the chrome: what it and its children draw, on nothing.
+// QWidget::grab() would fill the window colour of the palette below it first.
+QImage snapshotOf(QWidget& content)
+{
+    const qreal ratio = content.devicePixelRatioF();
+    QImage snapshot(content.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    snapshot.setDevicePixelRatio(ratio);
+    snapshot.fill(Qt::transparent);
+    content.render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return snapshot;
+}
+
 } // namespace
 
 // Paints the feedback play over everything the view hosts, and lets every event through.
@@ -248,7 +260,7 @@ void TarrowView::setPresence(HostedSlot& slot, bool present, std::optional<Tarro
     // While it enters or leaves, the content is painted from a snapshot.
     placeContent();
     slot.content->resize(slot.frame.size().toSize());
-    slot.snapshot = slot.content->grab().toImage();
+    slot.snapshot = snapshotOf(*slot.content);
     slot.content->hide();
     slot.presence->set(present ? 1.0 : 0.0, animation);
 }
@@ -281,13 +293,19 @@ void TarrowView::placeContent()
     const double gap = floating ? TarrowCompactGeometry::floatingSlotGap : notch.width();
     const double leadingWidth = model_.compactGeometry().leadingWidth;
     const double trailingWidth = model_.compactGeometry().trailingWidth;
-    const double slotHeight = std::max(notch.height() - compactSlotTopInset - compactSlotBottomInset, 0.0);
-    const double slotTop = chrome.top() + compactSlotTopInset;
-
-    leading_.frame = QRectF(chrome.left() + sidePadding + TarrowViewModel::compactSlotOuterMargin, slotTop,
-                            std::max(leadingWidth - TarrowViewModel::compactSlotOuterMargin, 0.0), slotHeight);
-    trailing_.frame = QRectF(chrome.left() + sidePadding + leadingWidth + gap, slotTop,
-                             std::max(trailingWidth - TarrowViewModel::compactSlotOuterMargin, 0.0), slotHeight);
+    // A compact view keeps its own height, also where the pill between the slot's insets is
+    // lower (a parent cuts its children off at its edges): it is centred on the middle of the
+    // space the insets leave, and may reach into them.
+    const double slotMiddle =
+        chrome.top() + compactSlotTopInset + (notch.height() - compactSlotTopInset - compactSlotBottomInset) / 2;
+    const auto compactFrame = [slotMiddle](const HostedSlot& slot, double left, double width) {
+        const double height = slot.content ? std::max(slot.content->sizeHint().height(), 0) : 0;
+        return QRectF(left, slotMiddle - height / 2, std::max(width, 0.0), height);
+    };
+    leading_.frame = compactFrame(leading_, chrome.left() + sidePadding + TarrowViewModel::compactSlotOuterMargin,
+                                  leadingWidth - TarrowViewModel::compactSlotOuterMargin);
+    trailing_.frame = compactFrame(trailing_, chrome.left() + sidePadding + leadingWidth + gap,
+                                   trailingWidth - TarrowViewModel::compactSlotOuterMargin);
 
     const auto& insets = tarrow_.style().expandedContentInsets;
     const QSizeF expandedSize = model_.trackedExpandedSize();

@@ -95,9 +95,11 @@ PanelDemo::PanelDemo(Options options)
     desktop_->show();
 
     Tarrow::Content content;
-    content.expanded = expandedPlaceholder();
-    content.compactLeading = std::make_unique<Placeholder>(QSize(24, 16), QColor(255, 159, 10));
-    content.compactTrailing = std::make_unique<Placeholder>(QSize(40, 16), QColor(48, 209, 88));
+    content.expanded = options.expanded ? options.expanded(frameClock_) : expandedPlaceholder();
+    content.compactLeading = options.compactLeading ? options.compactLeading(frameClock_)
+                                                    : std::make_unique<Placeholder>(QSize(24, 16), QColor(255, 159, 10));
+    content.compactTrailing = options.compactTrailing ? options.compactTrailing(frameClock_)
+                                                      : std::make_unique<Placeholder>(QSize(40, 16), QColor(48, 209, 88));
     if (options.accessory) {
         content.attachedAccessory = std::make_unique<Placeholder>(QSize(492, 60), QColor(60, 60, 66));
     }

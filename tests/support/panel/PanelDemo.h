@@ -9,17 +9,25 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 // The panel with placeholder content on the X display Qt runs on, in any state and chrome
 // form, for screenshots: a white desktop window lies below it so the black chrome shows.
 // The notch form is drawn on a screen that pretends to have a 200 × 32 camera housing.
+// The compact slots and the expanded area hold coloured blocks and a title unless the options
+// build other views for them.
 class PanelDemo {
 public:
+    using ViewFactory = std::function<std::unique_ptr<QWidget>(TarrowFrameClock&)>;
+
     struct Options {
         bool notch = false;
         bool accessory = false;
+        ViewFactory compactLeading;
+        ViewFactory compactTrailing;
+        ViewFactory expanded;
     };
 
     explicit PanelDemo(Options options);
@@ -31,6 +39,7 @@ public:
     QImage screenshot(int height = 300) const;
 
     Tarrow& tarrow() { return *tarrow_; }
+    TarrowFrameClock& frameClock() { return frameClock_; }
 
     // Runs the event loop for a while.
     static void wait(int milliseconds);

@@ -1,0 +1,10 @@
+#include "linux/X11PaintTransfer.h"
+
+#include <QtGlobal>
+
+void sendPaintsWithoutSharedMemory()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+}
