@@ -266,6 +266,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClose
     const auto stateWas = [&](TarrowState state) { return std::find(states.begin(), states.end(), state) != states.end(); };
     EXPECT_TRUE(stateWas(TarrowState::expanded));
     EXPECT_EQ(states.back(), TarrowState::compact);
+    saveScreenshot("app-pill-idle");
 }
 
 TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
