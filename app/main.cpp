@@ -3,6 +3,7 @@
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
 #include "linux/XcbConnection.h"
+#include "Support/StartupTrace.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowApp/TarrowLaunchSmoke.h"
 #include "Wiring/OrvaneWiring.h"
@@ -81,6 +82,7 @@ bool asksOnlyForHelpOrVersion(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    StartupTrace::mark("main");
     QGuiApplication::setDesktopFileName("org.orvane.Orvane");
     // The panel shell runs in this application object; it is made here so that the request
     // channel below lives on the same event loop. Without a display none can be made, but files
@@ -92,6 +94,7 @@ int main(int argc, char* argv[])
     if (helpOrVersion || noDisplay) {
         console.emplace(argc, argv);
     } else {
+        const StartupTrace::Step step("qt application");
         gui.emplace(argc, argv);
     }
     QCoreApplication& application = *QCoreApplication::instance();
@@ -112,6 +115,7 @@ int main(int argc, char* argv[])
     // A start that runs a launch self-check runs it beside any instance, and only then reports.
     std::unique_ptr<LocalServicesChannel> channel;
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
+        const StartupTrace::Step step("request channel");
         const bool summarizing = parser.isSet("summarize-files");
         const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
         for (int attempt = 0; attempt < 2 && !channel; ++attempt) {

@@ -15,6 +15,7 @@
 #include "Services/Updates/SoftwareUpdateService.h"
 #include "Services/Updates/SoftwareUpdater.h"
 #include "Support/DetachedTask.h"
+#include "Support/StartupTrace.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/CoordinatorBox.h"
@@ -166,6 +167,7 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     if (doubleCopyMonitor_) {
         return;
     }
+    const StartupTrace::Step step("attach");
     coordinatorBox_ = coordinator.box();
     analyticsInvocationMetadata_.setCoordinatorBox(coordinatorBox_);
     AppState& appState = coordinator.appState();
@@ -181,8 +183,6 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     appState.replaceAppearancePreferences(appearance);
 
     bindPresentationState(coordinator);
-    probeForUpdates(true);
-    refreshChatGPTModels();
 
     doubleCopyMonitor_ = std::make_unique<PasteboardDoubleCopyMonitor>(
         DoubleCopyConfiguration(preferences_.doubleCopyInterval(), doubleCopyPollingInterval),
@@ -194,7 +194,25 @@ void AppRuntime::attach(AppCoordinator& coordinator)
         false, nullptr, whileAlive(this, lifetime_.watcher(), &AppRuntime::handleDoubleCopy));
     doubleCopyMonitor_->start();
 
-    OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(appState);
+    // The panel shows first; the setup window and the network follow its first frame.
+    const auto afterLaunch = [this, watcher = lifetime_.watcher()] {
+        if (watcher.isAlive()) {
+            finishLaunching();
+        }
+    };
+    if (environment_.afterFirstPanelFrame) {
+        environment_.afterFirstPanelFrame(afterLaunch);
+    } else {
+        afterLaunch();
+    }
+}
+
+void AppRuntime::finishLaunching()
+{
+    probeForUpdates(true);
+    refreshChatGPTModels();
+    AppCoordinator* shell = coordinator();
+    OnboardingWindowPresenting* onboarding = shell ? prepareOnboardingWindow(shell->appState()) : nullptr;
     if (!preferences_.hasCompletedOnboarding()) {
         if (onboarding) {
             onboarding->show(OnboardingStep::welcome);
@@ -496,6 +514,7 @@ SettingsWindowPresenting* AppRuntime::prepareSettingsWindow(AppState& appState)
 OnboardingWindowPresenting* AppRuntime::prepareOnboardingWindow(AppState& appState)
 {
     if (!onboardingWindow_ && environment_.makeOnboardingWindow) {
+        const StartupTrace::Step step("setup window");
         onboardingWindow_ = environment_.makeOnboardingWindow(*this, appState);
     }
     return onboardingWindow_.get();

@@ -122,6 +122,8 @@ private:
     OnboardingWindowPresenting* prepareOnboardingWindow(AppState& appState);
     void startContentPreparationServices();
     void migrateLegacyDefaultHotkeyIfNeeded(AppState& appState);
+    // What follows the panel's first frame: the update probe, the model list, the setup window.
+    void finishLaunching();
     void bindPresentationState(AppCoordinator& coordinator);
     void startPreparation(const DoubleCopyEvent& event);
     void beginPreparingContent(const PreparedContentContext& context);

@@ -21,6 +21,7 @@
 #include "Support/DescribedError.h"
 #include "Support/DetachedTask.h"
 #include "Support/RawValue.h"
+#include "Support/StartupTrace.h"
 #include "Support/UnicodeText.h"
 
 #include <QString>
@@ -63,6 +64,7 @@ AIConfigurationStore::~AIConfigurationStore()
 
 void AIConfigurationStore::readStoredCredentials()
 {
+    const StartupTrace::Step step("keyring");
     std::set<AIProvider> configured;
     for (const auto provider : allCases<AIProvider>()) {
         // One unreadable item leaves the others loaded; the last failure is the one shown.
