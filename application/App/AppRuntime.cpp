@@ -76,7 +76,10 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
       geminiClient_(environment_.transport),
       tokenClient_(environment_.transport),
       modelsClient_(environment_.transport),
-      aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock),
+      // With a first frame to wait for, the keyring is read after it, or when something needs it first.
+      aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock,
+                       environment_.afterFirstPanelFrame ? AIConfigurationStore::CredentialReading::onFirstNeed
+                                                         : AIConfigurationStore::CredentialReading::atConstruction),
       launchAtLogin_(environment_.loginItems, environment_.activation),
       updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),
@@ -209,6 +212,7 @@ void AppRuntime::attach(AppCoordinator& coordinator)
 
 void AppRuntime::finishLaunching()
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     probeForUpdates(true);
     refreshChatGPTModels();
     AppCoordinator* shell = coordinator();
@@ -255,8 +259,9 @@ QCoro::Task<> AppRuntime::runModelRefresh(AppRuntime* runtime, LifetimeGuard::Wa
 
 // Copy intake.
 
-bool AppRuntime::activeAIConnectionIsReady() const
+bool AppRuntime::activeAIConnectionIsReady()
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (connectionOption(preferences_) == AIConnectionOption::chatGPT) {
         return std::holds_alternative<ChatGPTConnectionState::Connected>(aiConfiguration_.openAIChatGPTConnection().value);
     }
@@ -505,6 +510,7 @@ void AppRuntime::showUnattendedHome()
 
 SettingsWindowPresenting* AppRuntime::prepareSettingsWindow(AppState& appState)
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (!settingsWindow_ && environment_.makeSettingsWindow) {
         settingsWindow_ = environment_.makeSettingsWindow(*this, appState);
     }
@@ -513,6 +519,7 @@ SettingsWindowPresenting* AppRuntime::prepareSettingsWindow(AppState& appState)
 
 OnboardingWindowPresenting* AppRuntime::prepareOnboardingWindow(AppState& appState)
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (!onboardingWindow_ && environment_.makeOnboardingWindow) {
         const StartupTrace::Step step("setup window");
         onboardingWindow_ = environment_.makeOnboardingWindow(*this, appState);

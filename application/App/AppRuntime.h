@@ -85,7 +85,7 @@ public:
     void handleDoubleCopy(const DoubleCopyEvent& event);
     // Whether the chosen connection can generate now: a ChatGPT account signed in, else a key
     // saved for the chosen provider (not checked with the provider).
-    bool activeAIConnectionIsReady() const;
+    bool activeAIConnectionIsReady();
     // The same; when not ready the setup window opens at its AI step.
     bool ensureActiveAIConnectionIsReady();
     // Stops the running preparation; a preparing phase it leaves becomes idle.

@@ -44,7 +44,8 @@ ChatGPTConnectionState failedState(std::string message)
 } // namespace
 
 AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
-                                           ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock)
+                                           ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock,
+                                           CredentialReading reading)
     : chatGPTModels(ChatGPTModel::fallbackModels())
     , keychain_(keychain)
     , tokenClient_(tokenClient)
@@ -52,7 +53,16 @@ AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, Ch
     , browser_(browser)
     , clock_(clock)
 {
-    readStoredCredentials();
+    if (reading == CredentialReading::atConstruction) {
+        readStoredCredentials();
+    }
+}
+
+void AIConfigurationStore::readStoredCredentialsIfNeeded()
+{
+    if (!hasReadStoredCredentials_) {
+        readStoredCredentials();
+    }
 }
 
 AIConfigurationStore::~AIConfigurationStore()
@@ -65,6 +75,7 @@ AIConfigurationStore::~AIConfigurationStore()
 void AIConfigurationStore::readStoredCredentials()
 {
     const StartupTrace::Step step("keyring");
+    hasReadStoredCredentials_ = true;
     std::set<AIProvider> configured;
     for (const auto provider : allCases<AIProvider>()) {
         // One unreadable item leaves the others loaded; the last failure is the one shown.
