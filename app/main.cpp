@@ -4,6 +4,7 @@
 #include "linux/LocalServicesChannel.h"
 #include "linux/X11PaintTransfer.h"
 #include "linux/XcbConnection.h"
+#include "Support/StartupTrace.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowApp/TarrowLaunchSmoke.h"
 #include "Wiring/OrvaneWiring.h"
@@ -82,6 +83,7 @@ bool asksOnlyForHelpOrVersion(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    StartupTrace::mark("main");
     QGuiApplication::setDesktopFileName("org.orvane.Orvane");
     // The panel shell runs in this application object; it is made here so that the request
     // channel below lives on the same event loop. Without a display none can be made, but files
@@ -94,6 +96,7 @@ int main(int argc, char* argv[])
         console.emplace(argc, argv);
     } else {
         sendPaintsWithoutSharedMemory();
+        const StartupTrace::Step step("qt application");
         gui.emplace(argc, argv);
     }
     QCoreApplication& application = *QCoreApplication::instance();
@@ -114,6 +117,7 @@ int main(int argc, char* argv[])
     // A start that runs a launch self-check runs it beside any instance, and only then reports.
     std::unique_ptr<LocalServicesChannel> channel;
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
+        const StartupTrace::Step step("request channel");
         const bool summarizing = parser.isSet("summarize-files");
         const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
         for (int attempt = 0; attempt < 2 && !channel; ++attempt) {

@@ -5,15 +5,24 @@
 // thread's CPU time for the whole road against the transport reading the same stream
 // alone (the difference is what the road adds), and the time from processNew until the
 // first history file is written.
+// Then the same road through the whole application on a private X server with openbox (the
+// tests' harness): a 32 KB Markdown answer in 400 pieces of about 80 bytes, 10 ms apart, from a
+// double copy to the stored result, with the panel open on the streaming result and with the
+// panel compact (only its thinking indicator drawn); the process's CPU time (getrusage, the
+// loopback server included) and the main thread's, from the first piece on.
 //
-//   GenerationRoadTimings [--runs N]
+//   GenerationRoadTimings [--runs N] [--app-runs N]
 #include "LoopbackHttpServer.h"
 #include "InertPorts.h"
+#include "ModelAnswer.h"
+#include "OrvaneAppHarness.h"
+#include "PrivateXApplication.h"
 #include "RedirectingHTTPTransport.h"
 
 #include "AI/OrvaneGenerationService.h"
 #include "AI/OrvaneModelFactory.h"
 #include "AIRuntimeKit/SingleTurnAIRuntime.h"
+#include "App/AppRuntime.h"
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTResponsesClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
@@ -21,6 +30,8 @@
 #include "GeminiModel/HTTPGeminiInteractionsClient.h"
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
 #include "OrvaneCore/FileOrvaneHistoryStore.h"
+#include "TarrowKit/App/AppCoordinator.h"
+#include "TarrowKit/App/TarrowExpansionBehavior.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/BrowserOpening.h"
@@ -36,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -64,7 +76,7 @@ double monotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void runUntil(const std::function<bool()>& done)
+void runUntil(const std::function<bool()>& done, int timeoutMilliseconds = 30'000)
 {
     QEventLoop loop;
     QTimer poll;
@@ -74,7 +86,7 @@ void runUntil(const std::function<bool()>& done)
         }
     });
     poll.start(1);
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMilliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -130,15 +142,74 @@ double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
+double processCPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The 32 KB answer in 400 pieces.
+std::vector<std::string> answerPieces()
+{
+    constexpr std::size_t pieceCount = 400;
+    const std::string text = modelAnswer(32 * 1024);
+    std::vector<std::string> pieces;
+    const std::size_t size = text.size() / pieceCount;
+    for (std::size_t index = 0; index < pieceCount; ++index) {
+        pieces.push_back(text.substr(index * size, index + 1 == pieceCount ? std::string::npos : size));
+    }
+    return pieces;
+}
+
+struct StreamCost {
+    double process = 0;
+    double mainThread = 0;
+};
+
+// One answer through the whole application, from its first piece to the stored result; with
+// `panelOpen` the person has opened the panel on the result before the first piece arrives (the
+// opening itself is not counted).
+std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, bool panelOpen, int run)
+{
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces(), std::chrono::milliseconds(10),
+                                                                  std::chrono::milliseconds(1100)));
+    app.runtime().handleDoubleCopy(DoubleCopyEvent{
+        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+            "Run " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
+        .sourceApplication = std::nullopt});
+    if (panelOpen) {
+        app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
+    }
+    // The panel settles (open, or compact with its thinking indicator) while the answer is awaited.
+    runUntil([] { return false; }, 1000);
+    const double processStart = processCPUSeconds();
+    const double threadStart = threadCPUSeconds();
+    runUntil([&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); });
+    const StreamCost cost{processCPUSeconds() - processStart, threadCPUSeconds() - threadStart};
+    if (!std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value)) {
+        return std::nullopt;
+    }
+    // Back to compact, settled, before the next answer.
+    app.coordinator().compactTarrow();
+    app.waitForState(TarrowState::compact);
+    runUntil([] { return false; }, 1000);
+    return cost;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    PrivateXApplication session(argc, argv);
     int runs = 5;
+    int appRuns = 5;
     for (int index = 1; index + 1 < argc; index += 2) {
         if (std::strcmp(argv[index], "--runs") == 0) {
             runs = std::stoi(argv[index + 1]);
+        } else if (std::strcmp(argv[index], "--app-runs") == 0) {
+            appRuns = std::stoi(argv[index + 1]);
         }
     }
 
@@ -203,5 +274,29 @@ int main(int argc, char** argv)
                 median(streamAlone) * 1000, median(road) * 1000, overhead * 1000, overhead * 1e6 / pieceCount);
     std::printf("processNew to the first saved file: %.2f ms; to the stored result: %.1f ms\n", median(toFirstSave) * 1000,
                 median(wholeRoad) * 1000);
+    std::fflush(stdout);
+
+    if (appRuns <= 0) {
+        return 0;
+    }
+    OrvaneAppHarness app({.apiKeys = {{"openRouter", "sk-or-bench"}}});
+    for (const bool panelOpen : {true, false}) {
+        std::vector<double> process;
+        std::vector<double> mainThread;
+        for (int run = 0; run < appRuns; ++run) {
+            const auto cost = streamThroughApplication(app, panelOpen, run);
+            if (!cost) {
+                std::fprintf(stderr, "the application did not finish the answer\n");
+                return 1;
+            }
+            process.push_back(cost->process);
+            mainThread.push_back(cost->mainThread);
+        }
+        std::printf("application, 32 KB in 400 pieces over 4 s, panel %s: process CPU median %.3f s (%.3f–%.3f s), "
+                    "main thread %.3f s, over %d answers\n",
+                    panelOpen ? "open on the result" : "compact", median(process),
+                    *std::min_element(process.begin(), process.end()), *std::max_element(process.begin(), process.end()),
+                    median(mainThread), appRuns);
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "OrvaneCore/StreamedTextCoalescer.h"
 #include "InertPorts.h"
+#include "ModelAnswer.h"
 #include "Services/BrowserOpening.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "Views/Components/FollowingOutputScrollView.h"
@@ -32,28 +33,6 @@ double threadCpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// An answer of about `bytes` bytes mixing what models write: headings, prose with inline
-// markup, lists, code, tables, quotes and math.
-std::string answer(std::size_t bytes)
-{
-    std::string text;
-    for (int section = 0; text.size() < bytes; ++section) {
-        const std::string number = std::to_string(section + 1);
-        text += "## Section " + number + "\n\n";
-        text += "This part explains *why* the change matters: the **first** reason is speed, the second is "
-                "clarity, and `config.yaml` holds the setting. See [the guide](https://example.com/guide) "
-                "for details, or compare $O(n^2)$ with $O(n \\log n)$.\n\n";
-        text += "- Point one about item " + number + "\n- Point two, a little longer than the first one\n"
-                "  - a nested remark\n- Point three\n\n";
-        text += "```cpp\nint compute(int value)\n{\n    return value * " + number + ";\n}\n```\n\n";
-        text += "| Option | Value | Effect |\n|---|---:|---|\n| speed | " + number +
-                " | faster |\n| size | 12 | smaller |\n\n";
-        text += "> A quoted note that ends the section " + number + ".\n\n";
-    }
-    text.resize(bytes);
-    return text;
 }
 
 // About `bytes` bytes of one kind of block, as a model writes it.
@@ -120,7 +99,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     keepIdlePoolThreads();
-    const std::string text = answer(32 * 1024);
+    const std::string text = modelAnswer(32 * 1024);
     constexpr int pieces = 2000;
 
     { // The first text drawn loads fonts and fills glyph caches: not part of any figure.

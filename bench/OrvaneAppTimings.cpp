@@ -1,14 +1,21 @@
-// Whole-process timings of the application itself, started in process as `orvane` starts it
-// (the tests' harness: the Linux bundle, the wiring, the shell's launch, a home of its own, a
-// loopback AI server) on a private X server with openbox:
+// Whole-process timings of the application on a private X server with openbox:
+// - the built `orvane` program executed in a fresh home, from its exec to the panel's window
+//   mapped (the frame openbox maps for it), on a first run (the setup window opens too) and on
+//   a configured home (setup done, an API key, 500 history items), with the steps the program
+//   traces when ORVANE_STARTUP_TRACE names a file: Qt, the platform, the runtime with its
+//   keyring reads, the shell, the panel window, the history and the desktop entries;
+// then, started in process as `orvane` starts it (the tests' harness: the Linux bundle, the
+// wiring, the shell's launch, a home of its own, a loopback AI server):
 // - start to the first compact placement, with an empty history and with 500 items;
 // - what an idle application holds and does: its proportional memory (PSS, from
 //   /proc/self/smaps_rollup) and its wake-ups and CPU time while nothing happens;
 // - from the last streamed piece of an answer leaving the loopback server to the panel starting
 //   to expand on the result (and to its expanded state).
-// Run by scripts/bench.sh; needs Xvfb, openbox and xdotool.
+// Run by scripts/bench.sh; needs Xvfb, openbox and xdotool. Run inside a session bus with a
+// Secret Service (tests/support/with-secret-service.sh), the program reads a real keyring;
+// without one its keyring reads fail at once.
 //
-//   OrvaneAppTimings [--starts N] [--answers N] [--idle-seconds S]
+//   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
 #include "OrvaneAppHarness.h"
@@ -22,22 +29,33 @@
 #include "OrvaneCore/OrvaneOutput.h"
 #include "OrvaneCore/SummaryPromptPreferences.h"
 #include "Services/AppPreferencesStore.h"
+#include "Services/OrvaneHistoryLocation.h"
 #include "Support/Date.h"
 #include "Support/Subscription.h"
 #include "Support/Uuid.h"
 #include "TarrowKit/App/AppCoordinator.h"
+#include "linux/JsonFileUserDefaults.h"
+#include "linux/LibsecretKeychain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,15 +147,299 @@ std::vector<double> startTimes(int starts, const std::filesystem::path& history)
     return times;
 }
 
+
+// Now, as the program's start trace writes it: CLOCK_MONOTONIC nanoseconds.
+std::int64_t monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Environment variables set for a while, then restored.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::map<std::string, std::string>& values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* previous = std::getenv(name.c_str());
+            saved_.emplace(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The top-level windows mapped on an X display. With a window manager a client window is mapped
+// inside the frame it was reparented into, and the frame's mapping on the root window is when
+// it shows: that is the moment taken, named by the client window. The panel is the window whose
+// first window type is a notification.
+class TopLevelMaps {
+public:
+    struct Mapped {
+        std::int64_t at = 0;
+        bool isPanel = false;
+    };
+
+    explicit TopLevelMaps(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr))
+    {
+        if (xcb_connection_has_error(connection_)) {
+            throw std::runtime_error("cannot connect to " + display);
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        windowType_ = atom("_NET_WM_WINDOW_TYPE");
+        notificationType_ = atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+        xcb_flush(connection_);
+    }
+    ~TopLevelMaps() { xcb_disconnect(connection_); }
+    TopLevelMaps(const TopLevelMaps&) = delete;
+    TopLevelMaps& operator=(const TopLevelMaps&) = delete;
+
+    // The windows mapped until `timeout` has passed; with `untilPanel`, only until the panel is.
+    std::vector<Mapped> watch(std::chrono::milliseconds timeout, bool untilPanel)
+    {
+        std::vector<Mapped> mapped;
+        const std::int64_t deadline = monotonicNanoseconds() + timeout.count() * 1'000'000;
+        while (monotonicNanoseconds() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const std::int64_t at = monotonicNanoseconds();
+                const std::uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_REPARENT_NOTIFY) {
+                    const auto* reparent = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+                    clientOfFrame_[reparent->parent] = reparent->window;
+                } else if (type == XCB_MAP_NOTIFY) {
+                    const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                    const auto client = clientOfFrame_.find(map->window);
+                    mapped.push_back({at, isPanel(client != clientOfFrame_.end() ? client->second : map->window)});
+                }
+                std::free(event);
+                if (untilPanel && !mapped.empty() && mapped.back().isPanel) {
+                    return mapped;
+                }
+            }
+            pollfd descriptor{.fd = xcb_get_file_descriptor(connection_), .events = POLLIN, .revents = 0};
+            poll(&descriptor, 1, 5);
+        }
+        return mapped;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+
+    bool isPanel(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, windowType_, XCB_ATOM_ATOM, 0, 1), nullptr);
+        bool panel = false;
+        if (reply && xcb_get_property_value_length(reply) >= 4) {
+            panel = *static_cast<xcb_atom_t*>(xcb_get_property_value(reply)) == notificationType_;
+        }
+        std::free(reply);
+        return panel;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t windowType_ = XCB_NONE;
+    xcb_atom_t notificationType_ = XCB_NONE;
+    std::map<xcb_window_t, xcb_window_t> clientOfFrame_;
+};
+
+// One start of the program, in milliseconds from its exec: its panel mapped, the first other
+// window mapped (the setup window on a first run), and each step it traced, by name (a step traced
+// more than once adds up) with when it first began and how long it took.
+struct ProgramStart {
+    double panelMapped = 0;
+    std::optional<double> otherWindowMapped;
+    double main = 0;
+    std::map<std::string, double> stepBegins;
+    std::map<std::string, double> stepDurations;
+    std::map<std::string, double> marks;
+};
+
+void readTrace(const std::filesystem::path& file, std::int64_t exec, ProgramStart& start)
+{
+    std::ifstream trace(file);
+    std::map<std::string, std::int64_t> open;
+    std::string line;
+    while (std::getline(trace, line)) {
+        std::istringstream fields(line);
+        std::int64_t at = 0;
+        std::string kind;
+        std::string name;
+        fields >> at >> kind;
+        std::getline(fields >> std::ws, name);
+        const double sinceExec = static_cast<double>(at - exec) / 1e6;
+        if (kind == "mark") {
+            start.marks.emplace(name, sinceExec);
+        } else if (kind == "begin") {
+            open[name] = at;
+            start.stepBegins.emplace(name, sinceExec);
+        } else if (kind == "end" && open.contains(name)) {
+            start.stepDurations[name] += static_cast<double>(at - open[name]) / 1e6;
+            open.erase(name);
+        }
+    }
+    start.main = start.marks.contains("main") ? start.marks["main"] : 0;
+}
+
+// Runs the built program once in a fresh home that `prepare` fills, until a second after its
+// panel was mapped (so the steps and windows put off until after the first frame count too).
+std::optional<ProgramStart> startProgram(XvfbServer& server, const std::string& sessionBus,
+                                         const std::function<void()>& prepare)
+{
+    QTemporaryDir folder;
+    // The runtime folder on a tmpfs, as a desktop session's is (syncing a file there costs nothing).
+    QTemporaryDir runtimeFolder(std::filesystem::exists("/dev/shm") ? QStringLiteral("/dev/shm/orvane-run-XXXXXX")
+                                                                    : QDir::tempPath() + "/orvane-run-XXXXXX");
+    const std::filesystem::path root(folder.path().toStdString());
+    const std::filesystem::path runtime(runtimeFolder.path().toStdString());
+    const std::filesystem::path home = root / "home";
+    const std::filesystem::path trace = root / "start.trace";
+    const std::map<std::string, std::string> environment{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local" / "share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"XDG_STATE_HOME", (home / ".local" / "state").string()},
+        {"XDG_RUNTIME_DIR", runtime.string()},
+        {"ORVANE_STARTUP_TRACE", trace.string()},
+        {"DBUS_SESSION_BUS_ADDRESS", sessionBus.empty() ? "disabled:" : sessionBus},
+    };
+    for (const auto& name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        std::filesystem::create_directories(environment.at(name));
+    }
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ScopedEnvironment scoped(environment);
+    if (prepare) {
+        prepare();
+    }
+
+    TopLevelMaps maps(server.display());
+    const std::int64_t exec = monotonicNanoseconds();
+    const pid_t program = server.launch({ORVANE_PROGRAM});
+    std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(20), true);
+    if (mapped.empty() || !mapped.back().isPanel) {
+        server.stop(program);
+        return std::nullopt;
+    }
+    ProgramStart start;
+    start.panelMapped = static_cast<double>(mapped.back().at - exec) / 1e6;
+    const std::vector<TopLevelMaps::Mapped> later = maps.watch(std::chrono::seconds(1), false);
+    server.stop(program);
+    mapped.insert(mapped.end(), later.begin(), later.end());
+    for (const TopLevelMaps::Mapped& window : mapped) {
+        if (!window.isPanel) {
+            start.otherWindowMapped = static_cast<double>(window.at - exec) / 1e6;
+            break;
+        }
+    }
+    readTrace(trace, exec, start);
+    return start;
+}
+
+// The median of one figure over the starts that have it, or nullopt.
+std::optional<double> medianOf(const std::vector<ProgramStart>& starts,
+                               const std::function<std::optional<double>(const ProgramStart&)>& figure)
+{
+    std::vector<double> values;
+    for (const ProgramStart& start : starts) {
+        if (const auto value = figure(start)) {
+            values.push_back(*value);
+        }
+    }
+    return values.empty() ? std::nullopt : std::optional<double>(percentile(values, 0.5));
+}
+
+void reportProgramStarts(const char* title, const std::vector<ProgramStart>& starts)
+{
+    if (starts.empty()) {
+        std::printf("%s: no start mapped its panel\n", title);
+        return;
+    }
+    std::vector<double> panel;
+    for (const ProgramStart& start : starts) {
+        panel.push_back(start.panelMapped);
+    }
+    std::printf("%s, exec to the panel's window mapped over %zu starts: median %.1f ms (%.1f–%.1f ms)\n", title,
+                panel.size(), percentile(panel, 0.5), percentile(panel, 0.0), percentile(panel, 1.0));
+    if (const auto other = medianOf(starts, [](const ProgramStart& start) { return start.otherWindowMapped; })) {
+        std::printf("  another window (the setup window) mapped: median %.1f ms\n", *other);
+    }
+    std::printf("  exec to main: median %.1f ms\n",
+                *medianOf(starts, [](const ProgramStart& start) { return std::optional<double>(start.main); }));
+    std::map<std::string, bool> names;
+    for (const ProgramStart& start : starts) {
+        for (const auto& [name, begin] : start.stepBegins) {
+            names[name] = true;
+        }
+    }
+    std::vector<std::pair<double, std::string>> ordered;
+    for (const auto& [name, unused] : names) {
+        ordered.emplace_back(*medianOf(starts, [&name](const ProgramStart& start) {
+            const auto found = start.stepBegins.find(name);
+            return found != start.stepBegins.end() ? std::optional<double>(found->second) : std::nullopt;
+        }), name);
+    }
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [begin, name] : ordered) {
+        const auto duration = medianOf(starts, [&name](const ProgramStart& start) {
+            const auto found = start.stepDurations.find(name);
+            return found != start.stepDurations.end() ? std::optional<double>(found->second) : std::nullopt;
+        });
+        std::printf("  %-16s begins at %6.1f ms, takes %5.1f ms%s\n", name.c_str(), begin, duration.value_or(0),
+                    begin > percentile(panel, 0.5) ? " (after the panel)" : "");
+    }
+}
+
+std::vector<ProgramStart> programStarts(int count, XvfbServer& server, const std::string& sessionBus,
+                                        const std::function<void()>& prepare)
+{
+    std::vector<ProgramStart> starts;
+    for (int run = 0; run < count; ++run) {
+        if (auto start = startProgram(server, sessionBus, prepare)) {
+            starts.push_back(std::move(*start));
+        } else {
+            std::fprintf(stderr, "start %d: the panel's window was not mapped\n", run);
+        }
+    }
+    return starts;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int execs = 9;
     int starts = 15;
     int answers = 15;
     int idleSeconds = 20;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--starts") == 0) {
+        if (std::strcmp(argv[i], "--execs") == 0) {
+            execs = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--starts") == 0) {
             starts = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--answers") == 0) {
             answers = std::atoi(argv[i + 1]);
@@ -146,8 +448,38 @@ int main(int argc, char** argv)
         }
     }
 
+    // The program gets the session bus the timings were started in; the application started in
+    // process gets none.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string sessionBus = bus != nullptr ? bus : "";
     PrivateXApplication session(argc, argv);
     QTemporaryDir folder;
+    const std::filesystem::path history = fullHistory(folder);
+
+    if (execs > 0) {
+        const std::vector<ProgramStart> firstRuns = programStarts(execs, session.server(), sessionBus, {});
+        if (!sessionBus.empty()) {
+            const ScopedEnvironment onTheBus({{"DBUS_SESSION_BUS_ADDRESS", sessionBus}});
+            LibsecretKeychain(AppRuntime::keychainService).saveCredential("sk-or-bench", "openRouter");
+        }
+        const std::vector<ProgramStart> configuredRuns =
+            programStarts(execs, session.server(), sessionBus, [&history] {
+                JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
+                AppPreferencesStore preferences(defaults);
+                preferences.hasCompletedOnboarding.set(true);
+                defaults.flush();
+                const std::filesystem::path folder = OrvaneHistoryLocation::defaultDirectory();
+                std::filesystem::create_directories(folder.parent_path());
+                std::filesystem::copy(history, folder, std::filesystem::copy_options::recursive);
+            });
+        std::printf("the program %s the session's keyring\n", sessionBus.empty() ? "without" : "with");
+        reportProgramStarts("first run (setup window)", firstRuns);
+        reportProgramStarts("configured home (API key, 500 history items)", configuredRuns);
+        std::fflush(stdout);
+    }
+    if (starts <= 0 && answers <= 0) {
+        return 0;
+    }
 
     // The first start of the process, not counted among the starts below (it loads fonts, icons
     // and X resources once), then left alone.
@@ -162,7 +494,7 @@ int main(int argc, char** argv)
         idle = measureIdleWakeups(std::chrono::seconds(idleSeconds));
     }
     const std::vector<double> emptyStarts = startTimes(starts, {});
-    const std::vector<double> fullStarts = startTimes(starts, fullHistory(folder));
+    const std::vector<double> fullStarts = startTimes(starts, history);
 
     OrvaneAppHarness app(withKey());
     QElapsedTimer clock;

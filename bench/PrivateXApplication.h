@@ -23,6 +23,7 @@ public:
     }
 
     QApplication& application() { return application_; }
+    XvfbServer& server() { return server_; }
 
 private:
     static bool useDisplay(const XvfbServer& server)

@@ -43,4 +43,4 @@ done
 "$build/bench/SelectionPopoverTimings"
 "$build/bench/CarouselTimings"
 "$build/bench/HistoryListTimings"
-"$build/bench/OrvaneAppTimings"
+"$repo/tests/support/with-secret-service.sh" "$build/bench/OrvaneAppTimings"

@@ -18,6 +18,7 @@
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/QtApplicationActivation.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPanelFirstFrame.h"
 #include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
@@ -100,6 +101,7 @@ struct LinuxRuntimeAdapters {
     QtApplicationActivation activation;
     XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
     LazyUpdateDialog updateDialog;
+    QtPanelFirstFrame panelFirstFrame;
 };
 
 } // namespace
@@ -165,6 +167,7 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
                                                                 ports->compositing, runtime.foregroundSurfaces(),
                                                                 runtime.viewContext());
         },
+        .afterFirstPanelFrame = [ports](std::function<void()> work) { ports->panelFirstFrame.whenDrawn(std::move(work)); },
         .adapters = adapters,
     };
     return std::make_shared<AppRuntime>(std::move(environment));

@@ -15,6 +15,7 @@
 #include "Services/Updates/SoftwareUpdateService.h"
 #include "Services/Updates/SoftwareUpdater.h"
 #include "Support/DetachedTask.h"
+#include "Support/StartupTrace.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/CoordinatorBox.h"
@@ -75,7 +76,10 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
       geminiClient_(environment_.transport),
       tokenClient_(environment_.transport),
       modelsClient_(environment_.transport),
-      aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock),
+      // With a first frame to wait for, the keyring is read after it, or when something needs it first.
+      aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock,
+                       environment_.afterFirstPanelFrame ? AIConfigurationStore::CredentialReading::onFirstNeed
+                                                         : AIConfigurationStore::CredentialReading::atConstruction),
       launchAtLogin_(environment_.loginItems, environment_.activation),
       updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),
@@ -166,6 +170,7 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     if (doubleCopyMonitor_) {
         return;
     }
+    const StartupTrace::Step step("attach");
     coordinatorBox_ = coordinator.box();
     analyticsInvocationMetadata_.setCoordinatorBox(coordinatorBox_);
     AppState& appState = coordinator.appState();
@@ -181,8 +186,6 @@ void AppRuntime::attach(AppCoordinator& coordinator)
     appState.replaceAppearancePreferences(appearance);
 
     bindPresentationState(coordinator);
-    probeForUpdates(true);
-    refreshChatGPTModels();
 
     doubleCopyMonitor_ = std::make_unique<PasteboardDoubleCopyMonitor>(
         DoubleCopyConfiguration(preferences_.doubleCopyInterval(), doubleCopyPollingInterval),
@@ -194,7 +197,26 @@ void AppRuntime::attach(AppCoordinator& coordinator)
         false, nullptr, whileAlive(this, lifetime_.watcher(), &AppRuntime::handleDoubleCopy));
     doubleCopyMonitor_->start();
 
-    OnboardingWindowPresenting* onboarding = prepareOnboardingWindow(appState);
+    // The panel shows first; the setup window and the network follow its first frame.
+    const auto afterLaunch = [this, watcher = lifetime_.watcher()] {
+        if (watcher.isAlive()) {
+            finishLaunching();
+        }
+    };
+    if (environment_.afterFirstPanelFrame) {
+        environment_.afterFirstPanelFrame(afterLaunch);
+    } else {
+        afterLaunch();
+    }
+}
+
+void AppRuntime::finishLaunching()
+{
+    aiConfiguration_.readStoredCredentialsIfNeeded();
+    probeForUpdates(true);
+    refreshChatGPTModels();
+    AppCoordinator* shell = coordinator();
+    OnboardingWindowPresenting* onboarding = shell ? prepareOnboardingWindow(shell->appState()) : nullptr;
     if (!preferences_.hasCompletedOnboarding()) {
         if (onboarding) {
             onboarding->show(OnboardingStep::welcome);
@@ -237,8 +259,9 @@ QCoro::Task<> AppRuntime::runModelRefresh(AppRuntime* runtime, LifetimeGuard::Wa
 
 // Copy intake.
 
-bool AppRuntime::activeAIConnectionIsReady() const
+bool AppRuntime::activeAIConnectionIsReady()
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (connectionOption(preferences_) == AIConnectionOption::chatGPT) {
         return std::holds_alternative<ChatGPTConnectionState::Connected>(aiConfiguration_.openAIChatGPTConnection().value);
     }
@@ -489,6 +512,7 @@ void AppRuntime::showUnattendedHome()
 
 SettingsWindowPresenting* AppRuntime::prepareSettingsWindow(AppState& appState)
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (!settingsWindow_ && environment_.makeSettingsWindow) {
         settingsWindow_ = environment_.makeSettingsWindow(*this, appState);
     }
@@ -497,7 +521,9 @@ SettingsWindowPresenting* AppRuntime::prepareSettingsWindow(AppState& appState)
 
 OnboardingWindowPresenting* AppRuntime::prepareOnboardingWindow(AppState& appState)
 {
+    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (!onboardingWindow_ && environment_.makeOnboardingWindow) {
+        const StartupTrace::Step step("setup window");
         onboardingWindow_ = environment_.makeOnboardingWindow(*this, appState);
     }
     return onboardingWindow_.get();

@@ -85,7 +85,7 @@ public:
     void handleDoubleCopy(const DoubleCopyEvent& event);
     // Whether the chosen connection can generate now: a ChatGPT account signed in, else a key
     // saved for the chosen provider (not checked with the provider).
-    bool activeAIConnectionIsReady() const;
+    bool activeAIConnectionIsReady();
     // The same; when not ready the setup window opens at its AI step.
     bool ensureActiveAIConnectionIsReady();
     // Stops the running preparation; a preparing phase it leaves becomes idle.
@@ -122,6 +122,8 @@ private:
     OnboardingWindowPresenting* prepareOnboardingWindow(AppState& appState);
     void startContentPreparationServices();
     void migrateLegacyDefaultHotkeyIfNeeded(AppState& appState);
+    // What follows the panel's first frame: the update probe, the model list, the setup window.
+    void finishLaunching();
     void bindPresentationState(AppCoordinator& coordinator);
     void startPreparation(const DoubleCopyEvent& event);
     void beginPreparingContent(const PreparedContentContext& context);

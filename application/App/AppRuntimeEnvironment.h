@@ -76,6 +76,9 @@ struct AppRuntimeEnvironment {
     OrvaneHistoryStoring* historyStore = nullptr;
     // The wall clock of update probes and failure times.
     std::function<Date()> now = &Date::now;
+    // Runs work that the panel's first frame need not wait for, once that frame is drawn;
+    // empty: at once.
+    std::function<void(std::function<void()>)> afterFirstPanelFrame;
     // What the references above live in when the wiring made them for the runtime alone; the
     // runtime keeps it and lets it go after everything of its own.
     std::shared_ptr<const void> adapters;

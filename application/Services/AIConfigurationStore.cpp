@@ -21,6 +21,7 @@
 #include "Support/DescribedError.h"
 #include "Support/DetachedTask.h"
 #include "Support/RawValue.h"
+#include "Support/StartupTrace.h"
 #include "Support/UnicodeText.h"
 
 #include <QString>
@@ -43,7 +44,8 @@ ChatGPTConnectionState failedState(std::string message)
 } // namespace
 
 AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
-                                           ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock)
+                                           ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock,
+                                           CredentialReading reading)
     : chatGPTModels(ChatGPTModel::fallbackModels())
     , keychain_(keychain)
     , tokenClient_(tokenClient)
@@ -51,7 +53,16 @@ AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, Ch
     , browser_(browser)
     , clock_(clock)
 {
-    readStoredCredentials();
+    if (reading == CredentialReading::atConstruction) {
+        readStoredCredentials();
+    }
+}
+
+void AIConfigurationStore::readStoredCredentialsIfNeeded()
+{
+    if (!hasReadStoredCredentials_) {
+        readStoredCredentials();
+    }
 }
 
 AIConfigurationStore::~AIConfigurationStore()
@@ -63,6 +74,8 @@ AIConfigurationStore::~AIConfigurationStore()
 
 void AIConfigurationStore::readStoredCredentials()
 {
+    const StartupTrace::Step step("keyring");
+    hasReadStoredCredentials_ = true;
     std::set<AIProvider> configured;
     for (const auto provider : allCases<AIProvider>()) {
         // One unreadable item leaves the others loaded; the last failure is the one shown.

@@ -44,10 +44,19 @@ class LoopbackOAuthCallbackServer;
 // `feedback` with `isError` set, and a failed save or removal changes nothing else.
 class AIConfigurationStore : public OrvaneConfigurationProviding {
 public:
-    // Reads the stored API keys and the ChatGPT sign-in credential; never fails.
+    // When the stored API keys and the ChatGPT sign-in credential are read from the keyring.
+    enum class CredentialReading { atConstruction, onFirstNeed };
+
+    // Reads the stored API keys and the ChatGPT sign-in credential (or, with `onFirstNeed`,
+    // leaves that to readStoredCredentialsIfNeeded()); never fails.
     // The keyring, both clients, the browser and the clock must outlive the store.
     AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
-                         ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock);
+                         ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock,
+                         CredentialReading reading = CredentialReading::atConstruction);
+
+    // Reads the stored credentials unless that has been done; the owner calls it before
+    // anything looks at them.
+    void readStoredCredentialsIfNeeded();
     // Stops a sign-in and a credential refresh in progress: the listener closes and the
     // store's tasks end silently.
     ~AIConfigurationStore();
@@ -144,6 +153,7 @@ private:
     bool isCurrentAttempt(Uuid attemptID) const;
 
     void readStoredCredentials();
+    bool hasReadStoredCredentials_ = false;
 
     using CredentialRefresh = SharedResult<ChatGPTOAuthCredential>;
     static QCoro::Task<> runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,

@@ -8,6 +8,7 @@
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "Support/RawValue.h"
+#include "Support/StartupTrace.h"
 #include "Support/UnicodeText.h"
 
 #include <algorithm>
@@ -583,6 +584,7 @@ QCoro::Task<> OrvaneAppModel::runHistoryLoad(OrvaneAppModel* model, LifetimeGuar
     if (cancellation.isCancelled()) {
         co_return;
     }
+    const StartupTrace::Step step("history merge");
     model->mergeLoadedHistory(std::move(result->items));
     if (result->quarantinedItemCount > 0) {
         model->historyPersistenceNotice = quarantineNotice(result->quarantinedItemCount);

@@ -10,6 +10,7 @@
 #include "TarrowKit/App/Modules/TarrowHostConfiguration.h"
 #include "TarrowKit/App/Modules/TarrowModuleDescriptor.h"
 #include "TarrowKit/System/HotkeyController.h"
+#include "Support/StartupTrace.h"
 
 #include <QCoreApplication>
 
@@ -33,7 +34,10 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    coordinator_->start();
+    {
+        const StartupTrace::Step step("coordinator");
+        coordinator_->start();
+    }
     installMenuBarFallback();
     TarrowLaunchSmoke::handleLaunch(*coordinator_);
 }
@@ -70,6 +74,7 @@ void AppDelegate::installMenuBarFallback()
     if (!moduleHost_->showsMenuBarExtra() || statusItem_) {
         return;
     }
+    const StartupTrace::Step step("tray");
     statusItem_ = platform_.makeStatusItem();
     if (!statusItem_) {
         return;

@@ -8,6 +8,7 @@
 #include "TarrowKit/App/TarrowFilePicker.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/System/TarrowKeyboardMapping.h"
+#include "Support/StartupTrace.h"
 
 #include <QApplication>
 #include <QThread>
@@ -46,10 +47,14 @@ int run(int argc, char* argv[], const TarrowApp::MakeHost& makeHost, const Tarro
         ownApplication.emplace(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
-    std::unique_ptr<TarrowPlatform> platform = makePlatform();
+    std::unique_ptr<TarrowPlatform> platform = [&makePlatform] {
+        const StartupTrace::Step step("platform");
+        return makePlatform();
+    }();
     int status = 0;
     {
         std::unique_ptr<AppDelegate> delegate = TarrowApp::launch(*platform, makeHost, std::move(areaViews));
+        StartupTrace::mark("event loop");
         status = QApplication::exec();
     }
     // Transitions and waits still in flight were cancelled with the shell; they end on the
@@ -70,11 +75,15 @@ std::unique_ptr<AppDelegate> TarrowApp::launch(TarrowPlatform& platform, const M
                                                TarrowAreaViews areaViews)
 {
     requireMainThread();
+    const StartupTrace::Step step("shell");
     TarrowPreferenceStorage::install(platform.userDefaults());
     TarrowKeyboardMapping::install(platform.keyboardMapping());
     TarrowModuleStorage::install(platform.suiteOpener());
     platform.activationPolicy().setPolicy(TarrowActivationPolicy::Policy::accessory);
-    const TarrowHostConfiguration host = makeHost(platform);
+    const TarrowHostConfiguration host = [&] {
+        const StartupTrace::Step hostStep("runtime");
+        return makeHost(platform);
+    }();
     auto delegate = std::make_unique<AppDelegate>(host, platform, makeDefaultTarrow(platform, std::move(areaViews)));
     delegate->moduleHost().registry()->filePicker()->setPanelWindowProvider(&panelWindow);
     delegate->applicationDidFinishLaunching();

@@ -1,6 +1,7 @@
 #include "OrvaneCore/FileOrvaneHistoryStore.h"
 
 #include "OrvaneCore/HistoryDirectory.h"
+#include "Support/StartupTrace.h"
 
 FileOrvaneHistoryStore::FileOrvaneHistoryStore(std::filesystem::path directory)
     : FileOrvaneHistoryStore(std::move(directory), OrvaneHistoryRetentionPolicy{}, &Date::now)
@@ -17,7 +18,10 @@ FileOrvaneHistoryStore::~FileOrvaneHistoryStore() = default;
 
 QCoro::Task<OrvaneHistoryLoadResult> FileOrvaneHistoryStore::load()
 {
-    return worker_.run([directory = directory_] { return directory->load(); });
+    return worker_.run([directory = directory_] {
+        const StartupTrace::Step step("history read");
+        return directory->load();
+    });
 }
 
 QCoro::Task<> FileOrvaneHistoryStore::save(OrvaneHistoryItem item)

@@ -2,6 +2,7 @@
 
 #include "linux/DesktopEntryKeyFile.h"
 
+#include "Support/StartupTrace.h"
 #include "Support/UnicodeText.h"
 
 #include <QString>
@@ -213,6 +214,7 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::lookUp(const std::fun
 
 void DesktopEntryIndex::scan()
 {
+    const StartupTrace::Step step("desktop entries");
     lastScan_ = clock_->now();
     entries_.clear();
     std::set<std::string> claimed;

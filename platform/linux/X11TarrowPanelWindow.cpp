@@ -1,5 +1,7 @@
 #include "linux/X11TarrowPanelWindow.h"
 
+#include "Support/StartupTrace.h"
+
 #include <xcb/shape.h>
 
 #include <QAbstractNativeEventFilter>
@@ -96,6 +98,7 @@ public:
     {
         switch (event->type()) {
         case QEvent::Expose:
+            StartupTrace::mark("panel exposed");
             window_.refreshSurroundings();
             window_.applyInteractiveRegion();
             window_.keepOnFrame();
@@ -157,6 +160,7 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
     : panel_(new TarrowPanel(setup.dragDestination))
     , frame_(setup.frame)
 {
+    const StartupTrace::Step step("panel window");
     panel_->setAppearance(setup.appearance);
     panel_->setGeometry(setup.frame);
     if (setup.makeRootView) {
@@ -210,6 +214,7 @@ void X11TarrowPanelWindow::orderFront()
         placementCorrections_ = 0;
         noteActiveWindowChanged();
         pressedSinceFocusOut_ = false;
+        const StartupTrace::Step step("panel show");
         panel_->show();
     }
     panel_->raise();

@@ -161,11 +161,14 @@ void OrvaneAppHarness::launch(const Options& options)
 }
 
 LoopbackResponse OrvaneAppHarness::chatCompletionStream(const std::vector<std::string>& pieces,
-                                                        std::chrono::milliseconds gap)
+                                                        std::chrono::milliseconds gap, std::chrono::milliseconds delay)
 {
     LoopbackResponse response;
     response.header("Content-Type", "text/event-stream");
     response.framing = LoopbackResponse::Framing::chunked;
+    if (delay.count() > 0) {
+        response.pause(delay);
+    }
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         if (index > 0 && gap.count() > 0) {
             response.pause(gap);

@@ -62,9 +62,11 @@ public:
     OrvaneAppHarness(const OrvaneAppHarness&) = delete;
     OrvaneAppHarness& operator=(const OrvaneAppHarness&) = delete;
 
-    // A chat-completions answer streamed as one event per piece, `gap` apart, then [DONE].
+    // A chat-completions answer streamed as one event per piece, `gap` apart, then [DONE]; the
+    // first piece `delay` after the headers.
     static LoopbackResponse chatCompletionStream(const std::vector<std::string>& pieces,
-                                                 std::chrono::milliseconds gap = std::chrono::milliseconds(0));
+                                                 std::chrono::milliseconds gap = std::chrono::milliseconds(0),
+                                                 std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
     // The home's folders, valid before the start too (for `beforeLaunch`).
     const std::filesystem::path& home() const { return home_; }

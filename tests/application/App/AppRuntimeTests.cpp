@@ -287,6 +287,7 @@ public:
             .generator = &generator,
             .historyStore = &history,
             .now = [this] { return now; },
+            .afterFirstPanelFrame = afterFirstPanelFrame,
             .adapters = runtimeOwnedApplications,
         };
     }
@@ -357,6 +358,7 @@ public:
     FakeLoginItems loginItems;
     AnalyticsLog analytics;
     UpdaterLog updater;
+    std::function<void(std::function<void()>)> afterFirstPanelFrame;
     Date now{1'800'000'000};
     FakeGlobalHotkeyRegistrar registrar;
     ScriptedGenerator generator;
@@ -890,6 +892,40 @@ TEST_F(AppRuntimeTest, WindowsAndGenerationsAreRecordedWhileUsageDataIsShared)
     EXPECT_TRUE(analytics.optedOut);
     runtime->showOnboardingFromSettings();
     EXPECT_EQ(analytics.events.size(), 6u) << "nothing is recorded once usage data is off";
+}
+
+TEST_F(AppRuntimeTest, TheSetupWindowTheUpdateProbeAndTheKeyringWaitForThePanelsFirstFrame)
+{
+    keychain.saveCredential("sk-or-saved", "openRouter");
+    std::vector<std::function<void()>> putOff;
+    afterFirstPanelFrame = [&](std::function<void()> work) { putOff.push_back(std::move(work)); };
+    makeRuntime();
+    makeCoordinator();
+    runtime->attach(*coordinator);
+    runPendingEvents();
+    ASSERT_NE(runtime->doubleCopyMonitor(), nullptr) << "copies are watched from the start";
+    EXPECT_TRUE(windows.onboardingSteps.empty());
+    EXPECT_EQ(updater.backgroundChecks, 0);
+    EXPECT_TRUE(runtime->aiConfiguration().configuredTokenProviders().empty()) << "the keyring was read at once";
+    ASSERT_EQ(putOff.size(), 1u);
+
+    putOff.front()();
+    EXPECT_EQ(windows.onboardingSteps, std::vector{OnboardingStep::welcome});
+    EXPECT_EQ(updater.backgroundChecks, 1);
+    EXPECT_EQ(runtime->aiConfiguration().configuredTokenProviders(), std::set<AIProvider>{AIProvider::openRouter});
+}
+
+TEST_F(AppRuntimeTest, ACopyBeforeThePanelsFirstFrameReadsTheKeyringFirst)
+{
+    keychain.saveCredential("sk-or-saved", "openRouter");
+    afterFirstPanelFrame = [](std::function<void()>) {};
+    makeRuntime();
+    runtime->preferences().hasCompletedOnboarding.set(true);
+    makeCoordinator();
+    runtime->attach(*coordinator);
+
+    EXPECT_TRUE(runtime->activeAIConnectionIsReady()) << "the saved key was not found";
+    EXPECT_TRUE(windows.onboardingSteps.empty());
 }
 
 TEST_F(AppRuntimeTest, UpdateProbesRunAtAttachmentOnActivationAndOnExpansionAtMostEverySixHours)

@@ -1,3 +1,4 @@
+#include "linux/QtPanelFirstFrame.h"
 #include "linux/QtTarrowScreens.h"
 #include "linux/X11TarrowPanelWindowFactory.h"
 #include "linux/XcbConnection.h"
@@ -328,6 +329,45 @@ TEST_F(PanelWindowTest, InteractiveRegionShapesTheInputAndWithoutCompositorTheDr
         EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_INPUT) == regions.interactive; })) << "input shape";
         EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_BOUNDING) == drawing; })) << "bounding shape";
     }
+}
+
+// Work put off until the panel's first frame waits for the panel's window to be drawn, runs
+// once it is, and later work runs on the next turn; with no panel shown, it still runs.
+TEST(PanelFirstFrameTest, RunsWorkOnceThePanelWindowHasBeenDrawn)
+{
+    QtTarrowScreens screens;
+    X11TarrowPanelWindowFactory factory;
+    RefusingDragDestination destination;
+    const std::optional<TarrowScreen> screen = screens.mainScreen();
+    ASSERT_TRUE(screen);
+    std::unique_ptr<TarrowPanelWindow> window = factory.makeWindow(
+        {.screen = *screen, .frame = QRect(screen->frame.topLeft(), QSize(400, 200)), .dragDestination = &destination});
+
+    QtPanelFirstFrame firstFrame;
+    std::vector<std::string> ran;
+    bool exposedWhenRun = false;
+    firstFrame.whenDrawn([&] {
+        exposedWhenRun = window->windowHandle()->isExposed();
+        ran.push_back("first");
+    });
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(ran.empty()) << "ran before the panel showed";
+
+    window->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return !ran.empty(); }));
+    EXPECT_TRUE(exposedWhenRun);
+    firstFrame.whenDrawn([&] { ran.push_back("later"); });
+    EXPECT_EQ(ran.size(), 1u) << "later work runs on the next turn, not inside the call";
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+
+    window.reset();
+    QCoreApplication::processEvents();
+    QtPanelFirstFrame withoutPanel;
+    bool ranWithoutPanel = false;
+    withoutPanel.whenDrawn([&] { ranWithoutPanel = true; });
+    EXPECT_TRUE(waitUntil([&] { return ranWithoutPanel; }, 5000)) << "work waits for ever without a panel";
 }
 
 } // namespace
