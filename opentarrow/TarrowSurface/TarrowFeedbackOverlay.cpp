@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPen>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,24 @@ void TarrowFeedbackOverlay::paint(QPainter& painter, const QRectF& chromeRect, D
     painter.restore();
 }
 
+QRegion TarrowFeedbackOverlay::paintedBand(const QRectF& chromeRect, const QRect& paintArea,
+                                          double devicePixelRatio) const
+{
+    // Inside the outline the glow reaches half its stroke and its blur; the sweep and the plain
+    // outline less. A rounded corner's arc lies within 0.3 of its radius of the nearer edge.
+    const double glowReach = glowWidth / 2 + TarrowBlurModifier{glowBlur}.spread(devicePixelRatio);
+    const double depth = std::max({glowReach, sweepWidth / 2, plainOutlineWidth / 2})
+        + 0.3 * std::max(topCornerRadius, bottomCornerRadius) + 2;
+    // Where the notch's flares meet its top edge a miter may reach further down.
+    const double topDepth = depth + (form == TarrowChromeForm::notch ? miterLimit * glowWidth / 2 : 0);
+    const QRect untouched = chromeRect.adjusted(depth, topDepth, -depth, -depth).toAlignedRect();
+    QRegion band(paintArea);
+    if (untouched.isValid()) {
+        band -= QRegion(untouched.adjusted(1, 1, -1, -1));
+    }
+    return band;
+}
+
 void TarrowFeedbackOverlay::paintPlainOutline(QPainter& painter, const QPainterPath& outline, double strength) const
 {
     painter.setOpacity(plainOutlineOpacity * strength);
@@ -102,7 +121,10 @@ void TarrowFeedbackOverlay::paintShimmer(QPainter& painter, const QRectF& chrome
     const QImage& glowLayer =
         glow({form, topCornerRadius, bottomCornerRadius, chromeRect.size(), event->tint, ratio}, offset);
     painter.setOpacity(glowOpacity * strength);
-    painter.drawImage(chromeRect.topLeft() + offset, glowLayer);
+    // A glow made for a chrome a few points off in size is stretched to fit, as the chrome
+    // follows its growing content: the difference does not show, making it anew every frame does.
+    const QRectF layerRect(chromeRect.topLeft() + offset, chromeRect.size() - 2 * QSizeF(offset.x(), offset.y()));
+    painter.drawImage(layerRect, glowLayer);
 
     // The band runs horizontally at mid-height, from (1.5p - 0.5) to 1.5p of the outline's width,
     // so its white centre enters at -0.25 of the width and leaves at 1.25; clear beyond its ends.
@@ -124,7 +146,15 @@ void TarrowFeedbackOverlay::paintShimmer(QPainter& painter, const QRectF& chrome
 
 const QImage& TarrowFeedbackOverlay::glow(const GlowKey& key, QPointF& offset) const
 {
-    if (glowKey != key) {
+    constexpr double sizeTolerance = 6;
+    const auto fits = [&key](const GlowKey& made) {
+        return made.form == key.form && made.topCornerRadius == key.topCornerRadius
+            && made.bottomCornerRadius == key.bottomCornerRadius && made.tint == key.tint
+            && made.devicePixelRatio == key.devicePixelRatio
+            && std::abs(made.size.width() - key.size.width()) <= sizeTolerance
+            && std::abs(made.size.height() - key.size.height()) <= sizeTolerance;
+    };
+    if (!glowKey || !fits(*glowKey)) {
         // Room for the half of the stroke outside the outline, then for the blur.
         const double margin = glowWidth / 2;
         const QSizeF layerSize = key.size + QSizeF(2 * margin, 2 * margin);

@@ -39,6 +39,10 @@ public:
     // Paints the play as it is at `now` over the chrome laid out in `chromeRect`. The strokes are
     // centred on the outline, so they reach a few points past the rect.
     void paint(QPainter& painter, const QRectF& chromeRect, Date now) const;
+    // Where the play can change anything inside `paintArea` (the chrome's rect with room around
+    // it): a band along the outline, so that a frame of the play repaints only that band and
+    // not everything the chrome shows.
+    QRegion paintedBand(const QRectF& chromeRect, const QRect& paintArea, double devicePixelRatio) const;
 
 private:
     // The blurred glow for one outline and tint; kept between frames, as only its opacity changes.

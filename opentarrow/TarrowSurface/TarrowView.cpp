@@ -510,7 +510,8 @@ void TarrowView::updateFeedbackFrames()
     feedbackFrames_ = tarrow_.frameClock().requestFrames([this](Clock::Instant) {
         overlay_.topCornerRadius = topCornerRadius_.presentedValue();
         overlay_.bottomCornerRadius = bottomCornerRadius_.presentedValue();
-        feedbackLayer_->update(chromePaintArea(chromeFrame_.presentedValue()));
+        const QRectF frame = chromeFrame_.presentedValue();
+        feedbackLayer_->update(overlay_.paintedBand(frame, chromePaintArea(frame), devicePixelRatioF()));
         return overlay_.event && overlay_.isVisible(tarrow_.currentDate());
     });
 }

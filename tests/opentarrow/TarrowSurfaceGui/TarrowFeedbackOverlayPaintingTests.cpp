@@ -199,3 +199,37 @@ TEST_F(TarrowFeedbackOverlayPainting, PaintsLikeAFreshOverlayAfterTheTintSizeOrF
     }
     EXPECT_EQ(reused, expected);
 }
+
+// A frame of the play repaints only the band along the outline: nothing it paints lies outside.
+TEST_F(TarrowFeedbackOverlayPainting, PaintsNothingOutsideTheBandAFrameRepaints)
+{
+    const QRectF large(40, 10, 320, 220);
+    const QRect paintArea(0, 0, 400, 260);
+    for (const TarrowChromeForm form : {TarrowChromeForm::notch, TarrowChromeForm::floating}) {
+        for (const bool reduceMotion : {false, true}) {
+            overlay.form = form;
+            overlay.topCornerRadius = form == TarrowChromeForm::notch ? 10 : 24;
+            overlay.bottomCornerRadius = 24;
+            overlay.reduceMotion = reduceMotion;
+            overlay.event->respectsReduceMotion = true;
+            const QRegion band = overlay.paintedBand(large, paintArea, 1.0);
+            EXPECT_FALSE(band.contains(large.center().toPoint())) << "the middle of the chrome is left alone";
+            for (const double progress : {0.2, 0.5, 0.8}) {
+                QImage image(paintArea.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                {
+                    QPainter painter(&image);
+                    overlay.paint(painter, large, Date{startSeconds + progress * overlay.event->duration});
+                }
+                int outside = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        outside += qAlpha(image.pixel(x, y)) > 0 && !band.contains(QPoint(x, y));
+                    }
+                }
+                EXPECT_EQ(outside, 0) << "form " << int(form) << ", reduced motion " << reduceMotion << ", progress "
+                                      << progress;
+            }
+        }
+    }
+}

@@ -6,9 +6,12 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -213,6 +216,33 @@ std::map<std::string, TarrowSymbolImage::Drawing, std::less<>>& drawings()
     return registered;
 }
 
+// Changes whenever a drawing is registered, so that paths built before are built again.
+std::atomic<unsigned> registrationCount{0};
+
+// A symbol on its 24-point grid. Building one unites and subtracts paths, and views repainted
+// every frame (a spinner beside a tab) ask for the same few again and again.
+QPainterPath gridPath(std::string_view name, double weight)
+{
+    struct Cache {
+        unsigned registrations = 0;
+        std::map<std::pair<std::string, double>, QPainterPath, std::less<>> paths;
+    };
+    thread_local Cache cache;
+    constexpr std::size_t largestCache = 256;
+    const unsigned registrations = registrationCount.load();
+    if (cache.registrations != registrations || cache.paths.size() >= largestCache) {
+        cache.paths.clear();
+        cache.registrations = registrations;
+    }
+    auto key = std::make_pair(std::string(name), weight);
+    if (const auto cached = cache.paths.find(key); cached != cache.paths.end()) {
+        return cached->second;
+    }
+    const auto found = drawings().find(name);
+    QPainterPath grid = found != drawings().end() ? found->second(weight) : likeGlyph(name, weight);
+    return cache.paths.emplace(std::move(key), std::move(grid)).first->second;
+}
+
 } // namespace
 
 namespace TarrowSymbolImage {
@@ -220,6 +250,7 @@ namespace TarrowSymbolImage {
 void registerSymbol(const std::string& name, Drawing drawing)
 {
     drawings()[name] = std::move(drawing);
+    ++registrationCount;
 }
 
 bool hasSymbol(std::string_view name)
@@ -229,8 +260,7 @@ bool hasSymbol(std::string_view name)
 
 QPainterPath path(std::string_view name, const QRectF& box, double weight)
 {
-    const auto found = drawings().find(name);
-    QPainterPath grid = found != drawings().end() ? found->second(weight) : likeGlyph(name, weight);
+    const QPainterPath grid = gridPath(name, weight);
     const double scale = std::min(box.width(), box.height()) / 24.0;
     QTransform transform;
     transform.translate(box.center().x() - 12 * scale, box.center().y() - 12 * scale);
