@@ -4,6 +4,7 @@
 // nothing behind them that the settled pill does not show.
 #include "OrvaneCompactPill.h"
 #include "PanelDemo.h"
+#include "VisibleView.h"
 
 #include "DesignSystem/Loading/ThinkingIndicator.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
@@ -23,17 +24,6 @@
 #include <vector>
 
 namespace {
-
-template <typename View>
-View* shownView()
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* view = dynamic_cast<View*>(widget); view && view->isVisible()) {
-            return view;
-        }
-    }
-    return nullptr;
-}
 
 QRect onScreen(const QWidget& view)
 {
@@ -126,8 +116,8 @@ TEST(CompactPillOnX, TheGlyphAndTheIndicatorShowEveryRowTheyDraw)
     OrvaneCompactPill pill;
     PanelDemo demo(pill.options());
     demo.show(TarrowState::compact);
-    auto* glyph = shownView<CompactOrvaneGlyph>();
-    auto* indicator = shownView<ThinkingIndicator>();
+    auto* glyph = visibleView<CompactOrvaneGlyph>();
+    auto* indicator = visibleView<ThinkingIndicator>();
     ASSERT_NE(glyph, nullptr);
     ASSERT_NE(indicator, nullptr);
 
@@ -151,8 +141,8 @@ TEST(CompactPillOnX, ACollapsePaintsNothingBehindTheGlyphOrTheIndicator)
     options.expanded = [](TarrowFrameClock&) { return std::make_unique<EmptyExpandedArea>(); };
     PanelDemo demo(options);
     demo.show(TarrowState::compact);
-    auto* glyph = shownView<CompactOrvaneGlyph>();
-    auto* indicator = shownView<ThinkingIndicator>();
+    auto* glyph = visibleView<CompactOrvaneGlyph>();
+    auto* indicator = visibleView<ThinkingIndicator>();
     ASSERT_NE(glyph, nullptr);
     ASSERT_NE(indicator, nullptr);
     const QRect views[] = {onScreen(*glyph), onScreen(*indicator)};

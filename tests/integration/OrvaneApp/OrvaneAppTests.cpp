@@ -4,6 +4,7 @@
 // setup windows in build/…/screenshots.
 #include "OrvaneAppHarness.h"
 #include "RootScreenshot.h"
+#include "VisibleView.h"
 #include "WaitUntil.h"
 #include "Xdotool.h"
 
@@ -107,17 +108,6 @@ QWidget* visibleWindowTitled(const QString& title)
 bool isResult(const OrvaneTriggerPhase& phase)
 {
     return std::holds_alternative<OrvaneTriggerPhase::Result>(phase.value);
-}
-
-template <typename View>
-View* visibleView()
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* view = dynamic_cast<View*>(widget); view && view->isVisible()) {
-            return view;
-        }
-    }
-    return nullptr;
 }
 
 // Moves the pointer onto the compact panel's status, as a person reaching for the panel does.

@@ -7,6 +7,7 @@
 // attached accessory a later configuration brings. Screenshots of
 // the panel and the menu go to the screenshots folder.
 #include "DirectAreaViews.h"
+#include "VisibleView.h"
 
 #include "TarrowApp/AppDelegate.h"
 #include "TarrowApp/TarrowApp.h"
@@ -287,15 +288,7 @@ protected:
     TarrowState state() { return delegate->coordinator().tarrowState(); }
     AppState& appState() { return delegate->coordinator().appState(); }
 
-    static TarrowTopBar* topBar()
-    {
-        for (QWidget* widget : QApplication::allWidgets()) {
-            if (auto* bar = dynamic_cast<TarrowTopBar*>(widget); bar && bar->isVisible()) {
-                return bar;
-            }
-        }
-        return nullptr;
-    }
+    static TarrowTopBar* topBar() { return visibleView<TarrowTopBar>(); }
 
     static void pointAt(QWidget* widget)
     {
