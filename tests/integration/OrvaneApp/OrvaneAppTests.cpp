@@ -159,6 +159,16 @@ protected:
                 }};
     }
 
+    // As `withKey`, with results staying open until the person closes them.
+    static OrvaneAppHarness::Options withKeyKeepingResultsOpen()
+    {
+        OrvaneAppHarness::Options options = withKey();
+        options.preferences = [](AppPreferencesStore& preferences) {
+            preferences.automaticallyClosesUnattendedResults.set(false);
+        };
+        return options;
+    }
+
     // Copies twice, 150 ms apart, with Control held, as a person pressing Ctrl+C twice does.
     // Each `offered` is TARGET=PATH of a file holding the exact bytes.
     void copyTwiceWithControl(const QStringList& offered)
@@ -261,11 +271,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClose
 
 TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
 {
-    OrvaneAppHarness::Options options = withKey();
-    options.preferences = [](AppPreferencesStore& preferences) {
-        preferences.automaticallyClosesUnattendedResults.set(false);
-    };
-    OrvaneAppHarness app(options);
+    OrvaneAppHarness app(withKeyKeepingResultsOpen());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"The first ", "summary."}));
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"The second ", "summary."}, std::chrono::milliseconds(100)));
 
@@ -287,11 +293,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
 
 TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)
 {
-    OrvaneAppHarness::Options options = withKey();
-    options.preferences = [](AppPreferencesStore& preferences) {
-        preferences.automaticallyClosesUnattendedResults.set(false);
-    };
-    OrvaneAppHarness app(options);
+    OrvaneAppHarness app(withKeyKeepingResultsOpen());
     std::vector<std::string> pieces;
     for (int paragraph = 0; paragraph < 30; ++paragraph) {
         pieces.push_back("Paragraph " + std::to_string(paragraph) + " of a long answer that streamed unseen.\n\n");
@@ -316,9 +318,9 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
     ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneOutputView>() != nullptr; }));
     OrvaneOutputView& output = *visibleView<OrvaneOutputView>();
-    pause(500);
     QScrollBar* scrollBar = output.scrollView()->verticalScrollBar();
-    ASSERT_GT(scrollBar->maximum(), 0) << "the answer is longer than the view";
+    ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0; })) << "the answer is longer than the view";
+    pause(300);
     EXPECT_EQ(scrollBar->value(), 0) << "a result first seen finished starts at its top";
     saveScreenshot("app-result-opened-after-finish");
     EXPECT_EQ(focusedWindow(), editor.winId()) << "opening took the focus";
