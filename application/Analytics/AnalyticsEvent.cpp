@@ -159,6 +159,13 @@ AnalyticsEvent AnalyticsEvent::generationFailed(const OrvaneRequest& request, Da
 
 AnalyticsEvent AnalyticsEvent::settingsOpened() { return {"settings_opened", {}}; }
 
+AnalyticsEvent AnalyticsEvent::pluginInvoked(OrvanePluginID plugin, OrvanePluginInvocationSource source)
+{
+    return {"plugin_invoked",
+            {{"plugin", string(std::string(rawValue(plugin)))},
+             {"invocation_source", string(std::string(rawValue(source)))}}};
+}
+
 AnalyticsEvent AnalyticsEvent::onboardingRestarted() { return {"onboarding_restarted", {}}; }
 
 AnalyticsEvent AnalyticsEvent::onboardingCompleted(const std::string& providerIdentifier,

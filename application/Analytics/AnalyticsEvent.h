@@ -4,6 +4,8 @@
 #include "Support/Date.h"
 
 #include "OrvaneCore/OrvaneAction.h"
+#include "Plugins/Core/OrvanePluginID.h"
+#include "Plugins/Core/OrvanePluginInvocationSource.h"
 
 #include <cstdint>
 #include <map>
@@ -47,6 +49,7 @@ struct AnalyticsEvent {
     static AnalyticsEvent generationFailed(const OrvaneRequest& request, Date failedAt);
 
     static AnalyticsEvent settingsOpened();
+    static AnalyticsEvent pluginInvoked(OrvanePluginID plugin, OrvanePluginInvocationSource source);
     static AnalyticsEvent onboardingRestarted();
     static AnalyticsEvent onboardingCompleted(const std::string& providerIdentifier,
                                               const std::optional<std::string>& authMethodIdentifier,

@@ -130,6 +130,9 @@ void OrvaneAppHarness::launch(const Options& options)
         if (options.preferences) {
             options.preferences(preferences);
         }
+        if (options.defaults) {
+            options.defaults(defaults);
+        }
         defaults.flush();
     }
     if (options.beforeLaunch) {

@@ -25,6 +25,7 @@ class AppState;
 class KeychainCredentialStore;
 class LinuxTarrowPlatform;
 class QtNetworkHTTPTransport;
+class UserDefaults;
 
 // The whole application in this process, started as `orvane` starts it (the Linux bundle, the
 // one wiring function, the shell's launch) but in a home of its own and talking to a loopback
@@ -46,6 +47,8 @@ public:
         bool completedOnboarding = true;
         // Changes the stored preferences before the application reads them.
         std::function<void(AppPreferencesStore&)> preferences;
+        // Writes further defaults (plug-in folders, pages and switches) before the start.
+        std::function<void(UserDefaults&)> defaults;
         // Runs in the prepared home before the start (for example, fills the history folder).
         std::function<void(OrvaneAppHarness&)> beforeLaunch;
         // The update feed and its base64 Ed25519 key; empty: the build's.

@@ -6,6 +6,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OutputCopyButton.h"
 
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr int controlSide = OutputCopyButton::side;
-
-std::string_view symbolFor(OrvaneAction action)
-{
-    return action == OrvaneAction::summarize ? "text.alignleft" : "character.bubble";
-}
 
 } // namespace
 
@@ -146,7 +142,7 @@ void HistoryCopyControl::rebuildMenu()
     const QColor iconColor = palette().color(QPalette::WindowText);
     for (const OrvaneOutput& output : outputs_) {
         const OrvaneAction action = output.action();
-        QAction* entry = menu_->addAction(QIcon(TarrowSymbolImage::image(symbolFor(action), 16, iconColor, 2,
+        QAction* entry = menu_->addAction(QIcon(TarrowSymbolImage::image(OrvaneActionGlyphs::symbolName(action), 16, iconColor, 2,
                                                                          devicePixelRatioF())),
                                           QStringLiteral("Copy ") + OrvaneOutputTitle::actionTitle(action));
         QObject::connect(entry, &QAction::triggered, this, [this, output] { copy(output); });

@@ -1,12 +1,13 @@
 #include "Views/Components/OrvaneActionTabs.h"
 
-#include "Domain/OrvaneOutputTitle.h"
 #include "DesignSystem/Loading/OrvaneSpinner.h"
+#include "Domain/OrvaneOutputTitle.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneAccessibleView.h"
+#include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneActionTabStatus.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
@@ -23,11 +24,6 @@ constexpr int tabHeight = 24;
 constexpr int stripPadding = 2;
 constexpr int statusInset = 7;
 constexpr int statusSide = 9;
-
-std::string_view symbolFor(OrvaneAction action)
-{
-    return action == OrvaneAction::summarize ? "text.alignleft" : "character.bubble";
-}
 
 std::optional<TarrowAnimation> easeOut()
 {
@@ -109,7 +105,7 @@ protected:
         constexpr double gap = 5;
         const double left = (width() - (iconSide + gap + titleWidth)) / 2;
         const double middle = height() / 2.0;
-        TarrowSymbolImage::paint(painter, symbolFor(action_), QRectF(left, middle - iconSide / 2, iconSide, iconSide),
+        TarrowSymbolImage::paint(painter, OrvaneActionGlyphs::symbolName(action_), QRectF(left, middle - iconSide / 2, iconSide, iconSide),
                                  foreground, TarrowSymbolImage::weightFor(QFont::DemiBold));
         painter.setFont(font);
         painter.setPen(foreground);

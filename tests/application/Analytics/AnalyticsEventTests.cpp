@@ -145,6 +145,8 @@ TEST(AnalyticsEvent, TheOtherEventsHaveFixedNamesAndProperties)
 {
     EXPECT_EQ(AnalyticsEvent::settingsOpened(), (AnalyticsEvent{"settings_opened", {}}));
     EXPECT_EQ(AnalyticsEvent::onboardingRestarted(), (AnalyticsEvent{"onboarding_restarted", {}}));
+    EXPECT_EQ(AnalyticsEvent::pluginInvoked(OrvanePluginID::obsidian, OrvanePluginInvocationSource::automatic),
+              (AnalyticsEvent{"plugin_invoked", {{"plugin", text("obsidian")}, {"invocation_source", text("automatic")}}}));
     EXPECT_EQ(AnalyticsEvent::onboardingCompleted("openRouter", "apiKey", OrvaneAction::translate),
               (AnalyticsEvent{"onboarding_completed",
                               {{"ai_provider", text("openrouter")},

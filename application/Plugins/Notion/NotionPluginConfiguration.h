@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Plugins/Core/OrvanePluginState.h"
+#include "Support/Published.h"
+#include "Support/Subscription.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KeychainCredentialStore;
+class UserDefaults;
+
+// Where Notion pages go and with which key: the parent page and the automatic-save switch
+// in the user defaults, the integration key in the keyring (read afresh for each save, never
+// kept in memory). Main thread only; keyring and defaults calls are synchronous.
+class NotionPluginConfiguration {
+public:
+    static constexpr std::string_view parentPageIDKey = "orvane.plugins.notion.parentPageID";
+    static constexpr std::string_view automaticallySavesResultsKey = "orvane.plugins.notion.automaticallySavesResults";
+    static constexpr std::string_view apiKeyAccount = "plugins.notion.apiKey";
+
+    // Reads the keyring once (an unlock prompt waits); a failure becomes the issue.
+    NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults);
+    NotionPluginConfiguration(const NotionPluginConfiguration&) = delete;
+    NotionPluginConfiguration& operator=(const NotionPluginConfiguration&) = delete;
+
+    // The canonical parent page ID, or empty.
+    Published<std::string> parentPageID;
+    Published<bool> hasAPIKey{false};
+    // The text of the last failure to read the keyring.
+    Published<std::optional<std::string>> configurationIssue;
+    Published<bool> automaticallySavesResults{false};
+
+    OrvanePluginState state() const;
+
+    // Stores the page (any reference that holds a page ID) and, when one was typed, the key.
+    // Throws NotionPageIDError, NotionPluginConfigurationError or the keyring's error, and
+    // then nothing has changed.
+    void save(std::string_view apiKeyDraft, std::string_view parentPageReference);
+    // Forgets the key, the page and the switch. Throws the keyring's error, and then nothing
+    // has changed.
+    void disconnect();
+    // Sets and stores the switch as it is; the plug-in decides whether it may go on.
+    void storeAutomaticallySavesResults(bool enabled);
+    // The stored key for one save. Throws NotionPluginConfigurationError when it is gone
+    // (the key flag drops), or the keyring's error (which becomes the issue).
+    std::string apiKey();
+
+    // Runs just before any of the four published fields changes.
+    [[nodiscard]] Subscription observeWillChange(std::function<void()> observer);
+
+private:
+    KeychainCredentialStore& keychain_;
+    UserDefaults& defaults_;
+    Published<std::monostate> willChange_;
+    std::vector<Subscription> willChangeForwarding_;
+};
