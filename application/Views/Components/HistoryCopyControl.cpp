@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int side = OutputCopyButton::side;
+constexpr int controlSide = OutputCopyButton::side;
 
 std::string_view symbolFor(OrvaneAction action)
 {
@@ -86,7 +86,7 @@ void HistoryCopyControl::copy(const OrvaneOutput& output)
 
 QSize HistoryCopyControl::sizeHint() const
 {
-    return outputs_.empty() ? QSize(0, 0) : QSize(side, side);
+    return outputs_.empty() ? QSize(0, 0) : QSize(controlSide, controlSide);
 }
 
 void HistoryCopyControl::render()
@@ -119,7 +119,7 @@ void HistoryCopyControl::render()
         menuOutputs_.clear();
     }
     const bool menuForm = menu_ != nullptr;
-    setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(side, side));
+    setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(controlSide, controlSide));
     setAttribute(Qt::WA_TransparentForMouseEvents, menuForm && !shownWithoutFocus_);
     setToolTip(menuForm ? helpText() : QString());
     update();
@@ -177,7 +177,7 @@ void HistoryCopyControl::paintEvent(QPaintEvent*)
     if (hovered_) {
         painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
     }
-    const QRectF box(QPointF(side / 2.0 - 7, side / 2.0 - 7), QSizeF(14, 14));
+    const QRectF box(QPointF(controlSide / 2.0 - 7, controlSide / 2.0 - 7), QSizeF(14, 14));
     symbol_.paint(painter, box, copiedAction() ? theme.accent : theme.secondaryLabel,
                   TarrowSymbolImage::weightFor(QFont::DemiBold));
 }

@@ -33,7 +33,7 @@ constexpr int controlSpacing = 4;
 constexpr int rowTrailingPadding = 8;
 // The open button ends before the copy control and the delete button, shown or not.
 constexpr int trailingControlsWidth = controlSpacing + controlSide + controlSpacing + controlSide + rowTrailingPadding;
-constexpr double cornerRadius = 10;
+constexpr double rowCornerRadius = 10;
 
 TarrowAnimation easeOut(double seconds)
 {
@@ -228,7 +228,7 @@ protected:
         if (const double ring = row_.focusRing_.presentedValue(); ring > 0) {
             painter.setPen(QPen(withOpacity(theme.accent, ring), 1.5));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius));
+            painter.drawPath(tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), rowCornerRadius));
         }
     }
 
@@ -449,7 +449,7 @@ void OrvaneHistoryRow::paintEvent(QPaintEvent*)
     if (const double fill = hoverFill_.presentedValue(); fill > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(theme.subtleFill, fill));
-        painter.drawPath(tarrowRoundedRect(QRectF(0, 0, width(), height() - 1), cornerRadius));
+        painter.drawPath(tarrowRoundedRect(QRectF(0, 0, width(), height() - 1), rowCornerRadius));
     }
     painter.setOpacity(0.45);
     painter.fillRect(QRectF(textLeading, height() - 1, std::max(0, width() - textLeading), 1), theme.subtleStroke);
