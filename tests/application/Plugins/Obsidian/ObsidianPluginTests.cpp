@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -320,4 +321,24 @@ TEST(ObsidianPlugin, AFailedSaveReportsWhyAndLeavesThePluginConfigured)
         }
         EXPECT_EQ(plugin->state(), OrvanePluginState{OrvanePluginState::Configured{"vault"}});
     }
+}
+
+TEST(ObsidianPlugin, AFolderClosedToWritingIsRefusedBeforeTheWrite)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root; the refusal is covered through the access check";
+    }
+    const TemporaryFolder parent;
+    const auto vault = parent / "vault";
+    std::filesystem::create_directory(vault);
+    InMemoryUserDefaults defaults;
+    auto plugin = makePlugin(defaults);
+    plugin->configuration().setFolder(vault.string());
+    std::filesystem::permissions(vault, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    const auto error = errorOf<ObsidianPluginError>(plugin->perform(testExecution(), CancellationToken()));
+
+    std::filesystem::permissions(vault, std::filesystem::perms::owner_all);
+    EXPECT_EQ(error.kind(), Kind::accessDenied);
+    EXPECT_TRUE(entriesOf(vault).empty());
 }
