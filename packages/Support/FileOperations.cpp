@@ -173,6 +173,27 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     syncDirectory(file.parent_path());
 }
 
+mode_t maskedByUmask(mode_t mode)
+{
+    // Linux reports the umask in /proc/self/status; setting and restoring it instead would
+    // leave other threads a moment with the wrong one.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) {
+            return mode & ~static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode & ~mask;
+}
+
 void removeFile(const std::filesystem::path& file)
 {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) {

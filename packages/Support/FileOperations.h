@@ -26,6 +26,10 @@ std::string readFile(const std::filesystem::path& file);
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,
                          std::optional<Date> modificationDate = std::nullopt);
 
+// `mode` as the process's umask leaves it for a new file, read without changing the umask
+// (safe while other threads create files).
+mode_t maskedByUmask(mode_t mode);
+
 // For the name of a temporary file that writeFileAtomically leaves behind when it is
 // interrupted, the name of the file it was to replace; nothing for any other name.
 std::optional<std::string> atomicWriteTargetName(std::string_view name);

@@ -194,6 +194,26 @@ std::string graphemePrefix(std::string_view text, std::size_t count)
     return string.left(end).toStdString();
 }
 
+std::string graphemePrefixWithinBytes(std::string_view text, std::size_t maximumBytes)
+{
+    if (text.size() <= maximumBytes) {
+        return std::string(text);
+    }
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+    std::string prefix;
+    qsizetype start = 0;
+    for (qsizetype boundary = finder.toNextBoundary(); boundary != -1; boundary = finder.toNextBoundary()) {
+        const QByteArray character = QStringView(string).sliced(start, boundary - start).toUtf8();
+        if (prefix.size() + static_cast<std::size_t>(character.size()) > maximumBytes) {
+            break;
+        }
+        prefix.append(character.constData(), static_cast<std::size_t>(character.size()));
+        start = boundary;
+    }
+    return prefix;
+}
+
 namespace {
 
 QString searchFolded(std::string_view text)

@@ -20,6 +20,9 @@ std::string replacingInvalidUtf8(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters of `text`; the whole text when it has no more.
 std::string graphemePrefix(std::string_view text, std::size_t count);
+// The longest run of whole user-perceived characters from the start of `text` that takes at
+// most `maximumBytes` bytes of UTF-8; empty when the first character alone is longer.
+std::string graphemePrefixWithinBytes(std::string_view text, std::size_t maximumBytes);
 
 // Whether `text` contains `part` the way a search field matches: case-insensitive and
 // diacritic-insensitive (both sides decomposed (NFD), nonspacing marks dropped, case folded).

@@ -129,6 +129,28 @@ TEST(UnicodeText, GraphemePrefixNeverCutsACharacter)
     }
 }
 
+TEST(UnicodeText, GraphemePrefixWithinBytesKeepsWholeCharacters)
+{
+    struct Case {
+        std::string_view text;
+        std::size_t maximumBytes;
+        std::string_view prefix;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"\u6771\u4eac", 5, "\u6771"},                  // 3 bytes each
+        {"e\u0301e\u0301", 4, "e\u0301"},               // a mark stays with its letter
+        {"e\u0301\u0302x", 3, ""},                      // the first character alone is too long
+        {"\U0001F469\u200D\U0001F4BBz", 11, "\U0001F469\u200D\U0001F4BB"}, // one emoji of 11 bytes
+        {"", 0, ""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        EXPECT_EQ(graphemePrefixWithinBytes(testCase.text, testCase.maximumBytes), testCase.prefix);
+    }
+}
+
 TEST(UnicodeText, LocalizedStandardContainsIgnoresCaseAndDiacritics)
 {
     struct Case {
