@@ -80,6 +80,10 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
       aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock,
                        environment_.afterFirstPanelFrame ? AIConfigurationStore::CredentialReading::onFirstNeed
                                                          : AIConfigurationStore::CredentialReading::atConstruction),
+      plugins_(environment_.keychain, environment_.defaults, environment_.transport,
+               [this](OrvanePluginID plugin, OrvanePluginInvocationSource source) {
+                   analytics_->track(AnalyticsEvent::pluginInvoked(plugin, source));
+               }),
       launchAtLogin_(environment_.loginItems, environment_.activation),
       updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),
@@ -120,7 +124,11 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
                 analytics_->track(AnalyticsEvent::generationFailed(request, environment_.now()));
             }
         },
-        nullptr);
+        [this, watcher = lifetime_.watcher()](const OrvaneHistoryItem& item, const OrvaneOutput& output) {
+            if (watcher.isAlive()) {
+                plugins_.automaticSaveCoordinator().enqueue(OrvanePluginExecution{item, output});
+            }
+        });
 
     analytics_->track(AnalyticsEvent::appLaunched(isFirstLaunch_, preferences_.hasCompletedOnboarding()));
 
@@ -488,6 +496,13 @@ void AppRuntime::bindPresentationState(AppCoordinator& coordinator)
                 shell->appState().setErrorMessage(*notice);
             }
         }));
+    subscriptions_.push_back(plugins_.automaticSaveFailureMessage.sink(
+        [box = coordinatorBox_](const std::optional<std::string>& message) {
+            AppCoordinator* shell = box->coordinator();
+            if (shell && message) {
+                shell->appState().setErrorMessage("Automatic save failed:\n" + *message);
+            }
+        }));
 }
 
 void AppRuntime::showUnattendedHome()
@@ -592,6 +607,10 @@ void AppRuntime::handleSettingsReset()
         appState.replaceAppearancePreferences(appearance);
     }
     preferences_.resetProductSettings();
+    plugins_.automaticSaveCoordinator().cancelPending();
+    for (OrvanePluginModule* plugin : plugins_.plugins()) {
+        plugin->setAutomaticallySavesResults(false);
+    }
     launchAtLogin_.setEnabled(false);
 }
 

@@ -19,6 +19,7 @@
 #include "Domain/PreparedContentEvent.h"
 #include "GeminiModel/HTTPGeminiInteractionsClient.h"
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
+#include "Plugins/Core/PluginRegistry.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
@@ -66,6 +67,7 @@ public:
     OrvaneAppModel& model() { return *model_; }
     AppPreferencesStore& preferences() { return preferences_; }
     AIConfigurationStore& aiConfiguration() { return aiConfiguration_; }
+    PluginRegistry& plugins() { return plugins_; }
     // The one context every panel view of the application is given.
     const OrvaneViewContext& viewContext() const { return viewContext_; }
     const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
@@ -149,6 +151,7 @@ private:
     HTTPChatGPTTokenClient tokenClient_;
     HTTPChatGPTModelsClient modelsClient_;
     AIConfigurationStore aiConfiguration_;
+    PluginRegistry plugins_;
     LaunchAtLoginController launchAtLogin_;
     std::unique_ptr<AppUpdateController> updates_;
     OrvaneRequestFactory requestFactory_;

@@ -63,7 +63,7 @@ std::string sanitizedTitle(std::string_view title)
     return cut.empty() ? std::string(emptyTitle) : cut;
 }
 
-std::string quoted(std::string_view value)
+std::string yamlQuoted(std::string_view value)
 {
     std::string escaped = "\"";
     for (const char character : value) {
@@ -107,16 +107,16 @@ std::string content(const OrvaneHistoryItem& item, const OrvaneOutput& output)
         note += value;
         note += '\n';
     };
-    field("source_application", quoted(source ? source->displayName() : "Unknown application"));
-    field("source_bundle_id", quoted(source ? source->bundleIdentifier.value_or("") : ""));
-    field("source_resolution", quoted(source ? rawValue(source->resolution) : "unknown"));
-    field("content_type", quoted(displayName(item.metadata().contentType)));
-    field("action", quoted(rawValue(output.action())));
-    field("provider", quoted(generation.providerIdentifier));
-    field("model", quoted(generation.modelIdentifier.value_or("")));
+    field("source_application", yamlQuoted(source ? source->displayName() : "Unknown application"));
+    field("source_bundle_id", yamlQuoted(source ? source->bundleIdentifier.value_or("") : ""));
+    field("source_resolution", yamlQuoted(source ? rawValue(source->resolution) : "unknown"));
+    field("content_type", yamlQuoted(displayName(item.metadata().contentType)));
+    field("action", yamlQuoted(rawValue(output.action())));
+    field("provider", yamlQuoted(generation.providerIdentifier));
+    field("model", yamlQuoted(generation.modelIdentifier.value_or("")));
     field("prompt_version", std::to_string(generation.promptVersion));
-    field("copied_at", quoted(isoTimestamp(item.createdAt())));
-    field("generated_at", quoted(isoTimestamp(output.generatedAt)));
+    field("copied_at", yamlQuoted(isoTimestamp(item.createdAt())));
+    field("generated_at", yamlQuoted(isoTimestamp(output.generatedAt)));
     note += "---\n\n";
     note += output.text;
     return note;

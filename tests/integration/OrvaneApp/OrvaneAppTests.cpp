@@ -12,6 +12,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Services/OrvaneAppModel.h"
 #include "Support/Subscription.h"
+#include "Support/UserDefaults.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 #include "DoubleCopyKit/CopyMetadata.h"
@@ -289,6 +290,47 @@ TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
     EXPECT_EQ(app.runtime().model().selectedItemID(), app.runtime().model().history()[0].id());
     EXPECT_EQ(app.runtime().model().history()[0].sourceText(), "The second sentence copied twice.");
     saveScreenshot("app-second-double-copy-result");
+}
+
+TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShown)
+{
+    QTemporaryDir vault;
+    const std::string folder = vault.path().toStdString();
+    OrvaneAppHarness::Options options = withKeyKeepingResultsOpen();
+    options.apiKeys["plugins.notion.apiKey"] = "ntn_harness";
+    options.defaults = [folder](UserDefaults& defaults) {
+        defaults.set("orvane.plugins.notion.parentPageID", UserDefaultsValue{std::string("59833787-2cf9-4fdf-8782-e53db20768a5")});
+        defaults.set("orvane.plugins.notion.automaticallySavesResults", UserDefaultsValue{true});
+        defaults.set("orvane.plugins.obsidian.folderBookmark", UserDefaultsValue{UserDefaultsValue::Data{folder}});
+        defaults.set("orvane.plugins.obsidian.folderDisplayPath", UserDefaultsValue{folder});
+        defaults.set("orvane.plugins.obsidian.automaticallySavesResults", UserDefaultsValue{true});
+    };
+    OrvaneAppHarness app(options);
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"## Kettles\n\n", "They boil water."}));
+    app.aiServer().enqueue(LoopbackResponse::json(200, R"({"object":"page","id":"a-new-page"})"));
+    const auto notes = [&] { return QDir(vault.path()).entryList({"*.md"}, QDir::Files); };
+
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("first.txt", "Kettles boil water."))});
+    ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 2 && notes().size() == 1; }));
+    const auto& page = app.aiServer().requests()[1];
+    EXPECT_EQ(page.method, "POST");
+    EXPECT_EQ(page.target, "/v1/pages");
+    EXPECT_EQ(page.header("Authorization"), std::optional<std::string>("Bearer ntn_harness"));
+    EXPECT_NE(page.body.find(R"("content":"Kettles")"), std::string::npos) << page.body;
+    EXPECT_EQ(app.requestedURLs().back(), "https://api.notion.com/v1/pages");
+    QFile note(QDir(vault.path()).filePath(notes().front()));
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(note.readAll().contains("They boil water.")) << notes().front().toStdString();
+
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"Kettles whistle."}));
+    app.aiServer().enqueue(LoopbackResponse::json(502, "<html>Bad gateway</html>"));
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("second.txt", "Kettles whistle when done."))});
+    ASSERT_TRUE(waitUntil([&] { return app.appState().errorMessage().has_value(); }));
+    EXPECT_EQ(app.appState().errorMessage(),
+              std::optional<std::string>("Automatic save failed:\nNotion: Notion request failed (HTTP 502)."));
+    EXPECT_TRUE(waitUntil([&] { return notes().size() == 2; }));
+    EXPECT_EQ(app.aiServer().requests().size(), 4U);
+    saveScreenshot("app-automatic-save-failed");
 }
 
 TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)
