@@ -1,0 +1,34 @@
+#include "Plugins/Core/PluginRegistry.h"
+#include "Plugins/Notion/NotionPlugin.h"
+#include "fake/InMemoryUserDefaults.h"
+#include "linux/LibsecretKeychain.h"
+#include "linux/QtNetworkHTTPTransport.h"
+
+#include <gtest/gtest.h>
+
+// The Notion key saved through the plug-in's configuration on the real Secret Service, found
+// by a registry made afresh (as at the next start), and deleted by a disconnect.
+TEST(NotionKeyInTheKeyring, SavedFoundAtTheNextStartAndDeletedByADisconnect)
+{
+    QtNetworkHTTPTransport transport;
+    LibsecretKeychain keychain("org.orvane.Orvane.ai");
+    InMemoryUserDefaults defaults;
+    const auto notionOf = [](PluginRegistry& registry) -> NotionPlugin& {
+        return static_cast<NotionPlugin&>(*registry.plugins().front());
+    };
+    {
+        PluginRegistry registry(keychain, defaults, transport, {});
+        EXPECT_EQ(notionOf(registry).state(), (OrvanePluginState{OrvanePluginState::NeedsSetup{}}));
+        notionOf(registry).configuration().save(" ntn_keyring_key\n", "59833787-2cf9-4fdf-8782-e53db20768a5");
+    }
+    EXPECT_EQ(keychain.credential("plugins.notion.apiKey"), "ntn_keyring_key");
+
+    PluginRegistry restarted(keychain, defaults, transport, {});
+    EXPECT_EQ(notionOf(restarted).state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
+    ASSERT_EQ(restarted.availableActions().size(), 1u);
+    EXPECT_EQ(restarted.availableActions().front().displayName, "Notion");
+
+    notionOf(restarted).configuration().disconnect();
+    EXPECT_EQ(keychain.credential("plugins.notion.apiKey"), std::nullopt);
+    EXPECT_FALSE(notionOf(restarted).hasStoredConfiguration());
+}
