@@ -38,6 +38,9 @@ QAccessible::State OrvaneAccessibleView::state() const
         state.selectable = true;
         state.selected = true;
     }
+    if (description_.isAccessibilityHidden()) {
+        state.invisible = true;
+    }
     return state;
 }
 

@@ -14,6 +14,8 @@ public:
     virtual QString accessibleName() const = 0;
     virtual QString accessibleValue() const { return {}; }
     virtual bool isAccessibleSelected() const { return false; }
+    // Decoration that the control around it already names: screen readers skip it.
+    virtual bool isAccessibilityHidden() const { return false; }
 };
 
 // The accessibility interface of a painted view: what its OrvaneAccessibleDescription says.

@@ -169,6 +169,31 @@ QPainterPath providerLogoAnthropic(double)
         .united(strokedPolyline({{7.8, 14.5}, {16.2, 14.5}}, logoLine));
 }
 
+// Notion: a square page with a capital N on it.
+QPainterPath pluginLogoNotion(double)
+{
+    QPainterPath page;
+    page.addRoundedRect(QRectF(3.5, 2.5, 17, 19), 3, 3);
+    QPainterPathStroker stroker;
+    stroker.setWidth(logoLine - 0.4);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(page).united(strokedPolyline({{8.5, 16.5}, {8.5, 7.5}, {15.5, 16.5}, {15.5, 7.5}}, logoLine));
+}
+
+// Obsidian: a cut stone, a tall crystal with one facet line down its middle.
+QPainterPath pluginLogoObsidian(double)
+{
+    QPainterPath stone;
+    stone.moveTo(12, 1.5);
+    stone.lineTo(19.5, 8);
+    stone.lineTo(16.5, 22.5);
+    stone.lineTo(7.5, 22.5);
+    stone.lineTo(4.5, 8);
+    stone.closeSubpath();
+    QPainterPath facet = strokedPolyline({{12, 1.5}, {10.5, 12}, {16.5, 22.5}}, logoLine - 0.6);
+    return stone.subtracted(facet);
+}
+
 // A globe: a circle with a meridian, an equator and two parallels.
 QPainterPath globe(double weight)
 {
@@ -228,6 +253,8 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("ProviderLogoOpenAI", providerLogoOpenAI);
         TarrowSymbolImage::registerSymbol("ProviderLogoGemini", providerLogoGemini);
         TarrowSymbolImage::registerSymbol("ProviderLogoAnthropic", providerLogoAnthropic);
+        TarrowSymbolImage::registerSymbol("PluginLogoNotion", pluginLogoNotion);
+        TarrowSymbolImage::registerSymbol("PluginLogoObsidian", pluginLogoObsidian);
         TarrowSymbolImage::registerSymbol("safari", globe);
         TarrowSymbolImage::registerSymbol("trash", trash);
         TarrowSymbolImage::registerSymbol("arrow.right", arrowRight);

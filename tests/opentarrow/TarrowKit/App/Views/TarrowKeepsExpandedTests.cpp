@@ -1,5 +1,7 @@
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 
+#include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
+
 #include "TarrowKit/App/AppServices.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "TarrowKit/App/TarrowPresentationPinning.h"
@@ -7,8 +9,13 @@
 
 #include "ManualTime.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -233,6 +240,60 @@ TEST_F(KeepsExpandedTests, AComboBoxHoldsThePanelWhileItsListIsOpen)
     comboBox->hidePopup();
     advanceInSteps(clock, 0.41);
     EXPECT_FALSE(broker->isPinned());
+}
+
+} // namespace
+
+namespace {
+
+QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// A confirmation over the panel holds it while open and answers once: yes from its confirming
+// button, no from Escape, no when the view that asked goes away.
+TEST_F(KeepsExpandedTests, AConfirmationOverThePanelHoldsItAndAnswersOnce)
+{
+    std::vector<bool> answers;
+    const TarrowConfirmationDialog::Content content{"Save to Notion again?",
+                                                   "This result has already been saved to Notion.", "Save Again", false};
+    QPointer<QMessageBox> box =
+        TarrowConfirmationDialog::open(view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(broker->isPinned());
+    EXPECT_EQ(box->text(), "Save to Notion again?");
+    EXPECT_EQ(box->informativeText(), "This result has already been saved to Notion.");
+    ASSERT_NE(buttonTitled(box, "Cancel"), nullptr);
+    EXPECT_EQ(box->defaultButton(), buttonTitled(box, "Cancel"));
+    EXPECT_EQ(box->escapeButton(), buttonTitled(box, "Cancel"));
+    buttonTitled(box, "Save Again")->click();
+    runPendingEvents();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(box) << "the box deletes itself";
+    advanceInSteps(clock, 0.5);
+    EXPECT_FALSE(broker->isPinned());
+
+    box = TarrowConfirmationDialog::open(view, {"Disconnect Notion?", "", "Disconnect", true},
+                                         [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
+    EXPECT_EQ(box->buttonRole(buttonTitled(box, "Disconnect")), QMessageBox::DestructiveRole);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &escape);
+    runPendingEvents();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+
+    box = TarrowConfirmationDialog::open(view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
+    delete view;
+    view = nullptr;
+    runPendingEvents();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(box);
 }
 
 } // namespace

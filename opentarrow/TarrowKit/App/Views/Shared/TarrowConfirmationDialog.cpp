@@ -1,0 +1,53 @@
+#include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
+
+#include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+
+QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& content, Answer answer, Clock* panelClock)
+{
+    const bool overPanel = panelClock != nullptr;
+    // Over the panel the box is a window of its own: a child of a panel view would vanish with
+    // the view without answering.
+    auto* box = new QMessageBox(overPanel ? nullptr : owner->window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setText(content.title);
+    box->setInformativeText(content.message);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm =
+        box->addButton(content.confirmTitle, content.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(box, &QDialog::finished, box, [box, confirm, answer, answered](int) {
+        if (*answered) {
+            return;
+        }
+        *answered = true;
+        if (answer) {
+            answer(box->clickedButton() == confirm);
+        }
+    });
+    QObject::connect(owner, &QObject::destroyed, box, [box] { box->reject(); });
+
+    if (overPanel) {
+        box->winId();
+        if (QWindow* panelWindow = owner->window()->windowHandle()) {
+            box->windowHandle()->setTransientParent(panelWindow);
+        }
+        TarrowKeepsExpanded::whileOpen(box, owner, *panelClock);
+    }
+    box->open();
+    if (overPanel) {
+        box->raise();
+        box->activateWindow();
+    }
+    return box;
+}
