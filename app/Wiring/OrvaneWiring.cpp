@@ -159,7 +159,8 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(
                 runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); }, &runtime.viewContext());
+                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); }, &runtime.viewContext(),
+                &runtime.plugins());
         },
         .makeOnboardingWindow =
             [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {

@@ -111,6 +111,81 @@ QPainterPath chevronBackward(double weight)
     return strokedPolyline({{15, 4}, {7, 12}, {15, 20}}, weight);
 }
 
+QPainterPath chevronForward(double weight)
+{
+    return strokedPolyline({{9, 4}, {17, 12}, {9, 20}}, weight);
+}
+
+// A ring with a lower-case i in it.
+QPainterPath infoCircle(double weight)
+{
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(12, 7.6), weight * 0.75, weight * 0.75);
+    return stroker.createStroke(ring).united(strokedPolyline({{12, 11}, {12, 17}}, weight)).united(dot);
+}
+
+// A wand lying from lower left to upper right, with two small stars beside its tip.
+QPainterPath wandAndStars(double weight)
+{
+    QPainterPath wand = strokedPolyline({{4, 20}, {15, 9}}, weight);
+    const auto star = [](QPointF centre, double radius) {
+        QPainterPath spark;
+        spark.moveTo(centre.x(), centre.y() - radius);
+        spark.quadTo(centre.x(), centre.y(), centre.x() + radius, centre.y());
+        spark.quadTo(centre.x(), centre.y(), centre.x(), centre.y() + radius);
+        spark.quadTo(centre.x(), centre.y(), centre.x() - radius, centre.y());
+        spark.quadTo(centre.x(), centre.y(), centre.x(), centre.y() - radius);
+        spark.closeSubpath();
+        return spark;
+    };
+    return wand.united(star({18.5, 5.5}, 3.5)).united(star({19.5, 14}, 2.3)).united(star({10, 4}, 2.3));
+}
+
+// A painter's palette: a rounded board with a thumb hole and three dabs of paint.
+QPainterPath paintPalette(double weight)
+{
+    QPainterPath board;
+    board.moveTo(12, 2.5);
+    board.cubicTo(17.5, 2.5, 21.5, 6.5, 21.5, 11.5);
+    board.cubicTo(21.5, 15, 19, 16, 17, 16);
+    board.cubicTo(15, 16, 14, 17.5, 14.8, 19);
+    board.cubicTo(15.5, 20.5, 14.5, 21.5, 12, 21.5);
+    board.cubicTo(6.5, 21.5, 2.5, 17.3, 2.5, 12);
+    board.cubicTo(2.5, 6.7, 6.5, 2.5, 12, 2.5);
+    board.closeSubpath();
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath dabs;
+    dabs.addEllipse(QPointF(7.5, 10), 1.7, 1.7);
+    dabs.addEllipse(QPointF(11.5, 6.8), 1.7, 1.7);
+    dabs.addEllipse(QPointF(16.2, 8.8), 1.7, 1.7);
+    return stroker.createStroke(board).united(dabs);
+}
+
+// A jigsaw piece with a knob on its top and on its right side.
+QPainterPath puzzlePiece(double weight)
+{
+    QPainterPath piece;
+    piece.moveTo(3.5, 7.5);
+    piece.lineTo(9, 7.5);
+    piece.cubicTo(8, 3, 14, 3, 13, 7.5);
+    piece.lineTo(17.5, 7.5);
+    piece.lineTo(17.5, 11.5);
+    piece.cubicTo(22, 10.5, 22, 16.5, 17.5, 15.5);
+    piece.lineTo(17.5, 20.5);
+    piece.lineTo(3.5, 20.5);
+    piece.closeSubpath();
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(piece);
+}
+
 // A disc with a cross cut out of it.
 QPainterPath xmarkCircleFill(double weight)
 {
@@ -260,6 +335,11 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("arrow.right", arrowRight);
         TarrowSymbolImage::registerSymbol("arrow.up.right", arrowUpRight);
         TarrowSymbolImage::registerSymbol("chevron.left", chevronBackward);
+        TarrowSymbolImage::registerSymbol("chevron.forward", chevronForward);
+        TarrowSymbolImage::registerSymbol("info.circle", infoCircle);
+        TarrowSymbolImage::registerSymbol("wand.and.stars", wandAndStars);
+        TarrowSymbolImage::registerSymbol("paintpalette", paintPalette);
+        TarrowSymbolImage::registerSymbol("puzzlepiece.extension", puzzlePiece);
         return true;
     }();
     (void)registered;

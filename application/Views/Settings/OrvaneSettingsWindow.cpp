@@ -3,9 +3,7 @@
 #include "Views/Settings/SettingsWindowFrame.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QKeySequence>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -17,25 +15,18 @@ OrvaneSettingsWindow::OrvaneSettingsWindow(Callbacks callbacks)
     setMinimumSize(SettingsWindowFrame::minimumSize);
     resize(SettingsWindowFrame::defaultSize);
 
-    auto* quitButton = new QPushButton(QStringLiteral("Quit Orvane"), this);
-    quitButton->setObjectName(QStringLiteral("quitButton"));
-    connect(quitButton, &QPushButton::clicked, this, [this] {
+    // The content offers "Quit Orvane" too; the shortcut works whatever the content.
+    auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    connect(quitShortcut, &QShortcut::activated, this, [this] {
         if (callbacks_.onQuit) {
             callbacks_.onQuit();
         }
     });
-    auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    quitShortcut->setContext(Qt::WindowShortcut);
-    connect(quitShortcut, &QShortcut::activated, quitButton, &QPushButton::click);
 
-    auto* bottomRow = new QHBoxLayout;
-    bottomRow->addStretch(1);
-    bottomRow->addWidget(quitButton);
-    bottomRow->setContentsMargins(20, 0, 20, 20);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
-    layout->addLayout(bottomRow);
 }
 
 void OrvaneSettingsWindow::setContent(QWidget* content)

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// The settings window: an ordinary decorated, resizable top-level window. Its content sits
-// above a row that always offers "Quit Orvane" (also Ctrl+Q), since a tray may not be shown.
+// The settings window: an ordinary decorated, resizable top-level window. Ctrl+Q quits, as the
+// content's "Quit Orvane" does, since a tray may not be shown.
 // Every close (the window manager's close button, Alt+F4, `close()`) reports to `onClose`
 // and only hides the window; moves and resizes of the shown window report to
 // `onGeometryChanged`. Closing it never quits the application by itself.
@@ -19,7 +19,7 @@ public:
 
     explicit OrvaneSettingsWindow(Callbacks callbacks);
 
-    // Puts `content` above the quit row, replacing any content set before.
+    // Fills the window with `content`, replacing any content set before.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 

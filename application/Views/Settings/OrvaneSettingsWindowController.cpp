@@ -9,7 +9,10 @@
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
-#include "Views/Settings/SettingsStackNavigator.h"
+#include "Plugins/Core/PluginRegistry.h"
+#include "Views/Settings/Components/SettingsPage.h"
+#include "Views/Settings/Components/SettingsUnavailableView.h"
+#include "Views/Settings/SettingsRootView.h"
 #include "Views/Settings/SettingsWindowFrame.h"
 
 #include <QCursor>
@@ -56,7 +59,8 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
                                                                TarrowSystemAppearance& systemAppearance,
                                                                ForegroundSurfaceActivationController& foregroundSurfaces,
                                                                std::function<void()> onQuit,
-                                                               const OrvaneViewContext* viewContext)
+                                                               const OrvaneViewContext* viewContext,
+                                                               PluginRegistry* plugins)
     : aiConfiguration_(aiConfiguration), foregroundSurfaces_(foregroundSurfaces), defaults_(defaults)
 {
     if (viewContext) {
@@ -66,15 +70,47 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
-        .onQuit = std::move(onQuit),
+        .onQuit = onQuit,
     });
-    // The AI category stands alone until the window has its sidebar.
-    window_->setContent(new SettingsStackNavigator(
-        new AISettingsPage(preferences, aiConfiguration, context),
-        [&preferences, &aiConfiguration, context](const SettingsRoute& route) -> QWidget* {
-            const auto& page = std::get<SettingsRoute::AIConnection>(route.value);
-            return new AIProviderSettingsPage(page.option, preferences, aiConfiguration, context);
-        }));
+    SettingsPageMakers makers{
+        .categoryPage = [&preferences, &aiConfiguration, context](SettingsCategory category) -> QWidget* {
+            if (category == SettingsCategory::ai) {
+                return new AISettingsPage(preferences, aiConfiguration, context);
+            }
+            // The other categories' pages are still to come.
+            return new SettingsPage;
+        },
+        .detailPage = [&preferences, &aiConfiguration, context, plugins](const SettingsRoute& route) -> QWidget* {
+            if (const auto* connection = std::get_if<SettingsRoute::AIConnection>(&route.value)) {
+                return new AIProviderSettingsPage(connection->option, preferences, aiConfiguration, context);
+            }
+            const OrvanePluginID id = std::get<SettingsRoute::Plugin>(route.value).id;
+            if (plugins != nullptr) {
+                for (const auto& module : plugins->settingsModules()) {
+                    if (module.id == id && module.settingsView) {
+                        return module.settingsView().release();
+                    }
+                }
+            }
+            return new SettingsUnavailableView("Plugin unavailable", "puzzlepiece.extension",
+                                               "Return to Plugins and choose another module.");
+        },
+        .detailTitle = [plugins](const SettingsRoute& route) -> std::string {
+            if (const auto* connection = std::get_if<SettingsRoute::AIConnection>(&route.value)) {
+                return std::string(displayName(connection->option));
+            }
+            const OrvanePluginID id = std::get<SettingsRoute::Plugin>(route.value).id;
+            if (plugins != nullptr) {
+                for (const auto& module : plugins->settingsModules()) {
+                    if (module.id == id) {
+                        return module.descriptor.displayName;
+                    }
+                }
+            }
+            return "Plugin";
+        },
+    };
+    window_->setContent(new SettingsRootView(std::move(makers), std::move(onQuit)));
 
     std::optional<SettingsWindowFrame> saved;
     if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {

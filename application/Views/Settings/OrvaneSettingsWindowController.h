@@ -15,6 +15,7 @@ class AIConfigurationStore;
 class ForegroundSurfaceActivationController;
 class AppPreferencesStore;
 class OrvaneSettingsWindow;
+class PluginRegistry;
 class QWidget;
 class TarrowSystemAppearance;
 class UserDefaults;
@@ -34,7 +35,7 @@ public:
     OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                    UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
                                    ForegroundSurfaceActivationController& foregroundSurfaces, std::function<void()> onQuit,
-                                   const OrvaneViewContext* viewContext = nullptr);
+                                   const OrvaneViewContext* viewContext = nullptr, PluginRegistry* plugins = nullptr);
     ~OrvaneSettingsWindowController() override;
     OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
     OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;

@@ -20,7 +20,7 @@
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
-#include "Views/Settings/SettingsStackNavigator.h"
+#include "Views/Settings/SettingsRootView.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "UnusedBrowser.h"
 #include "Views/OrvaneViewContext.h"
@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
@@ -151,9 +152,10 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
     controller.bringForward();
     QWidget& window = controller.window();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
-    auto* navigator = dynamic_cast<SettingsStackNavigator*>(static_cast<OrvaneSettingsWindow&>(window).content());
+    auto* navigator = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(window).content());
     ASSERT_NE(navigator, nullptr);
-    auto* page = dynamic_cast<AISettingsPage*>(navigator->root());
+    navigator->navigate(SettingsCategory::ai);
+    auto* page = dynamic_cast<AISettingsPage*>(navigator->page());
     ASSERT_NE(page, nullptr);
 
     stores.aiConfiguration.openAIChatGPTConnection.set(ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
@@ -165,9 +167,11 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
     const QPoint centre = row->mapToGlobal(row->rect().center());
     xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
     xdotool({"click", "1"});
-    ASSERT_TRUE(waitUntil([&] { return navigator->currentRoute().has_value(); }));
-    EXPECT_EQ(*navigator->currentRoute(), SettingsRoute::aiConnection(AIConnectionOption::claude));
-    navigator->back();
+    ASSERT_TRUE(waitUntil([&] { return navigator->navigation().detail().has_value(); }));
+    EXPECT_EQ(*navigator->navigation().detail(), SettingsRoute::aiConnection(AIConnectionOption::claude));
+    EXPECT_EQ(navigator->title()->text(), "Claude");
+    saveScreenshot("settings-ai-connection-dark");
+    navigator->goBack();
 
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
     activate(AIConnectionOption::gemini, stores.preferences);

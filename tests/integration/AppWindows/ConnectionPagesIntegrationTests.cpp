@@ -24,7 +24,7 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
-#include "Views/Settings/SettingsStackNavigator.h"
+#include "Views/Settings/SettingsRootView.h"
 #include "linux/BootTimeClock.h"
 #include "linux/LibsecretKeychain.h"
 #include "linux/QtNetworkHTTPTransport.h"
@@ -105,7 +105,7 @@ struct RealViewContext {
 // The settings window over some stores, shown, with its AI page at the root of the navigator.
 struct SettingsWindow {
     std::unique_ptr<OrvaneSettingsWindowController> controller;
-    SettingsStackNavigator* navigator = nullptr;
+    SettingsRootView* navigator = nullptr;
 
     SettingsWindow(AppPreferencesStore& preferences, AIConfigurationStore& configuration, UserDefaults& defaults,
                    ForegroundSurfaceActivationController& foregroundSurfaces, const OrvaneViewContext& context)
@@ -116,14 +116,15 @@ struct SettingsWindow {
         controller->bringForward();
         QWidget& window = controller->window();
         EXPECT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
-        navigator = dynamic_cast<SettingsStackNavigator*>(static_cast<OrvaneSettingsWindow&>(window).content());
+        navigator = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(window).content());
         EXPECT_NE(navigator, nullptr);
+        navigator->navigate(SettingsCategory::ai);
     }
     ~SettingsWindow() { controller->close(); }
 
     QWidget& window() const { return controller->window(); }
-    AISettingsPage* aiPage() const { return dynamic_cast<AISettingsPage*>(navigator->root()); }
-    AIProviderSettingsPage* page() const { return dynamic_cast<AIProviderSettingsPage*>(navigator->detailPage()); }
+    AISettingsPage* aiPage() const { return dynamic_cast<AISettingsPage*>(navigator->page()); }
+    AIProviderSettingsPage* page() const { return dynamic_cast<AIProviderSettingsPage*>(navigator->page()); }
 
     // Opens a connection's page with a click on its row, as a person would.
     AIProviderSettingsPage* openWithClick(Option option)
@@ -385,7 +386,7 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
             savePageScreenshot(QString("connection-page-%1-%2").arg(state.name, scheme));
             if (std::string_view(state.name) == "chatgpt-signing-in") {
                 // The connections list shows the waiting sign-in with the same spinner.
-                settings.navigator->back();
+                settings.navigator->goBack();
                 const auto spinning = [&] {
                     for (QWidget* child : settings.aiPage()->row(Option::chatGPT)->findChildren<QWidget*>()) {
                         if (dynamic_cast<OrvaneSpinner*>(child) && child->isVisible()) {

@@ -3,7 +3,7 @@
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/SettingsStackNavigator.h"
+#include "Views/Settings/SettingsRootView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,7 +63,7 @@ QPalette schemePalette(bool dark)
 // a picker, connection links that open their page in the navigator, and feedback lines.
 struct SettingsWindow {
     QWidget window;
-    SettingsStackNavigator* navigator = nullptr;
+    SettingsRootView* navigator = nullptr;
     QPushButton* geminiLink = nullptr;
 
     explicit SettingsWindow(bool dark)
@@ -107,13 +107,20 @@ struct SettingsWindow {
         untitled->addRow(new QLabel("An untitled section has no header."));
         page->addSection(untitled);
 
-        navigator = new SettingsStackNavigator(page, [](const SettingsRoute& route) {
-            auto* detail = new SettingsPage;
-            auto* section = new SettingsSection(std::string("API key"));
-            section->addRow(new SettingsLabeledRow(route.title() + " key", "Stored securely in the keyring.", nullptr));
-            detail->addSection(section);
-            return detail;
-        });
+        const auto title = [](const SettingsRoute& route) {
+            return std::string(displayName(std::get<SettingsRoute::AIConnection>(route.value).option));
+        };
+        navigator = new SettingsRootView(
+            {.categoryPage = [page](SettingsCategory) -> QWidget* { return page; },
+             .detailPage = [title](const SettingsRoute& route) -> QWidget* {
+                 auto* detail = new SettingsPage;
+                 auto* section = new SettingsSection(std::string("API key"));
+                 section->addRow(new SettingsLabeledRow(title(route) + " key", "Stored securely in the keyring.", nullptr));
+                 detail->addSection(section);
+                 return detail;
+             },
+             .detailTitle = title},
+            {});
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(navigator);
@@ -137,8 +144,8 @@ TEST(SettingsKitIntegration, PagesInBothSchemesAndALinkOpeningItsPage)
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(link.x()), QString::number(link.y())}), 0);
     waitFor([] { return false; }, 60);
     ASSERT_EQ(QProcess::execute("xdotool", {"click", "1"}), 0);
-    ASSERT_TRUE(waitFor([&] { return light.navigator->currentRoute().has_value(); }));
-    EXPECT_EQ(light.navigator->currentRoute(), SettingsRoute::aiConnection(AIConnectionOption::gemini));
+    ASSERT_TRUE(waitFor([&] { return light.navigator->navigation().detail().has_value(); }));
+    EXPECT_EQ(light.navigator->navigation().detail(), SettingsRoute::aiConnection(AIConnectionOption::gemini));
     EXPECT_EQ(light.navigator->title()->text(), "Google Gemini");
     waitFor([] { return false; }, 200);
     saveSettingsScreen("settings-kit-detail");

@@ -1,5 +1,6 @@
 #include "Views/Settings/Components/AIProviderOverview.h"
 
+#include "Support/QtText.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIProviderLogo.h"
@@ -13,11 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 
@@ -50,9 +46,9 @@ AIProviderOverview::AIProviderOverview(AIConnectionOption option, AIProviderPres
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->addWidget(logo_, 0, Qt::AlignCenter);
 
-    title_ = new QLabel(qText(displayName(option)), row);
+    title_ = new QLabel(toQString(displayName(option)), row);
     title_->setFont(SettingsTextStyle::headline());
-    method_ = new QLabel(qText(authenticationLabel(option)), row);
+    method_ = new QLabel(toQString(authenticationLabel(option)), row);
     method_->setFont(SettingsTextStyle::subheadline());
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

@@ -3,6 +3,7 @@
 #include "Domain/AIConnectionOptionSelection.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
+#include "Support/QtText.h"
 #include "Views/Settings/AIConnectionStatus.h"
 #include "Views/Settings/Components/SettingsFeedbackSection.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr const char* connectedDetail = "Used for new summaries and translations.";
 constexpr const char* needsSetupDetail = "Finish setup in Connections before using Orvane.";
 
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfigurationStore& configuration,
@@ -40,7 +36,7 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     providerMenu_->setAccessibleName(QStringLiteral("Provider"));
     providerMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const auto option : allCases<AIConnectionOption>()) {
-        providerMenu_->addItem(qText(displayName(option)), static_cast<int>(option));
+        providerMenu_->addItem(toQString(displayName(option)), static_cast<int>(option));
     }
     connect(providerMenu_, &QComboBox::activated, this, [this](int index) { choose(index); });
 
@@ -70,7 +66,7 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
 
 QString AISettingsPage::menuEntryText(AIConnectionOption option, bool connected)
 {
-    return connected ? qText(displayName(option)) : qText(displayName(option)) + QStringLiteral(" — Needs setup");
+    return connected ? toQString(displayName(option)) : toQString(displayName(option)) + QStringLiteral(" — Needs setup");
 }
 
 SettingsProviderRow* AISettingsPage::row(AIConnectionOption option) const

@@ -9,7 +9,7 @@
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/ConnectionStoresObserver.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
-#include "Views/Settings/SettingsStackNavigator.h"
+#include "Views/Settings/SettingsRootView.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -186,12 +186,13 @@ TEST(SettingsProviderRow, ClickingARowOpensItsConnectionPage)
 {
     AppWindowStores stores;
     auto* page = new AISettingsPage(stores.preferences, stores.aiConfiguration);
-    SettingsStackNavigator navigator(page, [](const SettingsRoute& route) {
-        return new QLabel(QString::fromStdString(route.title()));
-    });
+    SettingsRootView navigator({.categoryPage = [page](SettingsCategory) -> QWidget* { return page; },
+                                .detailPage = [](const SettingsRoute&) -> QWidget* { return new QLabel; },
+                                .detailTitle = [](const SettingsRoute&) { return std::string("Google Gemini"); }},
+                               {});
     page->row(Option::gemini)->click();
-    ASSERT_TRUE(navigator.currentRoute().has_value());
-    EXPECT_EQ(*navigator.currentRoute(), SettingsRoute::aiConnection(Option::gemini));
+    ASSERT_TRUE(navigator.navigation().detail().has_value());
+    EXPECT_EQ(*navigator.navigation().detail(), SettingsRoute::aiConnection(Option::gemini));
 }
 
 TEST(AIProviderStatusView, EachStateHasItsWordsAndSymbol)

@@ -4,11 +4,14 @@
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
-#include "Views/Settings/SettingsStackNavigator.h"
+#include "Views/Settings/Components/SettingsSection.h"
+#include "Views/Settings/SettingsRootView.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -80,34 +83,113 @@ TEST(SettingsFeedbackSection, AnErrorChangesOnlyTheSymbolAndTheColour)
     EXPECT_EQ(section.message()->text(), "OpenAI token saved in the keyring.");
 }
 
-TEST(SettingsNavigator, APageFindsItsNavigatorAndOpensOneDetailAtATime)
-{
+// A root view over pages that only show where they are, with a link on each category page.
+struct NavigatedRoot {
     int made = 0;
-    auto* page = new SettingsPage;
-    auto* section = new SettingsSection(std::string("Connections"));
-    auto* link = new QToolButton;
-    section->addRow(link);
-    page->addSection(section);
-    SettingsStackNavigator navigator(page, [&](const SettingsRoute& route) {
-        ++made;
-        return new QLabel(QString::fromStdString(route.title()));
-    });
-    EXPECT_EQ(SettingsNavigator::of(link), &navigator);
+    SettingsRootView root{SettingsPageMakers{
+                              .categoryPage = [this](SettingsCategory category) -> QWidget* {
+                                  ++made;
+                                  auto* page = new SettingsPage;
+                                  auto* section = new SettingsSection(std::string(SettingsCategoryText::title(category)));
+                                  section->addRow(new QToolButton);
+                                  page->addSection(section);
+                                  return page;
+                              },
+                              .detailPage = [this](const SettingsRoute&) -> QWidget* {
+                                  ++made;
+                                  return new QLabel("detail");
+                              },
+                              .detailTitle = [](const SettingsRoute& route) {
+                                  return std::holds_alternative<SettingsRoute::Plugin>(route.value) ? std::string("Plugin")
+                                                                                                    : std::string("ChatGPT");
+                              },
+                          },
+                          {}};
+};
+
+TEST(SettingsNavigation, EveryStepIsOneHistoryEntryAndBackAndForwardWalkThem)
+{
+    using Location = SettingsNavigationModel::Location;
+    NavigatedRoot navigated;
+    SettingsRootView& root = navigated.root;
+    EXPECT_EQ(root.title()->text(), "General");
+    EXPECT_FALSE(root.backButton()->isEnabled());
+    EXPECT_FALSE(root.forwardButton()->isEnabled());
+
+    // A page's link finds the root view and opens a detail as a history step.
+    auto* link = root.page()->findChild<QToolButton*>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(SettingsNavigator::of(link), &root);
     QWidget elsewhere;
     EXPECT_EQ(SettingsNavigator::of(&elsewhere), nullptr);
+    root.navigate(SettingsCategory::ai);
+    SettingsNavigator::of(root.page()->findChild<QToolButton*>())->open(SettingsRoute::aiConnection(AIConnectionOption::chatGPT));
+    root.open(SettingsRoute::aiConnection(AIConnectionOption::chatGPT)); // already shown: nothing recorded
+    EXPECT_EQ(root.navigation().backHistory(), (std::vector<Location>{SettingsCategory::general, SettingsCategory::ai}));
+    EXPECT_EQ(navigated.made, 3);
 
-    SettingsNavigator::of(link)->open(SettingsRoute::aiConnection(AIConnectionOption::gemini));
-    EXPECT_EQ(navigator.title()->text(), "Google Gemini");
-    EXPECT_EQ(navigator.currentWidget(), navigator.detailPage()->parentWidget());
-    navigator.open(SettingsRoute::aiConnection(AIConnectionOption::gemini)); // already shown
-    EXPECT_EQ(made, 1);
-    navigator.open(SettingsRoute::aiConnection(AIConnectionOption::chatGPT));
-    EXPECT_EQ(navigator.title()->text(), "ChatGPT");
-    EXPECT_EQ(made, 2);
+    root.backButton()->click();
+    root.backButton()->click();
+    EXPECT_EQ(root.title()->text(), "General");
+    root.forwardButton()->click();
+    root.forwardButton()->click();
+    EXPECT_EQ(root.title()->text(), "ChatGPT");
+    EXPECT_EQ(root.navigation().selectedCategory(), SettingsCategory::ai);
+    EXPECT_EQ(root.categoryList()->currentRow(), 2) << "the parent category stays highlighted";
+    EXPECT_FALSE(root.forwardButton()->isEnabled());
 
-    navigator.backButton()->click();
-    EXPECT_EQ(navigator.currentWidget(), page);
-    EXPECT_EQ(navigator.currentRoute(), std::nullopt);
+    // After Back, a new step drops the forward history.
+    root.goBack();
+    EXPECT_TRUE(root.forwardButton()->isEnabled());
+    root.categoryList()->item(6)->setSelected(true);
+    emit root.categoryList()->itemClicked(root.categoryList()->item(6));
+    EXPECT_EQ(root.title()->text(), "About");
+    EXPECT_FALSE(root.forwardButton()->isEnabled());
+
+    // Written detail paths: a pop counts as Back, an empty path over no detail does nothing.
+    SettingsNavigationModel model;
+    model.setDetailPath({});
+    EXPECT_TRUE(model.backHistory().empty());
+    model.setDetailPath({SettingsRoute::plugin(OrvanePluginID::notion)});
+    EXPECT_EQ(model.selectedCategory(), SettingsCategory::plugins);
+    model.setDetailPath({});
+    EXPECT_EQ(model.currentLocation(), Location(SettingsCategory::general));
+    model.selectInSidebar(std::nullopt);
+    EXPECT_EQ(model.forwardHistory().size(), 1u);
+}
+
+TEST(SettingsNavigation, SearchingFiltersTheListOnlyAndSaysWhenNothingMatches)
+{
+    using enum SettingsCategory;
+    const struct {
+        const char* query;
+        std::vector<SettingsCategory> expected;
+    } cases[] = {
+        {"API KEY", {ai}},
+        {"display", {appearance}},
+        {"   ", {general, actions, ai, appearance, shortcuts, plugins, about}},
+        {" login startup ", {general}},
+        {"startup login", {}},
+        {"up", {general, about}},
+        {"zzz", {}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(SettingsNavigationModel::filteredCategories(QString::fromUtf8(testCase.query)), testCase.expected)
+            << testCase.query;
+    }
+
+    NavigatedRoot navigated;
+    SettingsRootView& root = navigated.root;
+    root.navigate(plugins);
+    root.searchField()->setText("zzz");
+    EXPECT_TRUE(root.noResults()->isVisibleTo(&root));
+    EXPECT_FALSE(root.categoryList()->isVisibleTo(&root));
+    EXPECT_NE(root.noResults()->findChild<QLabel*>()->text().indexOf(QString::fromUtf8("No Results for \u201Czzz\u201D")), -1);
+    root.searchField()->setText("display");
+    EXPECT_TRUE(root.categoryList()->item(5)->isHidden());
+    EXPECT_FALSE(root.categoryList()->item(3)->isHidden());
+    EXPECT_EQ(root.title()->text(), "Plugins") << "the page and the histories stay";
+    EXPECT_EQ(root.navigation().backHistory().size(), 1u);
 }
 
 TEST(SettingsRoute, EqualAndHashedByCaseAndPayload)
@@ -115,6 +197,8 @@ TEST(SettingsRoute, EqualAndHashedByCaseAndPayload)
     const auto gemini = SettingsRoute::aiConnection(AIConnectionOption::gemini);
     EXPECT_EQ(gemini, SettingsRoute::aiConnection(AIConnectionOption::gemini));
     EXPECT_NE(gemini, SettingsRoute::aiConnection(AIConnectionOption::claude));
+    EXPECT_NE(SettingsRoute::plugin(OrvanePluginID::notion), SettingsRoute::plugin(OrvanePluginID::obsidian));
     EXPECT_EQ(std::hash<SettingsRoute>{}(gemini), std::hash<SettingsRoute>{}(SettingsRoute::aiConnection(AIConnectionOption::gemini)));
-    EXPECT_EQ(SettingsRoute::aiConnection(AIConnectionOption::openAIAPIKey).title(), "OpenAI API");
+    EXPECT_NE(std::hash<SettingsRoute>{}(SettingsRoute::plugin(OrvanePluginID::notion)),
+              std::hash<SettingsRoute>{}(SettingsRoute::plugin(OrvanePluginID::obsidian)));
 }
