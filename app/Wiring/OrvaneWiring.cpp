@@ -155,12 +155,26 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
                                                             ports->updateDialog);
         },
         .makeSettingsWindow =
-            [&defaults](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+            [&defaults, &platform](AppRuntime& runtime, AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
-            return std::make_unique<OrvaneSettingsWindowController>(
-                runtime.preferences(), runtime.aiConfiguration(), defaults, TarrowSystemAppearance::shared(),
-                runtime.foregroundSurfaces(), [] { QCoreApplication::quit(); }, &runtime.viewContext(),
-                &runtime.plugins());
+            return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
+                .preferences = runtime.preferences(),
+                .aiConfiguration = runtime.aiConfiguration(),
+                .defaults = defaults,
+                .systemAppearance = TarrowSystemAppearance::shared(),
+                .foregroundSurfaces = runtime.foregroundSurfaces(),
+                .appState = &appState,
+                .plugins = &runtime.plugins(),
+                .launchAtLogin = &runtime.launchAtLogin(),
+                .updates = &runtime.updates(),
+                .screens = &platform.screens(),
+                .displayIdentities = &platform.displayIdentities(),
+                .viewContext = &runtime.viewContext(),
+                .onQuit = [] { QCoreApplication::quit(); },
+                .onSetKeepTarrowOpen = [&runtime](bool keepOpen) { runtime.setKeepTarrowOpen(keepOpen); },
+                .onShowOnboarding = [&runtime] { runtime.showOnboardingFromSettings(); },
+                .onReset = [&runtime] { runtime.resetAllSettings(); },
+            });
         },
         .makeOnboardingWindow =
             [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {

@@ -53,24 +53,22 @@ QPalette fixedPalette(TarrowAppearance scheme)
 
 } // namespace
 
-OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesStore& preferences,
-                                                               AIConfigurationStore& aiConfiguration,
-                                                               UserDefaults& defaults,
-                                                               TarrowSystemAppearance& systemAppearance,
-                                                               ForegroundSurfaceActivationController& foregroundSurfaces,
-                                                               std::function<void()> onQuit,
-                                                               const OrvaneViewContext* viewContext,
-                                                               PluginRegistry* plugins)
-    : aiConfiguration_(aiConfiguration), foregroundSurfaces_(foregroundSurfaces), defaults_(defaults)
+OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowServices services)
+    : aiConfiguration_(services.aiConfiguration)
+    , foregroundSurfaces_(services.foregroundSurfaces)
+    , defaults_(services.defaults)
 {
-    if (viewContext) {
-        viewContext_.emplace(*viewContext);
+    if (services.viewContext) {
+        viewContext_.emplace(*services.viewContext);
     }
     const OrvaneViewContext* context = viewContext_ ? &*viewContext_ : nullptr;
+    AppPreferencesStore& preferences = services.preferences;
+    AIConfigurationStore& aiConfiguration = services.aiConfiguration;
+    PluginRegistry* plugins = services.plugins;
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
-        .onQuit = onQuit,
+        .onQuit = services.onQuit,
     });
     SettingsPageMakers makers{
         .categoryPage = [&preferences, &aiConfiguration, context](SettingsCategory category) -> QWidget* {
@@ -110,7 +108,7 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
             return "Plugin";
         },
     };
-    window_->setContent(new SettingsRootView(std::move(makers), std::move(onQuit)));
+    window_->setContent(new SettingsRootView(std::move(makers), services.onQuit));
 
     std::optional<SettingsWindowFrame> saved;
     if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {
@@ -121,7 +119,7 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(AppPreferencesSto
         window_->setGeometry(*geometry);
     }
 
-    subscriptions_.push_back(systemAppearance.changes().sinkRemovingDuplicates(
+    subscriptions_.push_back(services.systemAppearance.changes().sinkRemovingDuplicates(
         [this](const TarrowSystemAppearance::Values& values) {
             systemScheme_ = values.colorScheme;
             applyAppearance();

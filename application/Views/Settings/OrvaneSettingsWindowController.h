@@ -5,6 +5,7 @@
 #include "Support/Subscription.h"
 #include "TarrowKit/TarrowAppearance.h"
 #include "Views/OrvaneViewContext.h"
+#include "Views/Settings/SettingsWindowServices.h"
 
 #include <functional>
 #include <memory>
@@ -32,10 +33,7 @@ class UserDefaults;
 // what the context refers to must outlive it.
 class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
-    OrvaneSettingsWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
-                                   UserDefaults& defaults, TarrowSystemAppearance& systemAppearance,
-                                   ForegroundSurfaceActivationController& foregroundSurfaces, std::function<void()> onQuit,
-                                   const OrvaneViewContext* viewContext = nullptr, PluginRegistry* plugins = nullptr);
+    explicit OrvaneSettingsWindowController(SettingsWindowServices services);
     ~OrvaneSettingsWindowController() override;
     OrvaneSettingsWindowController(const OrvaneSettingsWindowController&) = delete;
     OrvaneSettingsWindowController& operator=(const OrvaneSettingsWindowController&) = delete;

@@ -977,9 +977,14 @@ TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheAppli
     OnboardingWindowController* onboarding = nullptr;
     auto environment = this->environment();
     environment.makeSettingsWindow = [this](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
-        return std::make_unique<OrvaneSettingsWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                defaults, TarrowSystemAppearance::shared(),
-                                                                runtime.foregroundSurfaces(), [] {});
+        return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
+            .preferences = runtime.preferences(),
+            .aiConfiguration = runtime.aiConfiguration(),
+            .defaults = defaults,
+            .systemAppearance = TarrowSystemAppearance::shared(),
+            .foregroundSurfaces = runtime.foregroundSurfaces(),
+            .plugins = &runtime.plugins(),
+        });
     };
     environment.makeOnboardingWindow = [&](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
         auto controller = std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),

@@ -7,11 +7,14 @@
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/BrowserOpening.h"
+#include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "Views/Settings/SettingsWindowServices.h"
 #include "fake/FakeActivationPolicy.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,17 @@ struct AppWindowStores {
     AIConfigurationStore aiConfiguration{keychain, tokenClient, modelsClient, browser, clock};
     FakeActivationPolicy activationPolicy;
     ForegroundSurfaceActivationController foregroundSurfaces{activationPolicy};
+
+    // What the settings window needs of these stores; the pages of other stores show nothing.
+    SettingsWindowServices services(std::function<void()> onQuit = {})
+    {
+        return {.preferences = preferences,
+                .aiConfiguration = aiConfiguration,
+                .defaults = defaults,
+                .systemAppearance = TarrowSystemAppearance::shared(),
+                .foregroundSurfaces = foregroundSurfaces,
+                .onQuit = std::move(onQuit)};
+    }
 
     bool isConnecting() const
     {

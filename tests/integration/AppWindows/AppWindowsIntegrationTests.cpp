@@ -95,9 +95,7 @@ struct AppWindowsTest : testing::Test {
 TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 {
     int quits = 0;
-    auto controller = std::make_unique<OrvaneSettingsWindowController>(
-        stores.preferences, stores.aiConfiguration, stores.defaults, TarrowSystemAppearance::shared(), stores.foregroundSurfaces,
-        [&] { ++quits; });
+    auto controller = std::make_unique<OrvaneSettingsWindowController>(stores.services([&] { ++quits; }));
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
     controller->bringForward();
     QWidget& window = controller->window();
@@ -136,8 +134,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     controller->close();
     controller.reset();
 
-    OrvaneSettingsWindowController restarted(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                             TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
+    OrvaneSettingsWindowController restarted(stores.services());
     restarted.bringForward();
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
     settle();
@@ -147,8 +144,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 {
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
-    OrvaneSettingsWindowController controller(stores.preferences, stores.aiConfiguration, stores.defaults,
-                                              TarrowSystemAppearance::shared(), stores.foregroundSurfaces, [] {});
+    OrvaneSettingsWindowController controller(stores.services());
     controller.bringForward();
     QWidget& window = controller.window();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));

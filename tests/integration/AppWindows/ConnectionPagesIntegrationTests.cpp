@@ -109,9 +109,13 @@ struct SettingsWindow {
 
     SettingsWindow(AppPreferencesStore& preferences, AIConfigurationStore& configuration, UserDefaults& defaults,
                    ForegroundSurfaceActivationController& foregroundSurfaces, const OrvaneViewContext& context)
-        : controller(std::make_unique<OrvaneSettingsWindowController>(preferences, configuration, defaults,
-                                                                      TarrowSystemAppearance::shared(),
-                                                                      foregroundSurfaces, [] {}, &context))
+        : controller(std::make_unique<OrvaneSettingsWindowController>(
+              SettingsWindowServices{.preferences = preferences,
+                                     .aiConfiguration = configuration,
+                                     .defaults = defaults,
+                                     .systemAppearance = TarrowSystemAppearance::shared(),
+                                     .foregroundSurfaces = foregroundSurfaces,
+                                     .viewContext = &context}))
     {
         controller->bringForward();
         QWidget& window = controller->window();
