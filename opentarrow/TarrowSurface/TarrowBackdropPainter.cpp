@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 namespace {
@@ -51,6 +52,18 @@ void TarrowBackdropPainter::paint(QPainter& painter, const TarrowBackdrop& backd
     if (area.isEmpty() || shape.isEmpty()) {
         return;
     }
+    QPainterPath clip = shape;
+    clip.setFillRule(Qt::WindingFill);
+    if (const std::optional<QColor> color = uniformColor(backdrop, appearance)) {
+        // Layers of one colour each composite to one colour: the shape is filled with it
+        // directly, and only where the painter paints (a small update stays small).
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(area, Qt::IntersectClip);
+        painter.fillPath(clip, *color);
+        painter.restore();
+        return;
+    }
     // The layers are composited first and clipped once, so the antialiased edge is not
     // darkened by every layer on its own.
     const qreal scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
@@ -65,8 +78,6 @@ void TarrowBackdropPainter::paint(QPainter& painter, const TarrowBackdrop& backd
                     appearance);
     }
 
-    QPainterPath clip = shape;
-    clip.setFillRule(Qt::WindingFill);
     QBrush brush(layers);
     brush.setTransform(QTransform::fromTranslate(area.left(), area.top()).scale(1 / scale, 1 / scale));
 
@@ -75,6 +86,26 @@ void TarrowBackdropPainter::paint(QPainter& painter, const TarrowBackdrop& backd
     painter.setClipRect(area, Qt::IntersectClip);
     painter.fillPath(clip, brush);
     painter.restore();
+}
+
+std::optional<QColor> TarrowBackdropPainter::uniformColor(const TarrowBackdrop& backdrop, TarrowAppearance appearance)
+{
+    if (const auto* vibrancy = std::get_if<TarrowBackdrop::Vibrancy>(&backdrop.value)) {
+        const QColor material = materialColor(vibrancy->material, appearance);
+        if (!(vibrancy->darkenOpacity > 0)) {
+            return material;
+        }
+        // Black at the darkening opacity over the material (source over).
+        const double darken = std::min(vibrancy->darkenOpacity, 1.0);
+        const double alpha = darken + material.alphaF() * (1 - darken);
+        const double keep = material.alphaF() * (1 - darken) / alpha;
+        return QColor::fromRgbF(float(material.redF() * keep), float(material.greenF() * keep),
+                                float(material.blueF() * keep), float(alpha));
+    }
+    if (const auto* solid = std::get_if<TarrowBackdrop::Solid>(&backdrop.value)) {
+        return solid->color;
+    }
+    return std::nullopt;
 }
 
 void TarrowBackdropPainter::paintLayers(QPainter& painter, const TarrowBackdrop& backdrop, const QPainterPath& shape,

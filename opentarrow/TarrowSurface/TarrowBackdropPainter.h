@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
 class QPalette;
 
@@ -25,6 +27,10 @@ public:
 
     // Dark when the palette's window colour is dark.
     static TarrowAppearance appearanceOf(const QPalette& palette);
+
+    // The one colour a backdrop whose layers are each of one colour composites to; none for
+    // glass, whose gradients vary across the area.
+    static std::optional<QColor> uniformColor(const TarrowBackdrop& backdrop, TarrowAppearance appearance);
 
 private:
     static void paintLayers(QPainter& painter, const TarrowBackdrop& backdrop, const QPainterPath& shape,

@@ -129,8 +129,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     feedbackLayer_->raise();
 
     chromeFrame_.setOnChange([this](const QRectF& frame) {
-        // Where the chrome was and where it is now, overshoot included.
-        update(chromePaintArea(paintedChromeFrame_).united(chromePaintArea(frame)));
+        update(chromeChangeArea(paintedChromeFrame_, frame));
         paintedChromeFrame_ = frame;
         placeContent();
         tarrow_.noteChromeOutline(chromePath());
@@ -433,6 +432,28 @@ QRegion TarrowView::paintedArea() const
         area += accessoryHost_->geometry();
     }
     return area;
+}
+
+QRect TarrowView::chromeChangeArea(const QRectF& from, const QRectF& to) const
+{
+    // Where the chrome was and where it is now, overshoot included.
+    const QRect whole = chromePaintArea(from).united(chromePaintArea(to));
+    // A chrome that only moves its bottom edge (it follows content growing or shrinking) over a
+    // backdrop of one colour looks the same down to its bottom corners: only the band from
+    // there to the lower edge changes. Glass shades the whole height.
+    const bool onlyBottomMoves = from.left() == to.left() && from.right() == to.right() && from.top() == to.top();
+    if (!onlyBottomMoves || !TarrowBackdropPainter::uniformColor(tarrow_.backdrop(), TarrowAppearance::dark)) {
+        return whole;
+    }
+    // Continuous corners bend over more than their radius.
+    const double corners = 2 * (std::max(topCornerRadius_.presentedValue(), 0.0) +
+                                std::max(bottomCornerRadius_.presentedValue(), 0.0));
+    const double shorter = std::min(from.height(), to.height());
+    const double bandTop = from.top() + shorter - corners - paintMargin;
+    if (!(bandTop > from.top())) {
+        return whole;
+    }
+    return QRectF(whole.left(), bandTop, whole.width(), whole.bottom() + 1 - bandTop).toAlignedRect().intersected(whole);
 }
 
 QRect TarrowView::chromePaintArea(const QRectF& frame)

@@ -79,6 +79,8 @@ private:
     void reportAccessoryOutline();
     // The chrome's frame with what is painted past it (feedback strokes, blurred content).
     static QRect chromePaintArea(const QRectF& frame);
+    // What a change of the chrome's frame from `from` to `to` repaints.
+    QRect chromeChangeArea(const QRectF& from, const QRectF& to) const;
     QPainterPath chromePath() const;
     QRectF expandedContentFrame() const;
 

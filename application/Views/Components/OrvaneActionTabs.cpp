@@ -56,7 +56,11 @@ public:
 
     void render(const OrvaneOutputPhase& phase, bool isPreparing, bool isSelected, bool isEnabled)
     {
-        status_ = actionTabStatus(isPreparing, phase);
+        // The owner renders again for every streamed piece of text; a tab whose state stays
+        // the same is not drawn again.
+        const OrvaneActionTabStatus status = actionTabStatus(isPreparing, phase);
+        const bool changed = status != status_ || isSelected != isSelected_;
+        status_ = status;
         if (isSelected != isSelected_) {
             isSelected_ = isSelected;
             selected_.set(isSelected ? 1 : 0, easeOut());
@@ -65,8 +69,10 @@ public:
         const bool spins = status_ == OrvaneActionTabStatus::preparing || status_ == OrvaneActionTabStatus::processing;
         spinner_->setVisible(spins);
         placeSpinner();
-        OrvaneAccessibleView::notifyChanged(this);
-        update();
+        if (changed) {
+            OrvaneAccessibleView::notifyChanged(this);
+            update();
+        }
     }
 
     OrvaneActionTabStatus status() const { return status_; }

@@ -7,6 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -35,6 +37,18 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
+    // A block's layout drops its shaped glyphs once laid out, and every paint would shape the
+    // visible lines again (a streamed text is painted after every update): changed blocks keep
+    // theirs. Emitted before the layout of the change.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        const QTextBlock last = document()->findBlock(from + added);
+        for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+            if (block == last) {
+                break;
+            }
+        }
+    });
 }
 
 void OrvaneMarkdownView::showMarkdown(std::string_view markdown)

@@ -98,6 +98,23 @@ TEST(TarrowBackdropPainter, VibrancyDarkensOnlyWithAPositiveOpacity)
         EXPECT_EQ(pixel(material, 60, 40), pixel(expected, 60, 40)) << "only the material";
         EXPECT_EQ(painted(vibrancy(-0.5), appearance), material);
         EXPECT_LT(pixel(painted(vibrancy(0.5), appearance), 60, 40).lightness(), pixel(material, 60, 40).lightness());
+
+        // The darkened fill is the material with black at that opacity laid over it.
+        for (const double darken : {0.3, 0.8}) {
+            QImage layered(1, 1, QImage::Format_ARGB32_Premultiplied);
+            layered.fill(Qt::transparent);
+            {
+                QPainter painter(&layered);
+                painter.fillRect(QRect(0, 0, 1, 1),
+                                 TarrowBackdropPainter::materialColor(TarrowBackdrop::Material::hudWindow, appearance));
+                painter.fillRect(QRect(0, 0, 1, 1), QColor::fromRgbF(0, 0, 0, float(darken)));
+            }
+            const QRgb want = layered.pixel(0, 0);
+            const QRgb got = painted(vibrancy(darken), appearance).pixel(60, 40);
+            EXPECT_NEAR(qAlpha(got), qAlpha(want), 1) << darken;
+            EXPECT_NEAR(qRed(got), qRed(want), 1) << darken;
+            EXPECT_NEAR(qBlue(got), qBlue(want), 1) << darken;
+        }
     }
 }
 

@@ -204,6 +204,43 @@ TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
     view().removeEventFilter(&counter);
 }
 
+TEST_F(TarrowViewTest, AChromeFollowingItsContentRepaintsOnlyItsMovingBottom)
+{
+    // Content that grows or shrinks moves only the chrome's bottom edge: over a backdrop of one
+    // colour, the frames of the spring repaint the band from the bottom corners down, not the
+    // content above them. Glass, shaded over the whole height, repaints everything.
+    for (const bool glass : {false, true}) {
+        SCOPED_TRACE(glass ? "glass" : "solid");
+        makeWithContent(Options{});
+        if (glass) {
+            tarrow->setBackdrop(TarrowBackdrop{TarrowBackdrop::LiquidGlass{std::nullopt, 0, 1, std::nullopt}});
+        }
+        open(TarrowState::expanded);
+        first->setHint(QSize(300, 200));
+        runPending();
+        advance(1.0);
+        for (const int height : {300, 200}) {
+            const QRectF before = view().presentedChromeFrame();
+            first->setHint(QSize(300, height));
+            runPending();
+            PaintCounter counter;
+            view().installEventFilter(&counter);
+            advance(1.0);
+            view().removeEventFilter(&counter);
+            const QRectF after = view().presentedChromeFrame();
+            ASSERT_NE(after.height(), before.height());
+            EXPECT_GT(counter.paints, 2);
+            const double shorter = std::min(before.height(), after.height());
+            if (glass) {
+                EXPECT_LE(counter.area.top(), before.top());
+            } else {
+                EXPECT_GT(counter.area.top(), before.top() + shorter / 2) << "painted from " << counter.area.top();
+                EXPECT_GE(counter.area.bottom() + 1, std::max(before.bottom(), after.bottom()));
+            }
+        }
+    }
+}
+
 TEST_F(TarrowViewTest, AnAnimatedCompactViewRepaintsOnlyItsOwnSquare)
 {
     // A compact view that redraws a 16-point square of itself each frame (a loading glyph) costs

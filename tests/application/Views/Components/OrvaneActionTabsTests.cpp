@@ -83,6 +83,44 @@ TEST(OrvaneActionTabs, EachTabSaysAndShowsItsActionsState)
     EXPECT_EQ(tabOf(tabs, OrvaneAction::summarize).name, "Summary");
 }
 
+TEST(OrvaneActionTabs, StreamedTextRepaintsNoTabUntilATabsStateChanges)
+{
+    struct PaintCount final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+        int paints = 0;
+    };
+    ViewContextFixture fixture;
+    const auto streaming = [](const std::string& text) {
+        return OrvaneActionTabs::Inputs{
+            .selection = OrvaneAction::summarize,
+            .phases = {{OrvaneAction::summarize, OrvaneOutputPhase{OrvaneOutputPhase::Processing{{}, text}}}}};
+    };
+    OrvaneActionTabs tabs(fixture.context, streaming("A"), {});
+    tabs.resize(300, 28);
+    tabs.show();
+    runPendingEvents();
+    PaintCount summary;
+    PaintCount translation;
+    tabs.tab(OrvaneAction::summarize)->installEventFilter(&summary);
+    tabs.tab(OrvaneAction::translate)->installEventFilter(&translation);
+    for (const std::string text : {"A longer", "A longer text"}) {
+        tabs.setInputs(streaming(text));
+        runPendingEvents();
+    }
+    EXPECT_EQ(summary.paints, 0);
+    EXPECT_EQ(translation.paints, 0);
+
+    tabs.setInputs({.selection = OrvaneAction::summarize,
+                    .phases = {{OrvaneAction::summarize, result}}});
+    runPendingEvents();
+    EXPECT_GT(summary.paints, 0) << "the finished tab loses its spinner";
+    EXPECT_EQ(tabOf(tabs, OrvaneAction::summarize).value, "Selected, ready");
+}
+
 TEST(OrvaneActionTabs, PressesReachTheOwnerOnlyWhenSelectionIsAllowed)
 {
     ViewContextFixture fixture;

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,29 @@ TEST(OrvaneMarkdownView, StreamsALongTableInRunsAndShowsItWholeOnceFinished)
     view.setFinished(true);
     EXPECT_EQ(tables(), 1);
     EXPECT_EQ(qobject_cast<QTextTable*>(view.document()->rootFrame()->childFrames().front())->rows(), 21);
+}
+
+TEST(OrvaneMarkdownView, EveryBlockKeepsItsShapedGlyphsForThePaintsOfAStream)
+{
+    // Each paint of a growing text would otherwise shape its visible lines again.
+    CountingMarkdownView fixture;
+    OrvaneMarkdownView& view = fixture.view;
+    const std::string text = "# Title\n\nA paragraph with **bold** words.\n\n- one\n- two\n\n"
+                             "| Option | Value |\n|---|---|\n| speed | 1 |\n| size | 2 |\n\n"
+                             "```\nint main()\n{\n}\n```\n\nThe end of it.";
+    const auto uncached = [&] {
+        int count = 0;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            count += !block.layout()->cacheEnabled();
+        }
+        return count;
+    };
+    for (std::size_t length = 10; length < text.size(); length += 23) {
+        view.showMarkdown(text.substr(0, length));
+        EXPECT_EQ(uncached(), 0) << length;
+    }
+    view.setFinished(true);
+    EXPECT_EQ(uncached(), 0) << "written again whole";
 }
 
 TEST(OrvaneMarkdownView, IsAsTallAsItsDocument)
