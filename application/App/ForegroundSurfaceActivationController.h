@@ -21,6 +21,8 @@ public:
 
     void present(Surface surface);
     void dismiss(Surface surface);
+    // Shown and not dismissed since.
+    bool isPresented(Surface surface) const { return visibleSurfaces_.contains(surface); }
 
     std::optional<TarrowActivationPolicy::Policy> appliedPolicy() const { return appliedPolicy_; }
 

@@ -172,7 +172,10 @@ void OrvaneSettingsWindowController::windowWillClose()
     foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::settings);
     saveFrame();
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::settings);
-    aiConfiguration_.discardTokenDrafts();
+    // The drafts are shared with the setup window's AI step: a key typed there stays while it shows.
+    if (!foregroundSurfaces_.isPresented(ForegroundSurfaceActivationController::Surface::onboarding)) {
+        aiConfiguration_.discardTokenDrafts();
+    }
 }
 
 void OrvaneSettingsWindowController::saveFrame()

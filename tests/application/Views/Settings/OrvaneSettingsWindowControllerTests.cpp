@@ -67,6 +67,32 @@ TEST_F(SettingsWindowTest, ClosingHidesItCancelsItsSignInAndDropsKeyDrafts)
     EXPECT_TRUE(controller->isWindowVisible()) << "the same window opens again";
 }
 
+// The drafts are shared with the setup window's AI step: while it shows, a close keeps them,
+// whichever window the key was typed into; once it is gone, a close drops them.
+TEST_F(SettingsWindowTest, ClosingKeepsKeyDraftsWhileTheSetupWindowShows)
+{
+    using Surface = ForegroundSurfaceActivationController::Surface;
+    auto controller = makeController();
+    for (const bool setupFirst : {true, false}) {
+        if (setupFirst) {
+            stores.foregroundSurfaces.present(Surface::onboarding);
+        }
+        stores.foregroundSurfaces.present(Surface::settings);
+        controller->bringForward();
+        if (!setupFirst) {
+            stores.foregroundSurfaces.present(Surface::onboarding);
+        }
+        stores.aiConfiguration.setTokenDraft(AIProvider::claude, "sk-ant-typed");
+        controller->close();
+        EXPECT_EQ(stores.aiConfiguration.tokenDrafts().at(AIProvider::claude), "sk-ant-typed") << setupFirst;
+        stores.foregroundSurfaces.dismiss(Surface::onboarding);
+    }
+    stores.foregroundSurfaces.present(Surface::settings);
+    controller->bringForward();
+    controller->close();
+    EXPECT_TRUE(stores.aiConfiguration.tokenDrafts().empty());
+}
+
 TEST_F(SettingsWindowTest, ClosingLeavesASignInStartedFromOnboarding)
 {
     auto controller = makeController();
