@@ -9,7 +9,7 @@
 // A plug-in as the registry holds it: with its settings and its change announcement.
 class OrvanePluginModule : public OrvanePlugin {
 public:
-    virtual OrvanePluginSettingsModule settingsModule() const = 0;
+    virtual OrvanePluginSettingsModule settingsModule() = 0;
     // Runs just before anything the plug-in reports changes (its state, its automatic-save
     // flag, anything its settings editor shows).
     [[nodiscard]] virtual Subscription observeWillChange(std::function<void()> observer) = 0;

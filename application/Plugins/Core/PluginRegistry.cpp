@@ -48,7 +48,7 @@ PluginRegistry::Plugins PluginRegistry::makePlugins(KeychainCredentialStore& key
 std::vector<OrvanePluginSettingsModule> PluginRegistry::settingsModules() const
 {
     std::vector<OrvanePluginSettingsModule> modules;
-    for (const OrvanePluginModule* plugin : pluginList_) {
+    for (OrvanePluginModule* plugin : pluginList_) {
         modules.push_back(plugin->settingsModule());
     }
     return modules;

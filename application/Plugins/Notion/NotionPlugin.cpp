@@ -4,6 +4,7 @@
 #include "NotionAPIKit/NotionClient.h"
 #include "NotionAPIKit/NotionPageRequest.h"
 #include "Plugins/Core/OrvanePluginError.h"
+#include "Plugins/Notion/UI/NotionSettingsEditor.h"
 #include "Support/UnicodeText.h"
 
 namespace {
@@ -54,9 +55,10 @@ void NotionPlugin::setAutomaticallySavesResults(bool enabled)
     configuration_->storeAutomaticallySavesResults(enabled);
 }
 
-OrvanePluginSettingsModule NotionPlugin::settingsModule() const
+OrvanePluginSettingsModule NotionPlugin::settingsModule()
 {
-    return {OrvanePluginID::notion, fixedDescriptor(), state(), automaticallySavesResults(), {}};
+    return {OrvanePluginID::notion, fixedDescriptor(), state(), automaticallySavesResults(),
+            [this]() -> std::unique_ptr<QWidget> { return std::make_unique<NotionSettingsEditor>(*this); }};
 }
 
 Subscription NotionPlugin::observeWillChange(std::function<void()> observer)

@@ -26,7 +26,7 @@ public:
     bool automaticallySavesResults() const override { return configuration_->automaticallySavesResults(); }
     QCoro::Task<> perform(OrvanePluginExecution execution, CancellationToken token) override;
     void setAutomaticallySavesResults(bool enabled) override;
-    OrvanePluginSettingsModule settingsModule() const override;
+    OrvanePluginSettingsModule settingsModule() override;
     Subscription observeWillChange(std::function<void()> observer) override;
 
 private:

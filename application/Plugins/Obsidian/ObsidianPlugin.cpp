@@ -3,6 +3,7 @@
 #include "Plugins/Core/OrvanePluginError.h"
 #include "Plugins/Obsidian/ObsidianNoteRenderer.h"
 #include "Plugins/Obsidian/ObsidianPluginError.h"
+#include "Plugins/Obsidian/UI/ObsidianSettingsEditor.h"
 #include "Support/FileOperations.h"
 
 #include <unistd.h>
@@ -96,14 +97,14 @@ void ObsidianPlugin::setAutomaticallySavesResults(bool enabled)
     configuration_->setAutomaticallySavesResults(enabled);
 }
 
-OrvanePluginSettingsModule ObsidianPlugin::settingsModule() const
+OrvanePluginSettingsModule ObsidianPlugin::settingsModule()
 {
     return OrvanePluginSettingsModule{
         .id = OrvanePluginID::obsidian,
         .descriptor = descriptor(),
         .state = state(),
         .automaticallySavesResults = automaticallySavesResults(),
-        .settingsView = {},
+        .settingsView = [this]() -> std::unique_ptr<QWidget> { return std::make_unique<ObsidianSettingsEditor>(*this); },
     };
 }
 

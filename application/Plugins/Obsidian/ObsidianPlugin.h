@@ -39,7 +39,7 @@ public:
     QCoro::Task<> perform(OrvanePluginExecution execution, CancellationToken token) override;
     void setAutomaticallySavesResults(bool enabled) override;
 
-    OrvanePluginSettingsModule settingsModule() const override;
+    OrvanePluginSettingsModule settingsModule() override;
     [[nodiscard]] Subscription observeWillChange(std::function<void()> observer) override;
 
 private:

@@ -269,6 +269,28 @@ QPainterPath pluginLogoObsidian(double)
     return stone.subtracted(facet);
 }
 
+// A folder: a rounded body with a tab raised along the left of its top edge.
+QPainterPath folderOutline(double weight)
+{
+    QPainterPath outline;
+    outline.moveTo(2.5, 7);
+    outline.lineTo(2.5, 5.5);
+    outline.cubicTo(2.5, 4.4, 3.4, 3.5, 4.5, 3.5);
+    outline.lineTo(9, 3.5);
+    outline.lineTo(11, 6);
+    outline.lineTo(19.5, 6);
+    outline.cubicTo(20.6, 6, 21.5, 6.9, 21.5, 8);
+    outline.lineTo(21.5, 18.5);
+    outline.cubicTo(21.5, 19.6, 20.6, 20.5, 19.5, 20.5);
+    outline.lineTo(4.5, 20.5);
+    outline.cubicTo(3.4, 20.5, 2.5, 19.6, 2.5, 18.5);
+    outline.closeSubpath();
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(outline).united(strokedPolyline({{2.5, 9}, {21.5, 9}}, weight));
+}
+
 // A globe: a circle with a meridian, an equator and two parallels.
 QPainterPath globe(double weight)
 {
@@ -330,6 +352,7 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("ProviderLogoAnthropic", providerLogoAnthropic);
         TarrowSymbolImage::registerSymbol("PluginLogoNotion", pluginLogoNotion);
         TarrowSymbolImage::registerSymbol("PluginLogoObsidian", pluginLogoObsidian);
+        TarrowSymbolImage::registerSymbol("folder", folderOutline);
         TarrowSymbolImage::registerSymbol("safari", globe);
         TarrowSymbolImage::registerSymbol("trash", trash);
         TarrowSymbolImage::registerSymbol("arrow.right", arrowRight);

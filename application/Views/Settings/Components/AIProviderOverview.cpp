@@ -1,50 +1,23 @@
 #include "Views/Settings/Components/AIProviderOverview.h"
 
 #include "Support/QtText.h"
-#include "TarrowKit/TarrowPainting.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIProviderLogo.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
+#include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-} // namespace
-
-// The 36-point tile behind the logo, in the control fill.
-class AIProviderOverview::LogoTile : public QWidget {
-public:
-    static constexpr int edge = 36;
-    static constexpr double cornerRadius = 9;
-
-    explicit LogoTile(QWidget* parent) : QWidget(parent) { setFixedSize(edge, edge); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius),
-                         OrvaneSystemColors::controlFill().resolved(palette()));
-    }
-};
 
 AIProviderOverview::AIProviderOverview(AIConnectionOption option, AIProviderPresentationState status,
                                        const OrvaneViewContext* context, QWidget* parent)
     : SettingsSection(std::nullopt, parent)
 {
     auto* row = new QWidget;
-    tile_ = new LogoTile(row);
-    logo_ = new AIProviderLogo(providerOf(option), 26, QColor(), tile_);
-    auto* tileLayout = new QHBoxLayout(tile_);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(logo_, 0, Qt::AlignCenter);
+    logo_ = new AIProviderLogo(providerOf(option), 26, QColor());
+    tile_ = new SettingsLogoTile(logo_, row);
 
     title_ = new QLabel(toQString(displayName(option)), row);
     title_->setFont(SettingsTextStyle::headline());

@@ -7,6 +7,7 @@
 class AIProviderLogo;
 class AIProviderStatusView;
 class QLabel;
+class SettingsLogoTile;
 struct OrvaneViewContext;
 
 // The header of a connection's page: the provider's logo on a rounded tile, the connection's
@@ -26,11 +27,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class LogoTile;
-
     void applyColors();
 
-    LogoTile* tile_;
+    SettingsLogoTile* tile_;
     AIProviderLogo* logo_;
     QLabel* title_;
     QLabel* method_;

@@ -64,16 +64,31 @@ SettingsSection::SettingsSection(std::optional<std::string> title, QWidget* pare
 
 void SettingsSection::addRow(QWidget* row)
 {
+    QWidget* separator = nullptr;
     if (rowCount_ > 0) {
-        rows_->addWidget(new RowSeparator(box_));
+        separator = new RowSeparator(box_);
+        rows_->addWidget(separator);
     }
     auto* padded = new QWidget(box_);
     auto* padding = new QVBoxLayout(padded);
     padding->setContentsMargins(rowHorizontalPadding, rowVerticalPadding, rowHorizontalPadding, rowVerticalPadding);
     padding->addWidget(row);
     rows_->addWidget(padded);
+    placedRows_.push_back({row, padded, separator});
     ++rowCount_;
     box_->show();
+}
+
+void SettingsSection::setRowVisible(QWidget* row, bool visible)
+{
+    for (const PlacedRow& placed : placedRows_) {
+        if (placed.row == row) {
+            placed.padded->setVisible(visible);
+            if (placed.separator) {
+                placed.separator->setVisible(visible);
+            }
+        }
+    }
 }
 
 QColor SettingsSection::boxColor(const QPalette& palette)

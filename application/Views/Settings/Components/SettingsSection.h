@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 #include <string>
 
 class QLabel;
@@ -20,6 +21,8 @@ public:
     explicit SettingsSection(std::optional<std::string> title, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
+    // Shows or hides a row added before, with its padding and the line above it.
+    void setRowVisible(QWidget* row, bool visible);
     int rowCount() const { return rowCount_; }
     // The header, or none when the section has no title.
     QLabel* header() const { return header_; }
@@ -34,4 +37,11 @@ private:
     Box* box_;
     QVBoxLayout* rows_;
     int rowCount_ = 0;
+    // Each row's padded frame and the separator above it (none for the first).
+    struct PlacedRow {
+        QWidget* row;
+        QWidget* padded;
+        QWidget* separator;
+    };
+    std::vector<PlacedRow> placedRows_;
 };

@@ -43,7 +43,7 @@ public:
         willChange_ = std::monostate{};
         automaticSave = enabled;
     }
-    OrvanePluginSettingsModule settingsModule() const override
+    OrvanePluginSettingsModule settingsModule() override
     {
         return {descriptor_.id, descriptor_, currentState, automaticSave, {}};
     }

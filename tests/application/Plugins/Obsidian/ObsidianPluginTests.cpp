@@ -4,6 +4,7 @@
 #include "Plugins/Obsidian/ObsidianNoteRenderer.h"
 #include "Plugins/Obsidian/ObsidianPlugin.h"
 #include "Plugins/Obsidian/ObsidianPluginError.h"
+#include "Plugins/Obsidian/UI/ObsidianSettingsEditor.h"
 #include "RunTask.h"
 #include "Support/FileOperations.h"
 #include "Support/FileSystemError.h"
@@ -244,7 +245,13 @@ TEST(ObsidianPlugin, HandsOutItsSettingsAsReadNow)
     EXPECT_EQ(&plugin->descriptor(), &plugin->descriptor());
     EXPECT_EQ(module.state, OrvanePluginState{OrvanePluginState::Configured{vault.path().filename().string()}});
     EXPECT_TRUE(module.automaticallySavesResults);
-    EXPECT_FALSE(module.settingsView);
+    ASSERT_TRUE(module.settingsView);
+    const std::unique_ptr<QWidget> view = module.settingsView();
+    auto* editor = dynamic_cast<ObsidianSettingsEditor*>(view.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(&editor->model().plugin(), plugin.get());
+    EXPECT_FALSE(editor->model().feedback());
+    EXPECT_FALSE(editor->isChoosingFolder());
 }
 
 TEST(ObsidianPlugin, SavingTheSameResultTwiceLeavesOneNote)

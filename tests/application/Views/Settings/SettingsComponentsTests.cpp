@@ -5,9 +5,12 @@
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
+#include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/SettingsRootView.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,64 @@ TEST(SettingsSection, ANilTitleMakesNoHeaderAndAnEmptyOneAnEmptyHeader)
     titled.addRow(new QLabel("two"));
     EXPECT_EQ(titled.rowCount(), 2);
     EXPECT_EQ(titled.header()->text(), "Connection");
+}
+
+TEST(SettingsSection, AHiddenRowTakesItsLineAlong)
+{
+    SettingsSection section(std::string("Notes folder"));
+    auto* first = new QLabel("folder");
+    auto* second = new QLabel("disconnect");
+    section.addRow(first);
+    section.addRow(second);
+    section.show();
+    const int withBoth = section.sizeHint().height();
+
+    section.setRowVisible(second, false);
+    QApplication::processEvents();
+    EXPECT_FALSE(second->isVisible());
+    const int withOne = section.sizeHint().height();
+    EXPECT_LT(withOne, withBoth - second->sizeHint().height());
+
+    section.setRowVisible(second, true);
+    EXPECT_EQ(section.sizeHint().height(), withBoth);
+}
+
+TEST(SettingsSwitch, AClickWritesTheOtherValueAndShowsWhatIsReadBack)
+{
+    bool stored = false;
+    bool refuses = false;
+    std::vector<bool> writes;
+    SettingsSwitch toggle([&] { return stored; },
+                          [&](bool value) {
+                              writes.push_back(value);
+                              stored = refuses ? stored : value;
+                          });
+    EXPECT_EQ(toggle.sizeHint(), QSize(36, 22));
+    EXPECT_EQ(toggle.focusPolicy(), Qt::TabFocus);
+
+    toggle.click();
+    EXPECT_TRUE(toggle.isChecked());
+    refuses = true;
+    stored = false;
+    toggle.refresh();
+    toggle.click();
+    EXPECT_FALSE(toggle.isChecked()) << "a refused write springs back";
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    toggle.show();
+    QApplication::sendEvent(&toggle, &space);
+    QApplication::sendEvent(&toggle, &spaceUp);
+    EXPECT_EQ(writes, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(toggle.isChecked());
+
+    stored = true;
+    toggle.refresh();
+    toggle.setAccessibleName("Save results automatically");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Save results automatically");
 }
 
 TEST(SettingsSection, ABoxIsOneShadeOffTheWindowInBothSchemes)

@@ -1,0 +1,107 @@
+#include "Plugins/UI/PluginSettingsOverview.h"
+
+#include "Plugins/UI/PluginLogo.h"
+#include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/Components/SettingsLogoTile.h"
+#include "Views/Settings/Components/SettingsTextStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double overviewLogoSize = 24;
+
+void tintOverviewLabel(QLabel* label, const QColor& color)
+{
+    QPalette own = label->palette();
+    own.setColor(QPalette::WindowText, color);
+    label->setPalette(own);
+}
+
+QLabel* overviewLabel(const std::string& text, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+PluginSettingsOverview::PluginSettingsOverview(OrvanePluginDescriptor descriptor, OrvanePluginState state,
+                                               bool automaticallySavesResults, QWidget* parent)
+    : SettingsSection(std::nullopt, parent), state_(std::move(state)), automaticallySavesResults_(automaticallySavesResults)
+{
+    auto* row = new QWidget;
+    logo_ = new PluginLogo(descriptor, overviewLogoSize, QColor());
+    auto* tile = new SettingsLogoTile(logo_, row);
+
+    title_ = overviewLabel(descriptor.displayName, SettingsTextStyle::headline(), row);
+    summary_ = overviewLabel(descriptor.summary, SettingsTextStyle::subheadline(), row);
+    summary_->setWordWrap(true);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(title_);
+    texts->addWidget(summary_);
+
+    stateBadge_ = overviewLabel({}, SettingsTextStyle::subheadline(), row);
+    automaticSaveBadge_ = overviewLabel({}, SettingsTextStyle::caption(), row);
+    auto* badges = new QVBoxLayout;
+    badges->setSpacing(3);
+    badges->addWidget(stateBadge_, 0, Qt::AlignRight);
+    badges->addWidget(automaticSaveBadge_, 0, Qt::AlignRight);
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(13);
+    layout->addWidget(tile, 0, Qt::AlignVCenter);
+    layout->addLayout(texts, 1);
+    layout->addLayout(badges);
+    addRow(row);
+    apply();
+}
+
+const char* PluginSettingsOverview::stateBadgeText(const OrvanePluginState& state)
+{
+    if (state.isConfigured()) {
+        return "Configured";
+    }
+    return std::holds_alternative<OrvanePluginState::Unavailable>(state.value) ? "Needs attention" : "Set up";
+}
+
+const char* PluginSettingsOverview::automaticSaveBadgeText(const OrvanePluginState& state)
+{
+    return state.isConfigured() ? "Auto-save on" : "Auto-save paused";
+}
+
+void PluginSettingsOverview::setState(OrvanePluginState state, bool automaticallySavesResults)
+{
+    state_ = std::move(state);
+    automaticallySavesResults_ = automaticallySavesResults;
+    apply();
+}
+
+void PluginSettingsOverview::changeEvent(QEvent* event)
+{
+    SettingsSection::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        apply();
+    }
+}
+
+void PluginSettingsOverview::apply()
+{
+    const QPalette& colours = palette();
+    const QColor secondary = SettingsTextStyle::secondary(colours);
+    const bool configured = state_.isConfigured();
+    logo_->setColor(colours.color(QPalette::WindowText));
+    tintOverviewLabel(summary_, secondary);
+    stateBadge_->setText(QString::fromUtf8(stateBadgeText(state_)));
+    tintOverviewLabel(stateBadge_, configured ? OrvaneSystemColors::success().resolved(colours) : secondary);
+    automaticSaveBadge_->setText(QString::fromUtf8(automaticSaveBadgeText(state_)));
+    tintOverviewLabel(automaticSaveBadge_, configured ? colours.color(QPalette::Highlight) : secondary);
+    automaticSaveBadge_->setVisible(automaticallySavesResults_);
+}
