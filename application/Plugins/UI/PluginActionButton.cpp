@@ -80,6 +80,11 @@ PluginActionButton::~PluginActionButton()
     }
 }
 
+QMessageBox* PluginActionButton::repeatAlert() const
+{
+    return repeatAlert_;
+}
+
 void PluginActionButton::refresh()
 {
     render(true);
@@ -151,7 +156,8 @@ void PluginActionButton::render(bool animated)
         setToolTip(toolTip);
         OrvaneAccessibleView::notifyChanged(this);
     }
-    update();
+    // Nothing else to repaint: the symbol, the colour and the enabled state each repaint when
+    // they change, and a refresh that changes nothing paints nothing.
 }
 
 QColor PluginActionButton::tintColor(PluginActionButtonModel::Tint tint) const

@@ -30,7 +30,7 @@ public:
     const PluginActionButtonModel& model() const { return model_; }
     OrvaneSpinner* spinner() const { return spinner_; }
     // The open repeat alert, else nullptr.
-    QMessageBox* repeatAlert() const { return repeatAlert_; }
+    QMessageBox* repeatAlert() const;
 
     // Reads the plug-in's state for the result again (after a registry announcement).
     void refresh();
