@@ -10,6 +10,7 @@
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Domain/AIConnectionOptionSelection.h"
 #include "OrvaneCore/FileOrvaneHistoryStore.h"
+#include "Plugins/UI/PluginActionBar.h"
 #include "Services/ImagePayloadPreprocessor.h"
 #include "Services/OrvaneHistoryLocation.h"
 #include "Services/Updates/SoftwareUpdateService.h"
@@ -129,6 +130,12 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
                 plugins_.automaticSaveCoordinator().enqueue(OrvanePluginExecution{item, output});
             }
         });
+
+    // Every finished result gets a bar, hidden while no plug-in is configured, so a plug-in set
+    // up while the result shows brings its button.
+    viewContext_.pluginBarFactory = [this](const OrvanePluginExecution& execution) -> std::unique_ptr<QWidget> {
+        return std::make_unique<PluginActionBar>(viewContext_, plugins_, execution);
+    };
 
     analytics_->track(AnalyticsEvent::appLaunched(isFirstLaunch_, preferences_.hasCompletedOnboarding()));
 

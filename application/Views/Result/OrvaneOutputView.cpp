@@ -156,6 +156,15 @@ void OrvaneOutputView::showEvent(QShowEvent* event)
     hasBeenShown_ = true;
 }
 
+bool OrvaneOutputView::event(QEvent* event)
+{
+    // The actions column asks for a new size when the plug-in bar gains, loses or shows buttons.
+    if (event->type() == QEvent::LayoutRequest) {
+        placeChildren();
+    }
+    return TarrowEnvironmentView::event(event);
+}
+
 void OrvaneOutputView::changeEvent(QEvent* event)
 {
     TarrowEnvironmentView::changeEvent(event);

@@ -30,11 +30,17 @@
 #include "Views/Result/OrvaneOutputView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/OrvaneTarrowRootView.h"
+#include "Plugins/UI/PluginActionBar.h"
+#include "Plugins/UI/PluginActionButton.h"
+#include "DesignSystem/Loading/OrvaneSpinner.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QElapsedTimer>
@@ -66,9 +72,10 @@ void pause(int milliseconds)
     }
 }
 
-void saveScreenshot(const QString& name)
+// `settle`: how long the screen is left to settle first.
+void saveScreenshot(const QString& name, int settle = 800)
 {
-    pause(800);
+    pause(settle);
     const QImage screen = rootScreenshot();
     ASSERT_FALSE(screen.isNull());
     QDir().mkpath(ORVANE_APP_SCREENSHOT_FOLDER);
@@ -331,6 +338,141 @@ TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShow
     EXPECT_TRUE(waitUntil([&] { return notes().size() == 2; }));
     EXPECT_EQ(app.aiServer().requests().size(), 4U);
     saveScreenshot("app-automatic-save-failed");
+}
+
+// Moves the pointer onto `widget`'s centre and clicks there, as a person does.
+void clickWithPointer(QWidget* widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    pause(150);
+    xdotool({"click", "1"});
+}
+
+QMessageBox* visibleMessageBox()
+{
+    return visibleWindow<QMessageBox>();
+}
+
+QAbstractButton* messageBoxButton(QMessageBox* box, const QString& title)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// The Notion and Obsidian buttons under a result, used with the pointer: a save spins, posts
+// once and ticks; a repeat asks first; a refused page marks the button and fills the banner;
+// Obsidian writes one note; and Escape during a stalled save compacts the panel, closes the
+// connection and reports nothing.
+TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAndFailing)
+{
+    QTemporaryDir vault;
+    const std::string folder = vault.path().toStdString();
+    OrvaneAppHarness::Options options = withKeyKeepingResultsOpen();
+    options.apiKeys["plugins.notion.apiKey"] = "ntn_harness";
+    options.defaults = [folder](UserDefaults& defaults) {
+        defaults.set("orvane.plugins.notion.parentPageID", UserDefaultsValue{std::string("59833787-2cf9-4fdf-8782-e53db20768a5")});
+        defaults.set("orvane.plugins.notion.automaticallySavesResults", UserDefaultsValue{false});
+        defaults.set("orvane.plugins.obsidian.folderBookmark", UserDefaultsValue{UserDefaultsValue::Data{folder}});
+        defaults.set("orvane.plugins.obsidian.folderDisplayPath", UserDefaultsValue{folder});
+        defaults.set("orvane.plugins.obsidian.automaticallySavesResults", UserDefaultsValue{false});
+    };
+    OrvaneAppHarness app(options);
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"## Kettles\n\n", "They boil water."}));
+    const auto notes = [&] { return QDir(vault.path()).entryList({"*.md"}, QDir::Files); };
+
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("kettles.txt", "Kettles boil water."))});
+    ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] { return visibleView<PluginActionBar>() != nullptr; }));
+    PluginActionBar* bar = visibleView<PluginActionBar>();
+    ASSERT_EQ(bar->buttons().size(), 2U);
+    QPointer<PluginActionButton> notion = bar->button(OrvanePluginID::notion);
+    QPointer<PluginActionButton> obsidian = bar->button(OrvanePluginID::obsidian);
+    auto* output = visibleView<OrvaneOutputView>();
+    EXPECT_EQ(output->actionsColumn()->height(), 3 * 28 + 2 * 4) << "copy, Notion and Obsidian in one column";
+    EXPECT_EQ(notion->model().icon(), PluginActionButtonModel::Icon::logo);
+    const QPoint onNotion = notion->mapToGlobal(notion->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(onNotion.x()), QString::number(onNotion.y())});
+    saveScreenshot("app-plugin-button-hover");
+
+    LoopbackResponse slowPage = LoopbackResponse::json(200, R"({"object":"page","id":"a-new-page"})");
+    slowPage.body.insert(slowPage.body.begin(), LoopbackResponse::Step{LoopbackResponse::Step::Pause{std::chrono::milliseconds(2500)}});
+    app.aiServer().enqueue(slowPage);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return notion->spinner()->isVisible(); }));
+    EXPECT_FALSE(notion->isEnabled());
+    saveScreenshot("app-plugin-button-spinner", 400);
+    ASSERT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::checkmark; }, 8000));
+    saveScreenshot("app-plugin-button-tick", 100);
+    ASSERT_EQ(app.aiServer().requests().size(), 2U);
+    EXPECT_EQ(app.aiServer().requests()[1].target, "/v1/pages");
+    EXPECT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::logo; }));
+
+    app.aiServer().enqueue(LoopbackResponse::json(400, R"({"object":"error","status":400,"message":"Could not find page."})"));
+    clickWithPointer(notion);
+    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
+    QMessageBox* alert = visibleMessageBox();
+    EXPECT_EQ(alert->text(), "Save to Notion again?");
+    EXPECT_EQ(alert->informativeText(), "This result has already been saved to Notion.");
+    EXPECT_EQ(app.aiServer().requests().size(), 2U) << "nothing is sent before the answer";
+    saveScreenshot("app-plugin-repeat-alert");
+    EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the alert holds the panel open";
+    ASSERT_EQ(visibleMessageBox(), alert);
+    clickWithPointer(messageBoxButton(alert, "Save Again"));
+    ASSERT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::warning; }, 8000));
+    EXPECT_EQ(app.aiServer().requests().size(), 3U);
+    EXPECT_EQ(app.appState().errorMessage(), std::optional<std::string>("Notion: Notion: Could not find page."));
+    EXPECT_EQ(notion->accessibleName(), "Notion: Could not find page.");
+    EXPECT_EQ(notion->toolTip(), Qt::convertFromPlainText("Notion: Could not find page."));
+    const QPoint onWarning = notion->mapToGlobal(notion->rect().center()); // under the banner now
+    xdotool({"mousemove", "--sync", QString::number(onWarning.x()), QString::number(onWarning.y())});
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText("Notion: Could not find page."));
+    saveScreenshot("app-plugin-button-warning", 300);
+
+    clickWithPointer(obsidian);
+    ASSERT_TRUE(waitUntil([&] { return notes().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return obsidian->model().icon() == PluginActionButtonModel::Icon::checkmark; }));
+    // Keyboard focus shows a ring; the pointer rests on the text, which keeps the panel open.
+    const auto clickOnText = [&] {
+        const QPoint onText = output->mapToGlobal(QPoint(40, 40));
+        xdotool({"mousemove", "--sync", QString::number(onText.x()), QString::number(onText.y())});
+        xdotool({"click", "1"});
+        pause(300);
+    };
+    clickOnText();
+    notion->setFocus(Qt::TabFocusReason);
+    saveScreenshot("app-plugin-button-focus");
+
+    // A save that stalls ends with the panel: the connection closes and nothing is reported.
+    app.appState().setErrorMessage(std::nullopt);
+    pause(800); // the banner goes and the result moves up
+    LoopbackResponse stalled;
+    stalled.framing = LoopbackResponse::Framing::chunked;
+    stalled.header("Content-Type", "application/json").stall();
+    app.aiServer().enqueue(stalled);
+    clickWithPointer(notion);
+    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
+    pause(500); // the window manager places the box
+    clickWithPointer(messageBoxButton(visibleMessageBox(), "Save Again"));
+    ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 4U; }))
+        << app.aiServer().requests().size() << " requests; status " << notion->model().status().index()
+        << ", alert " << (visibleMessageBox() != nullptr) << ", state " << int(app.tarrowState()) << ", help "
+        << notion->model().helpText() << ", banner " << app.appState().errorMessage().value_or("none");
+    EXPECT_TRUE(notion->spinner()->isVisible());
+    clickOnText();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "Escape compacts the panel";
+    EXPECT_TRUE(waitUntil([&] { return app.aiServer().clientClosedConnection(3); }))
+        << "the stalled save's connection is closed";
+    pause(500);
+    EXPECT_EQ(app.appState().errorMessage(), std::nullopt) << "a cancelled save reports nothing";
+    EXPECT_TRUE(app.runtime().plugins().executionCoordinator().inFlightExecutionIDs().empty());
 }
 
 TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)

@@ -7,6 +7,7 @@
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
 #include <QAccessibleInterface>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include "../ViewInput.h"
@@ -59,6 +60,34 @@ TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
     const QRect column = view.actionsColumn()->geometry();
     EXPECT_EQ(column.top(), 0);
     EXPECT_EQ(column.right(), view.width() - 1 - 2);
+}
+
+// A bar that shows its buttons later (a plug-in set up while the result shows) grows the
+// column under the copy button.
+TEST(OrvaneOutputView, TheActionsColumnGrowsWhenThePluginBarShows)
+{
+    ViewContextFixture fixture;
+    QPointer<QWidget> bar;
+    fixture.context.pluginBarFactory = [&bar](const OrvanePluginExecution&) {
+        auto made = std::make_unique<QWidget>();
+        made->setFixedSize(28, 28);
+        made->hide();
+        bar = made.get();
+        return made;
+    };
+    const OrvaneOutput output = outputOf(OrvaneAction::summarize, "Done.");
+    OrvaneOutputView view(fixture.context, {itemOf("copied"), OrvaneAction::summarize, output.text, output, 15}, false);
+    view.resize(360, 200);
+    view.show();
+    runPendingEvents();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(view.actionsColumn()->height(), 28) << "a hidden bar adds no spacing";
+
+    bar->show();
+    runPendingEvents();
+    EXPECT_EQ(view.actionsColumn()->height(), 28 + 4 + 28);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().top(), 32);
 }
 
 // In a column that takes the height its content asks for, as the panel does, the view is as

@@ -1,12 +1,15 @@
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
+#include "Support/Published.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+
+#include <memory>
 
 QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& content, Answer answer, Clock* panelClock)
 {
@@ -37,17 +40,32 @@ QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& conte
     });
     QObject::connect(owner, &QObject::destroyed, box, [box] { box->reject(); });
 
-    if (overPanel) {
-        box->winId();
-        if (QWindow* panelWindow = owner->window()->windowHandle()) {
-            box->windowHandle()->setTransientParent(panelWindow);
-        }
-        TarrowKeepsExpanded::whileOpen(box, owner, *panelClock);
+    if (!overPanel) {
+        box->open();
+        return box;
     }
-    box->open();
-    if (overPanel) {
-        box->raise();
-        box->activateWindow();
+    box->winId();
+    if (QWindow* panelWindow = owner->window()->windowHandle()) {
+        box->windowHandle()->setTransientParent(panelWindow);
     }
+    TarrowKeepsExpanded::whileOpen(box, owner, *panelClock);
+    // A modal box tells the panel at once that the pointer left it, while a hold reaches the
+    // panel only on the next turn: the panel is held from now on, and the box opens a turn later
+    // (unless it was answered first, its owner gone).
+    auto holding = std::make_shared<Published<bool>>(true);
+    TarrowKeepsExpanded::whileTrue(owner, *holding, *panelClock);
+    QObject::connect(box, &QDialog::finished, box, [holding](int) { *holding = false; });
+    QObject::connect(box, &QObject::destroyed, owner, [holding] { *holding = false; });
+    QMetaObject::invokeMethod(
+        box,
+        [box, answered] {
+            if (*answered) {
+                return;
+            }
+            box->open();
+            box->raise();
+            box->activateWindow();
+        },
+        Qt::QueuedConnection);
     return box;
 }

@@ -26,6 +26,7 @@ public:
     TarrowConfirmationDialog() = delete;
 
     // `panelClock`, when given, places the box over the panel `owner` is in and holds that panel
-    // expanded (the clock times the hold's release). The box deletes itself when closed.
+    // expanded (the clock times the hold's release); the box then shows on the next turn, once
+    // the hold has reached the panel. The box deletes itself when closed.
     static QMessageBox* open(QWidget* owner, const Content& content, Answer answer, Clock* panelClock = nullptr);
 };

@@ -266,6 +266,9 @@ TEST_F(KeepsExpandedTests, AConfirmationOverThePanelHoldsItAndAnswersOnce)
     QPointer<QMessageBox> box =
         TarrowConfirmationDialog::open(view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
     ASSERT_TRUE(box);
+    EXPECT_TRUE(broker->isPinned());
+    EXPECT_FALSE(box->isVisible()) << "a modal box over the panel opens once the hold has reached the panel";
+    runPendingEvents();
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(broker->isPinned());
     EXPECT_EQ(box->text(), "Save to Notion again?");
@@ -283,6 +286,7 @@ TEST_F(KeepsExpandedTests, AConfirmationOverThePanelHoldsItAndAnswersOnce)
     box = TarrowConfirmationDialog::open(view, {"Disconnect Notion?", "", "Disconnect", true},
                                          [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
     EXPECT_EQ(box->buttonRole(buttonTitled(box, "Disconnect")), QMessageBox::DestructiveRole);
+    runPendingEvents();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &escape);
     runPendingEvents();
