@@ -5,6 +5,8 @@
 #include "Views/Components/CompactOrvaneGlyph.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
 #include "Views/OrvaneTarrowRootView.h"
+#include "Views/Updates/AppUpdateShelfView.h"
+#include "Views/Updates/AppUpdateTopBarButton.h"
 
 #include <memory>
 
@@ -24,6 +26,17 @@ TarrowConfiguration AppBootstrap::makeConfiguration(std::shared_ptr<AppRuntime> 
     });
     configuration.setCompactTrailing([runtime]() -> std::unique_ptr<QWidget> {
         return std::make_unique<CompactOrvaneStatusView>(runtime->model(), runtime->viewContext());
+    });
+    configuration.setTopBarTrailingItems([runtime]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<AppUpdateTopBarButton>(runtime->updates(), runtime->viewContext().frameClock);
+    });
+    TarrowAttachedAccessoryStyle shelfStyle;
+    shelfStyle.gap = 6;
+    shelfStyle.cornerRadius = 15;
+    shelfStyle.contentInsets = TarrowEdgeInsets(8, 8, 10, 10);
+    shelfStyle.motion = TarrowAttachedAccessoryMotion::standard();
+    configuration.setAttachedAccessory(shelfStyle, [runtime]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<AppUpdateShelfView>(runtime->updates(), runtime->viewContext().frameClock);
     });
     configuration.expandedWidth = 520;
     configuration.topBar.leadingTitle = [](const AppState&) { return std::string("History"); };

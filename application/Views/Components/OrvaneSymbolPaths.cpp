@@ -330,6 +330,28 @@ QPainterPath arrowUpRight(double weight)
     return strokedPolyline({{6, 18}, {18, 6}}, weight).united(strokedPolyline({{8.5, 6}, {18, 6}, {18, 15.5}}, weight));
 }
 
+// A downward arrow in a ring: an update to fetch.
+QPainterPath arrowDownCircle(double weight)
+{
+    QPainterPath ring;
+    ring.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    return stroker.createStroke(ring)
+        .united(strokedPolyline({{12, 6.8}, {12, 16.6}}, weight))
+        .united(strokedPolyline({{8, 12.8}, {12, 16.8}, {16, 12.8}}, weight));
+}
+
+// A filled rounded square with a downward arrow cut out of it: an application to fetch.
+QPainterPath arrowDownAppFill(double weight)
+{
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(2, 2, 20, 20), 5.5, 5.5);
+    const double line = std::max(weight, 2.2);
+    return tile.subtracted(strokedPolyline({{12, 6.5}, {12, 16.8}}, line)
+                               .united(strokedPolyline({{7.8, 12.8}, {12, 17}, {16.2, 12.8}}, line)));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -357,6 +379,8 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("trash", trash);
         TarrowSymbolImage::registerSymbol("arrow.right", arrowRight);
         TarrowSymbolImage::registerSymbol("arrow.up.right", arrowUpRight);
+        TarrowSymbolImage::registerSymbol("arrow.down.circle", arrowDownCircle);
+        TarrowSymbolImage::registerSymbol("arrow.down.app.fill", arrowDownAppFill);
         TarrowSymbolImage::registerSymbol("chevron.left", chevronBackward);
         TarrowSymbolImage::registerSymbol("chevron.forward", chevronForward);
         TarrowSymbolImage::registerSymbol("info.circle", infoCircle);

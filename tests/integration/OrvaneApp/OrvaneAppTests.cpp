@@ -33,6 +33,12 @@
 #include "Plugins/UI/PluginActionBar.h"
 #include "Plugins/UI/PluginActionButton.h"
 #include "DesignSystem/Loading/OrvaneSpinner.h"
+#include "Services/Updates/AppUpdateController.h"
+#include "TarrowKit/App/TarrowAppearancePreferences.h"
+#include "Views/Updates/AppUpdateShelfRow.h"
+#include "Views/Updates/AppUpdateTopBarButton.h"
+#include "Views/Updates/UpdateDismissButton.h"
+#include "linux/LinuxTarrowPlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,11 +54,13 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -139,6 +147,41 @@ void clickTopBarBack()
     pause(300);
     xdotool({"click", "1"});
 }
+
+// Moves the pointer onto the centre of `widget`, as a person does, and lets hover looks settle.
+void hoverOver(const QWidget& widget)
+{
+    const QPoint centre = widget.mapToGlobal(widget.rect().center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    pause(300);
+}
+
+// A feed offering one release far above any build, its file signed with a fresh Ed25519 key.
+struct SignedUpdateFeed {
+    std::string publicKeyBase64;
+    std::string xml;
+
+    SignedUpdateFeed()
+    {
+        EXPECT_GE(sodium_init(), 0);
+        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+        unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(publicKey, secretKey);
+        const std::string file = "the release's bytes";
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                             secretKey);
+        publicKeyBase64 = QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64().toStdString();
+        const std::string signatureBase64 =
+            QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64().toStdString();
+        xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:orvane="https://orvane.org/xml/appcast"><channel><title>Orvane</title>)"
+              "<item><title>Orvane 99.0</title><orvane:version>99.0</orvane:version>"
+              "<orvane:displayVersion>99.0</orvane:displayVersion>"
+              "<enclosure url=\"http://127.0.0.1/files/orvane-99.0.tar.gz\" length=\"" + std::to_string(file.size())
+            + "\" type=\"application/gzip\" orvane:signature=\"" + signatureBase64 + "\"/></item></channel></rss>";
+    }
+};
 
 const std::vector<std::string> answerPieces{"The harness ", "copied a sentence ", "twice, ", "and this is its summary."};
 
@@ -798,6 +841,86 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
     saveScreenshot("app-onboarding");
+}
+
+TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInBothPalettes)
+{
+    const SignedUpdateFeed feed;
+    OrvaneAppHarness::Options options;
+    options.updateFeedURL = QUrl("http://127.0.0.1/feed.xml");
+    options.updatePublicKey = feed.publicKeyBase64;
+    options.beforeLaunch = [&feed](OrvaneAppHarness& app) {
+        app.aiServer().setHandler([&feed](const LoopbackRecordedRequest& request) {
+            if (request.target == "/feed.xml") {
+                return LoopbackResponse{.headers = {{"Content-Type", "application/rss+xml"}}}.send(feed.xml);
+            }
+            return LoopbackResponse::json(404, "{}");
+        });
+    };
+    OrvaneAppHarness app(options);
+    AppUpdateController& updates = app.runtime().updates();
+    ASSERT_TRUE(waitUntil([&] { return updates.presentationState() == AppUpdatePresentationState::shelf; }))
+        << "the forced check at launch finds the signed release";
+    EXPECT_EQ(updates.availableUpdate()->version, "99.0");
+
+    const auto setPalette = [&app](TarrowChromePalette palette) {
+        TarrowAppearancePreferences appearance = app.appState().appearancePreferences();
+        appearance.chromePalette = palette;
+        app.appState().replaceAppearancePreferences(appearance);
+    };
+    const auto shelfBelowTheChrome = [] {
+        const AppUpdateShelfRow* row = visibleView<AppUpdateShelfRow>();
+        const TarrowTopBar* bar = visibleView<TarrowTopBar>();
+        if (row == nullptr || bar == nullptr) {
+            return false;
+        }
+        const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        return rowOnScreen.top() > barOnScreen.bottom() + 6 && rowOnScreen.height() == 34;
+    };
+
+    hoverCompactPanel();
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil(shelfBelowTheChrome)) << "the shelf hangs below the expanded chrome";
+    const AppUpdateShelfRow& row = *visibleView<AppUpdateShelfRow>();
+    EXPECT_EQ(row.drawnTitle(), "Orvane 99.0");
+    EXPECT_FALSE(visibleView<AppUpdateTopBarButton>()->isOffered()) << "only one of the two prompts shows";
+    hoverOver(*row.dismissButton());
+    EXPECT_TRUE(waitUntil([&] { return row.dismissButton()->hoverAmount() == 1; }));
+    saveScreenshot("app-update-shelf-dark");
+
+    setPalette(TarrowChromePalette::light);
+    pause(300);
+    saveScreenshot("app-update-shelf-light");
+
+    // Remind me later: the shelf goes and the button takes its place in the top bar.
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return updates.presentationState() == AppUpdatePresentationState::reminder; }));
+    EXPECT_EQ(app.platform().userDefaults().stringValue("orvane.update.dismissedIdentity"), "99.0|99.0");
+    EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateShelfRow>() == nullptr; })) << "the shelf goes";
+    // The pointer, left where the shelf was, is off the panel now, which closes to its compact
+    // form: the person reaches for it again.
+    ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000));
+    hoverCompactPanel();
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] {
+        const auto* button = visibleView<AppUpdateTopBarButton>();
+        return button != nullptr && button->isOffered() && button->presence() == 1 && button->width() == 26;
+    })) << "the top bar shows the reminder";
+    EXPECT_EQ(visibleView<AppUpdateShelfRow>(), nullptr) << "and no shelf";
+    const TarrowTopBar& bar = *visibleView<TarrowTopBar>();
+    EXPECT_EQ(bar.layout().padlock.left() - bar.layout().trailingItems.right(), 4) << "it stands before the padlock";
+
+    hoverOver(*visibleView<AppUpdateTopBarButton>());
+    EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
+    saveScreenshot("app-update-button-light");
+    // The palette's change builds the top bar's items anew: the pointer moves off and back.
+    setPalette(TarrowChromePalette::dark);
+    pause(300);
+    hoverOver(*visibleView<TarrowTopBar>());
+    hoverOver(*visibleView<AppUpdateTopBarButton>());
+    EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
+    saveScreenshot("app-update-button-dark");
 }
 
 } // namespace

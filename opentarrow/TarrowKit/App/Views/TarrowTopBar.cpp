@@ -309,6 +309,12 @@ double TarrowTopBar::leadingClusterWidth() const
     return 0;
 }
 
+bool TarrowTopBar::takesTrailingItemsRoom() const
+{
+    // Items that are empty take no room and no spacing.
+    return trailingItems_ != nullptr && trailingItems_->sizeHint().width() > 0;
+}
+
 double TarrowTopBar::trailingClusterWidth() const
 {
     const TarrowChromeMetrics metrics = environment().metrics;
@@ -316,7 +322,7 @@ double TarrowTopBar::trailingClusterWidth() const
     if (model_.showsGear) {
         width += metrics.trailingClusterSpacing + metrics.headerIconSize;
     }
-    if (trailingItems_) {
+    if (takesTrailingItemsRoom()) {
         width += trailingItems_->sizeHint().width() + metrics.trailingClusterSpacing;
     }
     return width;
@@ -358,7 +364,7 @@ TarrowTopBar::Layout TarrowTopBar::computeLayout(double barWidth) const
     if (inputs_.width == TarrowTopBarConfiguration::Width::intrinsic) {
         x = std::max(x, leadingEnd + metrics.topBarItemSpacing);
     }
-    if (trailingItems_) {
+    if (takesTrailingItemsRoom()) {
         const QSize itemsSize = trailingItems_->sizeHint();
         placed.trailingItems = QRectF(x, middle - itemsSize.height() / 2.0, itemsSize.width(), itemsSize.height());
         x += itemsSize.width() + metrics.trailingClusterSpacing;
@@ -445,6 +451,11 @@ bool TarrowTopBar::event(QEvent* event)
     }
     if (event->type() == QEvent::Show) {
         relayout();
+    }
+    // The host's trailing items changed their size.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+        update();
     }
     return TarrowEnvironmentView::event(event);
 }

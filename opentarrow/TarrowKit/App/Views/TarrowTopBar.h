@@ -103,6 +103,7 @@ private:
     void settingsAction();
     QWidget* rootIcon();
     double leadingClusterWidth() const;
+    bool takesTrailingItemsRoom() const;
     double trailingClusterWidth() const;
     void paintLeadingTitle(QPainter& painter, const QRectF& rect) const;
     void paintChevron(QPainter& painter) const;

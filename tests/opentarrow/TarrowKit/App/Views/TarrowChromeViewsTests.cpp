@@ -41,6 +41,11 @@ class SizedItem final : public QWidget {
 public:
     explicit SizedItem(QSize size) : size_(size) {}
     QSize sizeHint() const override { return size_; }
+    void setSizeHint(QSize size)
+    {
+        size_ = size;
+        updateGeometry();
+    }
 
 private:
     QSize size_;
@@ -201,6 +206,38 @@ TEST_F(TarrowChromeViewsTests, TrailingItemsAreBuiltAnewOnEveryStateChangeSoThey
     settle();
     EXPECT_EQ(bar.trailingItems(), nullptr) << "and goes when it hides it";
     EXPECT_EQ(builds, before + 1) << "one build per change";
+}
+
+TEST_F(TarrowChromeViewsTests, TrailingItemsThatChangeTheirSizeMoveTheClusterAndEmptyOnesTakeNoRoom)
+{
+    SizedItem* item = nullptr;
+    TarrowTopBar::Inputs inputs;
+    inputs.trailingItems = [&]() -> std::unique_ptr<QWidget> {
+        auto made = std::make_unique<SizedItem>(QSize(0, 0));
+        item = made.get();
+        return made;
+    };
+    TarrowTopBar bar(*state, inputs);
+    TarrowTopBar withoutItems(*state, TarrowTopBar::Inputs{});
+    for (TarrowTopBar* each : {&bar, &withoutItems}) {
+        each->resize(400, 24);
+        each->show();
+    }
+    settle();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(bar.layout().padlock, withoutItems.layout().padlock) << "an empty item takes neither room nor spacing";
+    EXPECT_EQ(bar.sizeHint(), withoutItems.sizeHint());
+
+    item->setSizeHint(QSize(26, 26));
+    settle();
+    EXPECT_EQ(bar.layout().trailingItems.size(), QSizeF(26, 26)) << "the bar makes room when the item grows";
+    EXPECT_EQ(item->geometry(), bar.layout().trailingItems.toAlignedRect());
+    EXPECT_EQ(bar.layout().padlock.left() - bar.layout().trailingItems.right(), 4);
+    EXPECT_EQ(bar.layout().gear, withoutItems.layout().gear) << "the item stands before the padlock";
+
+    item->setSizeHint(QSize(0, 0));
+    settle();
+    EXPECT_EQ(bar.layout().padlock, withoutItems.layout().padlock) << "and gives the room back when it empties";
 }
 
 TEST_F(TarrowChromeViewsTests, TheTopBarPlacesItsClustersAndItsButtonsAct)
