@@ -123,8 +123,8 @@ QWidget* OrvaneHistoryView::makeEmptyState()
     column->addLayout(texts);
     column->addWidget(keys, 0, Qt::AlignHCenter);
 
-    const auto applyTheme = [this, symbol, title, hint, arrow] {
-        const TarrowResolvedTheme theme = environment().theme;
+    // The observer runs before the environment holds its new values: paint with the values it hands over.
+    const auto applyTheme = [this, symbol, title, hint, arrow](const TarrowResolvedTheme& theme) {
         const double scale = devicePixelRatioF();
         symbol->setPixmap(TarrowSymbolImage::image("text.quote", 30, theme.secondaryLabel,
                                                    TarrowSymbolImage::weightFor(QFont::Light), scale));
@@ -135,8 +135,8 @@ QWidget* OrvaneHistoryView::makeEmptyState()
         setTextColor(title, theme.primaryLabel);
         setTextColor(hint, theme.tertiaryLabel);
     };
-    new TarrowEnvironmentObserver(state, [applyTheme](const TarrowEnvironmentValues&) { applyTheme(); });
-    applyTheme();
+    new TarrowEnvironmentObserver(state, [applyTheme](const TarrowEnvironmentValues& values) { applyTheme(values.theme); });
+    applyTheme(environment().theme);
     return state;
 }
 

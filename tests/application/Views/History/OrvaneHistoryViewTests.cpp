@@ -1,5 +1,9 @@
 #include "Views/History/OrvaneHistoryView.h"
 
+#include "TarrowKit/App/TarrowAppearancePreferences.h"
+#include "TarrowKit/App/TarrowEnvironment.h"
+#include "TarrowKit/App/TarrowResolvedTheme.h"
+
 #include "../ViewContextFixture.h"
 #include "Views/History/KeyCap.h"
 #include "Views/History/OrvaneHistoryRow.h"
@@ -69,6 +73,30 @@ TEST(OrvaneHistoryViewTest, EmptyHistoryTeachesTheDoubleCopy)
     EXPECT_EQ(caps.front()->label(), "Ctrl C");
     EXPECT_EQ(caps.front()->parentWidget()->accessibleName(), "Press Ctrl C twice");
     EXPECT_GE(harness.view.height(), 238);
+}
+
+// The environment tells its observers before it holds the new values: the empty home paints with
+// the values it is handed, not the ones it would read back.
+TEST(OrvaneHistoryViewTest, TheEmptyHomeTakesTheColoursOfANewTheme)
+{
+    ListHarness harness({});
+    TarrowEnvironment environment;
+    environment.attachTo(&harness.window);
+    runPendingEvents();
+    QLabel* title = nullptr;
+    for (QLabel* label : harness.view.emptyState()->findChildren<QLabel*>()) {
+        if (label->text() == "Copy a selection twice") {
+            title = label;
+        }
+    }
+    ASSERT_NE(title, nullptr);
+    for (const TarrowAppearance scheme : {TarrowAppearance::light, TarrowAppearance::dark}) {
+        TarrowEnvironmentValues values = environment.values();
+        values.theme = TarrowResolvedTheme::resolve(TarrowAppearancePreferences::default_(), scheme, false);
+        environment.values = values;
+        runPendingEvents();
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), values.theme.primaryLabel) << static_cast<int>(scheme);
+    }
 }
 
 TEST(OrvaneHistoryViewTest, FiveHundredItemsBuildOnlyTheRowsNearTheView)
