@@ -9,6 +9,9 @@
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/Pages/AboutSettingsPage.h"
+#include "Views/Settings/Pages/GeneralSettingsPage.h"
+#include "Views/Settings/Pages/PluginsSettingsPage.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsUnavailableView.h"
@@ -71,9 +74,28 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
         .onQuit = services.onQuit,
     });
     SettingsPageMakers makers{
-        .categoryPage = [&preferences, &aiConfiguration, context](SettingsCategory category) -> QWidget* {
-            if (category == SettingsCategory::ai) {
-                return new AISettingsPage(preferences, aiConfiguration, context);
+        .categoryPage = [&preferences, &aiConfiguration, context, plugins, services](SettingsCategory category) -> QWidget* {
+            switch (category) {
+            case SettingsCategory::general:
+                if (services.appState != nullptr && services.launchAtLogin != nullptr) {
+                    return new GeneralSettingsPage(*services.appState, preferences, *services.launchAtLogin,
+                                                   {.onSetKeepTarrowOpen = services.onSetKeepTarrowOpen,
+                                                    .onShowOnboarding = services.onShowOnboarding,
+                                                    .onReset = services.onReset});
+                }
+                break;
+            case SettingsCategory::ai: return new AISettingsPage(preferences, aiConfiguration, context);
+            case SettingsCategory::plugins:
+                if (plugins != nullptr) {
+                    return new PluginsSettingsPage(*plugins);
+                }
+                break;
+            case SettingsCategory::about:
+                if (services.updates != nullptr) {
+                    return new AboutSettingsPage(*services.updates, services.websiteURL, services.browser);
+                }
+                break;
+            default: break;
             }
             // The other categories' pages are still to come.
             return new SettingsPage;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class AIConfigurationStore;
 class AppPreferencesStore;
 class AppState;
 class AppUpdateController;
+class BrowserOpening;
 class ForegroundSurfaceActivationController;
 class LaunchAtLoginController;
 class PluginRegistry;
@@ -31,6 +33,10 @@ struct SettingsWindowServices {
     AppUpdateController* updates = nullptr;
     const TarrowScreens* screens = nullptr;
     const TarrowDisplayIdentities* displayIdentities = nullptr;
+    // Opens the product's web site from the About page.
+    BrowserOpening* browser = nullptr;
+    // The product's web site: an https address, or empty for no link.
+    std::string websiteURL;
     // Kept for the spinners of a waiting sign-in and the pickers' scrolling.
     const OrvaneViewContext* viewContext = nullptr;
     std::function<void()> onQuit;
