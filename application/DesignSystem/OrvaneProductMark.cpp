@@ -8,6 +8,7 @@
 OrvaneProductMark::OrvaneProductMark(double size, QWidget* parent)
     : QWidget(parent), size_(size), renderer_(QString::fromLatin1(resourcePath))
 {
+    OrvaneAccessibleView::installFactory();
     renderer_.setAspectRatioMode(Qt::KeepAspectRatio);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());

@@ -75,27 +75,21 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
     });
     SettingsPageMakers makers{
         .categoryPage = [&preferences, &aiConfiguration, context, plugins, services](SettingsCategory category) -> QWidget* {
-            switch (category) {
-            case SettingsCategory::general:
-                if (services.appState != nullptr && services.launchAtLogin != nullptr) {
-                    return new GeneralSettingsPage(*services.appState, preferences, *services.launchAtLogin,
-                                                   {.onSetKeepTarrowOpen = services.onSetKeepTarrowOpen,
-                                                    .onShowOnboarding = services.onShowOnboarding,
-                                                    .onReset = services.onReset});
-                }
-                break;
-            case SettingsCategory::ai: return new AISettingsPage(preferences, aiConfiguration, context);
-            case SettingsCategory::plugins:
-                if (plugins != nullptr) {
-                    return new PluginsSettingsPage(*plugins);
-                }
-                break;
-            case SettingsCategory::about:
-                if (services.updates != nullptr) {
-                    return new AboutSettingsPage(*services.updates, services.websiteURL, services.browser);
-                }
-                break;
-            default: break;
+            if (category == SettingsCategory::general && services.appState != nullptr
+                && services.launchAtLogin != nullptr) {
+                return new GeneralSettingsPage(*services.appState, preferences, *services.launchAtLogin,
+                                               {.onSetKeepTarrowOpen = services.onSetKeepTarrowOpen,
+                                                .onShowOnboarding = services.onShowOnboarding,
+                                                .onReset = services.onReset});
+            }
+            if (category == SettingsCategory::ai) {
+                return new AISettingsPage(preferences, aiConfiguration, context);
+            }
+            if (category == SettingsCategory::plugins && plugins != nullptr) {
+                return new PluginsSettingsPage(*plugins);
+            }
+            if (category == SettingsCategory::about && services.updates != nullptr) {
+                return new AboutSettingsPage(*services.updates, services.websiteURL, services.browser);
             }
             // The other categories' pages are still to come.
             return new SettingsPage;

@@ -33,12 +33,12 @@ struct SettingsWindowServices {
     AppUpdateController* updates = nullptr;
     const TarrowScreens* screens = nullptr;
     const TarrowDisplayIdentities* displayIdentities = nullptr;
+    // Kept for the spinners of a waiting sign-in and the pickers' scrolling.
+    const OrvaneViewContext* viewContext = nullptr;
     // Opens the product's web site from the About page.
     BrowserOpening* browser = nullptr;
     // The product's web site: an https address, or empty for no link.
     std::string websiteURL;
-    // Kept for the spinners of a waiting sign-in and the pickers' scrolling.
-    const OrvaneViewContext* viewContext = nullptr;
     std::function<void()> onQuit;
     std::function<void(bool)> onSetKeepTarrowOpen;
     std::function<void()> onShowOnboarding;

@@ -92,6 +92,7 @@ AboutSettingsPage::AboutSettingsPage(AppUpdateController& updates, std::string w
         });
         auto* websiteRow = new SettingsLabeledRow("Website", "", websiteLink_);
         websiteRow->label()->detail()->hide();
+        websiteRow->layout()->setAlignment(websiteRow->label(), Qt::AlignVCenter);
         websiteSection_->addRow(websiteRow);
         addSection(websiteSection_);
     }

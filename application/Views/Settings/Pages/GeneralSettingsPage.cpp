@@ -72,6 +72,7 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     connect(openLoginItems_, &QPushButton::clicked, this, [this] { launchAtLoginController_.openLoginItemsSettings(); });
     approvalRow_ = new SettingsLabeledRow("Approval required", "", openLoginItems_);
     approvalRow_->label()->detail()->hide();
+    approvalRow_->layout()->setAlignment(approvalRow_->label(), Qt::AlignVCenter);
     startup_->addRow(approvalRow_);
     addSection(startup_);
 

@@ -45,9 +45,9 @@
 // photographed whole.
 namespace {
 
-constexpr auto currentBuild = "1.4.0";
+constexpr auto applicationPagesBuild = "1.4.0";
 
-void settlePages(int milliseconds)
+void settleApplicationPages(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
@@ -57,21 +57,21 @@ void settlePages(int milliseconds)
     }
 }
 
-void clickPageAt(QPoint point)
+void clickApplicationPageAt(QPoint point)
 {
     xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
-    settlePages(80);
+    settleApplicationPages(80);
     xdotool({"click", "1"});
 }
 
-void clickPageWidget(const QWidget* widget)
+void clickApplicationPageWidget(const QWidget* widget)
 {
-    clickPageAt(widget->mapToGlobal(widget->rect().center()));
+    clickApplicationPageAt(widget->mapToGlobal(widget->rect().center()));
 }
 
-void savePagesScreenshot(const QString& name)
+void saveApplicationPageScreenshot(const QString& name)
 {
-    settlePages(400);
+    settleApplicationPages(400);
     const QImage screen = rootScreenshot();
     ASSERT_FALSE(screen.isNull());
     QDir().mkpath(APP_WINDOWS_SCREENSHOT_FOLDER);
@@ -99,7 +99,7 @@ public:
 };
 
 // A feed offering one newer item, signed (the signature is checked only on download).
-std::string newerFeed(const std::string& version)
+std::string applicationPagesNewerFeed(const std::string& version)
 {
     const std::string signature = QByteArray(64, 's').toBase64().toStdString();
     return R"(<?xml version="1.0" encoding="utf-8"?>
@@ -110,7 +110,7 @@ std::string newerFeed(const std::string& version)
 }
 
 // The settings window over every store its General, Plugins and About pages read.
-struct SettingsPagesWindow {
+struct ApplicationPagesWindow {
     AppWindowStores stores;
     std::unique_ptr<AppState> appState;
     UnregisteredLoginItem loginItem;
@@ -124,9 +124,11 @@ struct SettingsPagesWindow {
     std::unique_ptr<OrvaneSettingsWindowController> controller;
     SettingsRootView* root = nullptr;
 
-    explicit SettingsPagesWindow(OrvaneInterfaceAppearance appearance)
+    explicit ApplicationPagesWindow(OrvaneInterfaceAppearance appearance)
     {
         TarrowPreferenceStorage::install(stores.defaults);
+        // As `orvane` names itself.
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(applicationPagesBuild));
         appState = std::make_unique<AppState>();
         PluginRegistry::Plugins modules;
         modules.push_back(std::make_unique<NotionPlugin>(
@@ -138,7 +140,7 @@ struct SettingsPagesWindow {
         const UpdateConfiguration feed{feedServer.baseUrl() + "/feed.xml", "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="};
         updates = std::make_unique<AppUpdateController>(
             std::make_unique<SoftwareUpdateService>(
-                feed, std::make_unique<AppcastSoftwareUpdater>(transport, feed, currentBuild, updateDriver)),
+                feed, std::make_unique<AppcastSoftwareUpdater>(transport, feed, applicationPagesBuild, updateDriver)),
             AppUpdateDismissalStore(stores.defaults));
 
         stores.preferences.interfaceAppearance.set(appearance);
@@ -154,13 +156,13 @@ struct SettingsPagesWindow {
         EXPECT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
         root = findView<SettingsRootView>(&controller->window());
     }
-    ~SettingsPagesWindow() { controller->close(); }
+    ~ApplicationPagesWindow() { controller->close(); }
 
     void choose(SettingsCategory category)
     {
         QListWidget* list = root->categoryList();
         const QRect row = list->visualItemRect(list->item(static_cast<int>(category)));
-        clickPageAt(list->viewport()->mapToGlobal(row.center()));
+        clickApplicationPageAt(list->viewport()->mapToGlobal(row.center()));
     }
 
     template <typename Page>
@@ -170,16 +172,16 @@ struct SettingsPagesWindow {
     }
 };
 
-QString pagesAppearanceName(OrvaneInterfaceAppearance appearance)
+QString applicationPagesAppearanceName(OrvaneInterfaceAppearance appearance)
 {
     return appearance == OrvaneInterfaceAppearance::dark ? "dark" : "light";
 }
 
 } // namespace
 
-TEST(SettingsPages, PluginsOpensNotionAndBackReturnsToTheList)
+TEST(ApplicationPages, PluginsOpensNotionAndBackReturnsToTheList)
 {
-    SettingsPagesWindow settings(OrvaneInterfaceAppearance::light);
+    ApplicationPagesWindow settings(OrvaneInterfaceAppearance::light);
     ASSERT_NE(settings.root, nullptr);
     settings.choose(SettingsCategory::plugins);
     ASSERT_TRUE(waitUntil([&] { return settings.page<PluginsSettingsPage>() != nullptr; }));
@@ -188,25 +190,25 @@ TEST(SettingsPages, PluginsOpensNotionAndBackReturnsToTheList)
     EXPECT_EQ(plugins->rows()[0]->title()->text(), "Notion");
     EXPECT_EQ(plugins->rows()[0]->stateBadge()->text(), "Set up");
 
-    clickPageWidget(plugins->rows()[0]);
+    clickApplicationPageWidget(plugins->rows()[0]);
     ASSERT_TRUE(waitUntil([&] { return settings.page<NotionSettingsEditor>() != nullptr; }));
     EXPECT_EQ(settings.root->title()->text(), "Notion");
     EXPECT_TRUE(settings.root->backButton()->isEnabled());
-    savePagesScreenshot("settings-plugin-notion-light");
+    saveApplicationPageScreenshot("settings-plugin-notion-light");
 
-    clickPageWidget(settings.root->backButton());
+    clickApplicationPageWidget(settings.root->backButton());
     ASSERT_TRUE(waitUntil([&] { return settings.page<PluginsSettingsPage>() != nullptr; }));
     EXPECT_EQ(settings.root->title()->text(), "Plugins");
     EXPECT_TRUE(settings.root->forwardButton()->isEnabled());
 }
 
-TEST(SettingsPages, CheckNowAgainstALoopbackFeedShowsCheckingThenTheNewVersion)
+TEST(ApplicationPages, CheckNowAgainstALoopbackFeedShowsCheckingThenTheNewVersion)
 {
-    SettingsPagesWindow settings(OrvaneInterfaceAppearance::light);
+    ApplicationPagesWindow settings(OrvaneInterfaceAppearance::light);
     LoopbackResponse slowFeed;
     slowFeed.header("Content-Type", "application/rss+xml");
     slowFeed.pause(std::chrono::milliseconds(800));
-    slowFeed.send(newerFeed("9.1.0"));
+    slowFeed.send(applicationPagesNewerFeed("9.1.0"));
     settings.feedServer.enqueue(slowFeed);
 
     settings.choose(SettingsCategory::about);
@@ -215,30 +217,30 @@ TEST(SettingsPages, CheckNowAgainstALoopbackFeedShowsCheckingThenTheNewVersion)
     ASSERT_NE(about->websiteLink(), nullptr);
     EXPECT_EQ(about->websiteLink()->text(), "orvane.example.org");
 
-    clickPageWidget(about->checkButton());
+    clickApplicationPageWidget(about->checkButton());
     ASSERT_TRUE(waitUntil([&] { return about->checkButton()->text() == "Checking…"; }));
     EXPECT_FALSE(about->checkButton()->isEnabled());
-    savePagesScreenshot("settings-about-checking");
+    saveApplicationPageScreenshot("settings-about-checking");
 
     ASSERT_TRUE(waitUntil([&] { return about->updateStatus()->isVisible(); }, 10000));
     EXPECT_EQ(about->updateStatus()->text()->text(), "Orvane 9.1.0 is available.");
     ASSERT_TRUE(waitUntil([&] { return about->checkButton()->text() == "Check Now"; }));
     EXPECT_EQ(settings.feedServer.requests().size(), 1u);
-    savePagesScreenshot("settings-about-available");
+    saveApplicationPageScreenshot("settings-about-available");
 }
 
-TEST(SettingsPages, Screenshots)
+TEST(ApplicationPages, Screenshots)
 {
     for (const auto appearance : {OrvaneInterfaceAppearance::light, OrvaneInterfaceAppearance::dark}) {
-        SettingsPagesWindow settings(appearance);
-        const QString name = pagesAppearanceName(appearance);
+        ApplicationPagesWindow settings(appearance);
+        const QString name = applicationPagesAppearanceName(appearance);
         ASSERT_TRUE(waitUntil([&] { return settings.page<GeneralSettingsPage>() != nullptr; }));
-        savePagesScreenshot("settings-general-" + name);
+        saveApplicationPageScreenshot("settings-general-" + name);
         settings.choose(SettingsCategory::plugins);
         ASSERT_TRUE(waitUntil([&] { return settings.page<PluginsSettingsPage>() != nullptr; }));
-        savePagesScreenshot("settings-plugins-" + name);
+        saveApplicationPageScreenshot("settings-plugins-" + name);
         settings.choose(SettingsCategory::about);
         ASSERT_TRUE(waitUntil([&] { return settings.page<AboutSettingsPage>() != nullptr; }));
-        savePagesScreenshot("settings-about-" + name);
+        saveApplicationPageScreenshot("settings-about-" + name);
     }
 }
