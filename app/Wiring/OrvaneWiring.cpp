@@ -3,6 +3,7 @@
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
 #include "App/OrvaneVersion.h"
+#include "App/OrvaneWebsite.h"
 #include "Services/Updates/SoftwareUpdateUserDriver.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
@@ -77,6 +78,13 @@ UpdateConfiguration updateConfiguration(const OrvaneWiringOptions& options)
         configuration.publicKey = options.updatePublicKey;
     }
     return configuration;
+}
+
+// The web site a start names, else the one the build was configured with.
+std::string websiteURL(const OrvaneWiringOptions& options)
+{
+    return options.websiteURL.isEmpty() ? std::string(ORVANE_WEBSITE_URL)
+                                        : options.websiteURL.toString(QUrl::FullyEncoded).toStdString();
 }
 
 // The adapters made for the runtime alone; the runtime keeps them until after its own parts.
@@ -155,7 +163,8 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
                                                             ports->updateDialog);
         },
         .makeSettingsWindow =
-            [&defaults, &platform](AppRuntime& runtime, AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
+            [&defaults, &platform, ports, website = websiteURL(options)](
+                AppRuntime& runtime, AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
                 .preferences = runtime.preferences(),
@@ -170,6 +179,8 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
                 .screens = &platform.screens(),
                 .displayIdentities = &platform.displayIdentities(),
                 .viewContext = &runtime.viewContext(),
+                .browser = &ports->browser,
+                .websiteURL = website,
                 .onQuit = [] { QCoreApplication::quit(); },
                 .onSetKeepTarrowOpen = [&runtime](bool keepOpen) { runtime.setKeepTarrowOpen(keepOpen); },
                 .onShowOnboarding = [&runtime] { runtime.showOnboardingFromSettings(); },

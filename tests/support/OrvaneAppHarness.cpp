@@ -1,8 +1,10 @@
 #include "OrvaneAppHarness.h"
+
 #include "WaitUntil.h"
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
+#include "App/OrvaneVersion.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/OrvaneHistoryLocation.h"
 #include "TarrowApp/AppDelegate.h"
@@ -143,7 +145,10 @@ void OrvaneAppHarness::launch(const Options& options)
                                      .keychain = keychain_.get(),
                                      .servicesChannel = nullptr,
                                      .updateFeedURL = options.updateFeedURL,
-                                     .updatePublicKey = options.updatePublicKey};
+                                     .updatePublicKey = options.updatePublicKey,
+                                     .websiteURL = options.websiteURL};
+    // As `orvane` names itself before its start.
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
     QElapsedTimer started;
     started.start();
     platform_ = std::make_unique<LinuxTarrowPlatform>(JsonFileUserDefaults::standardFile());

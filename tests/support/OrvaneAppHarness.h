@@ -54,6 +54,8 @@ public:
         // The update feed and its base64 Ed25519 key; empty: the build's.
         QUrl updateFeedURL;
         std::string updatePublicKey;
+        // The product's web site the About page links; empty: the build's.
+        QUrl websiteURL;
     };
 
     // Prepares the home and starts the application; returns once the panel is compact.

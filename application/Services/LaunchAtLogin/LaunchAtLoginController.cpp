@@ -71,3 +71,8 @@ void LaunchAtLoginController::setEnabled(bool enabled)
         errorMessage.set(error.description());
     }
 }
+
+void LaunchAtLoginController::openLoginItemsSettings()
+{
+    service_.openLoginItemsSettings();
+}

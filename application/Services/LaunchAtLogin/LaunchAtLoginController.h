@@ -29,6 +29,8 @@ public:
     // Failures end in `errorMessage`, never in an exception.
     void setEnabled(bool enabled);
     void refresh();
+    // Shows where the desktop approves login items.
+    void openLoginItemsSettings();
 
     static State stateFor(LoginItemStatus status);
 

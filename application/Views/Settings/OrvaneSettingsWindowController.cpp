@@ -9,6 +9,9 @@
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/Pages/AboutSettingsPage.h"
+#include "Views/Settings/Pages/GeneralSettingsPage.h"
+#include "Views/Settings/Pages/PluginsSettingsPage.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsUnavailableView.h"
@@ -71,9 +74,22 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
         .onQuit = services.onQuit,
     });
     SettingsPageMakers makers{
-        .categoryPage = [&preferences, &aiConfiguration, context](SettingsCategory category) -> QWidget* {
+        .categoryPage = [&preferences, &aiConfiguration, context, plugins, services](SettingsCategory category) -> QWidget* {
+            if (category == SettingsCategory::general && services.appState != nullptr
+                && services.launchAtLogin != nullptr) {
+                return new GeneralSettingsPage(*services.appState, preferences, *services.launchAtLogin,
+                                               {.onSetKeepTarrowOpen = services.onSetKeepTarrowOpen,
+                                                .onShowOnboarding = services.onShowOnboarding,
+                                                .onReset = services.onReset});
+            }
             if (category == SettingsCategory::ai) {
                 return new AISettingsPage(preferences, aiConfiguration, context);
+            }
+            if (category == SettingsCategory::plugins && plugins != nullptr) {
+                return new PluginsSettingsPage(*plugins);
+            }
+            if (category == SettingsCategory::about && services.updates != nullptr) {
+                return new AboutSettingsPage(*services.updates, services.websiteURL, services.browser);
             }
             // The other categories' pages are still to come.
             return new SettingsPage;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class AIConfigurationStore;
 class AppPreferencesStore;
 class AppState;
 class AppUpdateController;
+class BrowserOpening;
 class ForegroundSurfaceActivationController;
 class LaunchAtLoginController;
 class PluginRegistry;
@@ -33,6 +35,10 @@ struct SettingsWindowServices {
     const TarrowDisplayIdentities* displayIdentities = nullptr;
     // Kept for the spinners of a waiting sign-in and the pickers' scrolling.
     const OrvaneViewContext* viewContext = nullptr;
+    // Opens the product's web site from the About page.
+    BrowserOpening* browser = nullptr;
+    // The product's web site: an https address, or empty for no link.
+    std::string websiteURL;
     std::function<void()> onQuit;
     std::function<void(bool)> onSetKeepTarrowOpen;
     std::function<void()> onShowOnboarding;

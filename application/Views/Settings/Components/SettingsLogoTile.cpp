@@ -6,9 +6,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-SettingsLogoTile::SettingsLogoTile(QWidget* logo, QWidget* parent) : QWidget(parent)
+SettingsLogoTile::SettingsLogoTile(QWidget* logo, QWidget* parent, int tileEdge, double tileCornerRadius)
+    : QWidget(parent), cornerRadius_(tileCornerRadius)
 {
-    setFixedSize(edge, edge);
+    setFixedSize(tileEdge, tileEdge);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(logo, 0, Qt::AlignCenter);
@@ -18,5 +19,5 @@ void SettingsLogoTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius), OrvaneSystemColors::controlFill().resolved(palette()));
+    painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius_), OrvaneSystemColors::controlFill().resolved(palette()));
 }

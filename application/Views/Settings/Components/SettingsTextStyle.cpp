@@ -5,6 +5,7 @@
 
 QFont SettingsTextStyle::body() { return TarrowFontSpec{.pixelSize = 13}.font(); }
 QFont SettingsTextStyle::headline() { return TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font(); }
+QFont SettingsTextStyle::title2() { return TarrowFontSpec{.pixelSize = 17, .weight = QFont::Bold}.font(); }
 QFont SettingsTextStyle::subheadline() { return TarrowFontSpec{.pixelSize = 11}.font(); }
 QFont SettingsTextStyle::caption() { return TarrowFontSpec{.pixelSize = 10}.font(); }
 

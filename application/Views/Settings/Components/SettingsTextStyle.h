@@ -9,6 +9,8 @@ namespace SettingsTextStyle {
 
 QFont body();
 QFont headline();
+// 17 px bold: the product's name on the About page.
+QFont title2();
 QFont subheadline();
 QFont caption();
 

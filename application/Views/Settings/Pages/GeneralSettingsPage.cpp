@@ -1,0 +1,212 @@
+#include "Views/Settings/Pages/GeneralSettingsPage.h"
+
+#include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "Services/AppPreferencesStore.h"
+#include "Services/LaunchAtLogin/LaunchAtLoginController.h"
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/Components/SettingsLabeledRow.h"
+#include "Views/Settings/Components/SettingsRowLabel.h"
+#include "Views/Settings/Components/SettingsSection.h"
+#include "Views/Settings/Components/SettingsSwitch.h"
+#include "Views/Settings/Components/SettingsSymbolLabel.h"
+#include "Views/Settings/Components/SettingsTextStyle.h"
+#include "Views/Settings/Pages/GeneralSettingsPresentation.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+constexpr double keepOpenSymbolSize = 16;
+constexpr int keepOpenSymbolFrameWidth = 24;
+
+// A switch row: the switch carries the label's texts for screen readers.
+SettingsLabeledRow* generalSwitchRow(const char* title, const char* detail, SettingsSwitch* control)
+{
+    control->setAccessibleName(QString::fromUtf8(title));
+    control->setAccessibleDescription(QString::fromUtf8(detail));
+    return new SettingsLabeledRow(title, detail, control);
+}
+
+QPushButton* generalRowButton(const char* title)
+{
+    auto* button = new QPushButton(QString::fromUtf8(title));
+    button->setAutoDefault(false);
+    return button;
+}
+
+GeneralSettingsPresentation generalPresentationOf(const AppState& appState, const LaunchAtLoginController& launchAtLogin)
+{
+    return GeneralSettingsPresentation::make(launchAtLogin.state(), launchAtLogin.errorMessage(),
+                                             appState.keepTarrowOpen());
+}
+
+} // namespace
+
+GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore& preferences,
+                                         LaunchAtLoginController& launchAtLogin, Callbacks callbacks, QWidget* parent)
+    : SettingsPage(parent)
+    , appState_(appState)
+    , preferences_(preferences)
+    , launchAtLoginController_(launchAtLogin)
+    , callbacks_(std::move(callbacks))
+    , render_(this, [this] { refresh(); })
+{
+    OrvaneSymbolPaths::registerAll();
+
+    startup_ = new SettingsSection(std::string("Startup"));
+    launchAtLogin_ = new SettingsSwitch(
+        [this] { return launchAtLoginController_.state() == LaunchAtLoginController::State::enabled; },
+        [this](bool enabled) { launchAtLoginController_.setEnabled(enabled); });
+    launchAtLogin_->setAccessibleName(QStringLiteral("Launch at login"));
+    auto* launchRow = new SettingsLabeledRow("Launch at login", "", launchAtLogin_);
+    launchAtLoginLabel_ = launchRow->label();
+    startup_->addRow(launchRow);
+    openLoginItems_ = generalRowButton("Open Login Items");
+    connect(openLoginItems_, &QPushButton::clicked, this, [this] { launchAtLoginController_.openLoginItemsSettings(); });
+    approvalRow_ = new SettingsLabeledRow("Approval required", "", openLoginItems_);
+    approvalRow_->label()->detail()->hide();
+    approvalRow_->layout()->setAlignment(approvalRow_->label(), Qt::AlignVCenter);
+    startup_->addRow(approvalRow_);
+    addSection(startup_);
+
+    // The error sits under Startup, outside any section.
+    launchAtLoginErrorRow_ = new QWidget;
+    auto* errorLayout = new QHBoxLayout(launchAtLoginErrorRow_);
+    errorLayout->setContentsMargins(SettingsSection::rowHorizontalPadding, 0, SettingsSection::rowHorizontalPadding, 0);
+    launchAtLoginError_ = new SettingsSymbolLabel("exclamationmark.triangle.fill", "");
+    launchAtLoginError_->text()->setWordWrap(true);
+    errorLayout->addWidget(launchAtLoginError_);
+    addSection(launchAtLoginErrorRow_);
+
+    auto* panel = new SettingsSection(std::string("Panel behavior"));
+    keepOpen_ = new SettingsSwitch([this] { return appState_.keepTarrowOpen(); },
+                                   [this](bool keepOpen) {
+                                       if (callbacks_.onSetKeepTarrowOpen) {
+                                           callbacks_.onSetKeepTarrowOpen(keepOpen);
+                                       }
+                                   });
+    keepOpen_->setAccessibleName(QStringLiteral("Keep panel open"));
+    keepOpen_->setAccessibleDescription(QStringLiteral("Prevent Orvane from collapsing when the pointer moves away."));
+    auto* keepOpenRow = new QWidget;
+    keepOpenSymbol_ = new OrvaneSelectionIconView(OrvaneSelectionIcon::system("lock.open"), keepOpenSymbolSize);
+    auto* symbolFrame = new QWidget;
+    symbolFrame->setFixedWidth(keepOpenSymbolFrameWidth);
+    auto* symbolLayout = new QHBoxLayout(symbolFrame);
+    symbolLayout->setContentsMargins(0, 0, 0, 0);
+    symbolLayout->addWidget(keepOpenSymbol_, 0, Qt::AlignCenter);
+    auto* keepOpenLayout = new QHBoxLayout(keepOpenRow);
+    keepOpenLayout->setContentsMargins(0, 0, 0, 0);
+    keepOpenLayout->setSpacing(12);
+    keepOpenLayout->addWidget(symbolFrame, 0, Qt::AlignVCenter);
+    keepOpenLayout->addWidget(
+        new SettingsRowLabel("Keep panel open", "Prevent Orvane from collapsing when the pointer moves away."), 1);
+    keepOpenLayout->addWidget(keepOpen_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    panel->addRow(keepOpenRow);
+    autoClose_ = new SettingsSwitch([this] { return preferences_.automaticallyClosesUnattendedResults(); },
+                                    [this](bool enabled) { preferences_.automaticallyClosesUnattendedResults.set(enabled); });
+    panel->addRow(generalSwitchRow("Auto-close results", "Close unattended results automatically.", autoClose_));
+    addSection(panel);
+
+    auto* privacy = new SettingsSection(std::string("Privacy"));
+    usageData_ = new SettingsSwitch([this] { return preferences_.sharesAnonymousUsageData(); },
+                                    [this](bool shares) { preferences_.sharesAnonymousUsageData.set(shares); });
+    privacy->addRow(
+        generalSwitchRow("Share anonymous usage data", "Help improve Orvane by sharing which features are used.", usageData_));
+    addSection(privacy);
+
+    auto* setup = new SettingsSection(std::string("Setup"));
+    openOnboarding_ = generalRowButton("Open Onboarding");
+    connect(openOnboarding_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.onShowOnboarding) {
+            callbacks_.onShowOnboarding();
+        }
+    });
+    setup->addRow(new SettingsLabeledRow("Run onboarding again", "Review your shortcut, AI connection, and default action.",
+                                         openOnboarding_));
+    addSection(setup);
+
+    auto* resetSection = new SettingsSection(std::string("Reset"));
+    reset_ = generalRowButton("Reset…");
+    connect(reset_, &QPushButton::clicked, this, [this] { confirmReset(); });
+    resetSection->addRow(new SettingsLabeledRow(
+        "Reset preferences",
+        "Restore app settings to their defaults. Credentials, history, and your usage-data choice are kept.", reset_));
+    addSection(resetSection);
+
+    const auto changed = [this](const auto&) { render_.schedule(); };
+    subscriptions_.push_back(appState.observeWillChange([this] { render_.schedule(); }));
+    subscriptions_.push_back(preferences.automaticallyClosesUnattendedResults.observe(changed));
+    subscriptions_.push_back(preferences.sharesAnonymousUsageData.observe(changed));
+    subscriptions_.push_back(launchAtLogin.state.observe(changed));
+    subscriptions_.push_back(launchAtLogin.errorMessage.observe(changed));
+    applyColors();
+    render_.renderNow();
+}
+
+QMessageBox* GeneralSettingsPage::resetConfirmation() const
+{
+    return resetConfirmation_.data();
+}
+
+void GeneralSettingsPage::refresh()
+{
+    const GeneralSettingsPresentation shown = generalPresentationOf(appState_, launchAtLoginController_);
+    launchAtLoginLabel_->detail()->setText(QString::fromStdString(shown.launchAtLoginDetail));
+    launchAtLogin_->setAccessibleDescription(QString::fromStdString(shown.launchAtLoginDetail));
+    launchAtLogin_->setEnabled(shown.launchAtLoginSwitchEnabled);
+    startup_->setRowVisible(approvalRow_, shown.showsApprovalRow);
+    launchAtLoginError_->setContent("exclamationmark.triangle.fill", shown.launchAtLoginError.value_or(""));
+    launchAtLoginErrorRow_->setVisible(shown.launchAtLoginError.has_value());
+    keepOpenSymbol_->setIcon(OrvaneSelectionIcon::system(shown.keepOpenSymbol));
+    for (SettingsSwitch* control : {launchAtLogin_, keepOpen_, autoClose_, usageData_}) {
+        control->refresh();
+    }
+    applyColors();
+}
+
+void GeneralSettingsPage::changeEvent(QEvent* event)
+{
+    SettingsPage::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+    }
+}
+
+void GeneralSettingsPage::applyColors()
+{
+    const QPalette& colours = palette();
+    const QColor symbolColor = appState_.keepTarrowOpen() ? colours.color(QPalette::Highlight)
+                                                          : SettingsTextStyle::secondary(colours);
+    QPalette symbolPalette = keepOpenSymbol_->palette();
+    symbolPalette.setColor(QPalette::WindowText, symbolColor);
+    keepOpenSymbol_->setPalette(symbolPalette);
+    launchAtLoginError_->setColor(OrvaneSystemColors::warning().resolved(colours));
+    const QColor destructive = OrvaneSystemColors::destructive().resolved(colours);
+    QPalette resetPalette = reset_->palette();
+    resetPalette.setColor(QPalette::Active, QPalette::ButtonText, destructive);
+    resetPalette.setColor(QPalette::Inactive, QPalette::ButtonText, destructive);
+    reset_->setPalette(resetPalette);
+}
+
+void GeneralSettingsPage::confirmReset()
+{
+    if (resetConfirmation_) {
+        return;
+    }
+    const TarrowConfirmationDialog::Content content{
+        QStringLiteral("Reset all preferences?"),
+        QStringLiteral("This cannot be undone. Your saved results and AI credentials will not be deleted."),
+        QStringLiteral("Reset"), true};
+    resetConfirmation_ = TarrowConfirmationDialog::open(this, content, [page = QPointer(this)](bool confirmed) {
+        if (confirmed && page && page->callbacks_.onReset) {
+            page->callbacks_.onReset();
+        }
+    });
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Support/Subscription.h"
+#include "Views/Components/RenderOncePerTurn.h"
+#include "Views/Settings/Components/SettingsPage.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class AppPreferencesStore;
+class AppState;
+class LaunchAtLoginController;
+class OrvaneSelectionIconView;
+class QMessageBox;
+class QPushButton;
+class SettingsLabeledRow;
+class SettingsRowLabel;
+class SettingsSection;
+class SettingsSwitch;
+class SettingsSymbolLabel;
+
+// The settings window's General category: launch at login, the panel's keep-open and
+// auto-close switches, the usage-data choice, the way back into the setup window and the
+// reset of all preferences behind a confirmation. It keeps no setting: each switch writes
+// straight to its owner (keep-open through the runtime's callback), and every change of the
+// owners is shown on the next turn.
+class GeneralSettingsPage : public SettingsPage {
+public:
+    struct Callbacks {
+        std::function<void(bool)> onSetKeepTarrowOpen;
+        std::function<void()> onShowOnboarding;
+        std::function<void()> onReset;
+    };
+
+    GeneralSettingsPage(AppState& appState, AppPreferencesStore& preferences, LaunchAtLoginController& launchAtLogin,
+                        Callbacks callbacks, QWidget* parent = nullptr);
+
+    SettingsSwitch* launchAtLoginSwitch() const { return launchAtLogin_; }
+    SettingsRowLabel* launchAtLoginLabel() const { return launchAtLoginLabel_; }
+    SettingsLabeledRow* approvalRow() const { return approvalRow_; }
+    QPushButton* openLoginItemsButton() const { return openLoginItems_; }
+    // The warning row under Startup; hidden while there is no error.
+    SettingsSymbolLabel* launchAtLoginError() const { return launchAtLoginError_; }
+    SettingsSwitch* keepOpenSwitch() const { return keepOpen_; }
+    OrvaneSelectionIconView* keepOpenSymbol() const { return keepOpenSymbol_; }
+    SettingsSwitch* autoCloseSwitch() const { return autoClose_; }
+    SettingsSwitch* usageDataSwitch() const { return usageData_; }
+    QPushButton* openOnboardingButton() const { return openOnboarding_; }
+    QPushButton* resetButton() const { return reset_; }
+    // The open reset confirmation, or none.
+    QMessageBox* resetConfirmation() const;
+
+    // Reads the owners again; runs on the turn after they change.
+    void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void confirmReset();
+    void applyColors();
+
+    AppState& appState_;
+    AppPreferencesStore& preferences_;
+    LaunchAtLoginController& launchAtLoginController_;
+    Callbacks callbacks_;
+    SettingsSwitch* launchAtLogin_;
+    SettingsRowLabel* launchAtLoginLabel_ = nullptr;
+    SettingsSection* startup_;
+    SettingsLabeledRow* approvalRow_ = nullptr;
+    QPushButton* openLoginItems_;
+    QWidget* launchAtLoginErrorRow_;
+    SettingsSymbolLabel* launchAtLoginError_;
+    SettingsSwitch* keepOpen_;
+    OrvaneSelectionIconView* keepOpenSymbol_;
+    SettingsSwitch* autoClose_;
+    SettingsSwitch* usageData_;
+    QPushButton* openOnboarding_;
+    QPushButton* reset_;
+    QPointer<QMessageBox> resetConfirmation_;
+    RenderOncePerTurn render_;
+    std::vector<Subscription> subscriptions_;
+};
