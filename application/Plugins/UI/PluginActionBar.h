@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Plugins/Core/OrvanePluginDescriptor.h"
 #include "Plugins/Core/OrvanePluginExecution.h"
 #include "Plugins/Core/OrvanePluginID.h"
 #include "Support/Subscription.h"
