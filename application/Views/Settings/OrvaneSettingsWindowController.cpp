@@ -9,6 +9,9 @@
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/Pages/ActionsSettingsPage.h"
+#include "Views/Settings/Pages/AppearanceSettingsPage.h"
+#include "Views/Settings/Pages/ShortcutsSettingsPage.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsUnavailableView.h"
@@ -65,15 +68,29 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
     AppPreferencesStore& preferences = services.preferences;
     AIConfigurationStore& aiConfiguration = services.aiConfiguration;
     PluginRegistry* plugins = services.plugins;
+    AppState* appState = services.appState;
+    TarrowScreens* screens = services.screens;
+    const TarrowDisplayIdentities* displayIdentities = services.displayIdentities;
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
         .onQuit = services.onQuit,
     });
     SettingsPageMakers makers{
-        .categoryPage = [&preferences, &aiConfiguration, context](SettingsCategory category) -> QWidget* {
+        .categoryPage = [&preferences, &aiConfiguration, context, appState, screens,
+                         displayIdentities](SettingsCategory category) -> QWidget* {
             if (category == SettingsCategory::ai) {
                 return new AISettingsPage(preferences, aiConfiguration, context);
+            }
+            if (category == SettingsCategory::actions) {
+                return new ActionsSettingsPage(preferences);
+            }
+            if (category == SettingsCategory::appearance && appState != nullptr) {
+                return new AppearanceSettingsPage(*appState, preferences, screens, displayIdentities,
+                                                  context ? &context->frameClock : nullptr);
+            }
+            if (category == SettingsCategory::shortcuts && appState != nullptr) {
+                return new ShortcutsSettingsPage(*appState, preferences);
             }
             // The other categories' pages are still to come.
             return new SettingsPage;
