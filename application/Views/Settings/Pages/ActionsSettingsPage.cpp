@@ -52,7 +52,7 @@ ActionsSettingsPage::ActionsSettingsPage(AppPreferencesStore& preferences, QWidg
         summaryLanguage_->addItem(toQString(language.displayName()), QString::fromStdString(language.rawValue()));
     }
     auto* languageRow = new SettingsLabeledRow("Language", "", summaryLanguage_);
-    languageRow->label()->detail()->hide();
+    languageRow->hideDetail();
     summary->addRow(languageRow);
 
     auto* instructionsBlock = new QWidget;

@@ -44,7 +44,7 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
     const auto addLabelledMenu = [](SettingsSection& section, const char* title, const char* detail, QComboBox* menu) {
         auto* row = new SettingsLabeledRow(title, detail, menu);
         if (*detail == '\0') {
-            row->label()->detail()->hide();
+            row->hideDetail();
         }
         section.addRow(row);
     };
@@ -69,7 +69,7 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
 
     auto* accent = new SettingsSection(std::string("Accent"));
     auto* colorRow = new SettingsLabeledRow("Color", "", accent_);
-    colorRow->label()->detail()->hide();
+    colorRow->hideDetail();
     accent->addRow(colorRow);
     addSection(accent);
 
