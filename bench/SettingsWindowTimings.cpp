@@ -38,6 +38,7 @@
 #include "linux/XRandrDisplayIdentities.h"
 #include "linux/XcbConnection.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -63,14 +64,17 @@ public:
 
     int paints = 0;
 
-    // Runs the event loop until a paint after `before` has been handled.
+    // Runs the event loop, asleep while nothing is due, until a paint after `before` has been
+    // handled, so the time it takes holds no waiting of ours.
     void waitForPaintAfter(int before)
     {
-        while (paints <= before) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (paints > before) {
+            return;
         }
-        // The paint is done once the turn that began it returns.
-        QCoreApplication::processEvents();
+        QEventLoop loop;
+        waiting_ = &loop;
+        loop.exec();
+        waiting_ = nullptr;
     }
 
 protected:
@@ -79,12 +83,17 @@ protected:
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == &window_) {
             ++paints;
+            if (waiting_) {
+                // Once this paint and the others of its turn are done.
+                QMetaObject::invokeMethod(waiting_, &QEventLoop::quit, Qt::QueuedConnection);
+            }
         }
         return false;
     }
 
 private:
     QWidget& window_;
+    QEventLoop* waiting_ = nullptr;
 };
 
 void report(const char* name, const std::vector<double>& samples, const char* goal)
@@ -214,6 +223,8 @@ int main(int argc, char** argv)
     defaults.flush();
     field->clearFocus();
     controller.window().activateWindow();
+    // Left alone: the pointer away from the window, so no swatch's tooltip comes and goes.
+    QCursor::setPos(controller.window().geometry().bottomRight() + QPoint(40, 40));
 
     for (const SettingsCategory category : {SettingsCategory::actions, SettingsCategory::appearance,
                                             SettingsCategory::shortcuts}) {

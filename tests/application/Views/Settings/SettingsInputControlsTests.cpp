@@ -1,4 +1,7 @@
+#include "../ViewContextFixture.h"
 #include "../ViewInput.h"
+
+#include "TarrowAnimation/TarrowMotionPreference.h"
 
 #include "Views/Settings/Components/SettingsAccentPicker.h"
 #include "Views/Settings/Components/SettingsSliderRow.h"
@@ -6,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLocale>
@@ -141,7 +145,7 @@ TEST(SettingsSliderRowTest, SnapsToWholeStepsFromTheLowerBoundWithinTheRange)
 
 TEST(SettingsSliderRowTest, ShowingAValueBetweenStepsWritesNothingAndAMoveWritesOnce)
 {
-    double stored = 0.33;
+    double stored = 0.3;
     std::vector<double> writes;
     SettingsSliderRow row("Title", "Detail", "200", "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05},
                           [&] { return stored; },
@@ -150,8 +154,10 @@ TEST(SettingsSliderRowTest, ShowingAValueBetweenStepsWritesNothingAndAMoveWrites
                               writes.push_back(value);
                           },
                           [](double value) { return std::to_string(std::llround(value * 1000)) + " ms"; });
+    stored = 0.33; // changed elsewhere, between two steps
     row.refresh();
-    EXPECT_TRUE(writes.empty());
+    EXPECT_TRUE(writes.empty()) << "showing a value never writes the step it snaps to";
+    EXPECT_EQ(stored, 0.33);
     EXPECT_EQ(row.valueLabel()->text(), "330 ms");
     EXPECT_EQ(row.slider()->value(), 3);
     EXPECT_EQ(row.minimumLabel()->text(), "200");
@@ -213,6 +219,33 @@ TEST(SettingsAccentPickerTest, TheRingShowsSelectionThenFocusThenHover)
         EXPECT_EQ(ring.rgb(), test.rgb.rgb());
     }
     EXPECT_EQ(SettingsAccentPicker::ringColor(false, false, false, primary, accent).alpha(), 0);
+}
+
+// Hovering and selecting move with ease-outs on the frame clock; under reduced motion they
+// change at once and ask for no frames.
+TEST(SettingsAccentPickerTest, SwatchesAnimateUnlessMotionIsReduced)
+{
+    for (const bool reduce : {false, true}) {
+        TarrowMotionPreference::shared().setReduceMotion(reduce);
+        ViewContextFixture fixture;
+        TarrowAccentPreset stored = TarrowAccentPreset::system;
+        SettingsAccentPicker picker([&] { return stored; }, [&](TarrowAccentPreset preset) { stored = preset; },
+                                    &fixture.frameClock);
+        EXPECT_FALSE(fixture.frameClock.isTicking()) << "the first selection shows at once";
+
+        QAbstractButton* lime = picker.swatch(TarrowAccentPreset::lime);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(lime, &enter);
+        EXPECT_EQ(fixture.frameClock.isTicking(), !reduce) << "hover, reduce motion " << reduce;
+        fixture.advance(0.2);
+        EXPECT_FALSE(fixture.frameClock.isTicking()) << "settled after 0.14 s";
+
+        click(lime);
+        EXPECT_EQ(fixture.frameClock.isTicking(), !reduce) << "selection, reduce motion " << reduce;
+        fixture.advance(0.2);
+        EXPECT_FALSE(fixture.frameClock.isTicking());
+    }
+    TarrowMotionPreference::shared().setReduceMotion(false);
 }
 
 } // namespace
