@@ -352,6 +352,33 @@ QPainterPath arrowDownAppFill(double weight)
                                .united(strokedPolyline({{7.8, 12.8}, {12, 17}, {16.2, 12.8}}, line)));
 }
 
+// A keyboard in the upper left with a badge of three dots at its lower right: listening for keys.
+QPainterPath keyboardBadgeEllipsis(double weight)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(1.5, 3.5, 17, 11), 2.5, 2.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = stroker.createStroke(frame);
+    for (int column = 0; column < 4; ++column) {
+        QPainterPath key;
+        key.addRect(QRectF(4.5 + column * 3.3, 6.5, 1.7, 1.6));
+        area = area.united(key);
+    }
+    area = area.united(strokedPolyline({{6.5, 11.5}, {13.5, 11.5}}, std::min(weight, 1.8)));
+    QPainterPath badge;
+    badge.addEllipse(QPointF(17, 17), 6.5, 6.5);
+    area = area.subtracted(badge);
+    QPainterPath dots;
+    for (int dot = 0; dot < 3; ++dot) {
+        dots.addEllipse(QPointF(14 + dot * 3, 17), 1.1, 1.1);
+    }
+    QPainterPath disc;
+    disc.addEllipse(QPointF(17, 17), 5.5, 5.5);
+    return area.united(disc.subtracted(dots));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -387,6 +414,7 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("wand.and.stars", wandAndStars);
         TarrowSymbolImage::registerSymbol("paintpalette", paintPalette);
         TarrowSymbolImage::registerSymbol("puzzlepiece.extension", puzzlePiece);
+        TarrowSymbolImage::registerSymbol("keyboard.badge.ellipsis", keyboardBadgeEllipsis);
         return true;
     }();
     (void)registered;

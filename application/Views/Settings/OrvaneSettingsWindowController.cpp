@@ -10,8 +10,11 @@
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/Pages/AboutSettingsPage.h"
+#include "Views/Settings/Pages/ActionsSettingsPage.h"
+#include "Views/Settings/Pages/AppearanceSettingsPage.h"
 #include "Views/Settings/Pages/GeneralSettingsPage.h"
 #include "Views/Settings/Pages/PluginsSettingsPage.h"
+#include "Views/Settings/Pages/ShortcutsSettingsPage.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsUnavailableView.h"
@@ -68,22 +71,35 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
     AppPreferencesStore& preferences = services.preferences;
     AIConfigurationStore& aiConfiguration = services.aiConfiguration;
     PluginRegistry* plugins = services.plugins;
+    AppState* appState = services.appState;
+    TarrowScreens* screens = services.screens;
+    const TarrowDisplayIdentities* displayIdentities = services.displayIdentities;
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
         .onQuit = services.onQuit,
     });
     SettingsPageMakers makers{
-        .categoryPage = [&preferences, &aiConfiguration, context, plugins, services](SettingsCategory category) -> QWidget* {
-            if (category == SettingsCategory::general && services.appState != nullptr
-                && services.launchAtLogin != nullptr) {
-                return new GeneralSettingsPage(*services.appState, preferences, *services.launchAtLogin,
+        .categoryPage = [&preferences, &aiConfiguration, context, plugins, appState, screens, displayIdentities,
+                         services](SettingsCategory category) -> QWidget* {
+            if (category == SettingsCategory::general && appState != nullptr && services.launchAtLogin != nullptr) {
+                return new GeneralSettingsPage(*appState, preferences, *services.launchAtLogin,
                                                {.onSetKeepTarrowOpen = services.onSetKeepTarrowOpen,
                                                 .onShowOnboarding = services.onShowOnboarding,
                                                 .onReset = services.onReset});
             }
+            if (category == SettingsCategory::actions) {
+                return new ActionsSettingsPage(preferences);
+            }
             if (category == SettingsCategory::ai) {
                 return new AISettingsPage(preferences, aiConfiguration, context);
+            }
+            if (category == SettingsCategory::appearance && appState != nullptr) {
+                return new AppearanceSettingsPage(*appState, preferences, screens, displayIdentities,
+                                                  context ? &context->frameClock : nullptr);
+            }
+            if (category == SettingsCategory::shortcuts && appState != nullptr) {
+                return new ShortcutsSettingsPage(*appState, preferences);
             }
             if (category == SettingsCategory::plugins && plugins != nullptr) {
                 return new PluginsSettingsPage(*plugins);
@@ -91,7 +107,7 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
             if (category == SettingsCategory::about && services.updates != nullptr) {
                 return new AboutSettingsPage(*services.updates, services.websiteURL, services.browser);
             }
-            // The other categories' pages are still to come.
+            // A page whose store this window was not given (tests that need only some pages).
             return new SettingsPage;
         },
         .detailPage = [&preferences, &aiConfiguration, context, plugins](const SettingsRoute& route) -> QWidget* {

@@ -31,7 +31,7 @@ struct SettingsWindowServices {
     PluginRegistry* plugins = nullptr;
     LaunchAtLoginController* launchAtLogin = nullptr;
     AppUpdateController* updates = nullptr;
-    const TarrowScreens* screens = nullptr;
+    TarrowScreens* screens = nullptr;
     const TarrowDisplayIdentities* displayIdentities = nullptr;
     // Kept for the spinners of a waiting sign-in and the pickers' scrolling.
     const OrvaneViewContext* viewContext = nullptr;

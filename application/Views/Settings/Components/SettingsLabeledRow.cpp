@@ -3,6 +3,7 @@
 #include "Views/Settings/Components/SettingsRowLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 SettingsLabeledRow::SettingsLabeledRow(std::string title, std::string detail, QWidget* control, QWidget* parent)
     : QWidget(parent), label_(new SettingsRowLabel(std::move(title), std::move(detail), this)), control_(control)
@@ -15,4 +16,10 @@ SettingsLabeledRow::SettingsLabeledRow(std::string title, std::string detail, QW
         control_->setParent(this);
         layout->addWidget(control_, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
+}
+
+void SettingsLabeledRow::hideDetail()
+{
+    label_->detail()->hide();
+    label_->title()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

@@ -12,6 +12,9 @@ class SettingsLabeledRow : public QWidget {
 public:
     SettingsLabeledRow(std::string title, std::string detail, QWidget* control, QWidget* parent = nullptr);
 
+    // For a setting without an explanation: the title alone, centred on the control.
+    void hideDetail();
+
     SettingsRowLabel* label() const { return label_; }
     QWidget* control() const { return control_; }
 

@@ -48,7 +48,7 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     model_->setTextFormat(Qt::PlainText);
     model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* modelRow = new SettingsLabeledRow("Model", "", model_);
-    modelRow->label()->detail()->hide();
+    modelRow->hideDetail();
     provider->addRow(modelRow);
     addSection(provider);
 

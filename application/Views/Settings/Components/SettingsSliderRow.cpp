@@ -1,0 +1,116 @@
+#include "Views/Settings/Components/SettingsSliderRow.h"
+
+#include "Views/Settings/Components/SettingsTextStyle.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+SettingsSliderRow::SettingsSliderRow(std::string title, std::string detail, std::string minimumText,
+                                     std::string maximumText, Range range, std::function<double()> read,
+                                     std::function<void(double)> write, std::function<std::string(double)> valueText,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , range_(range)
+    , read_(std::move(read))
+    , write_(std::move(write))
+    , valueText_(std::move(valueText))
+    , title_(new QLabel(QString::fromStdString(title)))
+    , detail_(new QLabel(QString::fromStdString(detail)))
+    , value_(new QLabel)
+    , slider_(new QSlider(Qt::Horizontal))
+    , minimum_(new QLabel(QString::fromStdString(minimumText)))
+    , maximum_(new QLabel(QString::fromStdString(maximumText)))
+{
+    for (QLabel* label : {title_, detail_, value_, minimum_, maximum_}) {
+        label->setTextFormat(Qt::PlainText);
+    }
+    detail_->setWordWrap(true);
+    detail_->setFont(SettingsTextStyle::subheadline());
+    minimum_->setFont(SettingsTextStyle::caption());
+    maximum_->setFont(SettingsTextStyle::caption());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(16);
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(2);
+    labels->addWidget(title_);
+    labels->addWidget(detail_);
+    header->addLayout(labels, 1);
+    header->addWidget(value_, 0, Qt::AlignRight | Qt::AlignTop);
+    column->addLayout(header);
+
+    slider_->setRange(0, stepIndex(range_.upper, range_));
+    slider_->setSingleStep(1);
+    slider_->setPageStep(1);
+    slider_->setAccessibleName(title_->text());
+    column->addWidget(slider_);
+
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(minimum_);
+    footer->addStretch(1);
+    footer->addWidget(maximum_);
+    column->addLayout(footer);
+
+    applyColors();
+    refresh();
+    // Only the person moves the slider: refresh() blocks its signals.
+    connect(slider_, &QSlider::valueChanged, this, [this](int index) {
+        write_(stepValue(index, range_));
+        refresh();
+    });
+}
+
+int SettingsSliderRow::stepIndex(double value, const Range& range)
+{
+    const int last = static_cast<int>(std::floor((range.upper - range.lower) / range.step + 1e-9));
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    const long long nearest = std::llround((value - range.lower) / range.step);
+    return static_cast<int>(std::clamp<long long>(nearest, 0, last));
+}
+
+double SettingsSliderRow::stepValue(int index, const Range& range)
+{
+    // Whole steps from the lower bound, without the sums' binary dust (0.2 + 3 × 0.05 is 0.35).
+    const double value = std::round((range.lower + index * range.step) * 1e9) / 1e9;
+    return std::min(range.upper, value);
+}
+
+void SettingsSliderRow::refresh()
+{
+    const double value = read_();
+    const QSignalBlocker blocker(slider_);
+    slider_->setValue(stepIndex(value, range_));
+    const QString text = QString::fromStdString(valueText_(value));
+    value_->setText(text);
+    slider_->setAccessibleDescription(text);
+}
+
+void SettingsSliderRow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        applyColors();
+    }
+    QWidget::changeEvent(event);
+}
+
+void SettingsSliderRow::applyColors()
+{
+    for (QLabel* label : {detail_, value_, minimum_, maximum_}) {
+        QPalette secondary = label->palette();
+        secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
+        label->setPalette(secondary);
+    }
+}

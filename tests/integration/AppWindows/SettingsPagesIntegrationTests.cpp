@@ -1,0 +1,188 @@
+#include "AppWindowStores.h"
+#include "RootScreenshot.h"
+#include "WaitUntil.h"
+#include "Xdotool.h"
+
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/TarrowPreferenceStorage.h"
+#include "TarrowKit/System/TarrowKeyboardMapping.h"
+#include "UnusedBrowser.h"
+#include "Views/OrvaneViewContext.h"
+#include "Views/Settings/OrvaneSettingsWindow.h"
+#include "Views/Settings/OrvaneSettingsWindowController.h"
+#include "Views/Settings/Pages/ActionsSettingsPage.h"
+#include "Views/Settings/Pages/AppearanceSettingsPage.h"
+#include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
+#include "Views/Settings/Pages/ShortcutsSettingsPage.h"
+#include "Views/Settings/SettingsRootView.h"
+#include "linux/BootTimeClock.h"
+#include "linux/QtPlainTextPasteboard.h"
+#include "linux/QtTarrowScreens.h"
+#include "linux/X11KeyboardMapping.h"
+#include "linux/XRandrDisplayIdentities.h"
+#include "linux/XcbConnection.h"
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The Actions, Appearance and Shortcuts pages in the real settings window, as a person meets
+// them: on an X server with openbox (and picom when COMPOSITOR=true), driven with xdotool and
+// photographed whole, light and dark.
+namespace {
+
+void letSettingsPagesSettle(int milliseconds = 400)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+void photographSettingsPage(const QString& name)
+{
+    letSettingsPagesSettle();
+    const QImage screen = rootScreenshot();
+    ASSERT_FALSE(screen.isNull());
+    QDir().mkpath(APP_WINDOWS_SCREENSHOT_FOLDER);
+    const QString suffix = qEnvironmentVariable("APP_WINDOWS_SCREENSHOT_SUFFIX");
+    EXPECT_TRUE(screen.save(QString(APP_WINDOWS_SCREENSHOT_FOLDER) + "/" + name + suffix + ".png"));
+}
+
+void pressOnSettingsControl(const QWidget* widget)
+{
+    const QPoint point = widget->mapToGlobal(widget->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
+    letSettingsPagesSettle(80);
+    xdotool({"click", "1"});
+}
+
+struct SettingsPagesOnXTest : testing::Test {
+    AppWindowStores stores;
+    InMemoryUserDefaults shellDefaults;
+    XcbConnection connection;
+    X11KeyboardMapping mapping{connection};
+    QtTarrowScreens screens;
+    XRandrDisplayIdentities identities{connection};
+    BootTimeClock clock;
+    TarrowFrameClock frameClock{clock};
+    QtPlainTextPasteboard pasteboard;
+    UnusedBrowser browser;
+    OrvaneViewContext context{clock, frameClock, [] { return Date::now(); }, pasteboard, browser, {}};
+    std::unique_ptr<AppState> appState;
+    int quits = 0;
+    std::unique_ptr<OrvaneSettingsWindowController> controller;
+    SettingsRootView* root = nullptr;
+
+    void SetUp() override
+    {
+        TarrowPreferenceStorage::install(shellDefaults);
+        TarrowKeyboardMapping::install(mapping);
+        appState = std::make_unique<AppState>();
+        appState->hotkeyRebindHandler = [this](const TarrowHotkey& hotkey) {
+            appState->replaceHotkey(hotkey);
+            return HotkeyRebindResult::accepted();
+        };
+        SettingsWindowServices services = stores.services([this] { ++quits; });
+        services.appState = appState.get();
+        services.screens = &screens;
+        services.displayIdentities = &identities;
+        services.viewContext = &context;
+        controller = std::make_unique<OrvaneSettingsWindowController>(services);
+        controller->bringForward();
+        ASSERT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
+        root = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(controller->window()).content());
+        ASSERT_NE(root, nullptr);
+    }
+
+    void TearDown() override
+    {
+        controller->close();
+        controller.reset();
+    }
+
+    template <typename Page>
+    Page* open(SettingsCategory category)
+    {
+        root->navigate(category);
+        letSettingsPagesSettle(100);
+        return dynamic_cast<Page*>(root->page());
+    }
+};
+
+TEST_F(SettingsPagesOnXTest, DarkChosenInTheThemeMenuDarkensTheWindowAtOnce)
+{
+    stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
+    stores.preferences.summaryInstructions.set("Focus on decisions.");
+    ASSERT_NE(open<ActionsSettingsPage>(SettingsCategory::actions), nullptr);
+    photographSettingsPage("settings-actions-light");
+    auto* page = open<AppearanceSettingsPage>(SettingsCategory::appearance);
+    ASSERT_NE(page, nullptr);
+    photographSettingsPage("settings-appearance-light");
+    const QColor lightWindow = controller->window().palette().color(QPalette::Window);
+
+    pressOnSettingsControl(page->themeMenu());
+    ASSERT_TRUE(waitUntil([&] { return page->themeMenu()->view()->isVisible(); })) << "the menu opens";
+    xdotool({"key", "--clearmodifiers", "End"});
+    xdotool({"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return stores.preferences.interfaceAppearance() == OrvaneInterfaceAppearance::dark; }));
+    EXPECT_LT(controller->window().palette().color(QPalette::Window).lightness(), lightWindow.lightness())
+        << "darkened in the same turn as the choice";
+    EXPECT_EQ(page->themeMenu()->currentText(), "Dark");
+    photographSettingsPage("settings-appearance-dark");
+    ASSERT_NE(open<ActionsSettingsPage>(SettingsCategory::actions), nullptr);
+    photographSettingsPage("settings-actions-dark");
+}
+
+TEST_F(SettingsPagesOnXTest, AShortcutIsRecordedAndCtrlQMeanwhileIsRefusedAndQuitsNothing)
+{
+    stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
+    stores.preferences.doubleCopyInterval.set(0.33);
+    auto* page = open<ShortcutsSettingsPage>(SettingsCategory::shortcuts);
+    ASSERT_NE(page, nullptr);
+    SettingsHotkeyRecorder* row = page->hotkeyRecorder();
+    EXPECT_EQ(row->button()->text(), "Ctrl+Alt+Space");
+    photographSettingsPage("settings-shortcuts-light");
+    EXPECT_EQ(stores.preferences.doubleCopyInterval(), 0.33) << "opening the page rounds nothing into the store";
+
+    pressOnSettingsControl(row->button());
+    ASSERT_TRUE(waitUntil([&] { return row->button()->text() == "Recording…"; }));
+    xdotool({"key", "--clearmodifiers", "ctrl+q"});
+    ASSERT_TRUE(waitUntil([&] { return row->recorder().feedbackMessage().has_value(); }));
+    EXPECT_EQ(*row->recorder().feedbackMessage(), "Ctrl+Q is reserved for Quit. Choose another shortcut.");
+    letSettingsPagesSettle(200);
+    EXPECT_EQ(quits, 0) << "the recorder took the press: nothing quits";
+    EXPECT_TRUE(row->recorder().isRecording());
+    EXPECT_TRUE(controller->isWindowVisible());
+    photographSettingsPage("settings-shortcuts-recording-light");
+
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+o"});
+    ASSERT_TRUE(waitUntil([&] { return row->button()->text() == "Ctrl+Shift+O"; }));
+    EXPECT_EQ(appState->hotkey().display(), "Ctrl+Shift+O");
+    EXPECT_FALSE(row->recorder().isRecording());
+    EXPECT_FALSE(row->messageLabel()->isVisible());
+
+    stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
+    pressOnSettingsControl(row->button());
+    ASSERT_TRUE(waitUntil([&] { return row->recorder().isRecording(); }));
+    photographSettingsPage("settings-shortcuts-recording-dark");
+    open<ActionsSettingsPage>(SettingsCategory::actions);
+    EXPECT_FALSE(appState->isRecordingHotkey()) << "leaving the page ends the recording";
+    open<AppearanceSettingsPage>(SettingsCategory::appearance);
+    EXPECT_FALSE(appState->isRecordingHotkey());
+
+    xdotool({"key", "--clearmodifiers", "ctrl+q"});
+    ASSERT_TRUE(waitUntil([&] { return quits == 1; })) << "with no recording Ctrl+Q quits again";
+}
+
+} // namespace
