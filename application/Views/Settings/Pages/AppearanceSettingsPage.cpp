@@ -60,7 +60,7 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
     auto* panel = new SettingsSection(std::string("Panel"));
     layout_->setAccessibleName(QStringLiteral("Layout"));
     layout_->addItem(QStringLiteral("Auto"), static_cast<int>(TarrowPresentation::auto_));
-    layout_->addItem(QStringLiteral("Notch"), static_cast<int>(TarrowPresentation::notch));
+    layout_->addItem(QStringLiteral("Top edge"), static_cast<int>(TarrowPresentation::notch));
     layout_->addItem(QStringLiteral("Floating"), static_cast<int>(TarrowPresentation::floating));
     addLabelledMenu(*panel, "Layout", "", layout_);
     display_->setAccessibleName(QStringLiteral("Display"));

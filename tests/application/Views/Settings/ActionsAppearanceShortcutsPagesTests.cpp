@@ -179,7 +179,7 @@ TEST_F(SettingsPagesTest, AppearanceLayoutAndAccentReplaceOneFieldAndTheThemeWri
 
     AppearanceSettingsPage page(appState, preferences, nullptr, nullptr);
     EXPECT_EQ(entries(page.displayMenu()), (std::vector<std::string>{"Built-in display", "Primary display"}));
-    EXPECT_EQ(entries(page.layoutMenu()), (std::vector<std::string>{"Auto", "Notch", "Floating"}));
+    EXPECT_EQ(entries(page.layoutMenu()), (std::vector<std::string>{"Auto", "Top edge", "Floating"}));
     EXPECT_EQ(page.textSize()->valueLabel()->text(), "15 pt");
     EXPECT_EQ(writeCount(), before) << "showing 15.7 on a slider of whole points writes nothing";
 
