@@ -15,6 +15,7 @@
 #include "LoopbackHttpServer.h"
 #include "InertPorts.h"
 #include "ModelAnswer.h"
+#include "TimingSamples.h"
 #include "OrvaneAppHarness.h"
 #include "PrivateXApplication.h"
 #include "RedirectingHTTPTransport.h"
@@ -63,13 +64,6 @@ namespace {
 
 constexpr int pieceCount = 2000;
 const std::string piece = "abcdefghijklmnop"; // 16 characters
-
-double threadCPUSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 double monotonicSeconds()
 {
@@ -185,9 +179,9 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, bool p
     // The panel settles (open, or compact with its thinking indicator) while the answer is awaited.
     runUntil([] { return false; }, 1000);
     const double processStart = processCPUSeconds();
-    const double threadStart = threadCPUSeconds();
+    const double threadStart = threadCpuSeconds();
     runUntil([&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); });
-    const StreamCost cost{processCPUSeconds() - processStart, threadCPUSeconds() - threadStart};
+    const StreamCost cost{processCPUSeconds() - processStart, threadCpuSeconds() - threadStart};
     if (!std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value)) {
         return std::nullopt;
     }
@@ -245,21 +239,21 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         server.enqueue(answer());
         bool finished = false;
-        const double baselineStart = threadCPUSeconds();
+        const double baselineStart = threadCpuSeconds();
         QCoro::Task<> reading = readBody(&network, server.baseUrl() + "/v1/chat/completions", &finished);
         runUntil([&] { return finished; });
-        streamAlone.push_back(threadCPUSeconds() - baselineStart);
+        streamAlone.push_back(threadCpuSeconds() - baselineStart);
 
         server.enqueue(answer());
         historyStore.firstSave.reset();
         const double wallStart = monotonicSeconds();
-        const double cpuStart = threadCPUSeconds();
+        const double cpuStart = threadCpuSeconds();
         model.processNew("A copied text to summarize.", CopyMetadata{},
                          requestFactory.generationMetadata(OrvaneAction::summarize),
                          OrvaneInvocationMetadata{OrvaneTriggerSource::doubleCopy, OrvanePresentation::floating});
         const OrvaneOutputKey key{model.history().front().id(), OrvaneAction::summarize};
         runUntil([&] { return model.triggerPhase() == OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}; });
-        road.push_back(threadCPUSeconds() - cpuStart);
+        road.push_back(threadCpuSeconds() - cpuStart);
         wholeRoad.push_back(monotonicSeconds() - wallStart);
         toFirstSave.push_back(historyStore.firstSave.value_or(wallStart) - wallStart);
         if (model.history().front().output(OrvaneAction::summarize)->text.size() != piece.size() * pieceCount) {

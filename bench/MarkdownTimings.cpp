@@ -10,6 +10,7 @@
 #include "OrvaneCore/StreamedTextCoalescer.h"
 #include "InertPorts.h"
 #include "ModelAnswer.h"
+#include "TimingSamples.h"
 #include "Services/BrowserOpening.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "Views/Components/FollowingOutputScrollView.h"
@@ -27,13 +28,6 @@
 #include <string>
 
 namespace {
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // About `bytes` bytes of one kind of block, as a model writes it.
 enum class BlockKind { paragraphs, table, list, fence, slices };

@@ -29,13 +29,6 @@
 
 namespace {
 
-double threadCpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 std::string resultText(std::size_t bytes)
 {
     const std::string paragraph =
@@ -113,12 +106,12 @@ int main(int argc, char** argv)
                 [&](const std::optional<std::string>& message) { failure = message; });
             QElapsedTimer clock;
             clock.start();
-            const double before = threadCpuMilliseconds();
+            const double before = threadCpuSeconds() * 1e3;
             registry.automaticSaveCoordinator().enqueue(saved);
             while (!registry.executionCoordinator().completedExecutionIDs().contains(id) && !failure) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
-            mainThread.push_back(threadCpuMilliseconds() - before);
+            mainThread.push_back(threadCpuSeconds() * 1e3 - before);
             wall.push_back(clock.nsecsElapsed() / 1e6);
             if (failure) {
                 std::fprintf(stderr, "save failed: %s\n", failure->c_str());

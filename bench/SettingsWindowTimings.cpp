@@ -49,13 +49,6 @@
 
 namespace {
 
-double threadCpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // Notes each paint of a widget in the watched window.
 class PaintWatcher : public QObject {
 public:
@@ -200,13 +193,13 @@ int main(int argc, char** argv)
         std::vector<double> samples;
         for (int run = 0; run < count; ++run) {
             const int before = watcher.paints;
-            const double start = threadCpuMilliseconds();
+            const double start = threadCpuSeconds() * 1e3;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QCoreApplication::sendEvent(field, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QCoreApplication::sendEvent(field, &release);
             watcher.waitForPaintAfter(before);
-            samples.push_back(threadCpuMilliseconds() - start);
+            samples.push_back(threadCpuSeconds() * 1e3 - start);
             runEventsFor(20);
         }
         return samples;

@@ -11,6 +11,14 @@
 #include <cstddef>
 #include <vector>
 
+// CPU time the calling thread has used, in seconds.
+inline double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The value at `fraction` (0.5 the median, 0.95 the 95th percentile) of the samples, by nearest
 // rank; 0 without samples.
 inline double percentile(std::vector<double> values, double fraction)
