@@ -10,6 +10,7 @@
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
+#include "Views/Settings/Components/SettingsSliderRow.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -112,6 +113,12 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     autoClose_ = new SettingsSwitch([this] { return preferences_.automaticallyClosesUnattendedResults(); },
                                     [this](bool enabled) { preferences_.automaticallyClosesUnattendedResults.set(enabled); });
     panel->addRow(generalSwitchRow("Auto-close results", "Close unattended results automatically.", autoClose_));
+    autoCloseDelay_ = new SettingsSliderRow(
+        "Auto-close delay", "How long results stay open without interaction.", "1 s", "30 s",
+        {.lower = 1, .upper = 30, .step = 1}, [this] { return preferences_.unattendedResultTimeout(); },
+        [this](double seconds) { preferences_.unattendedResultTimeout.set(seconds); },
+        [](double seconds) { return std::to_string(static_cast<long long>(seconds)) + " s"; });
+    panel->addRow(autoCloseDelay_);
     addSection(panel);
 
     auto* privacy = new SettingsSection(std::string("Privacy"));
@@ -143,6 +150,7 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     const auto changed = [this](const auto&) { render_.schedule(); };
     subscriptions_.push_back(appState.observeWillChange([this] { render_.schedule(); }));
     subscriptions_.push_back(preferences.automaticallyClosesUnattendedResults.observe(changed));
+    subscriptions_.push_back(preferences.unattendedResultTimeout.observe(changed));
     subscriptions_.push_back(preferences.sharesAnonymousUsageData.observe(changed));
     subscriptions_.push_back(launchAtLogin.state.observe(changed));
     subscriptions_.push_back(launchAtLogin.errorMessage.observe(changed));
@@ -168,6 +176,9 @@ void GeneralSettingsPage::refresh()
     for (SettingsSwitch* control : {launchAtLogin_, keepOpen_, autoClose_, usageData_}) {
         control->refresh();
     }
+    // Shown but disabled while results stay open: it keeps its value for when auto-close is on again.
+    autoCloseDelay_->setEnabled(preferences_.automaticallyClosesUnattendedResults());
+    autoCloseDelay_->refresh();
     applyColors();
 }
 

@@ -18,6 +18,7 @@ class QPushButton;
 class SettingsLabeledRow;
 class SettingsRowLabel;
 class SettingsSection;
+class SettingsSliderRow;
 class SettingsSwitch;
 class SettingsSymbolLabel;
 
@@ -46,6 +47,7 @@ public:
     SettingsSwitch* keepOpenSwitch() const { return keepOpen_; }
     OrvaneSelectionIconView* keepOpenSymbol() const { return keepOpenSymbol_; }
     SettingsSwitch* autoCloseSwitch() const { return autoClose_; }
+    SettingsSliderRow* autoCloseDelay() const { return autoCloseDelay_; }
     SettingsSwitch* usageDataSwitch() const { return usageData_; }
     QPushButton* openOnboardingButton() const { return openOnboarding_; }
     QPushButton* resetButton() const { return reset_; }
@@ -76,6 +78,7 @@ private:
     SettingsSwitch* keepOpen_;
     OrvaneSelectionIconView* keepOpenSymbol_;
     SettingsSwitch* autoClose_;
+    SettingsSliderRow* autoCloseDelay_;
     SettingsSwitch* usageData_;
     QPushButton* openOnboarding_;
     QPushButton* reset_;

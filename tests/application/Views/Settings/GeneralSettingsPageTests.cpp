@@ -8,6 +8,7 @@
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
+#include "Views/Settings/Components/SettingsSliderRow.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Pages/GeneralSettingsPage.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,29 @@ TEST_F(GeneralSettingsPageTest, TheSwitchesWriteToTheirOwnersAndFollowChangesMad
 
     page->openOnboardingButton()->click();
     EXPECT_EQ(onboardingShown, 1);
+}
+
+TEST_F(GeneralSettingsPageTest, TheAutoCloseDelayShowsWholeSecondsAndWaitsWhileAutoCloseIsOff)
+{
+    stores.preferences.unattendedResultTimeout.set(4.6);
+    auto page = makePage();
+    SettingsSliderRow* delay = page->autoCloseDelay();
+    EXPECT_EQ(delay->valueLabel()->text(), "4 s");
+    EXPECT_EQ(delay->minimumLabel()->text(), "1 s");
+    EXPECT_EQ(delay->maximumLabel()->text(), "30 s");
+    EXPECT_TRUE(delay->isEnabled());
+    EXPECT_EQ(stores.preferences.unattendedResultTimeout(), 4.6) << "showing the value writes nothing";
+
+    delay->slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(stores.preferences.unattendedResultTimeout(), 6.0);
+
+    page->autoCloseSwitch()->click();
+    settleGeneralPage();
+    EXPECT_FALSE(delay->isEnabled());
+    EXPECT_EQ(stores.preferences.unattendedResultTimeout(), 6.0) << "the delay keeps its value";
+    page->autoCloseSwitch()->click();
+    settleGeneralPage();
+    EXPECT_TRUE(delay->isEnabled());
 }
 
 TEST_F(GeneralSettingsPageTest, LaunchAtLoginShowsTheDesktopsStateItsApprovalRowAndItsError)
