@@ -8,8 +8,9 @@
 // Then the same road through the whole application on a private X server with openbox (the
 // tests' harness): a 32 KB Markdown answer in 400 pieces of about 80 bytes, 10 ms apart, from a
 // double copy to the stored result, with the panel open on the streaming result and with the
-// panel compact (only its thinking indicator drawn); the process's CPU time (getrusage, the
-// loopback server included) and the main thread's, from the first piece on.
+// panel compact (only its thinking indicator drawn); the process's CPU time (getrusage) and the
+// main thread's, from the first piece on. The loopback server runs on a thread of its own there,
+// as a provider is another machine: its CPU time is reported apart and left out of the process's.
 //
 //   GenerationRoadTimings [--runs N] [--app-runs N]
 #include "LoopbackHttpServer.h"
@@ -46,8 +47,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -56,6 +59,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,7 +74,9 @@ double monotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void runUntil(const std::function<bool()>& done, int timeoutMilliseconds = 30'000)
+// Polls `done` every `pollMilliseconds`; the application runs poll slowly, so that the bench's own
+// wake-ups stay out of the CPU it reports.
+void runUntil(const std::function<bool()>& done, int timeoutMilliseconds = 30'000, int pollMilliseconds = 1)
 {
     QEventLoop loop;
     QTimer poll;
@@ -79,7 +85,7 @@ void runUntil(const std::function<bool()>& done, int timeoutMilliseconds = 30'00
             loop.quit();
         }
     });
-    poll.start(1);
+    poll.start(pollMilliseconds);
     QTimer::singleShot(timeoutMilliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
@@ -157,17 +163,68 @@ std::vector<std::string> answerPieces()
     return pieces;
 }
 
+// A loopback server driven by a thread of its own.
+class ServerThread {
+public:
+    ServerThread()
+    {
+        std::promise<void> ready;
+        thread_.reset(QThread::create([this, &ready] {
+            LoopbackHttpServer server;
+            QObject context;
+            QEventLoop loop;
+            server_ = &server;
+            context_ = &context;
+            loop_ = &loop;
+            pthread_getcpuclockid(pthread_self(), &cpuClock_);
+            ready.set_value();
+            loop.exec();
+        }));
+        thread_->start();
+        ready.get_future().wait();
+    }
+
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(context_, [this] { loop_->quit(); });
+        thread_->wait();
+    }
+
+    std::string baseUrl() const { return server_->baseUrl(); }
+
+    void enqueue(LoopbackResponse response)
+    {
+        QMetaObject::invokeMethod(
+            context_, [this, &response] { server_->enqueue(std::move(response)); }, Qt::BlockingQueuedConnection);
+    }
+
+    double cpuSeconds() const
+    {
+        timespec now{};
+        clock_gettime(cpuClock_, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+
+private:
+    std::unique_ptr<QThread> thread_;
+    LoopbackHttpServer* server_ = nullptr;
+    QObject* context_ = nullptr;
+    QEventLoop* loop_ = nullptr;
+    clockid_t cpuClock_{};
+};
+
 struct StreamCost {
     double process = 0;
     double mainThread = 0;
+    double server = 0;
 };
 
 // One answer through the whole application, from its first piece to the stored result; with
 // `panelOpen` the person has opened the panel on the result before the first piece arrives (the
 // opening itself is not counted).
-std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, bool panelOpen, int run)
+std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, ServerThread& server, bool panelOpen, int run)
 {
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces(), std::chrono::milliseconds(10),
+    server.enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces(), std::chrono::milliseconds(10),
                                                                   std::chrono::milliseconds(1100)));
     app.runtime().handleDoubleCopy(DoubleCopyEvent{
         .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
@@ -180,8 +237,11 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, bool p
     runUntil([] { return false; }, 1000);
     const double processStart = processCPUSeconds();
     const double threadStart = threadCpuSeconds();
-    runUntil([&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); });
-    const StreamCost cost{processCPUSeconds() - processStart, threadCpuSeconds() - threadStart};
+    const double serverStart = server.cpuSeconds();
+    runUntil([&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); },
+             30'000, 50);
+    const double serverCost = server.cpuSeconds() - serverStart;
+    const StreamCost cost{processCPUSeconds() - processStart - serverCost, threadCpuSeconds() - threadStart, serverCost};
     if (!std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value)) {
         return std::nullopt;
     }
@@ -273,24 +333,27 @@ int main(int argc, char** argv)
     if (appRuns <= 0) {
         return 0;
     }
-    OrvaneAppHarness app({.apiKeys = {{"openRouter", "sk-or-bench"}}});
+    ServerThread aiServer;
+    OrvaneAppHarness app({.apiKeys = {{"openRouter", "sk-or-bench"}}, .aiServerBaseURL = aiServer.baseUrl()});
     for (const bool panelOpen : {true, false}) {
         std::vector<double> process;
         std::vector<double> mainThread;
+        std::vector<double> serverThread;
         for (int run = 0; run < appRuns; ++run) {
-            const auto cost = streamThroughApplication(app, panelOpen, run);
+            const auto cost = streamThroughApplication(app, aiServer, panelOpen, run);
             if (!cost) {
                 std::fprintf(stderr, "the application did not finish the answer\n");
                 return 1;
             }
             process.push_back(cost->process);
             mainThread.push_back(cost->mainThread);
+            serverThread.push_back(cost->server);
         }
         std::printf("application, 32 KB in 400 pieces over 4 s, panel %s: process CPU median %.3f s (%.3f–%.3f s), "
-                    "main thread %.3f s, over %d answers\n",
+                    "main thread %.3f s, over %d answers; the server's thread %.3f s apart\n",
                     panelOpen ? "open on the result" : "compact", median(process),
                     *std::min_element(process.begin(), process.end()), *std::max_element(process.begin(), process.end()),
-                    median(mainThread), appRuns);
+                    median(mainThread), appRuns, median(serverThread));
     }
     return 0;
 }

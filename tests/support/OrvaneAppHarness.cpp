@@ -114,7 +114,8 @@ void OrvaneAppHarness::prepareHome()
 void OrvaneAppHarness::launch(const Options& options)
 {
     network_ = std::make_unique<QtNetworkHTTPTransport>();
-    transport_ = std::make_unique<RedirectingHTTPTransport>(*network_, server_.baseUrl());
+    transport_ = std::make_unique<RedirectingHTTPTransport>(
+        *network_, options.aiServerBaseURL.empty() ? server_.baseUrl() : options.aiServerBaseURL);
     if (options.realKeyring) {
         keychain_ = std::make_unique<LibsecretKeychain>(AppRuntime::keychainService);
     } else {

@@ -56,6 +56,9 @@ public:
         std::string updatePublicKey;
         // The product's web site the About page links; empty: the build's.
         QUrl websiteURL;
+        // Where requests go instead of `aiServer()` ("http://127.0.0.1:<port>"), for a server
+        // that runs on a thread of its own.
+        std::string aiServerBaseURL;
     };
 
     // Prepares the home and starts the application; returns once the panel is compact.

@@ -3,6 +3,7 @@
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -108,15 +109,27 @@ void FollowingOutputScrollView::changePhase(FollowingScrollModel::ScrollPhase ph
 void FollowingOutputScrollView::scheduleScrollToBottom()
 {
     const unsigned generation = ++scrollGeneration_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation != scrollGeneration_ || !model_.scheduledScrollMoves()) {
-                return;
-            }
-            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, generation] { scrollToBottomIfDue(generation); }, Qt::QueuedConnection);
+}
+
+void FollowingOutputScrollView::scrollToBottomIfDue(unsigned generation)
+{
+    if (generation != scrollGeneration_ || !model_.scheduledScrollMoves()) {
+        return;
+    }
+    ++scrollGeneration_;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void FollowingOutputScrollView::settleContent()
+{
+    const unsigned scheduled = scrollGeneration_;
+    // The content's new height reaches its container, then the container's the scroll area.
+    QCoreApplication::sendPostedEvents(container_, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(viewport(), QEvent::LayoutRequest);
+    if (scrollGeneration_ != scheduled) {
+        scrollToBottomIfDue(scrollGeneration_);
+    }
 }
 
 QCoro::Task<> FollowingOutputScrollView::endWheelAfterPause(Clock& clock, LifetimeGuard::Watcher watcher,

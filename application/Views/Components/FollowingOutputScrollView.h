@@ -14,8 +14,8 @@
 //
 // X11 wheels report no scroll phases: a wheel event counts as the person scrolling until the
 // wheel has paused for 0.2 s on the clock; dragging the bar counts from press to release. Our
-// own scrolling never counts. A due scroll to the end runs on the next event-loop turn; a
-// newer one replaces it, and hiding the view cancels it.
+// own scrolling never counts. A due scroll to the end runs on the next event-loop turn, or at
+// once when the content settles; a newer one replaces it, and hiding the view cancels it.
 class FollowingOutputScrollView final : public QScrollArea {
 public:
     FollowingOutputScrollView(Clock& clock, bool startsFollowingLatest, QWidget* parent = nullptr);
@@ -24,6 +24,10 @@ public:
     // Takes ownership of `content`, shown above a 1-point end marker.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
+
+    // Lays the changed content out now, and scrolls to its end now when that is due, so that
+    // the new text and the scroll reach the screen in one paint rather than two.
+    void settleContent();
 
     const FollowingScrollModel& model() const { return model_; }
     QScrollBar* overlayScrollBar() const { return overlay_; }
@@ -45,6 +49,7 @@ private:
     void reportGeometry();
     void changePhase(FollowingScrollModel::ScrollPhase phase);
     void scheduleScrollToBottom();
+    void scrollToBottomIfDue(unsigned generation);
     // The person scrolls on (wheel, track click): the scroll counts as theirs until it pauses.
     void extendWheelScrolling();
     void cancelScheduledScroll() { ++scrollGeneration_; }

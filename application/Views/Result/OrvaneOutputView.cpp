@@ -60,6 +60,7 @@ void OrvaneOutputView::render()
     markdown_->showMarkdown(inputs_.text);
     renderActions();
     placeChildren();
+    scrollView_->settleContent();
     OrvaneAccessibleView::notifyChanged(this);
 }
 

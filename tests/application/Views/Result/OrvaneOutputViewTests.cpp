@@ -128,3 +128,35 @@ TEST(OrvaneOutputView, IsAsTallAsItsTextBetweenItsSmallestAndLargestHeight)
     EXPECT_EQ(view->height(), 244);
     EXPECT_GT(view->scrollView()->verticalScrollBar()->maximum(), 0) << "longer text scrolls inside";
 }
+
+TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
+{
+    ViewContextFixture fixture;
+    std::string text;
+    for (int paragraph = 0; paragraph < 20; ++paragraph) {
+        text += "A paragraph of the result that goes on for a while.\n\n";
+    }
+    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, text, std::nullopt, 15}, true);
+    view.resize(360, 200);
+    view.show();
+    runPendingEvents();
+    QScrollBar* bar = view.scrollView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    view.scrollView()->viewport()->installEventFilter(&counter);
+    const int oldMaximum = bar->maximum();
+    view.setInputs({itemOf("source"), OrvaneAction::summarize, text + "One more paragraph.", std::nullopt, 15});
+    runPendingEvents();
+    EXPECT_GT(bar->maximum(), oldMaximum);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows the newest text";
+    EXPECT_EQ(counter.paints, 1) << "the new text was painted, then painted again scrolled";
+}
