@@ -44,7 +44,21 @@ OrvaneOutputView::~OrvaneOutputView() = default;
 void OrvaneOutputView::setInputs(Inputs inputs)
 {
     inputs_ = std::move(inputs);
+    // While the panel is compact its expanded content is hidden: a streaming text is laid out
+    // when it is measured or shown again, not at every piece.
+    if (parentWidget() != nullptr && !isVisible()) {
+        renderDeferred_ = true;
+        return;
+    }
     renders_.schedule();
+}
+
+void OrvaneOutputView::renderDeferredNow() const
+{
+    if (renderDeferred_) {
+        renderDeferred_ = false;
+        const_cast<OrvaneOutputView*>(this)->renders_.renderNow();
+    }
 }
 
 QString OrvaneOutputView::accessibleName() const
@@ -103,6 +117,7 @@ void OrvaneOutputView::renderActions()
 
 int OrvaneOutputView::heightForWidth(int width) const
 {
+    renderDeferredNow();
     // The scrolled content: the text with its margins, and the scroll view's end marker.
     const int content = markdown_->heightForWidth(std::max(1, width)) + 1;
     return std::clamp(content, smallestHeight, largestHeight);
@@ -153,6 +168,7 @@ void OrvaneOutputView::resizeEvent(QResizeEvent* event)
 
 void OrvaneOutputView::showEvent(QShowEvent* event)
 {
+    renderDeferredNow();
     TarrowEnvironmentView::showEvent(event);
     hasBeenShown_ = true;
 }

@@ -70,6 +70,8 @@ protected:
 
 private:
     void render();
+    // Renders the inputs that arrived while the view was hidden.
+    void renderDeferredNow() const;
     void applyStyle(const TarrowResolvedTheme& theme);
     void renderActions();
     void placeChildren();
@@ -87,5 +89,6 @@ private:
     QMargins textMargins_;
     int reportedHeight_ = 0;
     bool hasBeenShown_ = false;
+    mutable bool renderDeferred_ = false;
     RenderOncePerTurn renders_;
 };

@@ -160,3 +160,40 @@ TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
     EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows the newest text";
     EXPECT_EQ(counter.paints, 1) << "the new text was painted, then painted again scrolled";
 }
+
+TEST(OrvaneOutputView, WhileHiddenItLaysOutTheNewestTextOnlyWhenMeasuredOrShown)
+{
+    ViewContextFixture fixture;
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    auto* slot = new QWidget;
+    layout->addWidget(slot);
+    auto* slotLayout = new QVBoxLayout(slot);
+    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, "First.", std::nullopt, 15}, true);
+    slotLayout->addWidget(view);
+    panel.resize(360, 300);
+    panel.show();
+    runPendingEvents();
+    const auto shownText = [&] { return view->markdownView()->document()->toPlainText().toStdString(); };
+    ASSERT_EQ(shownText(), "First.");
+
+    slot->hide();
+    std::string text = "First.";
+    for (int piece = 0; piece < 5; ++piece) {
+        text += " More.";
+        view->setInputs({itemOf("source"), OrvaneAction::summarize, text, std::nullopt, 15});
+        runPendingEvents();
+    }
+    EXPECT_EQ(shownText(), "First.") << "a hidden view does not lay out every piece";
+
+    std::string tall;
+    for (int paragraph = 0; paragraph < 20; ++paragraph) {
+        tall += "A paragraph of the result that goes on for a while.\n\n";
+    }
+    view->setInputs({itemOf("source"), OrvaneAction::summarize, tall, std::nullopt, 15});
+    EXPECT_EQ(view->heightForWidth(360), OrvaneOutputView::largestHeight) << "measured, it lays out the newest text";
+
+    view->setInputs({itemOf("source"), OrvaneAction::summarize, text, std::nullopt, 15});
+    slot->show();
+    EXPECT_EQ(shownText(), text) << "shown, it shows the newest text before it paints";
+}
