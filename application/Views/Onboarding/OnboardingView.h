@@ -63,6 +63,9 @@ public:
 
     // Presses the enabled forward button (the welcome step's "Begin setup" there), as Return does.
     bool pressDefaultButton();
+    // Puts the keyboard focus into the step shown (its first control, the welcome step's
+    // "Begin setup"; the try-it sentence takes it itself).
+    void focusStep();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -73,7 +76,6 @@ private:
     void showStep(bool animated);
     void renderChrome();
     void placeChildren();
-    void focusStep();
 
     Services services_;
     std::unique_ptr<OnboardingFlowModel> flow_;

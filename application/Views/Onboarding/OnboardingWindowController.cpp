@@ -117,7 +117,9 @@ void OnboardingWindowController::bringForward()
     window_->show();
     window_->raise();
     window_->activateWindow();
-    // The flow puts the focus into its step; the window only has to be active for it.
+    if (OnboardingView* shown = view()) {
+        shown->focusStep();
+    }
 }
 
 void OnboardingWindowController::windowWillClose()

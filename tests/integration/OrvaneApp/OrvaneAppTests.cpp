@@ -42,6 +42,7 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/PreselectedSampleText.h"
 #include "Views/Onboarding/TryItOnboardingStep.h"
+#include "Views/Onboarding/WelcomeOnboardingStep.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Components/WindowPlacement.h"
 #include <QCheckBox>
@@ -962,6 +963,10 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
         xdotool({"click", "1"});
     };
     EXPECT_EQ(step(), OnboardingStep::welcome);
+    auto* welcome = dynamic_cast<WelcomeOnboardingStep*>(flow->stepView());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == welcome->beginButton(); }))
+        << "the focus starts on Begin setup";
     const auto screens = WindowPlacement::currentScreens();
     const auto screen = WindowPlacement::screenUnder(QCursor::pos(), screens);
     ASSERT_TRUE(screen.has_value());
