@@ -93,7 +93,8 @@ void OnboardingBackdrop::offsetChanged()
     if (next == paintedGlowRect_) {
         return;
     }
-    update(QRegion(paintedGlowRect_).united(next).intersected(rect()));
+    // One rectangle: a plain rectangle lets the paint blit its layers rather than clip spans.
+    update(paintedGlowRect_.united(next).intersected(rect()));
     paintedGlowRect_ = next;
 }
 
@@ -196,16 +197,32 @@ void OnboardingBackdrop::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.setClipRegion(event->region());
     painter.drawPixmap(dirty, below_, QRectF(dirty.topLeft() * below_.devicePixelRatio(),
                                              QSizeF(dirty.size()) * below_.devicePixelRatio()));
     paintedGlowRect_ = deviceAlignedGlowRect();
-    if (paintedGlowRect_.intersects(dirty)) {
-        painter.save();
-        painter.setClipPath(tarrowRoundedRect(QRectF(rect()), cornerRadius), Qt::IntersectClip);
+    const bool glowShows = paintedGlowRect_.intersects(dirty);
+    if (glowShows) {
         painter.drawImage(paintedGlowRect_.topLeft(), glow_);
-        painter.restore();
     }
     painter.drawPixmap(dirty, above_, QRectF(dirty.topLeft() * above_.devicePixelRatio(),
                                              QSizeF(dirty.size()) * above_.devicePixelRatio()));
+    // The glow is drawn unclipped (a clip path would blend span by span): what it laid on the
+    // rounded corners is cleared again, when the desktop shows through them. Without a
+    // compositor the window's mask cuts them.
+    if (glowShows && composited_) {
+        const QRectF bounds(rect());
+        QPainterPath outside;
+        outside.addRect(bounds);
+        outside = outside.subtracted(tarrowRoundedRect(bounds, cornerRadius));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QRectF& corner : {QRectF(0, 0, cornerRadius, cornerRadius),
+                                     QRectF(bounds.width() - cornerRadius, 0, cornerRadius, cornerRadius)}) {
+            if (corner.intersects(dirty) && corner.intersects(paintedGlowRect_)) {
+                QPainterPath cornerOutside;
+                cornerOutside.addRect(corner);
+                painter.fillPath(outside.intersected(cornerOutside), Qt::transparent);
+            }
+        }
+    }
 }

@@ -89,6 +89,11 @@ void OnboardingWindow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // Content draws its own background (the setup's backdrop, a little see-through under a
+    // compositor): the canvas stands only behind a window without content.
+    if (content_) {
+        return;
+    }
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(roundedShape(outline), OnboardingPalette::canvas);
     painter.setPen(QPen(OnboardingPalette::border, 1));

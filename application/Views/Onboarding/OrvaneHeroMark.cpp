@@ -24,9 +24,19 @@ QSize OrvaneHeroMark::sizeHint() const
 
 void OrvaneHeroMark::paintEvent(QPaintEvent*)
 {
+    // The backdrop's glow repaints what lies over it: the mark is drawn from a picture.
+    const double ratio = devicePixelRatioF();
+    if (mark_.isNull() || !qFuzzyCompare(mark_.devicePixelRatio(), ratio)) {
+        const int pixels = static_cast<int>(std::ceil(size_ * ratio));
+        mark_ = QPixmap(pixels, pixels);
+        mark_.setDevicePixelRatio(ratio);
+        mark_.fill(Qt::transparent);
+        QPainter markPainter(&mark_);
+        markPainter.setRenderHint(QPainter::Antialiasing);
+        renderer_.render(&markPainter, QRectF(0, 0, size_, size_));
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer_.render(&painter, QRectF(0, 0, size_, size_));
+    painter.drawPixmap(0, 0, mark_);
 }
 
 void OrvaneHeroMark::renderGlow(double devicePixelRatio)

@@ -3,6 +3,7 @@
 #include "Views/Components/OrvaneAccessibleView.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -36,4 +37,5 @@ private:
     double size_;
     QSvgRenderer renderer_;
     QImage glow_;
+    QPixmap mark_;
 };
