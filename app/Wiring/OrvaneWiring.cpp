@@ -188,10 +188,21 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
             });
         },
         .makeOnboardingWindow =
-            [ports](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
-            return std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                ports->compositing, runtime.foregroundSurfaces(),
-                                                                runtime.viewContext());
+            [ports](AppRuntime& runtime, AppState& appState) -> std::unique_ptr<OnboardingWindowPresenting> {
+            return std::make_unique<OnboardingWindowController>(
+                OnboardingWindowController::Services{.appState = appState,
+                                                     .preferences = runtime.preferences(),
+                                                     .aiConfiguration = runtime.aiConfiguration(),
+                                                     .launchAtLogin = runtime.launchAtLogin(),
+                                                     .model = runtime.model(),
+                                                     .foregroundSurfaces = runtime.foregroundSurfaces(),
+                                                     .compositing = ports->compositing,
+                                                     .context = runtime.viewContext()},
+                [runtime = &runtime, watcher = runtime.lifetimeWatcher()] {
+                    if (watcher.isAlive()) {
+                        runtime->trackOnboardingCompleted();
+                    }
+                });
         },
         .afterFirstPanelFrame = [ports](std::function<void()> work) { ports->panelFirstFrame.whenDrawn(std::move(work)); },
         .adapters = adapters,

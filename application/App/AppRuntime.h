@@ -76,6 +76,8 @@ public:
     LaunchAtLoginController& launchAtLogin() { return launchAtLogin_; }
     AppUpdateController& updates() { return *updates_; }
     ForegroundSurfaceActivationController& foregroundSurfaces() { return foregroundSurfaces_; }
+    // Tells a callback handed out by the wiring whether the runtime still exists.
+    LifetimeGuard::Watcher lifetimeWatcher() const { return lifetime_.watcher(); }
     // No start was recorded before this one and setup was never completed.
     bool isFirstLaunch() const { return isFirstLaunch_; }
     PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return doubleCopyMonitor_.get(); }

@@ -71,3 +71,8 @@ QString OnboardingIconLabel::text() const
 {
     return label_->text();
 }
+
+QWidget* OnboardingIconLabel::symbolView() const
+{
+    return icon_;
+}

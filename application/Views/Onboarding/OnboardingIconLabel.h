@@ -20,6 +20,7 @@ public:
     QColor color() const { return color_; }
     QColor symbolColor() const { return symbolColor_.isValid() ? symbolColor_ : color_; }
     QLabel* label() const { return label_; }
+    QWidget* symbolView() const;
 
 private:
     class Symbol;

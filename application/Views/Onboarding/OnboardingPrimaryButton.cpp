@@ -1,6 +1,5 @@
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 
-#include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
@@ -21,11 +20,6 @@ constexpr double padding = 22;
 constexpr double imageSpacing = 8;
 constexpr double cornerRadius = 10;
 
-std::optional<TarrowAnimation> feedbackAnimation()
-{
-    return TarrowMotionPreference::shared().reduceMotion() ? std::nullopt : std::optional(OnboardingMotion::feedback);
-}
-
 } // namespace
 
 OnboardingPrimaryButton::OnboardingPrimaryButton(QString title, std::optional<std::string> systemImage,
@@ -39,8 +33,19 @@ OnboardingPrimaryButton::OnboardingPrimaryButton(QString title, std::optional<st
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     hover_.setOnChange([this](const double&) { update(); });
     press_.setOnChange([this](const double&) { update(); });
-    connect(this, &QAbstractButton::pressed, this, [this] { press_.set(1, feedbackAnimation()); });
-    connect(this, &QAbstractButton::released, this, [this] { press_.set(0, feedbackAnimation()); });
+    connect(this, &QAbstractButton::pressed, this, [this] { press_.set(1, OnboardingMotion::feedbackUnlessReduced()); });
+    connect(this, &QAbstractButton::released, this, [this] { press_.set(0, OnboardingMotion::feedbackUnlessReduced()); });
+}
+
+void OnboardingPrimaryButton::setLabel(QString title, std::optional<std::string> systemImage)
+{
+    if (text() == title && systemImage_ == systemImage) {
+        return;
+    }
+    systemImage_ = std::move(systemImage);
+    setText(title);
+    updateGeometry();
+    update();
 }
 
 QSize OnboardingPrimaryButton::sizeHint() const
@@ -66,7 +71,7 @@ bool OnboardingPrimaryButton::hitButton(const QPoint& position) const
 
 void OnboardingPrimaryButton::updateHover()
 {
-    hover_.set(pointerInside_ && isEnabled() ? 1.0 : 0.0, feedbackAnimation());
+    hover_.set(pointerInside_ && isEnabled() ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced());
 }
 
 void OnboardingPrimaryButton::enterEvent(QEnterEvent* event)

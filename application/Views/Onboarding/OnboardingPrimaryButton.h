@@ -20,6 +20,10 @@ public:
     OnboardingPrimaryButton(QString title, std::optional<std::string> systemImage, TarrowFrameClock& frameClock,
                             QWidget* parent = nullptr);
 
+    // A new title and symbol, as the flow's forward button changes with the step.
+    void setLabel(QString title, std::optional<std::string> systemImage);
+    const std::optional<std::string>& systemImage() const { return systemImage_; }
+
     QRectF shape() const;
     QSize sizeHint() const override;
 

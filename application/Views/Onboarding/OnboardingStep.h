@@ -1,4 +1,9 @@
 #pragma once
 
-// The pages of the setup flow, in order.
-enum class OnboardingStep { welcome, hotkey, ai, action, tryIt };
+// The pages of the setup flow, in order; the raw values are the steps' positions.
+enum class OnboardingStep { welcome = 0, hotkey = 1, ai = 2, action = 3, tryIt = 4 };
+
+constexpr int rawValue(OnboardingStep step)
+{
+    return static_cast<int>(step);
+}

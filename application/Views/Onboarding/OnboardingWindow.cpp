@@ -1,6 +1,7 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Onboarding/OnboardingPalette.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -14,12 +15,6 @@
 #include <utility>
 
 namespace {
-
-const QColor canvas(7, 20, 27);
-const QColor border(25, 56, 66);
-const QColor primaryText(232, 243, 245);
-const QColor secondaryText(159, 186, 192);
-const QColor accent(81, 172, 248);
 
 QPainterPath roundedShape(const QRectF& rect)
 {
@@ -35,14 +30,31 @@ OnboardingWindow::OnboardingWindow(bool translucent, std::function<void()> onClo
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setFixedSize(fixedWindowSize);
 
+    // The setup's own dark look, whatever the desktop's: it reaches every control inside,
+    // the language menu's list and the AI step's fields included.
     QPalette palette;
-    palette.setColor(QPalette::Window, canvas);
-    palette.setColor(QPalette::Base, canvas);
-    palette.setColor(QPalette::WindowText, primaryText);
-    palette.setColor(QPalette::Text, primaryText);
-    palette.setColor(QPalette::ButtonText, primaryText);
-    palette.setColor(QPalette::PlaceholderText, secondaryText);
-    palette.setColor(QPalette::Highlight, accent);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, OnboardingPalette::canvas);
+        palette.setColor(group, QPalette::Base, OnboardingPalette::canvas);
+        palette.setColor(group, QPalette::AlternateBase, OnboardingPalette::raised);
+        palette.setColor(group, QPalette::Button, OnboardingPalette::raised);
+        palette.setColor(group, QPalette::WindowText, OnboardingPalette::primary);
+        palette.setColor(group, QPalette::Text, OnboardingPalette::primary);
+        palette.setColor(group, QPalette::ButtonText, OnboardingPalette::primary);
+        palette.setColor(group, QPalette::PlaceholderText, OnboardingPalette::secondary);
+        palette.setColor(group, QPalette::Highlight, OnboardingPalette::accent);
+        palette.setColor(group, QPalette::HighlightedText, OnboardingPalette::canvas);
+        palette.setColor(group, QPalette::ToolTipBase, OnboardingPalette::raised);
+        palette.setColor(group, QPalette::ToolTipText, OnboardingPalette::primary);
+        palette.setColor(group, QPalette::Light, OnboardingPalette::border);
+        palette.setColor(group, QPalette::Midlight, OnboardingPalette::border);
+        palette.setColor(group, QPalette::Mid, OnboardingPalette::border);
+        palette.setColor(group, QPalette::Dark, OnboardingPalette::canvas);
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, OnboardingPalette::tertiary);
+    }
     setPalette(palette);
 
     auto* layout = new QVBoxLayout(this);
@@ -77,9 +89,14 @@ void OnboardingWindow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // Content draws its own background (the setup's backdrop, a little see-through under a
+    // compositor): the canvas stands only behind a window without content.
+    if (content_) {
+        return;
+    }
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(roundedShape(outline), canvas);
-    painter.setPen(QPen(border, 1));
+    painter.fillPath(roundedShape(outline), OnboardingPalette::canvas);
+    painter.setPen(QPen(OnboardingPalette::border, 1));
     painter.drawPath(roundedShape(outline));
 }
 

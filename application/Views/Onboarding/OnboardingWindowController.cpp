@@ -6,7 +6,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Services/DesktopCompositing.h"
 #include "Views/Components/WindowPlacement.h"
-#include "Views/Onboarding/OnboardingAIStepPage.h"
+#include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 
 #include <QCursor>
@@ -14,14 +14,10 @@
 #include <utility>
 #include <variant>
 
-OnboardingWindowController::OnboardingWindowController(AppPreferencesStore& preferences,
-                                                       AIConfigurationStore& aiConfiguration,
-                                                       const DesktopCompositing& compositing,
-                                                       ForegroundSurfaceActivationController& foregroundSurfaces,
-                                                       const OrvaneViewContext& context)
-    : preferences_(preferences), aiConfiguration_(aiConfiguration), compositing_(compositing),
-      foregroundSurfaces_(foregroundSurfaces), context_(context),
-      window_(makeWindow())
+OnboardingWindowController::OnboardingWindowController(Services services, std::function<void()> onComplete)
+    : services_(services), preferences_(services.preferences), aiConfiguration_(services.aiConfiguration),
+      compositing_(services.compositing), foregroundSurfaces_(services.foregroundSurfaces),
+      onComplete_(std::move(onComplete)), window_(makeWindow())
 {
 }
 
@@ -60,7 +56,15 @@ bool OnboardingWindowController::isWindowVisible() const
 
 std::optional<OnboardingStep> OnboardingWindowController::currentStep() const
 {
-    return currentStep_;
+    if (OnboardingView* shown = view()) {
+        return shown->flow().step();
+    }
+    return std::nullopt;
+}
+
+OnboardingView* OnboardingWindowController::view() const
+{
+    return dynamic_cast<OnboardingView*>(window_->content());
 }
 
 std::unique_ptr<OnboardingWindow> OnboardingWindowController::makeWindow()
@@ -86,11 +90,14 @@ void OnboardingWindowController::matchCompositing()
 void OnboardingWindowController::installContent(OnboardingStep step)
 {
     // The content lives inside the controller's window, so the controller outlives it.
-    currentStep_ = step;
-    // The AI step is the only page of the flow so far, and the one a first start cannot do
-    // without: every step opens on it rather than on an empty window.
-    window_->setContent(std::make_unique<OnboardingAIStepPage>(preferences_, aiConfiguration_, context_,
-                                                               [this] { close(); }, [this] { close(); }));
+    window_->setContent(std::make_unique<OnboardingView>(
+        OnboardingView::Services{.appState = services_.appState,
+                                 .preferences = preferences_,
+                                 .aiConfiguration = aiConfiguration_,
+                                 .launchAtLogin = services_.launchAtLogin,
+                                 .model = services_.model,
+                                 .context = services_.context},
+        step, onComplete_, [this] { close(); }));
 }
 
 void OnboardingWindowController::placeOnActiveScreen()
@@ -110,8 +117,8 @@ void OnboardingWindowController::bringForward()
     window_->show();
     window_->raise();
     window_->activateWindow();
-    if (window_->content()) {
-        window_->content()->setFocus(Qt::ActiveWindowFocusReason);
+    if (OnboardingView* shown = view()) {
+        shown->focusStep();
     }
 }
 

@@ -6,14 +6,19 @@
 #include "Views/Onboarding/OnboardingStep.h"
 #include "Views/OrvaneViewContext.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AIConfigurationStore;
 class AppPreferencesStore;
+class AppState;
 class DesktopCompositing;
 class ForegroundSurfaceActivationController;
+class LaunchAtLoginController;
+class OnboardingView;
 class OnboardingWindow;
+class OrvaneAppModel;
 class QWidget;
 
 // Owns the setup window for the life of the process (a new one replaces it when a compositing
@@ -22,12 +27,11 @@ class QWidget;
 // hides it; the close abandons a ChatGPT sign-in started here and, when the person chose
 // ChatGPT sign-in here without finishing it, puts back the provider and authentication
 // method that were chosen when the window was shown. Showing and closing tell the activation
-// controller about the setup surface. The AI step is the real one, with its Continue; it
-// closes the window once the connection is ready, as the later steps are not there yet. The
-// other steps show the window's bare background.
+// controller about the setup surface. Every `show` installs a new setup flow (OnboardingView)
+// at the step asked for; finishing it runs `onComplete`, then closes the window.
 //
-// Main thread only; the stores, the compositing port and the activation controller must
-// outlive it.
+// Main thread only; the state, the stores, the model, the compositing port and the activation
+// controller must outlive it.
 class OnboardingWindowController final : public OnboardingWindowPresenting {
 public:
     struct Selection {
@@ -36,9 +40,18 @@ public:
         bool operator==(const Selection&) const = default;
     };
 
-    OnboardingWindowController(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
-                               const DesktopCompositing& compositing, ForegroundSurfaceActivationController& foregroundSurfaces,
-                               const OrvaneViewContext& context);
+    struct Services {
+        AppState& appState;
+        AppPreferencesStore& preferences;
+        AIConfigurationStore& aiConfiguration;
+        LaunchAtLoginController& launchAtLogin;
+        OrvaneAppModel& model;
+        ForegroundSurfaceActivationController& foregroundSurfaces;
+        const DesktopCompositing& compositing;
+        const OrvaneViewContext& context;
+    };
+
+    OnboardingWindowController(Services services, std::function<void()> onComplete);
     ~OnboardingWindowController() override;
     OnboardingWindowController(const OnboardingWindowController&) = delete;
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
@@ -53,8 +66,10 @@ public:
     QWidget& window() const;
     // Shown and not minimised.
     bool isWindowVisible() const;
-    // The step the current content opened at; nullopt before the first show.
+    // The step the setup flow shows; nullopt before the first show.
     std::optional<OnboardingStep> currentStep() const;
+    // The setup flow now installed; null before the first show.
+    OnboardingView* view() const;
     const std::optional<Selection>& selectionBeforePresentation() const { return selectionBeforePresentation_; }
 
 private:
@@ -66,12 +81,12 @@ private:
     void windowWillClose();
     void restoreIncompleteOAuthSelection();
 
+    Services services_;
     AppPreferencesStore& preferences_;
     AIConfigurationStore& aiConfiguration_;
     const DesktopCompositing& compositing_;
     ForegroundSurfaceActivationController& foregroundSurfaces_;
-    OrvaneViewContext context_;
-    std::optional<OnboardingStep> currentStep_;
+    std::function<void()> onComplete_;
     std::unique_ptr<OnboardingWindow> window_;
     std::optional<Selection> selectionBeforePresentation_;
 };

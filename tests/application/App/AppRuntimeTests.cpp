@@ -986,10 +986,18 @@ TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheAppli
             .plugins = &runtime.plugins(),
         });
     };
-    environment.makeOnboardingWindow = [&](AppRuntime& runtime, AppState&) -> std::unique_ptr<OnboardingWindowPresenting> {
-        auto controller = std::make_unique<OnboardingWindowController>(runtime.preferences(), runtime.aiConfiguration(),
-                                                                       compositing, runtime.foregroundSurfaces(),
-                                                                       view.context);
+    environment.makeOnboardingWindow = [&](AppRuntime& runtime,
+                                           AppState& appState) -> std::unique_ptr<OnboardingWindowPresenting> {
+        auto controller = std::make_unique<OnboardingWindowController>(
+            OnboardingWindowController::Services{.appState = appState,
+                                                 .preferences = runtime.preferences(),
+                                                 .aiConfiguration = runtime.aiConfiguration(),
+                                                 .launchAtLogin = runtime.launchAtLogin(),
+                                                 .model = runtime.model(),
+                                                 .foregroundSurfaces = runtime.foregroundSurfaces(),
+                                                 .compositing = compositing,
+                                                 .context = view.context},
+            [] {});
         onboarding = controller.get();
         return controller;
     };

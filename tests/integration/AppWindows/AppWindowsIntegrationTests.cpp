@@ -1,4 +1,6 @@
 #include "AppWindowStores.h"
+#include "OnboardingServices.h"
+#include "ViewInput.h"
 #include "RootScreenshot.h"
 
 #include "Domain/AIConnectionOptionSelection.h"
@@ -9,7 +11,8 @@
 #include "Views/Onboarding/AIProviderCarousel.h"
 #include "Views/Onboarding/AIProviderCarouselStage.h"
 #include "Views/Onboarding/APIKeyOnboardingForm.h"
-#include "Views/Onboarding/OnboardingAIStepPage.h"
+#include "Views/Onboarding/OnboardingCloseButton.h"
+#include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OnboardingWindow.h"
@@ -90,7 +93,19 @@ struct AppWindowsTest : testing::Test {
     QtPlainTextPasteboard pasteboard;
     UnusedBrowser browser;
     OrvaneViewContext context{clock, frameClock, [] { return Date::now(); }, pasteboard, browser, {}};
+    OnboardingServices onboarding{stores, clock};
+
+    OnboardingWindowController::Services onboardingServices()
+    {
+        return onboarding.controllerServices(stores, compositing, context);
+    }
 };
+
+// The setup window's backdrop is dark teal: more blue than red, and dark.
+bool isSetupBackdrop(const QColor& color)
+{
+    return color.blue() > color.red() + 8 && color.lightness() < 60;
+}
 
 TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 {
@@ -175,11 +190,10 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
     controller.close();
 }
 
-TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
+TEST_F(AppWindowsTest, OnboardingWindowIsRoundedItsCloseButtonClosesItAndItDrags)
 {
     EXPECT_EQ(compositing.isCompositing(), composited());
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing,
-                                          stores.foregroundSurfaces, context);
+    OnboardingWindowController controller(onboardingServices(), [] {});
     controller.show(OnboardingStep::welcome);
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -189,12 +203,10 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
     const QRect frame = window.geometry();
     EXPECT_EQ(frame, WindowPlacement::centred(window.screen()->availableGeometry(), QSize(800, 520)))
         << "centred on the screen under the pointer";
-    const QColor canvas(7, 20, 27);
-    EXPECT_EQ(screen.pixelColor(frame.center()), canvas);
-    EXPECT_NE(screen.pixelColor(frame.topLeft()), canvas) << "the corners are cut round";
-    EXPECT_EQ(screen.pixelColor(frame.topLeft() + QPoint(22, 22)), canvas);
+    EXPECT_TRUE(isSetupBackdrop(screen.pixelColor(frame.topLeft() + QPoint(22, 22))));
+    EXPECT_FALSE(isSetupBackdrop(screen.pixelColor(frame.topLeft()))) << "the corners are cut round";
 
-    // Dragging the background (above the step's title, clear of the carousel) moves the window.
+    // Dragging the background (beside the close button, clear of the step) moves the window.
     const QPoint grab = frame.topLeft() + QPoint(150, 60);
     xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
     xdotool({"mousedown", "1"});
@@ -207,7 +219,13 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedEscapeClosesItAndItDrags)
 
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); })) << "Escape closes the window";
+    settle(200);
+    EXPECT_TRUE(window.isVisible()) << "Escape is the shortcut recorder's, not the window's";
+    QWidget* close = controller.view()->closeButton();
+    const QPoint centre = close->mapToGlobal(close->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); })) << "the close button closes the window";
     EXPECT_EQ(controller.selectionBeforePresentation(), std::nullopt) << "the close handling ran";
 
     controller.show(OnboardingStep::ai);
@@ -235,8 +253,7 @@ TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClos
     if (composited()) {
         GTEST_SKIP() << "starts its own compositor";
     }
-    OnboardingWindowController controller(stores.preferences, stores.aiConfiguration, compositing,
-                                          stores.foregroundSurfaces, context);
+    OnboardingWindowController controller(onboardingServices(), [] {});
     auto& window = static_cast<OnboardingWindow&>(controller.window());
     controller.show(OnboardingStep::welcome);
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
@@ -257,10 +274,10 @@ TEST_F(AppWindowsTest, OnboardingWindowFollowsACompositorThatStartsWhileItIsClos
     EXPECT_EQ(windowDepth(remade), 32) << "the native window is made again with an alpha visual";
     const QImage screen = saveScreenshot("onboarding-after-compositor-start");
     const QRect frame = remade.geometry();
-    EXPECT_EQ(screen.pixelColor(frame.center()), QColor(7, 20, 27));
-    EXPECT_NE(screen.pixelColor(frame.topLeft() + QPoint(1, 1)), QColor(7, 20, 27));
+    EXPECT_TRUE(isSetupBackdrop(screen.pixelColor(frame.topLeft() + QPoint(22, 22))));
+    EXPECT_FALSE(isSetupBackdrop(screen.pixelColor(frame.topLeft() + QPoint(1, 1))));
 
-    xdotool({"key", "Escape"});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
     ASSERT_TRUE(waitUntil([&] { return !remade.isVisible(); })) << "the new window takes keys too";
     picom.terminate();
     picom.waitForFinished(5000);
@@ -272,12 +289,11 @@ namespace {
 
 // The setup window at its AI step, used with xdotool as a person would.
 struct OnboardingAIStepTest : AppWindowsTest {
-    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing,
-                                          stores.foregroundSurfaces, context};
+    OnboardingWindowController controller{onboardingServices(), [] {}};
 
-    OnboardingAIStepPage& page() const { return *dynamic_cast<OnboardingAIStepPage*>(window().content()); }
+    OnboardingView& page() const { return *controller.view(); }
     OnboardingWindow& window() const { return static_cast<OnboardingWindow&>(controller.window()); }
-    AIOnboardingConnectionPanel& panel() const { return *page().step()->panel(); }
+    AIOnboardingConnectionPanel& panel() const { return *findView<AIOnboardingStep>(&page())->panel(); }
     AIProviderCarouselStage& stage() const { return *panel().carousel()->stage(); }
 
     void open(AIConnectionOption option)
@@ -350,11 +366,12 @@ TEST_F(OnboardingAIStepTest, ReturnInTheKeyFieldPressesContinue)
     EXPECT_TRUE(window().isVisible());
 
     xdotool({"type", "--delay", "5", "sk-or-v1-typed"});
-    ASSERT_TRUE(waitUntil([&] { return page().continueButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return page().primaryButton()->isEnabled(); }));
     EXPECT_EQ(stores.aiConfiguration.tokenDrafts().at(AIProvider::openRouter), "sk-or-v1-typed");
     saveScreenshot("onboarding-ai-key-typed");
     xdotool({"key", "Return"});
-    ASSERT_TRUE(waitUntil([&] { return !window().isVisible(); })) << "Continue ran and finished the step";
+    ASSERT_TRUE(waitUntil([&] { return page().flow().step() == OnboardingStep::action; }))
+        << "Continue saved the key and moved on";
     EXPECT_TRUE(stores.aiConfiguration.configuredTokenProviders().contains(AIProvider::openRouter));
     EXPECT_EQ(stores.keychain.items().at("openRouter"), "sk-or-v1-typed");
 }
@@ -402,7 +419,7 @@ TEST_F(OnboardingAIStepTest, EveryConnectionAndSignInStateAsAPersonSeesIt)
         saveScreenshot(QString("onboarding-ai-chatgpt-") + state.name);
         EXPECT_NE(dynamic_cast<OpenAIOnboardingLoginControl*>(panel().details()), nullptr);
     }
-    EXPECT_TRUE(page().continueButton()->isEnabled() == false) << "failed: not signed in";
+    EXPECT_TRUE(page().primaryButton()->isEnabled() == false) << "failed: not signed in";
     controller.close();
 }
 

@@ -28,7 +28,27 @@
 #include "Views/History/OrvaneHistoryView.h"
 #include "Views/Result/OrvaneDetailView.h"
 #include "Views/Result/OrvaneOutputView.h"
+#include "Views/Onboarding/APIKeyOnboardingForm.h"
+#include "Views/Onboarding/AIOnboardingConnectionPanel.h"
+#include "Views/Onboarding/AIOnboardingStep.h"
+#include "Views/Onboarding/DefaultActionOnboardingStep.h"
+#include "Views/Onboarding/HotkeyOnboardingStep.h"
+#include "Views/Onboarding/LaunchAtLoginOnboardingControl.h"
+#include "Views/Onboarding/OnboardingActionChoiceCard.h"
+#include "Views/Onboarding/OnboardingCloseButton.h"
+#include "Views/Onboarding/OnboardingHotkeyRecorder.h"
+#include "Views/Onboarding/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/Onboarding/PreselectedSampleText.h"
+#include "Views/Onboarding/TryItOnboardingStep.h"
+#include "Views/Onboarding/WelcomeOnboardingStep.h"
+#include "Views/Components/SecretKeyField.h"
+#include "Views/Components/WindowPlacement.h"
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QCursor>
+#include <QScreen>
 #include "Views/OrvaneTarrowRootView.h"
 #include "Plugins/UI/PluginActionBar.h"
 #include "Plugins/UI/PluginActionButton.h"
@@ -921,6 +941,151 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     hoverOver(*visibleView<AppUpdateTopBarButton>());
     EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
     saveScreenshot("app-update-button-dark");
+}
+
+
+// The setup window as a first start shows it, walked with the keyboard and the pointer, ending
+// with a real double copy of its sentence followed until the result shows in the panel.
+TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
+{
+    OrvaneAppHarness app({.completedOnboarding = false});
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"Orvane ", "traduit le texte."},
+                                                                  std::chrono::milliseconds(200)));
+    ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    OnboardingWindow& window = *visibleWindow<OnboardingWindow>();
+    ASSERT_TRUE(waitUntil([&] { return isViewable(window) && window.isActiveWindow(); }));
+    auto* flow = dynamic_cast<OnboardingView*>(window.content());
+    ASSERT_NE(flow, nullptr);
+    const auto step = [&] { return flow->flow().step(); };
+    const auto clickOn = [](const QWidget& widget) {
+        const QPoint centre = widget.mapToGlobal(widget.rect().center());
+        xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+        xdotool({"click", "1"});
+    };
+    EXPECT_EQ(step(), OnboardingStep::welcome);
+    auto* welcome = dynamic_cast<WelcomeOnboardingStep*>(flow->stepView());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == welcome->beginButton(); }))
+        << "the focus starts on Begin setup";
+    const auto screens = WindowPlacement::currentScreens();
+    const auto screen = WindowPlacement::screenUnder(QCursor::pos(), screens);
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(window.geometry(), WindowPlacement::centred(screen->availableGeometry, QSize(800, 520)))
+        << "centred on the screen under the pointer";
+    saveScreenshot("setup-welcome");
+
+    // A drag on the bare backdrop moves the window; the close button's hover shows meanwhile.
+    const QRect before = window.geometry();
+    const QPoint grab = before.topLeft() + QPoint(300, 45);
+    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+    xdotool({"mousedown", "1"});
+    pause(150);
+    xdotool({"mousemove", "--sync", QString::number(grab.x() + 40), QString::number(grab.y() + 30)});
+    pause(150);
+    xdotool({"mousemove", "--sync", QString::number(grab.x() + 60), QString::number(grab.y() + 40)});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() != before.topLeft(); })) << "dragged";
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    const QPoint onClose = flow->closeButton()->mapToGlobal(flow->closeButton()->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(onClose.x()), QString::number(onClose.y())});
+    saveScreenshot("setup-welcome-close-hover", 400);
+    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::hotkey; })) << "Return begins setup";
+    auto* shortcut = dynamic_cast<HotkeyOnboardingStep*>(flow->stepView());
+    ASSERT_NE(shortcut, nullptr);
+    saveScreenshot("setup-shortcut");
+    clickOn(*shortcut->recorder()->button());
+    ASSERT_TRUE(waitUntil([&] { return shortcut->recorder()->recorder().isRecording(); }));
+    EXPECT_TRUE(waitUntil([&] { return shortcut->recorder()->hint() == "Esc to cancel"; }));
+    saveScreenshot("setup-shortcut-recording");
+    xdotool({"key", "ctrl+alt+j"});
+    ASSERT_TRUE(waitUntil([&] { return !shortcut->recorder()->recorder().isRecording(); }));
+    EXPECT_EQ(app.appState().hotkey().displaySymbols(), (std::vector<std::string>{"Ctrl", "Alt", "J"}));
+    EXPECT_TRUE(waitUntil([&] {
+        return shortcut->recorder()->shownKeys() == std::vector<std::string>{"Ctrl", "Alt", "J"};
+    })) << "the caps show the new shortcut";
+    saveScreenshot("setup-shortcut-recorded", 400);
+
+    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::ai; }));
+    pause(500);
+    EXPECT_FALSE(flow->primaryButton()->isEnabled()) << "no key yet";
+    saveScreenshot("setup-ai-disabled");
+    auto* form = dynamic_cast<APIKeyOnboardingForm*>(
+        visibleView<AIOnboardingStep>()->panel()->details());
+    ASSERT_NE(form, nullptr);
+    clickOn(*form->keyField());
+    ASSERT_TRUE(waitUntil([&] { return form->keyField()->hasFocus(); }));
+    xdotool({"type", "--delay", "5", "sk-or-typed-in-setup"});
+    ASSERT_TRUE(waitUntil([&] { return flow->primaryButton()->isEnabled(); }));
+    saveScreenshot("setup-ai-key-typed");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::action; })) << "the key field passes Return on";
+    EXPECT_TRUE(app.runtime().aiConfiguration().hasUsableToken(AIProvider::openRouter)) << "stored";
+
+    auto* action = dynamic_cast<DefaultActionOnboardingStep*>(flow->stepView());
+    ASSERT_NE(action, nullptr);
+    pause(500);
+    clickOn(*action->card(OrvaneAction::translate));
+    ASSERT_TRUE(waitUntil([&] { return app.runtime().preferences().defaultAction() == OrvaneAction::translate; }));
+    saveScreenshot("setup-default-action-translation", 400);
+    const QWidget& tryItNow = *flow->primaryButton();
+    xdotool({"mousemove", "--sync", QString::number(tryItNow.mapToGlobal(tryItNow.rect().center()).x()),
+             QString::number(tryItNow.mapToGlobal(tryItNow.rect().center()).y())});
+    saveScreenshot("setup-default-action-primary-hover", 400);
+    clickOn(tryItNow);
+
+    ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::tryIt; }));
+    auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
+    ASSERT_NE(tryIt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tryIt->sample()->isAllSelected() && QApplication::focusWidget() == tryIt->sample(); }))
+        << "the sentence is selected and focused without a click";
+    saveScreenshot("setup-try-it-waiting");
+
+    std::vector<TryItTrial::State> seen;
+    Subscription phases = app.runtime().model().triggerPhase.observe([&](const OrvaneTriggerPhase&) {
+        QMetaObject::invokeMethod(qApp, [&, tryIt] { seen.push_back(tryIt->trialState()); }, Qt::QueuedConnection);
+    });
+    xdotool({"keydown", "ctrl"});
+    xdotool({"key", "c"});
+    pause(150);
+    xdotool({"key", "c"});
+    xdotool({"keyup", "ctrl"});
+    ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::working; })) << "working";
+    saveScreenshot("setup-try-it-working", 100);
+    ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::success; }, 20000));
+    ASSERT_EQ(app.aiServer().requests().size(), 1U) << "one request for the double copy";
+    EXPECT_NE(app.aiServer().requests()[0].body.find("without interrupting your work"), std::string::npos);
+    ASSERT_TRUE(waitUntil([&] { return tryIt->launchControl()->isVisible(); }));
+    EXPECT_TRUE(flow->primaryButton()->isEnabled());
+    EXPECT_TRUE(window.isActiveWindow()) << "the panel expanding with the result takes no focus";
+    EXPECT_EQ(QApplication::focusWidget(), tryIt->sample());
+    saveScreenshot("setup-try-it-success");
+
+    const QCheckBox& box = *tryIt->launchControl()->checkBox();
+    const QPoint onBox = box.mapToGlobal(QPoint(box.height() / 2, box.height() / 2));
+    xdotool({"mousemove", "--sync", QString::number(onBox.x()), QString::number(onBox.y())});
+    xdotool({"click", "1"});
+    const std::filesystem::path autostart = app.home() / ".config" / "autostart";
+    EXPECT_TRUE(waitUntil([&] {
+        return std::filesystem::exists(autostart) && !std::filesystem::is_empty(autostart);
+    })) << "the box writes the autostart entry";
+    EXPECT_TRUE(tryIt->launchControl()->checkBox()->isChecked());
+    saveScreenshot("setup-try-it-launch-at-login", 400);
+
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); })) << "Done closes the window";
+    EXPECT_TRUE(waitUntil([&] { return !isViewable(window); })) << "unmapped";
+    const std::filesystem::path stored = app.home() / ".config" / "org.orvane.Orvane" / "defaults.json";
+    EXPECT_TRUE(waitUntil([&] {
+        QFile file(QString::fromStdString(stored.string()));
+        static const QRegularExpression completed(QStringLiteral("\"orvane\\.onboarding\\.completed\"\\s*:\\s*true"));
+        return file.open(QIODevice::ReadOnly) && completed.match(QString::fromUtf8(file.readAll())).hasMatch();
+    })) << "defaults.json holds the completion";
 }
 
 } // namespace

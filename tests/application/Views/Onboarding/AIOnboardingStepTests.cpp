@@ -14,7 +14,6 @@
 #include "Views/Onboarding/AIProviderCarouselArrow.h"
 #include "Views/Onboarding/AIProviderCarouselNavigation.h"
 #include "Views/Onboarding/APIKeyOnboardingForm.h"
-#include "Views/Onboarding/OnboardingAIStepPage.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
@@ -289,77 +288,6 @@ TEST_F(PanelTest, TheSetupViewChangeStillMovesUnderReducedMotion)
     EXPECT_NEAR(layers[1].look.scale, 0.985, 1e-9);
     view.advance(0.3);
     EXPECT_FALSE(panel->detailsTransition()->isRunning());
-}
-
-struct PageTest : OnboardingViewsTest {
-    int continued = 0;
-    int dismissed = 0;
-    std::unique_ptr<OnboardingAIStepPage> page;
-
-    void open(Option option)
-    {
-        activate(option, stores.preferences);
-        page = std::make_unique<OnboardingAIStepPage>(stores.preferences, stores.aiConfiguration, view.context,
-                                                      [this] { ++continued; }, [this] { ++dismissed; });
-        page->resize(800, 520);
-        page->show();
-        settle();
-    }
-};
-
-TEST_F(PageTest, ContinueIsEnabledForAReadyConnection)
-{
-    struct Case {
-        const char* name;
-        Option option;
-        std::function<void(AppWindowStores&)> prepare;
-        bool enabled;
-    };
-    const Case cases[] = {
-        {"ChatGPT signed out", Option::chatGPT, [](AppWindowStores&) {}, false},
-        {"ChatGPT signed in", Option::chatGPT, [](AppWindowStores& s) { s.aiConfiguration.openAIChatGPTConnection = signedIn; },
-         true},
-        {"key connection, nothing typed", Option::gemini, [](AppWindowStores&) {}, false},
-        {"key connection, blank draft", Option::gemini,
-         [](AppWindowStores& s) { s.aiConfiguration.setTokenDraft(AIProvider::gemini, " \n"); }, false},
-        {"key connection, a draft", Option::gemini,
-         [](AppWindowStores& s) { s.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-1"); }, true},
-        {"OpenAI key with the account signed in", Option::openAIAPIKey,
-         [](AppWindowStores& s) { s.aiConfiguration.openAIChatGPTConnection = signedIn; }, false},
-    };
-    for (const Case& c : cases) {
-        AppWindowStores fresh;
-        activate(c.option, fresh.preferences);
-        c.prepare(fresh);
-        EXPECT_EQ(OnboardingAIStepPage::canContinue(fresh.preferences, fresh.aiConfiguration), c.enabled) << c.name;
-    }
-}
-
-TEST_F(PageTest, ContinueSavesTheDraftAndStaysWhenTheKeyringRefuses)
-{
-    open(Option::claude);
-    EXPECT_FALSE(page->continueButton()->isEnabled());
-    stores.aiConfiguration.setTokenDraft(AIProvider::claude, "  sk-ant-secret \n");
-    settle();
-    ASSERT_TRUE(page->continueButton()->isEnabled());
-
-    stores.keychain.failure = KeychainError::status(-1, "The keyring is locked.");
-    click(page->continueButton());
-    EXPECT_EQ(continued, 0) << "stays on the step";
-    ASSERT_TRUE(stores.aiConfiguration.feedback().has_value());
-    EXPECT_TRUE(stores.aiConfiguration.feedback()->isError);
-    settle();
-    EXPECT_TRUE(findView<APIKeyOnboardingForm>(page.get())->errorLine()->isVisible());
-
-    stores.keychain.failure.reset();
-    click(page->continueButton());
-    EXPECT_EQ(continued, 1);
-    EXPECT_TRUE(stores.aiConfiguration.configuredTokenProviders().contains(AIProvider::claude));
-    EXPECT_EQ(stores.keychain.items().size(), 1U);
-    EXPECT_EQ(stores.keychain.items().begin()->second, "sk-ant-secret");
-
-    sendKey(page.get(), Qt::Key_Escape);
-    EXPECT_EQ(dismissed, 1);
 }
 
 } // namespace

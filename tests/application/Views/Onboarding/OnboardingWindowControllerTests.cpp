@@ -1,8 +1,9 @@
 #include "../AppWindowStores.h"
+#include "../OnboardingServices.h"
 #include "../ViewContextFixture.h"
 
 #include "Views/Components/WindowPlacement.h"
-#include "Views/Onboarding/OnboardingAIStepPage.h"
+#include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "fake/FakeDesktopCompositing.h"
@@ -20,8 +21,10 @@ struct OnboardingWindowTest : testing::Test {
     AppWindowStores stores;
     FakeDesktopCompositing compositing;
     ViewContextFixture view;
-    OnboardingWindowController controller{stores.preferences, stores.aiConfiguration, compositing,
-                                          stores.foregroundSurfaces, view.context};
+    OnboardingServices services{stores, view.clock};
+    int completions = 0;
+    OnboardingWindowController controller{services.controllerServices(stores, compositing, view.context),
+                                          [this] { ++completions; }};
 
     void choose(Selection selection)
     {
@@ -41,15 +44,20 @@ TEST_F(OnboardingWindowTest, ShowOpensAFreshFramelessWindowAtTheStep)
     EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window().size(), QSize(800, 520));
     EXPECT_EQ(controller.currentStep(), OnboardingStep::welcome);
-    EXPECT_NE(dynamic_cast<const OnboardingAIStepPage*>(window().content()), nullptr)
-        << "a first start opens on the AI step, not on an empty window";
+    ASSERT_NE(controller.view(), nullptr);
+    EXPECT_EQ(window().content(), controller.view());
     EXPECT_EQ(controller.selectionBeforePresentation(), (Selection{AIProvider::gemini, AIAuthMethod::apiKey}));
 
+    // A second show while open, moved on to the shortcut step, starts a fresh flow.
+    controller.view()->flow().moveForward();
+    controller.view()->flow().setTrialCompleted(true);
     const QWidget* firstContent = window().content();
     choose({AIProvider::claude, AIAuthMethod::apiKey});
     controller.show(OnboardingStep::ai);
     EXPECT_EQ(controller.currentStep(), OnboardingStep::ai);
     EXPECT_NE(window().content(), firstContent) << "every show builds the content anew";
+    EXPECT_FALSE(controller.view()->flow().trialCompleted());
+    EXPECT_EQ(controller.view()->flow().aiSelectionSnapshot(), std::nullopt);
     EXPECT_EQ(controller.selectionBeforePresentation(), (Selection{AIProvider::claude, AIAuthMethod::apiKey}));
 }
 
@@ -113,21 +121,33 @@ TEST_F(OnboardingWindowTest, ClosingCancelsItsOwnSignInAndRestoresTheChoice)
     stores.aiConfiguration.cancelChatGPTLogin();
 }
 
-TEST_F(OnboardingWindowTest, EscapeClosesTheWindowThroughTheCloseHandling)
+TEST_F(OnboardingWindowTest, FinishingRunsOnCompleteThenTheCloseHandling)
 {
     choose({AIProvider::openRouter, AIAuthMethod::apiKey});
-    controller.show(OnboardingStep::welcome);
+    controller.show(OnboardingStep::tryIt);
     choose({AIProvider::openAI, AIAuthMethod::chatGPTOAuth});
-    ASSERT_NE(window().content(), nullptr);
+    ASSERT_TRUE(stores.foregroundSurfaces.isPresented(ForegroundSurfaceActivationController::Surface::onboarding));
 
-    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(window().content(), &other);
-    EXPECT_TRUE(controller.isWindowVisible());
-
+    // Escape belongs to the shortcut recorder: it does not close the window.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window().content(), &escape);
+    EXPECT_TRUE(controller.isWindowVisible());
+
+    controller.view()->flow().completeOnboarding();
+    EXPECT_EQ(completions, 1);
     EXPECT_FALSE(controller.window().isVisible());
-    EXPECT_EQ(current(), (Selection{AIProvider::openRouter, AIAuthMethod::apiKey}));
+    EXPECT_TRUE(stores.preferences.hasCompletedOnboarding());
+    EXPECT_EQ(current(), (Selection{AIProvider::openRouter, AIAuthMethod::apiKey})) << "the close handling ran";
+    EXPECT_EQ(controller.selectionBeforePresentation(), std::nullopt);
+    EXPECT_FALSE(stores.foregroundSurfaces.isPresented(ForegroundSurfaceActivationController::Surface::onboarding));
+
+    // Closing from the welcome step's "Set up later" completes nothing.
+    stores.preferences.hasCompletedOnboarding.set(false);
+    controller.show(OnboardingStep::welcome);
+    controller.view()->flow().dismissWithoutCompleting();
+    EXPECT_FALSE(controller.window().isVisible());
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(stores.preferences.hasCompletedOnboarding());
 }
 
 TEST_F(OnboardingWindowTest, TranslucentOnlyWhileCompositedAndMadeAgainWhenThatChanges)

@@ -1,0 +1,91 @@
+#include "Views/Onboarding/DefaultActionOnboardingStep.h"
+
+#include "Services/AppPreferencesStore.h"
+#include "Views/Onboarding/ActionTabsPreview.h"
+#include "Views/Onboarding/FirstResultOptions.h"
+#include "Views/Onboarding/OnboardingActionChoiceCard.h"
+#include "Views/Onboarding/OnboardingCaption.h"
+#include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingPanel.h"
+#include "Views/Onboarding/OnboardingStepHeader.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+DefaultActionOnboardingStep::DefaultActionOnboardingStep(AppPreferencesStore& preferences, TarrowFrameClock& frameClock,
+                                                         QWidget* parent)
+    : QWidget(parent)
+    , preferences_(preferences)
+    , preview_(new ActionTabsPreview(preferences.defaultAction(), frameClock, this))
+    , options_(nullptr)
+    , renderer_(this, [this] { render(); })
+{
+    auto* left = new QWidget(this);
+    left->setFixedWidth(300);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(28);
+    leftColumn->addWidget(new OnboardingStepHeader(
+        "rectangle.2.swap", "Choose your default action",
+        "This is what a double-copy does first. Every result keeps both tabs, so you can always switch.", left));
+    preview_->setParent(left);
+    leftColumn->addWidget(preview_);
+
+    auto* panel = new OnboardingPanel(this);
+    panel->setFixedWidth(390);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(15);
+    column->addWidget(new OnboardingCaption(QStringLiteral("Default action"), content));
+    auto* cardsRow = new QHBoxLayout;
+    cardsRow->setSpacing(10);
+    for (const OrvaneAction action : {OrvaneAction::summarize, OrvaneAction::translate}) {
+        auto* card = new OnboardingActionChoiceCard(action, preferences.defaultAction() == action, frameClock, content);
+        // Choosing the card already chosen writes the same action again.
+        connect(card, &QAbstractButton::clicked, this, [this, action] { preferences_.defaultAction.set(action); });
+        cards_.push_back(card);
+        cardsRow->addWidget(card);
+    }
+    column->addLayout(cardsRow);
+    auto* divider = new QFrame(content);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, OnboardingPalette::border);
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+    options_ = new FirstResultOptions(preferences, content);
+    column->addWidget(options_);
+    panel->setContent(content);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(48);
+    row->addStretch(1);
+    row->addWidget(left, 0, Qt::AlignVCenter);
+    row->addWidget(panel, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    subscription_ = preferences_.defaultAction.observe([this](const auto&) { renderer_.schedule(); });
+}
+
+OnboardingActionChoiceCard* DefaultActionOnboardingStep::card(OrvaneAction action) const
+{
+    for (OnboardingActionChoiceCard* card : cards_) {
+        if (card->action() == action) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+void DefaultActionOnboardingStep::render()
+{
+    const OrvaneAction chosen = preferences_.defaultAction();
+    for (OnboardingActionChoiceCard* card : cards_) {
+        card->setSelected(card->action() == chosen);
+    }
+    preview_->setSelection(chosen);
+}

@@ -1,0 +1,39 @@
+#include "Views/Onboarding/HotkeyOnboardingStep.h"
+
+#include "Views/Onboarding/OnboardingCaption.h"
+#include "Views/Onboarding/OnboardingHotkeyRecorder.h"
+#include "Views/Onboarding/OnboardingPanel.h"
+#include "Views/Onboarding/OnboardingStepHeader.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+HotkeyOnboardingStep::HotkeyOnboardingStep(AppState& appState, TarrowFrameClock& frameClock, QWidget* parent,
+                                           TarrowKeyDownMonitoring& monitoring)
+    : QWidget(parent)
+    , header_(new OnboardingStepHeader("keyboard", "Open Orvane from anywhere",
+                                       "Press Ctrl+Alt+Space to browse your results and settings. To capture new "
+                                       "text, just double-copy as usual.",
+                                       this))
+    , recorder_(nullptr)
+{
+    header_->setFixedWidth(300);
+    auto* panel = new OnboardingPanel(this);
+    panel->setFixedWidth(390);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(new OnboardingCaption(QStringLiteral("Global shortcut"), content));
+    recorder_ = new OnboardingHotkeyRecorder(appState, frameClock, content, monitoring);
+    column->addWidget(recorder_);
+    panel->setContent(content);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(48);
+    row->addStretch(1);
+    row->addWidget(header_, 0, Qt::AlignVCenter);
+    row->addWidget(panel, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+}

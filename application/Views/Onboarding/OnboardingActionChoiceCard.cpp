@@ -1,0 +1,121 @@
+#include "Views/Onboarding/OnboardingActionChoiceCard.h"
+
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Onboarding/OnboardingFocusRing.h"
+#include "Views/Onboarding/OnboardingMotion.h"
+#include "Views/Onboarding/OnboardingPalette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const TarrowFontSpec choiceSymbolFont{.pixelSize = 13, .weight = QFont::DemiBold};
+const TarrowFontSpec choiceTitleFont{.pixelSize = 13, .weight = QFont::DemiBold};
+const TarrowFontSpec choiceCaptionFont{.pixelSize = 11, .weight = QFont::Medium};
+constexpr double choicePadding = 14;
+constexpr double choiceCornerRadius = 12;
+
+} // namespace
+
+OnboardingActionChoiceCard::Content OnboardingActionChoiceCard::content(OrvaneAction action)
+{
+    switch (action) {
+    case OrvaneAction::summarize:
+        return {"text.alignleft", QStringLiteral("Summary"), QStringLiteral("Find the essential points")};
+    case OrvaneAction::translate:
+        return {"character.bubble", QStringLiteral("Translation"), QStringLiteral("Translate into your language")};
+    }
+    return {};
+}
+
+OnboardingActionChoiceCard::OnboardingActionChoiceCard(OrvaneAction action, bool isSelected,
+                                                       TarrowFrameClock& frameClock, QWidget* parent)
+    : QAbstractButton(parent), action_(action), selected_(isSelected), hover_(frameClock, 0.0),
+      selection_(frameClock, isSelected ? 1.0 : 0.0)
+{
+    OrvaneSymbolPaths::registerAll();
+    OrvaneAccessibleView::installFactory();
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setMinimumHeight(minimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hover_.setOnChange([this](const double&) { update(); });
+    selection_.setOnChange([this](const double&) { update(); });
+}
+
+void OnboardingActionChoiceCard::setSelected(bool selected)
+{
+    if (selected_ == selected) {
+        return;
+    }
+    selected_ = selected;
+    selection_.set(selected ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced());
+    OrvaneAccessibleView::notifyChanged(this);
+}
+
+QSize OnboardingActionChoiceCard::sizeHint() const
+{
+    return QSize(150, minimumHeight);
+}
+
+void OnboardingActionChoiceCard::enterEvent(QEnterEvent* event)
+{
+    hover_.set(1, OnboardingMotion::feedbackUnlessReduced());
+    QAbstractButton::enterEvent(event);
+}
+
+void OnboardingActionChoiceCard::leaveEvent(QEvent* event)
+{
+    hover_.set(0, OnboardingMotion::feedbackUnlessReduced());
+    QAbstractButton::leaveEvent(event);
+}
+
+void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double selected = selection_.presentedValue();
+    const double hover = hover_.presentedValue();
+    const QRectF bounds = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const QPainterPath shape = tarrowRoundedRect(bounds, choiceCornerRadius);
+
+    const QColor idleFill = mixedColor(withOpacity(OnboardingPalette::primary, 0.035), OnboardingPalette::raised, hover);
+    painter.fillPath(shape, mixedColor(idleFill, withOpacity(OnboardingPalette::accent, 0.11), selected));
+    const QColor outline = mixedColor(OnboardingPalette::border, withOpacity(OnboardingPalette::accent, 0.72), selected);
+    painter.setPen(QPen(outline, 1 + 0.25 * selected));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    if (hasFocus()) {
+        OnboardingFocusRing::paint(painter, QRectF(rect()), choiceCornerRadius);
+    }
+
+    const Content shown = content(action_);
+    const QRectF inner = QRectF(rect()).adjusted(choicePadding, choicePadding, -choicePadding, -choicePadding);
+    const double glyph = TarrowSymbolImage::glyphSize(choiceSymbolFont);
+    const double rowHeight = QFontMetricsF(choiceSymbolFont.font()).height();
+    const double rowCentre = inner.top() + rowHeight / 2;
+    TarrowSymbolImage::paint(painter, shown.systemImage, QPointF(inner.left() + glyph / 2, rowCentre), choiceSymbolFont,
+                             mixedColor(OnboardingPalette::secondary, OnboardingPalette::accent, selected));
+    TarrowSymbolImage::paint(painter, selected_ ? "checkmark.circle.fill" : "circle",
+                             QPointF(inner.right() - glyph / 2, rowCentre), choiceSymbolFont,
+                             mixedColor(OnboardingPalette::tertiary, OnboardingPalette::accent, selected));
+
+    const QFontMetricsF titleMetrics(choiceTitleFont.font());
+    const QFontMetricsF captionMetrics(choiceCaptionFont.font());
+    const double titleTop = inner.top() + rowHeight + 11;
+    painter.setFont(choiceTitleFont.font());
+    painter.setPen(OnboardingPalette::primary);
+    painter.drawText(QRectF(inner.left(), titleTop, inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                     shown.title);
+    painter.setFont(choiceCaptionFont.font());
+    painter.setPen(OnboardingPalette::tertiary);
+    const double captionTop = titleTop + titleMetrics.height() + 3;
+    painter.drawText(QRectF(inner.left(), captionTop, inner.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                     captionMetrics.elidedText(shown.caption, Qt::ElideRight, inner.width()));
+}

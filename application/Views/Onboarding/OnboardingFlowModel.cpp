@@ -1,0 +1,201 @@
+#include "Views/Onboarding/OnboardingFlowModel.h"
+
+#include "Domain/ChatGPTLoginSource.h"
+#include "Services/AIConfigurationStore.h"
+#include "Services/AppPreferencesStore.h"
+#include "Support/CancellationError.h"
+#include "Support/DetachedTask.h"
+#include "TarrowAnimation/TarrowMotionPreference.h"
+
+#include <utility>
+#include <variant>
+
+OnboardingFlowModel::OnboardingFlowModel(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
+                                         Clock& clock, OnboardingStep initialStep, std::function<void()> onComplete,
+                                         std::function<void()> onDismiss)
+    : preferences_(preferences)
+    , aiConfiguration_(aiConfiguration)
+    , clock_(clock)
+    , onComplete_(std::move(onComplete))
+    , onDismiss_(std::move(onDismiss))
+    , step_(initialStep)
+    // Only a sign-in that finishes from now on counts, not the one already recorded.
+    , loginSuccessSubscription_(aiConfiguration.lastChatGPTLoginSuccess.observe(
+          [this](const std::optional<ChatGPTLoginSuccess>& success) { handleChatGPTLoginSuccess(success); }))
+{
+}
+
+OnboardingFlowModel::~OnboardingFlowModel()
+{
+    cancelPendingAdvance();
+}
+
+void OnboardingFlowModel::setTrialCompleted(bool completed)
+{
+    if (trialCompleted_ == completed) {
+        return;
+    }
+    trialCompleted_ = completed;
+    notify();
+}
+
+bool OnboardingFlowModel::isChatGPTSignInChosen() const
+{
+    return preferences_.provider() == AIProvider::openAI && preferences_.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
+}
+
+bool OnboardingFlowModel::isSignedIn() const
+{
+    return std::holds_alternative<ChatGPTConnectionState::Connected>(aiConfiguration_.openAIChatGPTConnection().value);
+}
+
+bool OnboardingFlowModel::canUsePrimaryAction() const
+{
+    switch (step_) {
+    case OnboardingStep::ai:
+        return isChatGPTSignInChosen() ? isSignedIn() : aiConfiguration_.hasUsableToken(preferences_.provider());
+    case OnboardingStep::tryIt:
+        return trialCompleted_;
+    case OnboardingStep::welcome:
+    case OnboardingStep::hotkey:
+    case OnboardingStep::action:
+        return true;
+    }
+    return true;
+}
+
+void OnboardingFlowModel::moveForward()
+{
+    // A disabled forward button does nothing, whatever presses it.
+    if (!canUsePrimaryAction()) {
+        return;
+    }
+    switch (step_) {
+    case OnboardingStep::welcome:
+        go(OnboardingStep::hotkey, true);
+        return;
+    case OnboardingStep::hotkey:
+        aiSelectionSnapshot_ = AISelectionSnapshot{preferences_.provider(), preferences_.openAIAuthMethod()};
+        go(OnboardingStep::ai, true);
+        return;
+    case OnboardingStep::ai:
+        if (!isChatGPTSignInChosen() && !aiConfiguration_.saveToken(preferences_.provider(), true)) {
+            return;
+        }
+        aiSelectionSnapshot_.reset();
+        go(OnboardingStep::action, true);
+        return;
+    case OnboardingStep::action:
+        go(OnboardingStep::tryIt, true);
+        return;
+    case OnboardingStep::tryIt:
+        completeOnboarding();
+        return;
+    }
+}
+
+void OnboardingFlowModel::moveBack()
+{
+    if (step_ == OnboardingStep::ai) {
+        cancelPendingAdvance();
+        aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
+        restoreIncompleteOAuthSelection();
+    }
+    if (step_ == OnboardingStep::welcome) {
+        return;
+    }
+    go(static_cast<OnboardingStep>(rawValue(step_) - 1), false);
+}
+
+void OnboardingFlowModel::dismissWithoutCompleting()
+{
+    cancelPendingAdvance();
+    aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
+    restoreIncompleteOAuthSelection();
+    if (onDismiss_) {
+        onDismiss_();
+    }
+}
+
+void OnboardingFlowModel::completeOnboarding()
+{
+    cancelPendingAdvance();
+    aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
+    restoreIncompleteOAuthSelection();
+    preferences_.hasCompletedOnboarding.set(true);
+    // Either callback may end this model (closing the window drops the flow).
+    const auto watcher = lifetime_.watcher();
+    const auto onDismiss = onDismiss_;
+    if (onComplete_) {
+        onComplete_();
+    }
+    if (watcher.isAlive() && onDismiss) {
+        onDismiss();
+    }
+}
+
+void OnboardingFlowModel::go(OnboardingStep next, bool forward)
+{
+    isMovingForward_ = forward;
+    step_ = next;
+    notify();
+}
+
+void OnboardingFlowModel::notify()
+{
+    if (onChange) {
+        onChange();
+    }
+}
+
+void OnboardingFlowModel::restoreIncompleteOAuthSelection()
+{
+    if (!aiSelectionSnapshot_ || !isChatGPTSignInChosen() || isSignedIn()) {
+        return;
+    }
+    const AISelectionSnapshot snapshot = *std::exchange(aiSelectionSnapshot_, std::nullopt);
+    preferences_.provider.set(snapshot.provider);
+    preferences_.openAIAuthMethod.set(snapshot.authMethod);
+}
+
+void OnboardingFlowModel::handleChatGPTLoginSuccess(const std::optional<ChatGPTLoginSuccess>& success)
+{
+    if (!success || success->source != ChatGPTLoginSource::onboarding || step_ != OnboardingStep::ai
+        || !isChatGPTSignInChosen()) {
+        return;
+    }
+    cancelPendingAdvance();
+    const double delay = TarrowMotionPreference::shared().reduceMotion() ? reducedMotionSignInAdvanceDelay
+                                                                         : signInAdvanceDelay;
+    pendingAdvance_ = CancellationToken();
+    startDetached([this, delay = secondsDuration(delay), watcher = lifetime_.watcher(), token = *pendingAdvance_] {
+        return advanceAfter(this, delay, watcher, token);
+    });
+}
+
+QCoro::Task<> OnboardingFlowModel::advanceAfter(OnboardingFlowModel* model, Clock::Duration delay,
+                                                LifetimeGuard::Watcher watcher, CancellationToken token)
+{
+    if (token.isCancelled() || !watcher.isAlive()) {
+        co_return;
+    }
+    try {
+        co_await model->clock_.sleep(delay, token);
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    if (token.isCancelled() || !watcher.isAlive()) {
+        co_return;
+    }
+    model->pendingAdvance_.reset();
+    if (model->step_ == OnboardingStep::ai && model->canUsePrimaryAction()) {
+        model->moveForward();
+    }
+}
+
+void OnboardingFlowModel::cancelPendingAdvance()
+{
+    if (auto pending = std::exchange(pendingAdvance_, std::nullopt)) {
+        pending->cancel();
+    }
+}

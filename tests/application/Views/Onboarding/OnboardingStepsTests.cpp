@@ -1,0 +1,353 @@
+#include "../AppWindowStores.h"
+#include "../OnboardingServices.h"
+#include "../ViewContextFixture.h"
+#include "../ViewInput.h"
+
+#include "Views/Onboarding/DoubleCopyKeycaps.h"
+#include "Views/Onboarding/LaunchAtLoginOnboardingControl.h"
+#include "Domain/AIConnectionOptionSelection.h"
+#include "Domain/OutputLanguagePreference.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
+#include "TarrowKit/TarrowPainting.h"
+#include "Views/Onboarding/DefaultActionOnboardingStep.h"
+#include "Views/Onboarding/OnboardingBackdrop.h"
+#include "Views/Onboarding/OnboardingCloseButton.h"
+#include "Views/Onboarding/FirstResultOptions.h"
+#include "Views/Onboarding/OnboardingActionChoiceCard.h"
+#include "Views/Onboarding/OnboardingIconLabel.h"
+#include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/OnboardingSecondaryButton.h"
+#include "Views/Onboarding/OnboardingView.h"
+#include "Views/Onboarding/WelcomeOnboardingStep.h"
+#include "Views/Onboarding/OnboardingProgress.h"
+#include "Views/Onboarding/PreselectedSampleText.h"
+#include "Views/Onboarding/TryItOnboardingStep.h"
+
+#include "ReducedMotion.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OnboardingStepsTest : testing::Test {
+    AppWindowStores stores;
+    ViewContextFixture view;
+    OnboardingServices services{stores, view.clock};
+};
+
+TEST(OnboardingProgressTest, SegmentsAndCounter)
+{
+    const QColor current = OnboardingPalette::accent;
+    const QColor done = withOpacity(OnboardingPalette::accent, 0.4);
+    const QColor toCome = withOpacity(OnboardingPalette::primary, 0.1);
+    using Segment = OnboardingProgress::Segment;
+    struct Case {
+        const char* name;
+        int current;
+        int total;
+        const char* counter;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        {"first", 0, 5, "1 / 5", {{34, current}, {18, toCome}, {18, toCome}, {18, toCome}, {18, toCome}}},
+        {"last", 4, 5, "5 / 5", {{18, done}, {18, done}, {18, done}, {18, done}, {34, current}}},
+        {"past the end", 5, 5, "6 / 5", {{18, done}, {18, done}, {18, done}, {18, done}, {18, done}}},
+        {"no steps", 0, 0, "1 / 0", {}},
+    };
+    for (const Case& c : cases) {
+        ViewContextFixture view;
+        OnboardingProgress progress(c.current, c.total, view.frameClock);
+        EXPECT_EQ(progress.counterText(), c.counter) << c.name;
+        EXPECT_EQ(OnboardingProgress::segments(c.current, c.total), c.segments) << c.name;
+    }
+    ViewContextFixture view;
+    OnboardingProgress progress(0, 4, view.frameClock);
+    EXPECT_EQ(progress.accessibleName(), "Setup step 1 of 4");
+    progress.setCurrent(1);
+    EXPECT_EQ(progress.accessibleName(), "Setup step 2 of 4");
+}
+
+TEST_F(OnboardingStepsTest, TheBackdropGlowDriftsBetweenItsTwoPlacesAndStandsStillUnderReducedMotion)
+{
+    OnboardingBackdrop backdrop(view.frameClock);
+    backdrop.resize(800, 520);
+    EXPECT_TRUE(backdrop.isAccessibilityHidden());
+    backdrop.show();
+    EXPECT_TRUE(backdrop.isDrifting());
+    EXPECT_EQ(backdrop.glowTarget(), OnboardingBackdrop::shiftedOffset);
+    view.advance(4.5);
+    const QPointF halfway = backdrop.glowOffset();
+    EXPECT_GT(halfway.x(), 100);
+    EXPECT_LT(halfway.x(), 190);
+    view.advance(4.6);
+    EXPECT_EQ(backdrop.glowTarget(), OnboardingBackdrop::restingOffset) << "back without a pause";
+    EXPECT_NEAR(backdrop.glowOffset().x(), 210, 1);
+
+    {
+        const ReducedMotion reduced(true);
+        EXPECT_FALSE(backdrop.isDrifting()) << "followed while shown";
+        EXPECT_EQ(backdrop.glowOffset(), OnboardingBackdrop::restingOffset);
+        view.advance(3);
+        EXPECT_EQ(backdrop.glowOffset(), OnboardingBackdrop::restingOffset);
+    }
+    EXPECT_TRUE(backdrop.isDrifting()) << "and back";
+    backdrop.hide();
+    EXPECT_FALSE(backdrop.isDrifting());
+    EXPECT_FALSE(view.frameClock.isTicking()) << "nothing moves while hidden";
+}
+
+TEST_F(OnboardingStepsTest, KeycapsPlayTheirTimelineUntilHidden)
+{
+    DoubleCopyKeycaps keycaps(view.clock, view.frameClock, {});
+    EXPECT_EQ(keycaps.accessibleName(), "Press Ctrl C twice");
+    keycaps.show();
+    runPendingEvents();
+    view.advance(DoubleCopyKeycaps::firstPressDelay);
+    // One cycle, from its first key-down: what shows at each moment.
+    struct Moment {
+        double at;
+        bool pressed;
+        int count;
+        const char* counter;
+    };
+    const Moment moments[] = {
+        {0.005, true, 0, "× 2"}, {0.115, false, 1, "× 1"}, {0.375, true, 1, "× 1"},
+        {0.485, false, 2, "× 2"}, {3.025, false, 0, "× 2"}, {3.725, true, 0, "× 2"},
+    };
+    double now = 0;
+    for (const Moment& moment : moments) {
+        view.advance(moment.at - now);
+        now = moment.at;
+        EXPECT_EQ(keycaps.isPressed(), moment.pressed) << moment.at;
+        EXPECT_EQ(keycaps.pressCount(), moment.count) << moment.at;
+        EXPECT_EQ(keycaps.counterText(), moment.counter) << moment.at;
+    }
+
+    keycaps.hide();
+    EXPECT_FALSE(keycaps.isPressed()) << "a press cut short lets the keys up";
+    view.advance(8);
+    EXPECT_FALSE(keycaps.isPressed()) << "no press after the loop was cancelled";
+    EXPECT_FALSE(keycaps.isLooping());
+
+    const ReducedMotion reduced(true);
+    keycaps.show();
+    view.advance(8);
+    EXPECT_FALSE(keycaps.isLooping());
+    EXPECT_FALSE(keycaps.isPressed());
+    EXPECT_EQ(keycaps.counterText(), "× 2") << "still, at rest";
+
+    DoubleCopyKeycaps small(view.clock, view.frameClock,
+                            {.keyWidth = 36, .keyHeight = 32, .symbolSize = 14, .counterSize = 12, .travel = 3});
+    EXPECT_EQ(small.cornerRadius(), 8);
+}
+
+TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
+{
+    OrvaneTriggerPhase::Result earlier{OrvaneOutputKey{}};
+    services.model->triggerPhase = OrvaneTriggerPhase{earlier};
+    std::vector<bool> writes;
+    TryItOnboardingStep step(*services.model, services.launchAtLogin, view.context, false,
+                             [&](bool completed) { writes.push_back(completed); });
+    step.resize(744, 374);
+    step.show();
+    runPendingEvents();
+    EXPECT_EQ(step.statusLine()->text(), "Waiting for your first double-copy…");
+    EXPECT_TRUE(step.sample()->isAllSelected());
+    EXPECT_TRUE(step.sample()->isReadOnly());
+    EXPECT_FALSE(step.launchControl()->isVisible());
+
+    auto& phase = services.model->triggerPhase;
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Result{OrvaneOutputKey{}}};
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Failure{OrvaneOutputKey{}}};
+    EXPECT_EQ(step.trialState(), TryItTrial::State::waiting) << "an outcome before any trial";
+    EXPECT_TRUE(writes.empty());
+
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Preparing{OrvaneAction::summarize}};
+    EXPECT_EQ(step.trialState(), TryItTrial::State::working);
+    EXPECT_EQ(step.statusLine()->text(), "Generating — watch the panel.");
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Result{OrvaneOutputKey{}}};
+    EXPECT_EQ(step.trialState(), TryItTrial::State::success);
+    EXPECT_EQ(step.statusLine()->text(), "That's it — your first result is ready in the panel.");
+    EXPECT_TRUE(step.launchControl()->isVisible());
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Idle{}};
+    EXPECT_EQ(step.trialState(), TryItTrial::State::success) << "the panel closing";
+    EXPECT_EQ(writes, (std::vector<bool>{false, true}));
+
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Processing{OrvaneOutputKey{}}};
+    EXPECT_EQ(writes.back(), false) << "a new trial clears the success";
+    phase = OrvaneTriggerPhase{OrvaneTriggerPhase::Failure{OrvaneOutputKey{}}};
+    EXPECT_EQ(step.trialState(), TryItTrial::State::failure);
+    EXPECT_EQ(step.statusLine()->text(),
+              "Something went wrong — details are in the panel. Select the sentence and try again.");
+    EXPECT_FALSE(step.launchControl()->isVisible());
+
+    // Back on the step after a success: waiting again, the control and the completion kept.
+    TryItOnboardingStep again(*services.model, services.launchAtLogin, view.context, true, [](bool) {});
+    again.show();
+    EXPECT_EQ(again.trialState(), TryItTrial::State::waiting);
+    EXPECT_TRUE(again.launchControl()->isVisible());
+}
+
+TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktopReports)
+{
+    using Status = LoginItemStatus;
+    LaunchAtLoginOnboardingControl control(services.launchAtLogin);
+    control.resize(340, 120);
+    control.show();
+    runPendingEvents();
+    EXPECT_FALSE(control.checkBox()->isChecked());
+    EXPECT_TRUE(control.statusText().isEmpty());
+
+    control.checkBox()->click();
+    EXPECT_EQ(services.loginItems.currentStatus, Status::enabled);
+    runPendingEvents();
+    EXPECT_TRUE(control.checkBox()->isChecked());
+    control.checkBox()->click();
+    EXPECT_EQ(services.loginItems.currentStatus, Status::notRegistered);
+
+    // A state the desktop reports is shown, and showing it writes nothing.
+    services.loginItems.currentStatus = Status::enabled;
+    services.launchAtLogin.refresh();
+    runPendingEvents();
+    EXPECT_TRUE(control.checkBox()->isChecked());
+    EXPECT_EQ(services.loginItems.currentStatus, Status::enabled);
+
+    services.loginItems.currentStatus = Status::requiresApproval;
+    services.launchAtLogin.refresh();
+    runPendingEvents();
+    EXPECT_FALSE(control.checkBox()->isChecked());
+    EXPECT_TRUE(control.approvalLink()->isVisible());
+    EXPECT_EQ(control.approvalLink()->text(), "Approve in desktop settings");
+    click(control.approvalLink());
+    EXPECT_EQ(services.loginItems.settingsOpened, 1);
+
+    services.loginItems.currentStatus = Status::notFound;
+    services.launchAtLogin.refresh();
+    runPendingEvents();
+    EXPECT_FALSE(control.approvalLink()->isVisible());
+    EXPECT_EQ(control.statusText(), "Launch at login is unavailable for this build");
+
+    services.loginItems.currentStatus = Status::notRegistered;
+    services.launchAtLogin.refresh();
+    services.loginItems.failure = 5;
+    control.checkBox()->click();
+    runPendingEvents();
+    ASSERT_FALSE(control.statusText().isEmpty()) << "the failure is shown";
+    EXPECT_EQ(control.statusText().toStdString(), *services.launchAtLogin.errorMessage());
+
+    const QString longText = QString("word ").repeated(80).trimmed();
+    const QFont font = control.status()->label()->font();
+    const QString cut = LaunchAtLoginOnboardingControl::elidedToLines(longText, font, 200, 2);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("…")));
+    EXPECT_LT(cut.size(), longText.size());
+    EXPECT_EQ(LaunchAtLoginOnboardingControl::elidedToLines("Short.", font, 200, 2), "Short.");
+}
+
+TEST_F(OnboardingStepsTest, TheViewFramesEachStepAndReturnPressesItsForwardButton)
+{
+    int dismissed = 0;
+    OnboardingView onboarding(
+        OnboardingView::Services{.appState = services.appState,
+                                 .preferences = stores.preferences,
+                                 .aiConfiguration = stores.aiConfiguration,
+                                 .launchAtLogin = services.launchAtLogin,
+                                 .model = *services.model,
+                                 .context = view.context},
+        OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
+    onboarding.show();
+    runPendingEvents();
+    EXPECT_FALSE(onboarding.footer()->isVisible());
+    EXPECT_FALSE(onboarding.progress()->isVisible());
+    ASSERT_NE(dynamic_cast<WelcomeOnboardingStep*>(onboarding.stepView()), nullptr);
+
+    pressKey(&onboarding, Qt::Key_Return);
+    view.advance(0.2);
+    ASSERT_EQ(onboarding.flow().step(), OnboardingStep::hotkey);
+    EXPECT_TRUE(onboarding.transition()->isRunning()) << "the new step slides in";
+    const auto layers = onboarding.transition()->presentedLayers();
+    ASSERT_EQ(layers.size(), 2U);
+    EXPECT_GT(layers[1].look.offset.x(), 0) << "from the trailing edge";
+    view.advance(1);
+    EXPECT_FALSE(onboarding.transition()->isRunning());
+    EXPECT_TRUE(onboarding.footer()->isVisible());
+    EXPECT_TRUE(onboarding.progress()->isVisible());
+    EXPECT_EQ(onboarding.progress()->counterText(), "1 / 4");
+    EXPECT_EQ(onboarding.primaryButton()->text(), "Continue");
+    EXPECT_TRUE(onboarding.stepView()->isAncestorOf(QApplication::focusWidget()) || !onboarding.isActiveWindow())
+        << "the focus moved into the step";
+
+    {
+        const ReducedMotion reduced(true);
+        click(onboarding.backButton());
+        EXPECT_EQ(onboarding.flow().step(), OnboardingStep::welcome);
+        EXPECT_FALSE(onboarding.transition()->isRunning()) << "swapped at once";
+    }
+
+    // On the AI step with nothing typed, Return does nothing.
+    activate(AIConnectionOption::gemini, stores.preferences);
+    onboarding.flow().moveForward();
+    onboarding.flow().moveForward();
+    runPendingEvents();
+    EXPECT_FALSE(onboarding.primaryButton()->isEnabled());
+    pressKey(&onboarding, Qt::Key_Return);
+    view.advance(0.3);
+    EXPECT_EQ(onboarding.flow().step(), OnboardingStep::ai);
+
+    stores.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-typed");
+    runPendingEvents();
+    EXPECT_TRUE(onboarding.primaryButton()->isEnabled());
+    onboarding.flow().moveForward();
+    EXPECT_EQ(onboarding.primaryButton()->text(), "Try it now");
+    onboarding.flow().moveForward();
+    view.advance(1);
+    EXPECT_EQ(onboarding.primaryButton()->text(), "Done");
+    EXPECT_FALSE(onboarding.primaryButton()->isEnabled());
+    EXPECT_TRUE(onboarding.finishWithoutTryingButton()->isVisible());
+    onboarding.flow().setTrialCompleted(true);
+    EXPECT_TRUE(onboarding.primaryButton()->isEnabled());
+    EXPECT_FALSE(onboarding.finishWithoutTryingButton()->isVisible());
+
+    pressKey(&onboarding, Qt::Key_Escape);
+    EXPECT_EQ(dismissed, 0) << "no Escape to close";
+    click(onboarding.closeButton());
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(stores.preferences.hasCompletedOnboarding());
+}
+
+TEST_F(OnboardingStepsTest, TheDefaultActionStepWritesOnlyWhatThePersonChooses)
+{
+    stores.preferences.defaultAction.set(OrvaneAction::translate);
+    stores.preferences.translationTargetLanguage.set(OutputLanguagePreference::german);
+    DefaultActionOnboardingStep step(stores.preferences, view.frameClock);
+    step.show();
+    runPendingEvents();
+    EXPECT_TRUE(step.card(OrvaneAction::translate)->isSelected());
+    EXPECT_FALSE(step.card(OrvaneAction::summarize)->isSelected());
+    QComboBox* menu = step.options()->languageMenu();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->currentText(), "German");
+    EXPECT_EQ(menu->itemText(0), "English");
+    EXPECT_EQ(step.options()->height(), FirstResultOptions::fixedHeight);
+
+    click(step.card(OrvaneAction::summarize));
+    runPendingEvents();
+    EXPECT_EQ(stores.preferences.defaultAction(), OrvaneAction::summarize);
+    EXPECT_TRUE(step.card(OrvaneAction::summarize)->isSelected());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(step.options()->note()->isVisible());
+    EXPECT_EQ(step.options()->height(), FirstResultOptions::fixedHeight);
+    EXPECT_EQ(stores.preferences.translationTargetLanguage(), OutputLanguagePreference::german) << "kept";
+
+    click(step.card(OrvaneAction::translate));
+    runPendingEvents();
+    menu->activated(2);
+    EXPECT_EQ(stores.preferences.translationTargetLanguage(), outputLanguagePickerCases()[2]);
+}
+
+} // namespace
