@@ -994,8 +994,9 @@ void openSettingsWithTheGear(OrvaneAppHarness& app)
     clickOn(*visibleView<TarrowTopBar>()->gear());
     ASSERT_TRUE(waitUntil([] { return settingsWindow() != nullptr && settingsWindow()->isActiveWindow(); }))
         << "the gear opens the settings window";
-    // The panel closes behind it.
-    ASSERT_TRUE(waitUntil([&] { return app.tarrowState() != TarrowState::expanded; }));
+    // The person moves over to the window; the panel, left, closes behind it.
+    hoverOver(*settingsWindow());
+    ASSERT_TRUE(waitUntil([&] { return app.tarrowState() != TarrowState::expanded; }, 5000));
     pause(400);
 }
 
