@@ -9,7 +9,15 @@ void Tarrow::updateHoverState(bool hovering, bool withinInteractionRegion)
     if (inside) {
         noteCompactActivity();
     }
-    if (state_() == TarrowState::hidden || inside == isHovering_()) {
+    if (state_() == TarrowState::hidden) {
+        // A change of state can pass through hidden (expanded, hidden, compact) while the
+        // pointer leaves: the exit is kept, or the next entry would look like no change.
+        if (!inside && isHovering_()) {
+            isHovering_ = false;
+        }
+        return;
+    }
+    if (inside == isHovering_()) {
         return;
     }
     isHovering_ = inside;

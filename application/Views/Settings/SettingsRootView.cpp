@@ -64,6 +64,10 @@ QWidget* SettingsRootView::makeSidebar()
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setAccessibleName(QStringLiteral("Search"));
     search_->setClearButtonEnabled(true);
+    // The style's clear button has no name of its own.
+    for (auto* clear : search_->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(QStringLiteral("Clear search"));
+    }
     connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
     column->addWidget(search_);
 
@@ -259,8 +263,16 @@ void SettingsRootView::paintSymbols()
 {
     const QColor color = palette().color(QPalette::WindowText);
     const double ratio = devicePixelRatioF();
-    back_->setIcon(QIcon(TarrowSymbolImage::image("chevron.backward", 16, color, 2, ratio)));
-    forward_->setIcon(QIcon(TarrowSymbolImage::image("chevron.forward", 16, color, 2, ratio)));
+    // Drawn faint while there is nowhere to go: the style's own disabled look of a coloured
+    // pixmap is hard to tell from the enabled one, in the dark palette not at all.
+    const auto chevron = [&](std::string_view symbol) {
+        QIcon icon(TarrowSymbolImage::image(symbol, 16, color, 2, ratio));
+        icon.addPixmap(TarrowSymbolImage::image(symbol, 16, SettingsTextStyle::tertiary(palette()), 2, ratio),
+                       QIcon::Disabled);
+        return icon;
+    };
+    back_->setIcon(chevron("chevron.backward"));
+    forward_->setIcon(chevron("chevron.forward"));
     for (int row = 0; row < list_->count(); ++row) {
         QListWidgetItem* item = list_->item(row);
         const auto category = static_cast<SettingsCategory>(item->data(categoryRole).toInt());

@@ -11,6 +11,7 @@
 #include "App/AppRuntime.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/OrvaneAppModel.h"
+#include "Support/QtText.h"
 #include "Support/Subscription.h"
 #include "Support/UserDefaults.h"
 #include "TarrowKit/App/AppCoordinator.h"
@@ -58,10 +59,30 @@
 #include "Views/Updates/AppUpdateShelfRow.h"
 #include "Views/Updates/AppUpdateTopBarButton.h"
 #include "Views/Updates/UpdateDismissButton.h"
+#include "Views/Settings/Components/PluginSettingsRow.h"
+#include "Views/Settings/Components/SettingsProviderRow.h"
+#include "Views/Settings/Components/SettingsSymbolLabel.h"
+#include "Views/Settings/Pages/AboutSettingsPage.h"
+#include "Views/Settings/Pages/AISettingsPage.h"
+#include "Views/Settings/Pages/AppearanceSettingsPage.h"
+#include "Views/Settings/Pages/GeneralSettingsPage.h"
+#include "Views/Settings/Pages/PluginsSettingsPage.h"
+#include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
+#include "Views/Settings/Pages/ShortcutsSettingsPage.h"
+#include "Views/Settings/SettingsRootView.h"
+#include "TarrowKit/App/Views/Shared/HeaderIcon.h"
+#include "TarrowSurface/TarrowView.h"
 #include "linux/LinuxTarrowPlatform.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -76,6 +97,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -83,6 +105,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -1086,6 +1109,264 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
         static const QRegularExpression completed(QStringLiteral("\"orvane\\.onboarding\\.completed\"\\s*:\\s*true"));
         return file.open(QIODevice::ReadOnly) && completed.match(QString::fromUtf8(file.readAll())).hasMatch();
     })) << "defaults.json holds the completion";
+}
+
+// The settings window as a person walks it: clicks with the pointer, keys through the X server.
+QWidget* settingsWindow()
+{
+    return visibleWindowTitled("Orvane Settings");
+}
+
+SettingsRootView& shownSettings()
+{
+    return *visibleView<SettingsRootView>();
+}
+
+template <typename Page>
+Page* shownSettingsPage()
+{
+    auto* root = visibleView<SettingsRootView>();
+    return root != nullptr ? dynamic_cast<Page*>(root->page()) : nullptr;
+}
+
+void clickOn(const QWidget& widget)
+{
+    hoverOver(widget);
+    xdotool({"click", "1"});
+}
+
+void chooseSettingsCategory(SettingsCategory category)
+{
+    QListWidget* list = shownSettings().categoryList();
+    const QRect row = list->visualItemRect(list->item(static_cast<int>(category)));
+    const QPoint centre = list->viewport()->mapToGlobal(row.center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    pause(100);
+    xdotool({"click", "1"});
+}
+
+// The gear of the expanded panel, clicked; returns once the settings window has the keyboard.
+void openSettingsWithTheGear(OrvaneAppHarness& app)
+{
+    // Onto the compact chrome, from off it: an empty home shows no status there.
+    xdotool({"mousemove", "--sync", "5", "700"});
+    ASSERT_TRUE(waitUntil([] { return visibleView<TarrowView>() != nullptr; }));
+    const TarrowView& surface = *visibleView<TarrowView>();
+    const QPoint chrome = surface.mapToGlobal(surface.presentedChromeFrame().center().toPoint());
+    xdotool({"mousemove", "--sync", QString::number(chrome.x()), QString::number(chrome.y())});
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTopBar>() != nullptr; }));
+    clickOn(*visibleView<TarrowTopBar>()->gear());
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() != nullptr && settingsWindow()->isActiveWindow(); }))
+        << "the gear opens the settings window";
+    // The person moves over to the window; the panel, left, closes behind it.
+    hoverOver(*settingsWindow());
+    ASSERT_TRUE(waitUntil([&] { return app.tarrowState() != TarrowState::expanded; }, 5000));
+    pause(400);
+}
+
+bool settingsShow(const QString& title)
+{
+    auto* root = visibleView<SettingsRootView>();
+    return root != nullptr && root->title()->text() == title && root->page() != nullptr && root->page()->isVisible();
+}
+
+QString highlightedCategory()
+{
+    const QListWidgetItem* item = shownSettings().categoryList()->currentItem();
+    return item != nullptr && item->isSelected() ? item->text() : QString();
+}
+
+// Runs the application's own event loop (QCoreApplication::quit() only ends that loop) while
+// `act` runs on its first turn; true when the loop was still running `milliseconds` later.
+bool applicationKeepsRunningThrough(const std::function<void()>& act, int milliseconds = 1000)
+{
+    constexpr int stillRunning = 7;
+    QTimer::singleShot(0, act);
+    QTimer::singleShot(milliseconds, [] { QCoreApplication::exit(stillRunning); });
+    return QCoreApplication::exec() == stillRunning;
+}
+
+TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF4KeepsThePlace)
+{
+    OrvaneAppHarness app(withKey());
+    app.runtime().preferences().interfaceAppearance.set(OrvaneInterfaceAppearance::light);
+    ASSERT_NO_FATAL_FAILURE(openSettingsWithTheGear(app));
+    SettingsRootView& root = shownSettings();
+    EXPECT_TRUE(settingsShow("General"));
+    EXPECT_NE(shownSettingsPage<GeneralSettingsPage>(), nullptr);
+    EXPECT_FALSE(root.backButton()->isEnabled());
+    EXPECT_FALSE(root.forwardButton()->isEnabled());
+    EXPECT_EQ(highlightedCategory(), "General");
+
+    // General → AI → ChatGPT, Back, Back, Forward, Forward.
+    chooseSettingsCategory(SettingsCategory::ai);
+    ASSERT_TRUE(waitUntil([] { return settingsShow("AI") && shownSettingsPage<AISettingsPage>() != nullptr; }));
+    clickOn(*shownSettingsPage<AISettingsPage>()->row(AIConnectionOption::chatGPT));
+    ASSERT_TRUE(waitUntil([] { return settingsShow("ChatGPT"); }));
+    EXPECT_EQ(highlightedCategory(), "AI") << "the detail page keeps its category highlighted";
+    clickOn(*root.backButton());
+    ASSERT_TRUE(waitUntil([] { return settingsShow("AI"); }));
+    clickOn(*root.backButton());
+    ASSERT_TRUE(waitUntil([] { return settingsShow("General"); }));
+    EXPECT_FALSE(root.backButton()->isEnabled());
+    EXPECT_EQ(highlightedCategory(), "General");
+    clickOn(*root.forwardButton());
+    ASSERT_TRUE(waitUntil([] { return settingsShow("AI"); }));
+    clickOn(*root.forwardButton());
+    ASSERT_TRUE(waitUntil([] { return settingsShow("ChatGPT"); }));
+    EXPECT_EQ(highlightedCategory(), "AI");
+    EXPECT_FALSE(root.forwardButton()->isEnabled());
+    EXPECT_TRUE(root.backButton()->isEnabled());
+
+    // Plugins → Notion → Back.
+    chooseSettingsCategory(SettingsCategory::plugins);
+    ASSERT_TRUE(waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
+    const auto& rows = shownSettingsPage<PluginsSettingsPage>()->rows();
+    const auto notion = std::find_if(rows.begin(), rows.end(), [](const PluginSettingsRow* row) {
+        return row->title()->text() == "Notion";
+    });
+    ASSERT_NE(notion, rows.end());
+    clickOn(**notion);
+    ASSERT_TRUE(waitUntil([] { return settingsShow("Notion"); }));
+    EXPECT_EQ(highlightedCategory(), "Plugins");
+    clickOn(*root.backButton());
+    ASSERT_TRUE(waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
+    EXPECT_TRUE(root.forwardButton()->isEnabled());
+
+    // Dark, chosen in the theme menu, darkens the window at once.
+    chooseSettingsCategory(SettingsCategory::appearance);
+    ASSERT_TRUE(waitUntil([] { return shownSettingsPage<AppearanceSettingsPage>() != nullptr; }));
+    QWidget* window = settingsWindow();
+    const int lightWindow = window->palette().color(QPalette::Window).lightness();
+    QComboBox* theme = shownSettingsPage<AppearanceSettingsPage>()->themeMenu();
+    clickOn(*theme);
+    ASSERT_TRUE(waitUntil([&] { return theme->view()->isVisible(); })) << "the menu opens";
+    xdotool({"key", "--clearmodifiers", "End"});
+    xdotool({"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(waitUntil([&] {
+        return app.runtime().preferences().interfaceAppearance() == OrvaneInterfaceAppearance::dark;
+    }));
+    EXPECT_LT(window->palette().color(QPalette::Window).lightness(), lightWindow) << "in the same turn as the choice";
+    pause(300);
+    const QImage screen = rootScreenshot();
+    const QPoint middle = window->mapToGlobal(window->rect().center());
+    EXPECT_LT(screen.pixelColor(middle).lightness(), 100) << "and the screen shows it dark";
+
+    // Alt+F4 closes the window; the gear brings it back on the same page with its history.
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() == nullptr; })) << "Alt+F4 closes it";
+    ASSERT_NO_FATAL_FAILURE(openSettingsWithTheGear(app));
+    EXPECT_EQ(&shownSettings(), &root) << "the same window";
+    EXPECT_TRUE(settingsShow("Appearance"));
+    EXPECT_EQ(highlightedCategory(), "Appearance");
+    EXPECT_TRUE(root.backButton()->isEnabled());
+    clickOn(*root.backButton());
+    EXPECT_TRUE(waitUntil([] { return settingsShow("Plugins"); })) << "the history came back with it";
+}
+
+TEST_F(OrvaneAppTest, AShortcutRecordedInSettingsOpensThePanelAndCtrlQMeanwhileQuitsNothing)
+{
+    OrvaneAppHarness app(withKey());
+    app.runtime().showSettings();
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() != nullptr && settingsWindow()->isActiveWindow(); }));
+    chooseSettingsCategory(SettingsCategory::shortcuts);
+    ASSERT_TRUE(waitUntil([] { return shownSettingsPage<ShortcutsSettingsPage>() != nullptr; }));
+    SettingsHotkeyRecorder& row = *shownSettingsPage<ShortcutsSettingsPage>()->hotkeyRecorder();
+    EXPECT_EQ(row.button()->text(), "Ctrl+Alt+Space");
+
+    clickOn(*row.button());
+    ASSERT_TRUE(waitUntil([&] { return row.button()->text() == "Recording…"; }));
+    EXPECT_TRUE(applicationKeepsRunningThrough([] { xdotool({"key", "--clearmodifiers", "ctrl+q"}); }))
+        << "Ctrl+Q while recording quits nothing";
+    EXPECT_TRUE(row.messageLabel()->isVisible());
+    EXPECT_EQ(row.messageLabel()->text()->text(), "Ctrl+Q is reserved for Quit. Choose another shortcut.");
+    EXPECT_NE(settingsWindow(), nullptr);
+
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+o"});
+    ASSERT_TRUE(waitUntil([&] { return row.button()->text() == "Ctrl+Shift+O"; }));
+    EXPECT_EQ(app.appState().hotkey().display(), "Ctrl+Shift+O");
+    EXPECT_FALSE(row.messageLabel()->isVisible());
+
+    // The new shortcut is the one the desktop hands the application.
+    ASSERT_EQ(app.tarrowState(), TarrowState::compact);
+    xdotool({"key", "--clearmodifiers", "ctrl+shift+o"});
+    EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the recorded shortcut opens the panel";
+}
+
+TEST_F(OrvaneAppTest, CheckNowInAboutShowsCheckingThenTheNewerVersionOfTheFeed)
+{
+    const SignedUpdateFeed feed;
+    OrvaneAppHarness::Options options = withKey();
+    options.updateFeedURL = QUrl("http://127.0.0.1/feed.xml");
+    options.updatePublicKey = feed.publicKeyBase64;
+    std::atomic<int> feedRequests = 0;
+    options.beforeLaunch = [&feed, &feedRequests](OrvaneAppHarness& app) {
+        app.aiServer().setHandler([&feed, &feedRequests](const LoopbackRecordedRequest& request) {
+            if (request.target != "/feed.xml") {
+                return LoopbackResponse::json(404, "{}");
+            }
+            // The check asked for in the window is slow enough to be seen.
+            LoopbackResponse response{.headers = {{"Content-Type", "application/rss+xml"}}};
+            if (++feedRequests > 1) {
+                response.pause(std::chrono::milliseconds(800));
+            }
+            return response.send(feed.xml);
+        });
+    };
+    OrvaneAppHarness app(options);
+    ASSERT_TRUE(waitUntil([&] {
+        return app.runtime().updates().presentationState() == AppUpdatePresentationState::shelf;
+    })) << "the check at launch found it";
+
+    ASSERT_NO_FATAL_FAILURE(openSettingsWithTheGear(app));
+    chooseSettingsCategory(SettingsCategory::about);
+    ASSERT_TRUE(waitUntil([] { return shownSettingsPage<AboutSettingsPage>() != nullptr; }));
+    AboutSettingsPage& about = *shownSettingsPage<AboutSettingsPage>();
+    clickOn(*about.checkButton());
+    ASSERT_TRUE(waitUntil([&] { return about.checkButton()->text() == "Checking…"; }));
+    EXPECT_FALSE(about.checkButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return about.updateStatus()->isVisible() && about.checkButton()->isEnabled(); }));
+    EXPECT_EQ(about.updateStatus()->text()->text(), "Orvane 99.0 is available.");
+    EXPECT_EQ(about.checkButton()->text(), "Check Now");
+    EXPECT_EQ(feedRequests, 2);
+}
+
+TEST_F(OrvaneAppTest, ScreenshotsOfEverySettingsPageLightAndDark)
+{
+    OrvaneAppHarness app(withKey());
+    app.runtime().showSettings();
+    ASSERT_TRUE(waitUntil([] { return settingsWindow() != nullptr && settingsWindow()->isActiveWindow(); }));
+    SettingsRootView& root = shownSettings();
+    for (const auto appearance : {OrvaneInterfaceAppearance::light, OrvaneInterfaceAppearance::dark}) {
+        app.runtime().preferences().interfaceAppearance.set(appearance);
+        const QString mode = appearance == OrvaneInterfaceAppearance::dark ? "dark" : "light";
+        for (const SettingsCategory category : allCases<SettingsCategory>()) {
+            root.navigate(category);
+            const QString title = toQString(SettingsCategoryText::title(category)).toLower();
+            saveScreenshot("app-settings-" + title + "-" + mode, 500);
+        }
+        root.open(SettingsRoute::plugin(OrvanePluginID::notion));
+        ASSERT_TRUE(waitUntil([] { return settingsShow("Notion"); }));
+        saveScreenshot("app-settings-plugin-notion-" + mode, 500);
+
+        root.searchField()->setFocus();
+        xdotool({"type", "--delay", "20", "zzz"});
+        ASSERT_TRUE(waitUntil([&] { return root.noResults()->isVisible(); }));
+        saveScreenshot("app-settings-no-results-" + mode, 500);
+        root.searchField()->clear();
+
+        root.navigate(SettingsCategory::shortcuts);
+        ASSERT_TRUE(waitUntil([] { return shownSettingsPage<ShortcutsSettingsPage>() != nullptr; }));
+        SettingsHotkeyRecorder& recorder = *shownSettingsPage<ShortcutsSettingsPage>()->hotkeyRecorder();
+        clickOn(*recorder.button());
+        ASSERT_TRUE(waitUntil([&] { return recorder.recorder().isRecording(); }));
+        xdotool({"key", "--clearmodifiers", "ctrl+q"});
+        ASSERT_TRUE(waitUntil([&] { return recorder.messageLabel()->isVisible(); }));
+        saveScreenshot("app-settings-shortcut-recording-" + mode, 500);
+        clickOn(*recorder.button());
+        ASSERT_TRUE(waitUntil([&] { return !recorder.recorder().isRecording(); }));
+    }
 }
 
 } // namespace

@@ -41,6 +41,27 @@ TEST_F(TarrowTest, HoverOutsideTheAdmittedRegionCountsAsAnExitAndWhileHiddenChan
     EXPECT_EQ(tarrow->state(), TarrowState::compact);
 }
 
+TEST_F(TarrowTest, AnExitWhilePassingThroughHiddenLetsTheNextEntryExpandAgain)
+{
+    open(TarrowState::compact);
+    tarrow->updateHoverState(true, true);
+    advance(0.5);
+    ASSERT_EQ(tarrow->state(), TarrowState::expanded);
+
+    // Expanded to compact passes through hidden; the pointer leaves meanwhile.
+    start(tarrow->compact(std::nullopt));
+    runPending();
+    ASSERT_EQ(tarrow->state(), TarrowState::hidden);
+    tarrow->updateHoverState(false, true);
+    EXPECT_FALSE(tarrow->isHovering());
+    advance(1.0);
+    ASSERT_EQ(tarrow->state(), TarrowState::compact);
+
+    tarrow->updateHoverState(true, true);
+    advance(0.5);
+    EXPECT_EQ(tarrow->state(), TarrowState::expanded) << "the pointer coming back opens the panel";
+}
+
 TEST_F(TarrowTest, StaysExpandedOnHoverExitHoldsTheExitUntilTheNextHoverChange)
 {
     open(TarrowState::compact);

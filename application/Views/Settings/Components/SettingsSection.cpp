@@ -54,6 +54,8 @@ SettingsSection::SettingsSection(std::optional<std::string> title, QWidget* pare
         header_->setFont(SettingsTextStyle::headline());
         header_->setContentsMargins(rowHorizontalPadding, 0, rowHorizontalPadding, 0);
         header_->setAccessibleName(QString::fromStdString(*title));
+        // First among the children too, so a screen reader meets the title before the rows.
+        header_->stackUnder(box_);
         layout->addWidget(header_);
     }
     rows_->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "Views/Settings/ConnectionStoresObserver.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -95,15 +96,30 @@ void AISettingsPage::refresh()
     model_->setText(currentConnected
                         ? QString::fromStdString(AIConnectionStatus::modelDisplayName(current, preferences_, configuration_))
                         : QStringLiteral("—"));
-    QPalette modelPalette = model_->palette();
-    modelPalette.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-    model_->setPalette(modelPalette);
+    applyModelColor();
 
     for (const auto option : allCases<AIConnectionOption>()) {
         row(option)->setStatus(presentationState(option, preferences_, configuration_));
     }
 
     SettingsFeedbackSection::show(configuration_.feedback(), feedback_, *this);
+}
+
+void AISettingsPage::changeEvent(QEvent* event)
+{
+    // The model's colour is set on the label, so the label keeps it when the window's palette
+    // changes (and the page is made before it joins the window).
+    if (event->type() == QEvent::PaletteChange) {
+        applyModelColor();
+    }
+    SettingsPage::changeEvent(event);
+}
+
+void AISettingsPage::applyModelColor()
+{
+    QPalette modelPalette = model_->palette();
+    modelPalette.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
+    model_->setPalette(modelPalette);
 }
 
 void AISettingsPage::choose(int index)

@@ -122,6 +122,30 @@ TEST(AISettingsPage, AModelNameFromTheServerShowsAsTypedNotAsMarkup)
     EXPECT_GE(page.model()->sizeHint().width(), typedWidth);
 }
 
+TEST(AISettingsPage, TheModelFollowsTheWindowIntoDarkWhenThePageWasMadeOutsideIt)
+{
+    AppWindowStores stores;
+    activate(Option::openRouter, stores.preferences);
+    stores.aiConfiguration.setTokenDraft(AIProvider::openRouter, "sk-or-test");
+    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::openRouter, true));
+    auto* page = new AISettingsPage(stores.preferences, stores.aiConfiguration);
+    QWidget window;
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    window.setPalette(dark);
+    page->setParent(&window);
+    runOneTurn();
+    ASSERT_NE(page->model()->text(), "—");
+    EXPECT_GT(page->model()->palette().color(QPalette::WindowText).lightness(), 200) << "light text on the dark window";
+
+    QPalette light = dark;
+    light.setColor(QPalette::Window, QColor(236, 236, 236));
+    light.setColor(QPalette::WindowText, Qt::black);
+    window.setPalette(light);
+    EXPECT_LT(page->model()->palette().color(QPalette::WindowText).lightness(), 50);
+}
+
 TEST(AISettingsPage, ARunningSignInShowsConnectingUnlessChatGPTIsTheDefault)
 {
     struct Case {

@@ -8,6 +8,8 @@
 #include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/SettingsRootView.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
@@ -167,6 +169,52 @@ struct NavigatedRoot {
                           },
                           {}};
 };
+
+// The most opaque pixel of the button's icon as drawn in `mode`.
+int strongestAlpha(const QToolButton& button, QIcon::Mode mode)
+{
+    const QImage image = button.icon().pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+        }
+    }
+    return strongest;
+}
+
+TEST(SettingsNavigation, BackAndForwardLookFaintWhileThereIsNowhereToGoInBothPalettes)
+{
+    NavigatedRoot navigated;
+    for (const QColor text : {QColor(Qt::black), QColor(Qt::white)}) {
+        QPalette palette = navigated.root.palette();
+        palette.setColor(QPalette::WindowText, text);
+        navigated.root.setPalette(palette);
+        for (const QToolButton* button : {navigated.root.backButton(), navigated.root.forwardButton()}) {
+            EXPECT_GT(strongestAlpha(*button, QIcon::Normal), 200);
+            EXPECT_LT(strongestAlpha(*button, QIcon::Disabled), 100) << "a disabled chevron is faint";
+        }
+    }
+}
+
+TEST(SettingsAccessibility, AScreenReaderMeetsASectionTitleBeforeItsRowsAndTheSearchCanBeCleared)
+{
+    SettingsSection section(std::string("Startup"));
+    section.addRow(new QCheckBox("Launch at login"));
+    QAccessibleInterface* sectionFace = QAccessible::queryAccessibleInterface(&section);
+    ASSERT_NE(sectionFace, nullptr);
+    ASSERT_EQ(sectionFace->childCount(), 2);
+    EXPECT_EQ(sectionFace->child(0)->text(QAccessible::Name), "Startup");
+
+    NavigatedRoot navigated;
+    navigated.root.searchField()->setText("zzz");
+    const auto buttons = navigated.root.searchField()->findChildren<QToolButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QToolButton* clear : buttons) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QToolButton*>(clear))->text(QAccessible::Name),
+                  "Clear search");
+    }
+}
 
 TEST(SettingsNavigation, EveryStepIsOneHistoryEntryAndBackAndForwardWalkThem)
 {
