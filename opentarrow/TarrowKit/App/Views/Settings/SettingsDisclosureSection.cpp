@@ -139,11 +139,6 @@ double SettingsDisclosureSection::chevronAngle() const
     return expanded_ ? 90 : 0;
 }
 
-int SettingsDisclosureSection::heightForWidth(int width) const
-{
-    return layout()->heightForWidth(width);
-}
-
 void SettingsDisclosureSection::setExpanded(bool expanded, bool animate)
 {
     if (expanded == expanded_) {

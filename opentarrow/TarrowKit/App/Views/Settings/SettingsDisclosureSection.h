@@ -39,9 +39,6 @@ public:
     // Where a transition of the body paints (the surface's column).
     void setTransitionContainer(QWidget* container) { transitionContainer_ = container; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
 private:
     class Header;
     class Connector;

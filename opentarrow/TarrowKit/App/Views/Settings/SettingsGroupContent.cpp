@@ -93,11 +93,6 @@ SettingsGroupContent::~SettingsGroupContent()
     }
 }
 
-int SettingsGroupContent::heightForWidth(int width) const
-{
-    return layout()->heightForWidth(width);
-}
-
 QWidget* SettingsGroupContent::builtInRow(Item item)
 {
     if (isAppearanceItem(item)) {

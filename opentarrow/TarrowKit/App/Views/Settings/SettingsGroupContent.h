@@ -49,9 +49,6 @@ public:
     // The reset row's action: asks whether to reset.
     void confirmReset();
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
 private:
     QWidget* builtInRow(TarrowBuiltInSettingsItem item);
     QWidget* toggleRow(TarrowBuiltInSettingsItem item);

@@ -36,9 +36,8 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     const TarrowChromeMetrics metrics = environment().metrics;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollArea_);
+    // No layout of its own: the panel's layouts ask this view, not a layout, for its height.
+    scrollArea_->setParent(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -71,6 +70,8 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
         ids_.push_back(group.id);
     }
     scrollArea_->setWidget(column_);
+    // The scroll area makes its widget fill its background: the chrome shows through instead.
+    column_->setAutoFillBackground(false);
     column_->installEventFilter(this);
     // The surface's height follows the panel's display.
     subscriptions_.push_back(appState_.displayPreferencePublisher().sink([this](const auto&) {
@@ -124,6 +125,12 @@ int SettingsView::heightForWidth(int width) const
     QLayout* layout = column_->layout();
     const int content = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     return std::min(content, static_cast<int>(std::floor(scrollMaxHeight())));
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event)
+{
+    scrollArea_->setGeometry(rect());
+    TarrowEnvironmentView::resizeEvent(event);
 }
 
 bool SettingsView::eventFilter(QObject* watched, QEvent* event)

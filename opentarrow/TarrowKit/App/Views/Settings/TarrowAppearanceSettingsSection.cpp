@@ -164,11 +164,6 @@ std::vector<QWidget*> TarrowAppearanceSettingsSection::visibleBlocks() const
     return shown;
 }
 
-int TarrowAppearanceSettingsSection::heightForWidth(int width) const
-{
-    return layout()->heightForWidth(width);
-}
-
 void TarrowAppearanceSettingsSection::scheduleRender()
 {
     if (!renderPending_) {

@@ -40,9 +40,6 @@ public:
     // Shows the stored preferences now (otherwise a turn after they change).
     void render();
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
 private:
     void scheduleRender();
     void applyStyle();
