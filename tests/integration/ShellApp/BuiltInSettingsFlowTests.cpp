@@ -15,6 +15,8 @@
 #include "TarrowKit/App/Views/Settings/SettingsDataCommandRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsDisclosureSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsView.h"
+#include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
+#include "TarrowKit/App/Views/Settings/TarrowSegmentedPicker.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
@@ -36,6 +38,8 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -102,6 +106,62 @@ void clickWidget(QWidget* widget)
     runXdotool({"click", "1"});
 }
 
+// From the first to the last pixel between `from` and `to` (a row or a column) that differs
+// from the colour at `background`: the extent of an outline, whatever lies inside it.
+int extentBetween(const QImage& image, QPoint from, QPoint to, QPoint background)
+{
+    const QColor ground = image.pixelColor(background);
+    const QPoint step = to.x() != from.x() ? QPoint(1, 0) : QPoint(0, 1);
+    int first = -1;
+    int last = -1;
+    for (int index = 0; from + step * index != to + step; ++index) {
+        const QColor here = image.pixelColor(from + step * index);
+        if (std::abs(here.red() - ground.red()) + std::abs(here.green() - ground.green()) +
+                std::abs(here.blue() - ground.blue()) >
+            12) {
+            first = first < 0 ? index : first;
+            last = index;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The length of the run of pixels through `start`, along `step` (one pixel right or down), that
+// differ from the colour at `background` by more than a faint antialiasing step.
+int runFrom(const QImage& image, QPoint start, QPoint background, QPoint step = QPoint(1, 0))
+{
+    const QColor ground = image.pixelColor(background);
+    const auto differs = [&](QPoint at) {
+        if (!image.rect().contains(at)) {
+            return false;
+        }
+        const QColor here = image.pixelColor(at);
+        return std::abs(here.red() - ground.red()) + std::abs(here.green() - ground.green()) +
+                   std::abs(here.blue() - ground.blue()) >
+               12;
+    };
+    QPoint at = start;
+    while (differs(at - step)) {
+        at -= step;
+    }
+    int length = 0;
+    while (differs(at + step * length)) {
+        ++length;
+    }
+    return length;
+}
+
+template <typename View>
+View* firstShown(const std::function<bool(View*)>& matches = {})
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = dynamic_cast<View*>(widget); view && view->isVisible() && (!matches || matches(view))) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
 template <typename Row>
 Row* rowTitled(const QString& title)
 {
@@ -141,6 +201,8 @@ protected:
             });
             if (GetParam()) {
                 addDemoSettingsSections(configuration);
+                // Narrow enough for the accent swatches to wrap.
+                configuration.expandedWidth = 250;
             }
             TarrowHostConfiguration host = TarrowHostConfiguration::singleModule(configuration);
             host.showsMenuBarExtra = false;
@@ -190,6 +252,7 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     runXdotool({"key", "ctrl+alt+space"});
     ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
     settingsPause(1200);
+    saveSettingsScreenshot("settings-expanded" + variant);
     ASSERT_NO_FATAL_FAILURE(openSettings());
     EXPECT_EQ(surface()->expandedSections(), std::set<std::string>{"Appearance"});
     saveSettingsScreenshot("settings-default" + variant);
@@ -286,6 +349,92 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     // Back to settings: only "Appearance" open again.
     ASSERT_NO_FATAL_FAILURE(openSettings());
     EXPECT_EQ(surface()->expandedSections(), std::set<std::string>{"Appearance"});
+
+    // Every group open, light and dark, top and bottom; then each surface style.
+    for (int index = 1; index < 5; ++index) {
+        toggleGroup(index);
+    }
+    pointAtWidget(visibleView<TarrowTopBar>());
+    const auto scrollTo = [](bool bottom) {
+        QScrollBar* bar = surface()->scrollArea()->verticalScrollBar();
+        bar->setValue(bottom ? bar->maximum() : 0);
+        settingsPause(400);
+    };
+    scrollTo(false);
+    saveSettingsScreenshot("settings-all-open-light");
+    scrollTo(true);
+    saveSettingsScreenshot("settings-all-open-light-bottom");
+
+    // Measured on the image: a swatch 18 across, the connector 1, the gutter 24 (the connector
+    // runs down its middle), a key cap 24 × 22 with its outline half outside.
+    scrollTo(false);
+    const QImage image = rootScreenshot().isNull() ? QImage() : [] {
+        QImage screen = rootScreenshot();
+        QPainter painter(&screen);
+        QWidget* panel = panelWindow();
+        painter.drawImage(panel->geometry().topLeft(), QGuiApplication::primaryScreen()
+                                                           ->grabWindow(panel->winId(), 0, 0, panel->width(),
+                                                                        panel->height())
+                                                           .toImage());
+        return screen;
+    }();
+    ASSERT_FALSE(image.isNull());
+    auto* swatch = firstShown<SettingsAccentSwatch>(
+        [](SettingsAccentSwatch* candidate) { return candidate->preset() == TarrowAccentPreset::red; });
+    ASSERT_NE(swatch, nullptr);
+    const QPoint swatchCentre = swatch->mapToGlobal(swatch->rect().center());
+    const QPoint beside = swatch->mapToGlobal(QPoint(swatch->width() + 2, swatch->height() / 2));
+    const int swatchWidth = runFrom(image, swatchCentre, beside);
+    SettingsDisclosureSection* appearance = surface()->sections()[0];
+    const QPoint sectionLeft = appearance->mapToGlobal(QPoint(0, 0));
+    const QPoint connectorProbe(sectionLeft.x() + 12, appearance->body()->mapToGlobal(QPoint(0, 30)).y());
+    const int connectorWidth = runFrom(image, connectorProbe, connectorProbe + QPoint(6, 0));
+    const int gutter = appearance->content()->mapToGlobal(QPoint(0, 0)).x() - sectionLeft.x();
+    auto* cap = firstShown<ShortcutKeySquircle>();
+    ASSERT_NE(cap, nullptr);
+    surface()->scrollArea()->ensureWidgetVisible(cap);
+    settingsPause(400);
+    QImage capImage = QGuiApplication::primaryScreen()
+                          ->grabWindow(panelWindow()->winId(), 0, 0, panelWindow()->width(), panelWindow()->height())
+                          .toImage();
+    // Through the cap's middle, a little beyond it on both sides.
+    const QRect capInPanel(cap->mapTo(panelWindow(), cap->capRect().topLeft().toPoint()), cap->capRect().size().toSize());
+    const QPoint capOutside = capInPanel.topLeft() - QPoint(3, 3);
+    const int capWidth = extentBetween(capImage, QPoint(capInPanel.left() - 3, capInPanel.center().y()),
+                                       QPoint(capInPanel.right() + 3, capInPanel.center().y()), capOutside);
+    const int capHeight = extentBetween(capImage, QPoint(capInPanel.center().x(), capInPanel.top() - 3),
+                                        QPoint(capInPanel.center().x(), capInPanel.bottom() + 3), capOutside);
+    std::cout << "measured: swatch " << swatchWidth << ", connector " << connectorWidth << ", gutter " << gutter
+              << ", key cap " << capWidth << " x " << capHeight << "\n";
+    EXPECT_NEAR(swatchWidth, 18, 1);
+    EXPECT_EQ(connectorWidth, 1);
+    EXPECT_EQ(gutter, 24);
+    EXPECT_NEAR(capWidth, 24, 2);
+    EXPECT_NEAR(capHeight, 22, 2);
+
+    auto* theme = firstShown<TarrowSegmentedPicker>(
+        [](TarrowSegmentedPicker* picker) { return picker->options().contains("Dark"); });
+    ASSERT_NE(theme, nullptr);
+    scrollTo(false);
+    const QPoint dark = theme->mapToGlobal(theme->segmentRect(1).center().toPoint());
+    runXdotool({"mousemove", QString::number(dark.x()), QString::number(dark.y()), "click", "1"});
+    ASSERT_TRUE(waitUntil([this] { return appState().appearancePreferences().chromePalette == TarrowChromePalette::dark; }));
+    pointAtWidget(visibleView<TarrowTopBar>());
+    settingsPause(600);
+    saveSettingsScreenshot("settings-all-open-dark");
+    scrollTo(true);
+    saveSettingsScreenshot("settings-all-open-dark-bottom");
+    scrollTo(false);
+    for (const auto& [index, name] : {std::pair{1, "translucent"}, {2, "liquid-glass"}}) {
+        auto* surfacePicker = firstShown<TarrowSegmentedPicker>(
+            [](TarrowSegmentedPicker* picker) { return picker->options().contains("Translucent"); });
+        const QPoint at = surfacePicker->mapToGlobal(surfacePicker->segmentRect(index).center().toPoint());
+        runXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        pointAtWidget(visibleView<TarrowTopBar>());
+        settingsPause(700);
+        saveSettingsScreenshot(QString("settings-surface-") + name);
+    }
+    EXPECT_EQ(appState().appearancePreferences().surfaceStyle, TarrowSurfaceStyle::liquidGlass);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, BuiltInSettingsInProcess, ::testing::Values(false, true),

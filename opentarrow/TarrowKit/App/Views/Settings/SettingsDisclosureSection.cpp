@@ -99,7 +99,9 @@ protected:
         fill.setAlphaF(static_cast<float>(fill.alphaF() * values.metrics.settingsConnectorOpacity));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(tarrowRoundedRect(QRectF((width() - lineWidth) / 2, 0, lineWidth, height()), 0.5), fill);
+        // On whole pixels, so that a one-point line stays one pixel wide.
+        const double left = std::round((width() - lineWidth) / 2);
+        painter.fillPath(tarrowRoundedRect(QRectF(left, 0, lineWidth, height()), 0.5), fill);
     }
 };
 

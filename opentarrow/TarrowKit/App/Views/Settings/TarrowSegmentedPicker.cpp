@@ -164,10 +164,14 @@ void TarrowSegmentedPicker::paintEvent(QPaintEvent*)
         const QRectF thumb = segmentRect(selected_).adjusted(thumbInset, thumbInset, -thumbInset, -thumbInset);
         painter.fillPath(tarrowRoundedRect(thumb, trackRadius - thumbInset), pickerTint(values.theme.primaryLabel, 0.16));
     }
-    painter.setFont(values.typography.settingsRowDetail.font(values.fontDesign));
+    const QFont font = values.typography.settingsRowDetail.font(values.fontDesign);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
     for (int index = 0; index < options_.size(); ++index) {
+        const QRectF segment = segmentRect(index);
         painter.setPen(index == selected_ ? values.theme.primaryLabel : values.theme.secondaryLabel);
-        painter.drawText(segmentRect(index), Qt::AlignCenter | Qt::TextSingleLine, options_[index]);
+        painter.drawText(segment, Qt::AlignCenter | Qt::TextSingleLine,
+                         metrics.elidedText(options_[index], Qt::ElideRight, segment.width() - 2 * thumbInset - 4));
     }
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
