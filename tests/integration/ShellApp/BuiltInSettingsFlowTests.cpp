@@ -209,6 +209,12 @@ protected:
             return host;
         });
         ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::compact; }));
+        if (GetParam()) {
+            // This variant only looks: it stays open with the pointer elsewhere.
+            TarrowAppearancePreferences preferences = appState().appearancePreferences();
+            preferences.keepTarrowOpen = true;
+            appState().replaceAppearancePreferences(preferences);
+        }
     }
 
     void TearDown() override
@@ -249,6 +255,9 @@ protected:
 TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUsesThem)
 {
     const QString variant = GetParam() ? "-sections" : "";
+    // Away from the panel, which the pointer would otherwise expand before the shortcut does.
+    runXdotool({"mousemove", "5", "790"});
+    settingsPause(300);
     runXdotool({"key", "ctrl+alt+space"});
     ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
     settingsPause(1200);
@@ -390,7 +399,14 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     const QPoint connectorProbe(sectionLeft.x() + 12, appearance->body()->mapToGlobal(QPoint(0, 30)).y());
     const int connectorWidth = runFrom(image, connectorProbe, connectorProbe + QPoint(6, 0));
     const int gutter = appearance->content()->mapToGlobal(QPoint(0, 0)).x() - sectionLeft.x();
-    auto* cap = firstShown<ShortcutKeySquircle>();
+    // The narrowest cap: a key name wider than the minimum widens its cap to the text.
+    ShortcutKeySquircle* cap = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* candidate = dynamic_cast<ShortcutKeySquircle*>(widget);
+            candidate && candidate->isVisible() && (!cap || candidate->capSize().width() < cap->capSize().width())) {
+            cap = candidate;
+        }
+    }
     ASSERT_NE(cap, nullptr);
     surface()->scrollArea()->ensureWidgetVisible(cap);
     settingsPause(400);
@@ -409,6 +425,7 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     EXPECT_NEAR(swatchWidth, 18, 1);
     EXPECT_EQ(connectorWidth, 1);
     EXPECT_EQ(gutter, 24);
+    EXPECT_EQ(cap->capSize(), QSizeF(24, 22)) << cap->symbol();
     EXPECT_NEAR(capWidth, 24, 2);
     EXPECT_NEAR(capHeight, 22, 2);
 
