@@ -21,7 +21,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings ChromeModeTimings CarouselTimings HistoryListTimings OrvaneAppTimings PluginSaveTimings PluginBarTimings SettingsWindowTimings -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings ChromeModeTimings CarouselTimings HistoryListTimings OrvaneAppTimings PluginSaveTimings PluginBarTimings SettingsWindowTimings BuiltInSettingsTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
@@ -46,4 +46,5 @@ done
 "$build/bench/PluginSaveTimings"
 "$build/bench/PluginBarTimings"
 "$build/bench/SettingsWindowTimings"
+"$build/bench/BuiltInSettingsTimings"
 "$repo/tests/support/with-secret-service.sh" "$build/bench/OrvaneAppTimings"

@@ -179,6 +179,15 @@ void SettingsDisclosureSection::setExpanded(bool expanded, bool animate)
     content_ = build_ ? build_() : new QWidget;
     row->addWidget(content_, 1);
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+    // A body built after the rest of the column joins the tab chain right after its header.
+    QWidget* previous = header_;
+    for (QWidget* widget : body_->findChildren<QWidget*>()) {
+        // Popups (a combo box's list) are windows of their own, outside the chain.
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->isWindow() && widget->window() == window()) {
+            QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
     body_->show();
     if (moves) {
         layout()->activate();

@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -330,7 +331,8 @@ TEST_F(BuiltInSettingsTests, EachItemGetsItsOwnRowAndHiddenOrUnknownItemsNone)
     const auto firstRow = [](SettingsGroupContent* group) { return group->rows().empty() ? nullptr : group->rows()[0]; };
     EXPECT_NE(dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::accent)}))), nullptr);
     EXPECT_NE(dynamic_cast<DisplaySettingsSection*>(firstRow(content({GroupItem::builtIn(Item::display)}))), nullptr);
-    EXPECT_NE(firstRow(content({GroupItem::builtIn(Item::globalShortcut)}))->findChild<SettingsShortcutRow*>(), nullptr);
+    const auto children = firstRow(content({GroupItem::builtIn(Item::globalShortcut)}))->findChildren<QWidget*>();
+    EXPECT_TRUE(std::ranges::any_of(children, [](QWidget* child) { return dynamic_cast<SettingsShortcutRow*>(child); }));
     EXPECT_NE(dynamic_cast<SettingActionLine*>(firstRow(content({GroupItem::builtIn(Item::stayExpanded)}))), nullptr);
     EXPECT_NE(dynamic_cast<SettingsDataCommandRow*>(firstRow(content({GroupItem::builtIn(Item::statusBannerPreview)}))),
               nullptr);
@@ -542,6 +544,19 @@ TEST_F(BuiltInSettingsTests, TheSurfaceOpensItsInitialGroupsAndTogglesOnlyTheOne
     static_cast<QAbstractButton*>(view->sections()[1]->header())->click();
     EXPECT_EQ(view->expandedSections(), (std::set<std::string>{"Appearance", "Display"}));
     EXPECT_NE(view->sections()[1]->content(), nullptr);
+    // Tab goes down the column: from a header into its body, also one built later.
+    const auto nextFocusable = [](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from && !(next->focusPolicy() & Qt::TabFocus)) {
+            next = next->nextInFocusChain();
+        }
+        return next;
+    };
+    for (int index : {0, 1}) {
+        EXPECT_TRUE(view->sections()[static_cast<std::size_t>(index)]->body()->isAncestorOf(
+            nextFocusable(view->sections()[static_cast<std::size_t>(index)]->header())))
+            << index;
+    }
     for (const char* id : {"Shortcut & tarrow", "Data", "About"}) {
         view->toggle(id);
     }
