@@ -20,7 +20,8 @@ AppCoordinator::SurfaceFactory makeDefaultTarrow(TarrowPlatform& platform, Tarro
             : TarrowAttachedAccessoryStyle::standard();
         Tarrow::Content content = areaViews
             ? areaViews(moduleHost, appState, std::move(box))
-            : moduleRouterAreaViews(&platform.frameClock(), &platform.clock())(moduleHost, appState, std::move(box));
+            : moduleRouterAreaViews(&platform.frameClock(), &platform.clock(), &platform.screens(),
+                                    &platform.displayIdentities())(moduleHost, appState, std::move(box));
         auto surface = std::make_unique<Tarrow>(
             Tarrow::Environment{platform.clock(), platform.frameClock(), platform.screens(), platform.panelWindows()},
             behavior.hoverBehavior, style, behavior.compactIdleDimming, accessoryStyle, std::move(content));

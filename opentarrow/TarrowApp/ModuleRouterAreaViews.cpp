@@ -8,9 +8,10 @@
 #include "TarrowKit/App/Views/ModuleRouterCompactView.h"
 #include "TarrowKit/App/Views/ModuleRouterExpandedView.h"
 
-TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock)
+TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock, TarrowScreens* screens,
+                                      const TarrowDisplayIdentities* displayIdentities)
 {
-    return [frameClock, clock](ModuleHost& moduleHost, AppState& appState, std::shared_ptr<CoordinatorBox> box) {
+    return [frameClock, clock, screens, displayIdentities](ModuleHost& moduleHost, AppState& appState, std::shared_ptr<CoordinatorBox> box) {
         ModuleRouterExpandedView::Actions actions;
         actions.toggleKeepOpen = [box] {
             if (AppCoordinator* coordinator = box->coordinator()) {
@@ -34,7 +35,7 @@ TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock
         };
         Tarrow::Content content;
         content.expanded = std::make_unique<ModuleRouterExpandedView>(moduleHost, appState, std::move(actions),
-                                                                      frameClock, clock);
+                                                                      frameClock, clock, screens, displayIdentities);
         content.compactLeading =
             std::make_unique<ModuleRouterCompactView>(moduleHost, appState, ModuleRouterCompactView::Slot::leading);
         content.compactTrailing =

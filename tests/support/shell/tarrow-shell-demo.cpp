@@ -1,8 +1,11 @@
 // The panel shell as a whole program: a placeholder home view, the tray item and the global
-// shortcut, on the X display it is started on. OPENTARROW_SMOKE_TEST=1 and
-// OPENTARROW_UI_SMOKE_TEST=1 run its launch self-checks. Preferences go to the standard file
-// under $XDG_CONFIG_HOME, or to the file $TARROW_DEMO_DEFAULTS names.
+// shortcut, on the X display it is started on; its gear opens the shell's built-in settings.
+// TARROW_DEMO_SETTINGS=sections adds two settings sections of its own and hides two rows.
+// OPENTARROW_SMOKE_TEST=1 and OPENTARROW_UI_SMOKE_TEST=1 run its launch self-checks.
+// Preferences go to the standard file under $XDG_CONFIG_HOME, or to the file
+// $TARROW_DEMO_DEFAULTS names.
 
+#include "DemoSettings.h"
 #include "TarrowApp/TarrowApp.h"
 #include "linux/LinuxTarrowPlatform.h"
 
@@ -29,9 +32,19 @@ std::unique_ptr<TarrowPlatform> makePlatform()
     return std::make_unique<LinuxTarrowPlatform>(std::filesystem::path(file.toStdString()));
 }
 
+TarrowConfiguration demoConfiguration(TarrowPlatform&)
+{
+    TarrowConfiguration configuration;
+    configuration.setHome(&placeholderHome);
+    if (qgetenv("TARROW_DEMO_SETTINGS") == "sections") {
+        addDemoSettingsSections(configuration);
+    }
+    return configuration;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return TarrowApp::main(argc, argv, TarrowViewBuilder(&placeholderHome), &makePlatform);
+    return TarrowApp::main(argc, argv, TarrowApp::MakeConfiguration(&demoConfiguration), &makePlatform);
 }

@@ -8,13 +8,16 @@
 #include <QVBoxLayout>
 
 ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
-                                                   TarrowFrameClock* frameClock, Clock* clock, QWidget* parent)
+                                                   TarrowFrameClock* frameClock, Clock* clock, TarrowScreens* screens,
+                                                   const TarrowDisplayIdentities* displayIdentities, QWidget* parent)
     : QWidget(parent)
     , moduleHost_(moduleHost)
     , appState_(appState)
     , actions_(std::move(actions))
     , frameClock_(frameClock)
     , clock_(clock)
+    , screens_(screens)
+    , displayIdentities_(displayIdentities)
 {
     TarrowEnvironmentValues values;
     values.branding = moduleHost_.branding();
@@ -76,6 +79,8 @@ void ModuleRouterExpandedView::rebuild()
     inputs.moduleSwitcher = moduleSwitcher();
     inputs.frameClock = frameClock_;
     inputs.clock = clock_;
+    inputs.screens = screens_;
+    inputs.displayIdentities = displayIdentities_;
 
     const std::string moduleID = moduleHost_.activeModuleID();
     const bool switched = view_ && moduleID != builtFor_;

@@ -19,6 +19,8 @@ class Clock;
 class ModuleHost;
 class TarrowExpandedView;
 class TarrowFrameClock;
+class TarrowDisplayIdentities;
+class TarrowScreens;
 class TarrowSnapshotTransition;
 
 // The expanded content: the active module's expanded view, built from its configuration each
@@ -36,7 +38,9 @@ public:
     };
 
     ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
-                             TarrowFrameClock* frameClock = nullptr, Clock* clock = nullptr, QWidget* parent = nullptr);
+                             TarrowFrameClock* frameClock = nullptr, Clock* clock = nullptr,
+                             TarrowScreens* screens = nullptr, const TarrowDisplayIdentities* displayIdentities = nullptr,
+                             QWidget* parent = nullptr);
     ~ModuleRouterExpandedView() override;
 
     TarrowExpandedView* expandedView() const { return view_; }
@@ -55,6 +59,8 @@ private:
     Actions actions_;
     TarrowFrameClock* frameClock_;
     Clock* clock_;
+    TarrowScreens* screens_;
+    const TarrowDisplayIdentities* displayIdentities_;
     std::unique_ptr<TarrowEnvironment> environment_;
     TarrowExpandedView* view_ = nullptr;
     std::string builtFor_;

@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "TarrowKit/App/Views/Settings/SettingsView.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
@@ -170,6 +171,15 @@ bool TarrowExpandedView::event(QEvent* event)
     if (event->type() == QEvent::Show) {
         // An inactive window shows no tooltips otherwise, and the panel is rarely active.
         window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+    } else if (event->type() == QEvent::Hide && !event->spontaneous() && settingsAreBuiltIn_ && settings_) {
+        // The panel compacted or hid with the built-in settings up: the settings mode stays, but
+        // the surface starts again, built now for the next time the panel shows it.
+        const bool shown = current_ == settings_;
+        dropBuiltInSettings();
+        if (shown) {
+            current_ = wanted();
+            current_->show();
+        }
     }
     return QWidget::event(event);
 }
@@ -239,14 +249,42 @@ QWidget* TarrowExpandedView::wanted()
         return home_;
     }
     if (!settings_) {
-        // Without the module's own settings view the surface stays empty until the built-in
-        // settings view is installed.
-        std::unique_ptr<QWidget> settings = inputs_.settings ? inputs_.settings() : nullptr;
-        settings_ = settings ? settings.release() : new QWidget;
+        settings_ = makeSettings();
         settings_->hide();
         group_->layout()->addWidget(settings_);
     }
     return settings_;
+}
+
+QWidget* TarrowExpandedView::makeSettings()
+{
+    settingsAreBuiltIn_ = !inputs_.settings;
+    if (!settingsAreBuiltIn_) {
+        std::unique_ptr<QWidget> settings = inputs_.settings();
+        return settings ? settings.release() : new QWidget;
+    }
+    SettingsView::Inputs settings;
+    settings.hostSections = inputs_.settingsSections;
+    settings.configuration = inputs_.builtInSettings;
+    settings.onToggleKeepOpen = inputs_.toggleKeepOpen;
+    settings.onResetAllSettings = inputs_.resetAllSettings;
+    settings.screens = inputs_.screens;
+    settings.displayIdentities = inputs_.displayIdentities;
+    settings.frameClock = inputs_.frameClock;
+    settings.clock = inputs_.clock;
+    return new SettingsView(appState_, std::move(settings));
+}
+
+void TarrowExpandedView::dropBuiltInSettings()
+{
+    QWidget* settings = std::exchange(settings_, nullptr);
+    if (current_ == settings) {
+        current_ = nullptr;
+    }
+    settings->hide();
+    group_->layout()->removeWidget(settings);
+    // Later: this may run while the panel hides the views around it.
+    settings->deleteLater();
 }
 
 void TarrowExpandedView::showSurface(bool animate)
@@ -276,6 +314,9 @@ void TarrowExpandedView::showSurface(bool animate)
     } else {
         leaving->hide();
         next->show();
+    }
+    if (leaving == settings_ && settingsAreBuiltIn_) {
+        dropBuiltInSettings();
     }
     refresh();
 }

@@ -27,7 +27,9 @@
 
 class AppState;
 class Clock;
+class TarrowDisplayIdentities;
 class TarrowFrameClock;
+class TarrowScreens;
 class TarrowSnapshotTransition;
 class TarrowTopBar;
 class TarrowContentInsetsObserver;
@@ -37,8 +39,10 @@ class TarrowTransientStatusBanner;
 // or, in settings mode, its settings surface. Sets the chrome's environment for everything
 // inside (theme, labels, metrics, motion, typography, services, shell state, font design, colour
 // scheme) and a palette of that scheme whose highlight is the accent and whose inactive colours
-// are the active ones. The home is built once; the settings surface when first shown. Escape
-// runs `hide`. Main thread only; the state outlives the view.
+// are the active ones. The home is built once; the module's settings view when first shown.
+// Without one, the built-in SettingsView is built each time settings mode comes on the panel and
+// dropped when it leaves it (back home, or the panel compacting or hiding), so that its open
+// groups start again. Escape runs `hide`. Main thread only; the state outlives the view.
 class TarrowExpandedView final : public QWidget {
 public:
     struct Inputs {
@@ -62,6 +66,9 @@ public:
         // clock its popups keep the panel expanded. Both outlive the view.
         TarrowFrameClock* frameClock = nullptr;
         Clock* clock = nullptr;
+        // The built-in settings' display row and height read them; both outlive the view.
+        TarrowScreens* screens = nullptr;
+        const TarrowDisplayIdentities* displayIdentities = nullptr;
     };
 
     TarrowExpandedView(AppState& appState, Inputs inputs, QWidget* parent = nullptr);
@@ -73,7 +80,7 @@ public:
     const TarrowEnvironment& environment() const { return *environment_; }
     TarrowTopBar* topBar() const { return topBar_; }
     TarrowTransientStatusBanner* banner() const { return banner_; }
-    // The surface shown now: the home's view, the settings view or the empty settings surface.
+    // The surface shown now: the home's view, the module's settings view or the built-in one.
     QWidget* currentSurface() const { return current_; }
     QWidget* homeSurface() const { return home_; }
     Published<bool>& isHomeIconHovered() { return isHomeIconHovered_; }
@@ -94,6 +101,8 @@ private:
     void applySideInsets(const TarrowContentInsets& outer);
     void showSurface(bool animate);
     QWidget* wanted();
+    QWidget* makeSettings();
+    void dropBuiltInSettings();
 
     AppState& appState_;
     Inputs inputs_;
@@ -105,6 +114,7 @@ private:
     TarrowTransientStatusBanner* banner_ = nullptr;
     QWidget* home_ = nullptr;
     QWidget* settings_ = nullptr;
+    bool settingsAreBuiltIn_ = false;
     QWidget* current_ = nullptr;
     QPointer<TarrowSnapshotTransition> transition_;
     TarrowContentInsetsObserver* insetsObserver_ = nullptr;

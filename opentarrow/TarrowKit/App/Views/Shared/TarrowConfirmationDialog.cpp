@@ -7,13 +7,18 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QVariant>
 #include <QWindow>
 
 #include <memory>
 
-QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& content, Answer answer, Clock* panelClock)
+namespace {
+
+constexpr const char* answeredProperty = "tarrowConfirmationAnswered";
+
+QMessageBox* makeBox(QWidget* owner, const TarrowConfirmationDialog::Content& content,
+                     TarrowConfirmationDialog::Answer answer, bool overPanel)
 {
-    const bool overPanel = panelClock != nullptr;
     // Over the panel the box is a window of its own: a child of a panel view would vanish with
     // the view without answering.
     auto* box = new QMessageBox(overPanel ? nullptr : owner->window());
@@ -28,26 +33,63 @@ QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& conte
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
 
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(box, &QDialog::finished, box, [box, confirm, answer, answered](int) {
-        if (*answered) {
+    QObject::connect(box, &QDialog::finished, box, [box, confirm, answer](int) {
+        if (box->property(answeredProperty).toBool()) {
             return;
         }
-        *answered = true;
+        box->setProperty(answeredProperty, true);
         if (answer) {
             answer(box->clickedButton() == confirm);
         }
     });
     QObject::connect(owner, &QObject::destroyed, box, [box] { box->reject(); });
+    return box;
+}
 
-    if (!overPanel) {
-        box->open();
-        return box;
-    }
+// Above the panel's window: without a transient parent the window manager may stack it below.
+void placeOverPanel(QMessageBox* box, QWidget* owner)
+{
     box->winId();
     if (QWindow* panelWindow = owner->window()->windowHandle()) {
         box->windowHandle()->setTransientParent(panelWindow);
     }
+}
+
+// Opens the box on the next turn unless it was answered first (its owner gone).
+void openNextTurn(QMessageBox* box)
+{
+    QMetaObject::invokeMethod(
+        box,
+        [box] {
+            if (box->property(answeredProperty).toBool()) {
+                return;
+            }
+            box->open();
+            box->raise();
+            box->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+QMessageBox* TarrowConfirmationDialog::openOverPanel(QWidget* owner, const Content& content, Answer answer)
+{
+    QMessageBox* box = makeBox(owner, content, std::move(answer), true);
+    placeOverPanel(box, owner);
+    openNextTurn(box);
+    return box;
+}
+
+QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& content, Answer answer, Clock* panelClock)
+{
+    const bool overPanel = panelClock != nullptr;
+    QMessageBox* box = makeBox(owner, content, std::move(answer), overPanel);
+    if (!overPanel) {
+        box->open();
+        return box;
+    }
+    placeOverPanel(box, owner);
     TarrowKeepsExpanded::whileOpen(box, owner, *panelClock);
     // A modal box tells the panel at once that the pointer left it, while a hold reaches the
     // panel only on the next turn: the panel is held from now on, and the box opens a turn later
@@ -56,16 +98,6 @@ QMessageBox* TarrowConfirmationDialog::open(QWidget* owner, const Content& conte
     TarrowKeepsExpanded::whileTrue(owner, *holding, *panelClock);
     QObject::connect(box, &QDialog::finished, box, [holding](int) { *holding = false; });
     QObject::connect(box, &QObject::destroyed, owner, [holding] { *holding = false; });
-    QMetaObject::invokeMethod(
-        box,
-        [box, answered] {
-            if (*answered) {
-                return;
-            }
-            box->open();
-            box->raise();
-            box->activateWindow();
-        },
-        Qt::QueuedConnection);
+    openNextTurn(box);
     return box;
 }

@@ -29,4 +29,7 @@ public:
     // expanded (the clock times the hold's release); the box then shows on the next turn, once
     // the hold has reached the panel. The box deletes itself when closed.
     static QMessageBox* open(QWidget* owner, const Content& content, Answer answer, Clock* panelClock = nullptr);
+    // The box over the panel `owner` is in, shown on the next turn, for a caller that holds the
+    // panel expanded itself from before this call until the answer.
+    static QMessageBox* openOverPanel(QWidget* owner, const Content& content, Answer answer);
 };

@@ -142,6 +142,63 @@ QPainterPath chevronRight(double weight)
     return TarrowSymbolImage::strokedPolyline({{8.5, 4}, {16, 12}, {8.5, 20}}, weight);
 }
 
+QPainterPath arrowCounterclockwise(double weight)
+{
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(4, 4, 16, 16), 135);
+    arc.arcTo(QRectF(4, 4, 16, 16), 135, 280);
+    QPainterPath area = outlined(arc, weight);
+    return area.united(TarrowSymbolImage::strokedPolyline({{5.5, 2.5}, {6.3, 6.3}, {10, 5.5}}, weight));
+}
+
+// A pushpin: its head, a collar, and the needle below.
+QPainterPath pushpin(double weight, bool filled)
+{
+    QPainterPath head;
+    head.addRoundedRect(QRectF(8, 2.5, 8, 8.5), 2, 2);
+    QPainterPath collar;
+    collar.moveTo(5.5, 14.5);
+    collar.lineTo(8, 11);
+    collar.lineTo(16, 11);
+    collar.lineTo(18.5, 14.5);
+    collar.closeSubpath();
+    QPainterPath shape = head.united(collar);
+    QPainterPath area = filled ? shape.united(outlined(shape, weight)) : outlined(shape, weight);
+    return area.united(TarrowSymbolImage::strokedPolyline({{12, 14.5}, {12, 21.5}}, weight));
+}
+
+QPainterPath pin(double weight)
+{
+    return pushpin(weight, false);
+}
+
+QPainterPath pinFill(double weight)
+{
+    return pushpin(weight, true);
+}
+
+// A fingertip pressing, with the ring of its tap above it.
+QPainterPath handTap(double weight, bool filled)
+{
+    QPainterPath finger;
+    finger.addRoundedRect(QRectF(9, 8, 6, 14), 3, 3);
+    QPainterPath area = filled ? finger.united(outlined(finger, weight)) : outlined(finger, weight);
+    QPainterPath ring;
+    ring.arcMoveTo(QRectF(5, 2, 14, 14), 200);
+    ring.arcTo(QRectF(5, 2, 14, 14), 200, -220);
+    return area.united(outlined(ring, weight));
+}
+
+QPainterPath handTapOutline(double weight)
+{
+    return handTap(weight, false);
+}
+
+QPainterPath handTapFill(double weight)
+{
+    return handTap(weight, true);
+}
+
 QPainterPath chevronDown(double weight)
 {
     return TarrowSymbolImage::strokedPolyline({{4, 8.5}, {12, 16}, {20, 8.5}}, weight);
@@ -207,6 +264,11 @@ std::map<std::string, TarrowSymbolImage::Drawing, std::less<>>& drawings()
         {"lock.open", lockOpen},
         {"gearshape", gearshape},
         {"chevron.right", chevronRight},
+        {"arrow.counterclockwise", arrowCounterclockwise},
+        {"pin", pin},
+        {"pin.fill", pinFill},
+        {"hand.tap", handTapOutline},
+        {"hand.tap.fill", handTapFill},
         {"chevron.down", chevronDown},
         {"xmark", xmark},
         {"checkmark", checkmark},

@@ -248,7 +248,7 @@ TEST_F(ExpandedViewTest, TheSurfaceFollowsTheViewModeWhereSettingsAreShown)
         const char* expected;
     } cases[] = {
         {"module settings", true, true, "settings"},
-        {"no settings view: empty surface", true, false, ""},
+        {"no settings view: the built-in settings", true, false, "opentarrow.settings"},
         {"settings not shown", false, true, "home"},
     };
     for (const auto& row : cases) {
