@@ -379,6 +379,76 @@ QPainterPath keyboardBadgeEllipsis(double weight)
     return area.united(disc.subtracted(dots));
 }
 
+// A laptop: an open screen over a wider base.
+QPainterPath laptop(double weight)
+{
+    QPainterPath screen;
+    screen.addRoundedRect(QRectF(4, 5, 16, 11), 1.8, 1.8);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(screen).united(strokedPolyline({{1.5, 19}, {22.5, 19}}, weight));
+}
+
+// A pointer arrow with two short rays at its tip: a double click.
+QPainterPath pointerDoubleClick(double weight)
+{
+    QPainterPath arrow;
+    arrow.moveTo(9, 8);
+    arrow.lineTo(9, 21);
+    arrow.lineTo(12.2, 17.8);
+    arrow.lineTo(14.6, 22.5);
+    arrow.lineTo(16.6, 21.5);
+    arrow.lineTo(14.3, 16.9);
+    arrow.lineTo(18.5, 16.9);
+    arrow.closeSubpath();
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = stroker.createStroke(arrow);
+    area = area.united(strokedPolyline({{9, 2}, {9, 4.5}}, weight));
+    area = area.united(strokedPolyline({{3.5, 4.2}, {5.3, 6}}, weight));
+    area = area.united(strokedPolyline({{2, 9.5}, {4.5, 9.5}}, weight));
+    return area.united(strokedPolyline({{14.5, 4.2}, {12.7, 6}}, weight));
+}
+
+// Two stacked cards, a four-pointed spark on the front one.
+QPainterPath sparklesOnStack(double weight)
+{
+    QPainterPath front;
+    front.addRoundedRect(QRectF(2.5, 7.5, 19, 14), 2.5, 2.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = stroker.createStroke(front);
+    area = area.united(strokedPolyline({{5, 4}, {19, 4}}, weight));
+    QPainterPath spark;
+    const QPointF centre(12, 14.5);
+    spark.moveTo(centre + QPointF(0, -4.5));
+    spark.quadTo(centre, centre + QPointF(4.5, 0));
+    spark.quadTo(centre, centre + QPointF(0, 4.5));
+    spark.quadTo(centre, centre + QPointF(-4.5, 0));
+    spark.quadTo(centre, centre + QPointF(0, -4.5));
+    return area.united(spark);
+}
+
+// Two cards side by side with arrows between them, one each way.
+QPainterPath rectanglesSwap(double weight)
+{
+    QPainterPath cards;
+    cards.addRoundedRect(QRectF(1.5, 6, 7, 12), 1.8, 1.8);
+    cards.addRoundedRect(QRectF(15.5, 6, 7, 12), 1.8, 1.8);
+    QPainterPathStroker stroker;
+    stroker.setWidth(weight);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = stroker.createStroke(cards);
+    const double thin = std::min(weight, 1.8);
+    area = area.united(strokedPolyline({{10.5, 9.5}, {13.5, 9.5}}, thin));
+    area = area.united(strokedPolyline({{12, 8}, {13.5, 9.5}, {12, 11}}, thin));
+    area = area.united(strokedPolyline({{13.5, 14.5}, {10.5, 14.5}}, thin));
+    return area.united(strokedPolyline({{12, 13}, {10.5, 14.5}, {12, 16}}, thin));
+}
+
 } // namespace
 
 void OrvaneSymbolPaths::registerAll()
@@ -415,6 +485,10 @@ void OrvaneSymbolPaths::registerAll()
         TarrowSymbolImage::registerSymbol("paintpalette", paintPalette);
         TarrowSymbolImage::registerSymbol("puzzlepiece.extension", puzzlePiece);
         TarrowSymbolImage::registerSymbol("keyboard.badge.ellipsis", keyboardBadgeEllipsis);
+        TarrowSymbolImage::registerSymbol("macbook", laptop);
+        TarrowSymbolImage::registerSymbol("cursorarrow.click.2", pointerDoubleClick);
+        TarrowSymbolImage::registerSymbol("sparkles.rectangle.stack", sparklesOnStack);
+        TarrowSymbolImage::registerSymbol("rectangle.2.swap", rectanglesSwap);
         return true;
     }();
     (void)registered;

@@ -3,6 +3,8 @@
 #include "../ViewContextFixture.h"
 #include "../ViewInput.h"
 
+#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/DoubleCopyKeycaps.h"
 #include "Views/Onboarding/LaunchAtLoginOnboardingControl.h"
 #include "Domain/AIConnectionOptionSelection.h"
@@ -351,3 +353,14 @@ TEST_F(OnboardingStepsTest, TheDefaultActionStepWritesOnlyWhatThePersonChooses)
 }
 
 } // namespace
+
+TEST(OnboardingSymbols, EverySymbolTheStepsNameHasADrawingOfOurs)
+{
+    OrvaneSymbolPaths::registerAll();
+    for (const char* name : {"arrow.right", "arrow.up.right", "character.bubble", "checkmark.circle.fill", "chevron.left",
+                             "chevron.right", "cursorarrow.click.2", "exclamationmark.circle.fill",
+                             "exclamationmark.triangle.fill", "keyboard.badge.ellipsis", "lock.fill", "macbook",
+                             "rectangle.2.swap", "sparkles.rectangle.stack", "text.alignleft"}) {
+        EXPECT_TRUE(TarrowSymbolImage::hasSymbol(name)) << name << " would show as the fallback circle";
+    }
+}
