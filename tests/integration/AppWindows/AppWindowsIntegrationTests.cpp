@@ -176,7 +176,7 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 
     SettingsProviderRow* row = page->row(AIConnectionOption::claude);
     const QPoint centre = row->mapToGlobal(row->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return navigator->navigation().detail().has_value(); }));
     EXPECT_EQ(*navigator->navigation().detail(), SettingsRoute::aiConnection(AIConnectionOption::claude));
@@ -208,7 +208,7 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedItsCloseButtonClosesItAndItDrags
 
     // Dragging the background (beside the close button, clear of the step) moves the window.
     const QPoint grab = frame.topLeft() + QPoint(150, 60);
-    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+    movePointerTo(grab);
     xdotool({"mousedown", "1"});
     settle(150);
     xdotool({"mousemove", "--sync", QString::number(grab.x() - 120), QString::number(grab.y() + 60)});
@@ -223,7 +223,7 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedItsCloseButtonClosesItAndItDrags
     EXPECT_TRUE(window.isVisible()) << "Escape is the shortcut recorder's, not the window's";
     QWidget* close = controller.view()->closeButton();
     const QPoint centre = close->mapToGlobal(close->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); })) << "the close button closes the window";
     EXPECT_EQ(controller.selectionBeforePresentation(), std::nullopt) << "the close handling ran";
@@ -306,7 +306,7 @@ struct OnboardingAIStepTest : AppWindowsTest {
 
     static void pointerTo(QPoint point)
     {
-        xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
+        movePointerTo(point);
     }
 
     // Presses in the middle of the stage, moves `distance` in steps of 5 over about 150 ms, rests

@@ -62,7 +62,7 @@ void photographSettingsPage(const QString& name)
 void pressOnSettingsControl(const QWidget* widget)
 {
     const QPoint point = widget->mapToGlobal(widget->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
+    movePointerTo(point);
     letSettingsPagesSettle(80);
     xdotool({"click", "1"});
 }

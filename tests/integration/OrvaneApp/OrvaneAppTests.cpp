@@ -173,11 +173,11 @@ bool isResult(const OrvaneTriggerPhase& phase)
 void hoverCompactPanel()
 {
     // Off the panel first: a pointer left there by an earlier test would have expanded it.
-    xdotool({"mousemove", "--sync", "5", "700"});
+    movePointerTo(QPoint(5, 700));
     ASSERT_TRUE(waitUntil([] { return visibleView<CompactOrvaneStatusView>() != nullptr; }));
     auto* status = visibleView<CompactOrvaneStatusView>();
     const QPoint centre = status->mapToGlobal(status->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
 }
 
 // Clicks the top bar's back control with the pointer, as a person does.
@@ -186,7 +186,7 @@ void clickTopBarBack()
     auto* bar = visibleView<TarrowTopBar>();
     ASSERT_NE(bar, nullptr);
     const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
-    xdotool({"mousemove", "--sync", QString::number(back.x()), QString::number(back.y())});
+    movePointerTo(back);
     pause(300);
     xdotool({"click", "1"});
 }
@@ -195,7 +195,7 @@ void clickTopBarBack()
 void hoverOver(const QWidget& widget)
 {
     const QPoint centre = widget.mapToGlobal(widget.rect().center());
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
     pause(300);
 }
 
@@ -430,7 +430,7 @@ TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShow
 void clickWithPointer(QWidget* widget)
 {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
     pause(150);
     xdotool({"click", "1"});
 }
@@ -483,7 +483,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     EXPECT_EQ(output->actionsColumn()->height(), 3 * 28 + 2 * 4) << "copy, Notion and Obsidian in one column";
     EXPECT_EQ(notion->model().icon(), PluginActionButtonModel::Icon::logo);
     const QPoint onNotion = notion->mapToGlobal(notion->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(onNotion.x()), QString::number(onNotion.y())});
+    movePointerTo(onNotion);
     saveScreenshot("app-plugin-button-hover");
 
     LoopbackResponse slowPage = LoopbackResponse::json(200, R"({"object":"page","id":"a-new-page"})");
@@ -516,7 +516,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     EXPECT_EQ(notion->accessibleName(), "Notion: Could not find page.");
     EXPECT_EQ(notion->toolTip(), Qt::convertFromPlainText("Notion: Could not find page."));
     const QPoint onWarning = notion->mapToGlobal(notion->rect().center()); // under the banner now
-    xdotool({"mousemove", "--sync", QString::number(onWarning.x()), QString::number(onWarning.y())});
+    movePointerTo(onWarning);
     EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText("Notion: Could not find page."));
     saveScreenshot("app-plugin-button-warning", 300);
@@ -527,7 +527,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     // Keyboard focus shows a ring; the pointer rests on the text, which keeps the panel open.
     const auto clickOnText = [&] {
         const QPoint onText = output->mapToGlobal(QPoint(40, 40));
-        xdotool({"mousemove", "--sync", QString::number(onText.x()), QString::number(onText.y())});
+        movePointerTo(onText);
         xdotool({"click", "1"});
         pause(300);
     };
@@ -596,7 +596,7 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     EXPECT_EQ(focusedWindow(), editor.winId()) << "opening took the focus";
 
     const QPoint onText = output.mapToGlobal(output.rect().center());
-    xdotool({"mousemove", "--sync", QString::number(onText.x()), QString::number(onText.y())});
+    movePointerTo(onText);
     xdotool({"click", "1"});
     const WId panelWindow = output.window()->winId();
     ASSERT_TRUE(waitUntil([&] { return focusedWindow() == panelWindow; })) << "a click focuses the panel";
@@ -772,7 +772,7 @@ TEST_F(OrvaneAppTest, AListOfFiveHundredResultsScrolls)
     QScrollBar* scrollBar = list->verticalScrollBar();
     ASSERT_GT(scrollBar->maximum(), 0);
     const QPoint onList = list->viewport()->mapToGlobal(list->viewport()->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(onList.x()), QString::number(onList.y())});
+    movePointerTo(onList);
     pause(300);
     for (int turn = 0; turn < 8; ++turn) {
         xdotool({"click", "5"});
@@ -819,7 +819,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     EXPECT_TRUE(waitUntil([&] { return list->height() == 286; })) << "the page is " << list->height() << " high";
     QScrollBar* scrollBar = list->scrollArea()->verticalScrollBar();
     const QPoint onList = list->mapToGlobal(QPoint(list->width() / 2, 120));
-    xdotool({"mousemove", "--sync", QString::number(onList.x()), QString::number(onList.y())});
+    movePointerTo(onList);
     pause(300);
     xdotool({"click", "--repeat", "30", "--delay", "20", "5"});
     ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0 && scrollBar->value() == scrollBar->maximum(); }));
@@ -834,7 +834,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
 
     // The last row opens its long summary, which takes the output's full height.
     const QPoint lastRow = last->openButton()->mapToGlobal(last->openButton()->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(lastRow.x()), QString::number(lastRow.y())});
+    movePointerTo(lastRow);
     pause(200);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return home.detailView() != nullptr && home.detailView()->outputView() != nullptr; }));
@@ -849,11 +849,11 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     OrvaneHistoryRow* first = home.historyView()->rowFor(app.runtime().model().history().front().id());
     ASSERT_NE(first, nullptr);
     const QPoint onFirst = first->mapToGlobal(QPoint(first->width() / 3, first->height() / 2));
-    xdotool({"mousemove", "--sync", QString::number(onFirst.x()), QString::number(onFirst.y())});
+    movePointerTo(onFirst);
     ASSERT_TRUE(waitUntil([&] { return first->isRevealed(); }));
     HistoryCopyControl* copy = first->copyControl();
     const QPoint onCopy = copy->mapToGlobal(copy->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(onCopy.x()), QString::number(onCopy.y())});
+    movePointerTo(onCopy);
     pause(200);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return copy->menu() != nullptr && copy->menu()->isVisible(); }));
@@ -864,7 +864,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     saveScreenshot("app-home-copy-menu");
     const QRect entry = copy->menu()->actionGeometry(translation);
     const QPoint onEntry = copy->menu()->mapToGlobal(entry.center());
-    xdotool({"mousemove", "--sync", QString::number(onEntry.x()), QString::number(onEntry.y())});
+    movePointerTo(onEntry);
     pause(200);
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == "Translation 11"; }))
@@ -982,7 +982,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     const auto step = [&] { return flow->flow().step(); };
     const auto clickOn = [](const QWidget& widget) {
         const QPoint centre = widget.mapToGlobal(widget.rect().center());
-        xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+        movePointerTo(centre);
         xdotool({"click", "1"});
     };
     EXPECT_EQ(step(), OnboardingStep::welcome);
@@ -1000,7 +1000,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     // A drag on the bare backdrop moves the window; the close button's hover shows meanwhile.
     const QRect before = window.geometry();
     const QPoint grab = before.topLeft() + QPoint(300, 45);
-    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+    movePointerTo(grab);
     xdotool({"mousedown", "1"});
     pause(150);
     xdotool({"mousemove", "--sync", QString::number(grab.x() + 40), QString::number(grab.y() + 30)});
@@ -1010,9 +1010,9 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() != before.topLeft(); })) << "dragged";
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     const QPoint onClose = flow->closeButton()->mapToGlobal(flow->closeButton()->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(onClose.x()), QString::number(onClose.y())});
+    movePointerTo(onClose);
     saveScreenshot("setup-welcome-close-hover", 400);
-    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+    movePointerTo(grab);
 
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::hotkey; })) << "Return begins setup";
@@ -1031,7 +1031,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     })) << "the caps show the new shortcut";
     saveScreenshot("setup-shortcut-recorded", 400);
 
-    xdotool({"mousemove", "--sync", QString::number(grab.x()), QString::number(grab.y())});
+    movePointerTo(grab);
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::ai; }));
     pause(500);
@@ -1056,8 +1056,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     ASSERT_TRUE(waitUntil([&] { return app.runtime().preferences().defaultAction() == OrvaneAction::translate; }));
     saveScreenshot("setup-default-action-translation", 400);
     const QWidget& tryItNow = *flow->primaryButton();
-    xdotool({"mousemove", "--sync", QString::number(tryItNow.mapToGlobal(tryItNow.rect().center()).x()),
-             QString::number(tryItNow.mapToGlobal(tryItNow.rect().center()).y())});
+    movePointerTo(tryItNow.mapToGlobal(tryItNow.rect().center()));
     saveScreenshot("setup-default-action-primary-hover", 400);
     clickOn(tryItNow);
 
@@ -1090,7 +1089,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
 
     const QCheckBox& box = *tryIt->launchControl()->checkBox();
     const QPoint onBox = box.mapToGlobal(QPoint(box.height() / 2, box.height() / 2));
-    xdotool({"mousemove", "--sync", QString::number(onBox.x()), QString::number(onBox.y())});
+    movePointerTo(onBox);
     xdotool({"click", "1"});
     const std::filesystem::path autostart = app.home() / ".config" / "autostart";
     EXPECT_TRUE(waitUntil([&] {
@@ -1140,7 +1139,7 @@ void chooseSettingsCategory(SettingsCategory category)
     QListWidget* list = shownSettings().categoryList();
     const QRect row = list->visualItemRect(list->item(static_cast<int>(category)));
     const QPoint centre = list->viewport()->mapToGlobal(row.center());
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
     pause(100);
     xdotool({"click", "1"});
 }
@@ -1149,11 +1148,11 @@ void chooseSettingsCategory(SettingsCategory category)
 void openSettingsWithTheGear(OrvaneAppHarness& app)
 {
     // Onto the compact chrome, from off it: an empty home shows no status there.
-    xdotool({"mousemove", "--sync", "5", "700"});
+    movePointerTo(QPoint(5, 700));
     ASSERT_TRUE(waitUntil([] { return visibleView<TarrowView>() != nullptr; }));
     const TarrowView& surface = *visibleView<TarrowView>();
     const QPoint chrome = surface.mapToGlobal(surface.presentedChromeFrame().center().toPoint());
-    xdotool({"mousemove", "--sync", QString::number(chrome.x()), QString::number(chrome.y())});
+    movePointerTo(chrome);
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
     ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTopBar>() != nullptr; }));
     clickOn(*visibleView<TarrowTopBar>()->gear());

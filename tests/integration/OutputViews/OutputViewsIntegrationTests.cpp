@@ -99,7 +99,7 @@ TEST(OutputViewsIntegration, AWheelUpHoldsTheViewAndAWheelToTheEndFollowsAgain)
     EXPECT_EQ(output.value(), output.maximum());
 
     const QPoint centre = output.centreOnScreen();
-    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
+    movePointerTo(centre);
     xdotool({"click", "--repeat", "3", "--delay", "30", "4"});
     ASSERT_TRUE(waitUntil([&] { return output.value() < output.maximum() - 24; }));
     settle(400); // the wheel has paused
