@@ -5,8 +5,10 @@
 #include "Views/Onboarding/FirstResultOptions.h"
 #include "Views/Onboarding/OnboardingActionChoiceCard.h"
 #include "Views/Onboarding/OnboardingCaption.h"
+#include "Views/Onboarding/OnboardingDivider.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingPanel.h"
+#include "Views/Onboarding/OnboardingStepLayout.h"
 #include "Views/Onboarding/OnboardingStepHeader.h"
 
 #include <QFrame>
@@ -49,24 +51,12 @@ DefaultActionOnboardingStep::DefaultActionOnboardingStep(AppPreferencesStore& pr
         cardsRow->addWidget(card);
     }
     column->addLayout(cardsRow);
-    auto* divider = new QFrame(content);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, OnboardingPalette::border);
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(new OnboardingDivider(content));
     options_ = new FirstResultOptions(preferences, content);
     column->addWidget(options_);
     panel->setContent(content);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(48);
-    row->addStretch(1);
-    row->addWidget(left, 0, Qt::AlignVCenter);
-    row->addWidget(panel, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    layOutStepBesideItsPanel(this, left, panel);
 
     subscription_ = preferences_.defaultAction.observe([this](const auto&) { renderer_.schedule(); });
 }

@@ -3,6 +3,7 @@
 #include "Views/Onboarding/OnboardingCaption.h"
 #include "Views/Onboarding/OnboardingHotkeyRecorder.h"
 #include "Views/Onboarding/OnboardingPanel.h"
+#include "Views/Onboarding/OnboardingStepLayout.h"
 #include "Views/Onboarding/OnboardingStepHeader.h"
 
 #include <QHBoxLayout>
@@ -29,11 +30,5 @@ HotkeyOnboardingStep::HotkeyOnboardingStep(AppState& appState, TarrowFrameClock&
     column->addWidget(recorder_);
     panel->setContent(content);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(48);
-    row->addStretch(1);
-    row->addWidget(header_, 0, Qt::AlignVCenter);
-    row->addWidget(panel, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    layOutStepBesideItsPanel(this, header_, panel);
 }

@@ -9,7 +9,9 @@
 #include "Views/Onboarding/LaunchAtLoginOnboardingControl.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingDivider.h"
 #include "Views/Onboarding/OnboardingPanel.h"
+#include "Views/Onboarding/OnboardingStepLayout.h"
 #include "Views/Onboarding/OnboardingStepHeader.h"
 #include "Views/Onboarding/PreselectedSampleText.h"
 #include "Views/OrvaneViewContext.h"
@@ -115,24 +117,13 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
     statusLayout->addStretch(1);
     column->addWidget(statusRow);
 
-    divider_ = new QFrame(content);
-    divider_->setFixedHeight(1);
-    divider_->setAutoFillBackground(true);
-    QPalette dividerPalette = divider_->palette();
-    dividerPalette.setColor(QPalette::Window, OnboardingPalette::border);
-    divider_->setPalette(dividerPalette);
+    divider_ = new OnboardingDivider(content);
     column->addWidget(divider_);
     launchControl_ = new LaunchAtLoginOnboardingControl(launchAtLogin, content);
     column->addWidget(launchControl_);
     panel->setContent(content);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(48);
-    row->addStretch(1);
-    row->addWidget(left, 0, Qt::AlignVCenter);
-    row->addWidget(panel, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    layOutStepBesideItsPanel(this, left, panel);
 
     // Only phases that change from now on count, not the one the panel holds as the step opens.
     lastPhase_ = model.triggerPhase();
