@@ -11,6 +11,7 @@
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
 #include "TimingSamples.h"
+#include "WindowPaintWatcher.h"
 
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/AppState.h"
@@ -37,46 +38,6 @@
 #include <cstring>
 
 namespace {
-
-// Counts the paints of the widgets in one window, and waits for the next.
-class SettingsPaintCounter : public QObject {
-public:
-    explicit SettingsPaintCounter(QWidget& window) : window_(window)
-    {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~SettingsPaintCounter() override { QApplication::instance()->removeEventFilter(this); }
-
-    int paints = 0;
-
-    void waitForPaintAfter(int before)
-    {
-        if (paints > before) {
-            return;
-        }
-        QEventLoop loop;
-        waiting_ = &loop;
-        loop.exec();
-        waiting_ = nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == &window_) {
-            ++paints;
-            if (waiting_) {
-                QMetaObject::invokeMethod(waiting_, &QEventLoop::quit, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget& window_;
-    QEventLoop* waiting_ = nullptr;
-};
 
 void report(const char* name, const std::vector<double>& samples, const char* unit, const char* goal)
 {
@@ -156,7 +117,7 @@ int main(int argc, char** argv)
     auto* view = new SettingsView(appState, inputs);
     column->addWidget(view);
     runEventsFor(500);
-    SettingsPaintCounter counter(window);
+    WindowPaintWatcher counter(window);
     // Left alone: the pointer away from the window.
     QCursor::setPos(window.geometry().bottomRight() + QPoint(60, 60));
 

@@ -14,6 +14,7 @@
 #include "ScriptedGenerator.h"
 #include "ScriptedHistoryStore.h"
 #include "TimingSamples.h"
+#include "WindowPaintWatcher.h"
 #include "UnusedBrowser.h"
 #include "UnusedModelsClient.h"
 #include "UnusedTokenClient.h"
@@ -57,46 +58,6 @@ public:
     void registerLoginItem() override {}
     void unregisterLoginItem() override {}
     void openLoginItemsSettings() override {}
-};
-
-// Notes each paint of a widget in the watched window.
-class OnboardingPaintWatcher : public QObject {
-public:
-    explicit OnboardingPaintWatcher(const QWidget& window) : window_(window)
-    {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~OnboardingPaintWatcher() override { QApplication::instance()->removeEventFilter(this); }
-
-    int paints = 0;
-
-    void waitForPaintAfter(int before)
-    {
-        if (paints > before) {
-            return;
-        }
-        QEventLoop loop;
-        waiting_ = &loop;
-        loop.exec();
-        waiting_ = nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == &window_) {
-            ++paints;
-            if (waiting_) {
-                QMetaObject::invokeMethod(waiting_, &QEventLoop::quit, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    const QWidget& window_;
-    QEventLoop* waiting_ = nullptr;
 };
 
 void report(const char* name, const std::vector<double>& samples, const char* goal)
@@ -167,7 +128,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         auto controller = std::make_unique<OnboardingWindowController>(services, [] {});
-        OnboardingPaintWatcher watcher(controller->window());
+        WindowPaintWatcher watcher(controller->window());
         controller->show(OnboardingStep::welcome);
         watcher.waitForPaintAfter(0);
         const double elapsed = timer.nsecsElapsed() / 1e6;

@@ -11,6 +11,7 @@
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
 #include "TimingSamples.h"
+#include "WindowPaintWatcher.h"
 #include "UnusedBrowser.h"
 #include "UnusedModelsClient.h"
 #include "UnusedTokenClient.h"
@@ -48,46 +49,6 @@
 #include <ctime>
 
 namespace {
-
-// Notes each paint of a widget in the watched window.
-class PaintWatcher : public QObject {
-public:
-    explicit PaintWatcher(QWidget& window) : window_(window) { QApplication::instance()->installEventFilter(this); }
-    ~PaintWatcher() override { QApplication::instance()->removeEventFilter(this); }
-
-    int paints = 0;
-
-    // Runs the event loop, asleep while nothing is due, until a paint after `before` has been
-    // handled, so the time it takes holds no waiting of ours.
-    void waitForPaintAfter(int before)
-    {
-        if (paints > before) {
-            return;
-        }
-        QEventLoop loop;
-        waiting_ = &loop;
-        loop.exec();
-        waiting_ = nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == &window_) {
-            ++paints;
-            if (waiting_) {
-                // Once this paint and the others of its turn are done.
-                QMetaObject::invokeMethod(waiting_, &QEventLoop::quit, Qt::QueuedConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget& window_;
-    QEventLoop* waiting_ = nullptr;
-};
 
 void report(const char* name, const std::vector<double>& samples, const char* goal)
 {
@@ -151,7 +112,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         auto controller = std::make_unique<OrvaneSettingsWindowController>(services());
-        PaintWatcher watcher(controller->window());
+        WindowPaintWatcher watcher(controller->window());
         controller->bringForward();
         watcher.waitForPaintAfter(0);
         const double elapsed = timer.nsecsElapsed() / 1e6;
@@ -166,7 +127,7 @@ int main(int argc, char** argv)
     controller.bringForward();
     runEventsFor(500);
     auto* root = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(controller.window()).content());
-    PaintWatcher watcher(controller.window());
+    WindowPaintWatcher watcher(controller.window());
 
     std::vector<double> switches;
     const std::array categories{SettingsCategory::actions, SettingsCategory::appearance, SettingsCategory::shortcuts,
