@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 #include <time.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -112,5 +113,41 @@ TEST(BootTimeClock, SleepsReleaseTheirTimers)
         EXPECT_THROW(runTask(clock.sleep(10s, token)), CancellationError);
     }
 
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+TEST(BootTimeClock, SleepsUnderWayShareOneTimerAndWakeInDeadlineOrder)
+{
+    BootTimeClock clock;
+    runTask(clock.sleep(1ms, CancellationToken())); // lets the event loop and the timer set themselves up
+    const auto before = openDescriptorCount();
+
+    std::vector<int> woken;
+    std::size_t descriptorsWhileWaiting = 0;
+    const auto sleeper = [&](int name, std::chrono::milliseconds delay, CancellationToken token) -> QCoro::Task<> {
+        try {
+            co_await clock.sleep(delay, token);
+            woken.push_back(name);
+        } catch (const CancellationError&) {
+            woken.push_back(-name);
+        }
+    };
+    CancellationToken cancelled;
+    auto all = [&]() -> QCoro::Task<> {
+        auto third = sleeper(3, 30ms, CancellationToken());
+        auto first = sleeper(1, 10ms, CancellationToken());
+        auto gone = sleeper(4, 15ms, cancelled);
+        auto second = sleeper(2, 20ms, CancellationToken());
+        descriptorsWhileWaiting = openDescriptorCount();
+        cancelled.cancel();
+        co_await std::move(first);
+        co_await std::move(gone);
+        co_await std::move(second);
+        co_await std::move(third);
+    };
+    runTask(all());
+
+    EXPECT_EQ(woken, (std::vector<int>{-4, 1, 2, 3}));
+    EXPECT_EQ(descriptorsWhileWaiting, before);
     EXPECT_EQ(openDescriptorCount(), before);
 }

@@ -1,6 +1,7 @@
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 
-#include "TarrowAnimation/TarrowFrameClock.h"
+#include "Support/CancellationError.h"
+#include "Support/DetachedTask.h"
 
 #include <QPainter>
 #include <QShowEvent>
@@ -17,6 +18,11 @@ OrvaneSpinner::OrvaneSpinner(const OrvaneViewContext& context, double size, QCol
     const int side = int(std::ceil(size));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+OrvaneSpinner::~OrvaneSpinner()
+{
+    stopTurning();
 }
 
 void OrvaneSpinner::setColor(QColor color)
@@ -62,21 +68,45 @@ void OrvaneSpinner::paintEvent(QPaintEvent*)
 void OrvaneSpinner::showEvent(QShowEvent* event)
 {
     TarrowEnvironmentView::showEvent(event);
-    if (animating_) {
+    if (turning_) {
         return;
     }
-    animating_ = true;
-    frames_ = context_.frameClock.requestFrames([this](Clock::Instant) {
-        if (leadingSpoke(context_.currentDate().secondsSinceReferenceDate()) != paintedSpoke_) {
-            update();
-        }
-        return true;
-    });
+    turning_ = CancellationToken();
+    startDetached([view = QPointer<OrvaneSpinner>(this), token = *turning_] { return turn(view, token); });
 }
 
 void OrvaneSpinner::hideEvent(QHideEvent* event)
 {
-    animating_ = false;
-    frames_.cancel();
+    stopTurning();
     TarrowEnvironmentView::hideEvent(event);
+}
+
+void OrvaneSpinner::stopTurning()
+{
+    if (auto turning = std::exchange(turning_, std::nullopt)) {
+        turning->cancel();
+    }
+}
+
+QCoro::Task<> OrvaneSpinner::turn(QPointer<OrvaneSpinner> view, CancellationToken token)
+{
+    constexpr double spokeSeconds = 1.0 / spokeCount;
+    // A little past the change, so that the date read on waking shows the new spoke.
+    constexpr double pastTheChange = 0.001;
+    try {
+        while (view && !token.isCancelled()) {
+            const double seconds = view->context_.currentDate().secondsSinceReferenceDate();
+            const double untilNextSpoke = spokeSeconds - std::fmod(seconds - std::floor(seconds), spokeSeconds);
+            Clock& clock = view->context_.clock;
+            co_await clock.sleep(secondsDuration(untilNextSpoke + pastTheChange), token);
+            if (!view || token.isCancelled()) {
+                co_return;
+            }
+            if (leadingSpoke(view->context_.currentDate().secondsSinceReferenceDate()) != view->paintedSpoke_) {
+                view->update();
+            }
+        }
+    } catch (const CancellationError&) {
+        // Hidden, or gone.
+    }
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "Support/Subscription.h"
+#include "Support/CancellationToken.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "Views/OrvaneViewContext.h"
 
 #include <QColor>
+#include <QPointer>
+
+#include <optional>
 
 // The small indeterminate progress spinner: a ring of spokes whose brightest spoke walks round
-// once a second, drawn from the wall-clock date so every spinner on screen turns in step. It
-// asks the frame clock for frames only while shown and repaints only when a spoke changes.
+// once a second, drawn from the wall-clock date so every spinner on screen turns in step. While
+// shown it wakes only when the next spoke takes the lead (eight times a second) and repaints then.
 // Size (points, square) and colour are parameters; an invalid colour draws in the theme's
 // secondary label colour.
 class OrvaneSpinner final : public TarrowEnvironmentView {
@@ -16,11 +19,12 @@ public:
     static constexpr int spokeCount = 8;
 
     OrvaneSpinner(const OrvaneViewContext& context, double size, QColor color = {}, QWidget* parent = nullptr);
+    ~OrvaneSpinner() override;
 
     void setColor(QColor color);
     // The brightest spoke at `secondsSinceReferenceDate`.
     static int leadingSpoke(double secondsSinceReferenceDate);
-    bool isAnimating() const { return animating_; }
+    bool isAnimating() const { return turning_.has_value(); }
 
     QSize sizeHint() const override;
 
@@ -33,7 +37,9 @@ private:
     OrvaneViewContext context_;
     double size_;
     QColor color_;
+    void stopTurning();
+    static QCoro::Task<> turn(QPointer<OrvaneSpinner> view, CancellationToken token);
+
     int paintedSpoke_ = -1;
-    bool animating_ = false;
-    Subscription frames_;
+    std::optional<CancellationToken> turning_;
 };

@@ -146,12 +146,29 @@ TEST(OrvaneSpinner, TurnsWithTheWallClockAndOnlyWhileShown)
 {
     EXPECT_EQ(OrvaneSpinner::leadingSpoke(1000.0), 0);
     EXPECT_EQ(OrvaneSpinner::leadingSpoke(1000.5), OrvaneSpinner::spokeCount / 2);
+    struct PaintCount final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+        int paints = 0;
+    };
     ViewContextFixture fixture;
     OrvaneSpinner spinner(fixture.context, 9);
     EXPECT_EQ(spinner.size(), QSize(9, 9));
-    EXPECT_FALSE(fixture.frameClock.isTicking());
     spinner.show();
+    runPendingEvents();
     EXPECT_TRUE(spinner.isAnimating());
+    // It wakes when a spoke takes the lead, not every frame: one wait at a time, one paint a spoke.
+    EXPECT_FALSE(fixture.frameClock.isTicking());
+    EXPECT_EQ(fixture.clock.sleeperCount(), 1u);
+    PaintCount paints;
+    spinner.installEventFilter(&paints);
+    fixture.advance(1.05); // a turn, and a little more for the last spoke's wake
+    EXPECT_EQ(paints.paints, OrvaneSpinner::spokeCount);
     spinner.hide();
+    runPendingEvents();
     EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_EQ(fixture.clock.sleeperCount(), 0u);
 }
