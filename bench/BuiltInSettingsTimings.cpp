@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     QSlider* slider = nullptr;
     for (QWidget* widget : view->findChildren<QWidget*>()) {
         auto* appearance = dynamic_cast<TarrowAppearanceSettingsSection*>(widget);
-        if (appearance && appearance->strengthSlider()->isVisible()) {
+        if (appearance && appearance->strengthSlider() && appearance->strengthSlider()->isVisible()) {
             slider = appearance->strengthSlider();
         }
     }

@@ -29,6 +29,11 @@ std::vector<TarrowEnvironment*> TarrowEnvironment::chain(const QWidget* view)
 {
     std::vector<TarrowEnvironment*> environments;
     for (const QWidget* widget = view; widget; widget = widget->parentWidget()) {
+        // Most widgets carry no dynamic property at all: a look-up by name would first search
+        // every declared property of the widget's class, for each widget of every chain.
+        if (!widget->dynamicPropertyNames().contains(environmentProperty)) {
+            continue;
+        }
         const QVariant value = widget->property(environmentProperty);
         if (value.isValid()) {
             environments.push_back(reinterpret_cast<TarrowEnvironment*>(value.value<quintptr>()));

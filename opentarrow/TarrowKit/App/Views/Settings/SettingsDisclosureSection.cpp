@@ -82,7 +82,7 @@ private:
 // The line that runs down the gutter beside an open group's rows, under the chevron's centre.
 class SettingsDisclosureSection::Connector final : public TarrowEnvironmentView {
 public:
-    Connector()
+    explicit Connector(QWidget* parent) : TarrowEnvironmentView(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -168,17 +168,18 @@ void SettingsDisclosureSection::setExpanded(bool expanded, bool animate)
         return;
     }
     const TarrowChromeMetrics metrics = environment().metrics;
-    body_ = new QWidget;
+    // In the column before its rows are built, so that they join the window's tree in one move.
+    body_ = new QWidget(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(body_);
     auto* row = new QHBoxLayout(body_);
     // The connector is two points wide with the line in its middle, under the chevron's centre.
     const double lineCentre = metrics.settingsDisclosureGutter / 2;
     const int leading = static_cast<int>(std::floor(lineCentre - 1));
     row->setContentsMargins(leading, 0, 0, 0);
     row->setSpacing(std::max(0, disclosurePoints(metrics.settingsGroupSpacing - 1)));
-    row->addWidget(new Connector);
+    row->addWidget(new Connector(body_));
     content_ = build_ ? build_() : new QWidget;
     row->addWidget(content_, 1);
-    static_cast<QVBoxLayout*>(layout())->addWidget(body_);
     // A body built after the rest of the column joins the tab chain right after its header.
     QWidget* previous = header_;
     for (QWidget* widget : body_->findChildren<QWidget*>()) {

@@ -50,6 +50,9 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
     column->setContentsMargins(0, 0, 0, surfacePoints(metrics.settingsContentBottomPadding));
     column->setSpacing(surfacePoints(metrics.settingsSectionSpacing));
     column->setAlignment(Qt::AlignTop);
+    // In the scroll area before the groups are built: each widget then joins the tree once, and
+    // the views that follow their environment do not look it up again for every level added.
+    scrollArea_->setWidget(column_);
     for (const TarrowSettingsGroup& group : inputs_.configuration.resolvedGroups(inputs_.hostSections)) {
         SettingsGroupContent::Inputs rows;
         rows.hostSections = inputs_.hostSections;
@@ -69,7 +72,6 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
         sections_.push_back(section);
         ids_.push_back(group.id);
     }
-    scrollArea_->setWidget(column_);
     // The scroll area makes its widget fill its background: the chrome shows through instead.
     column_->setAutoFillBackground(false);
     column_->installEventFilter(this);

@@ -45,23 +45,7 @@ int caseIndex(Enum value)
 TarrowAppearanceSettingsSection::TarrowAppearanceSettingsSection(AppState& appState,
                                                                  TarrowBuiltInSettingsConfiguration configuration,
                                                                  QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , appState_(appState)
-    , configuration_(std::move(configuration))
-    , themeBlock_(new QWidget)
-    , surfaceBlock_(new QWidget)
-    , layoutBlock_(new QWidget)
-    , accentBlock_(new QWidget)
-    , strengthBlock_(new QWidget)
-    , themePicker_(new TarrowSegmentedPicker(Model::themeOptions()))
-    , surfacePicker_(new TarrowSegmentedPicker(Model::surfaceOptions()))
-    , layoutPicker_(new TarrowSegmentedPicker(Model::layoutOptions()))
-    , surfaceCaption_(new QLabel)
-    , layoutCaption_(new QLabel)
-    , strengthTitle_(new QLabel)
-    , strengthCaption_(new QLabel(QStringLiteral("Lower shows more wallpaper through the chrome.")))
-    , strengthSlider_(new QSlider(Qt::Horizontal))
-    , swatchGrid_(new QWidget)
+    : TarrowEnvironmentView(parent), appState_(appState), configuration_(std::move(configuration))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const TarrowChromeMetrics metrics = environment().metrics;
@@ -81,68 +65,99 @@ TarrowAppearanceSettingsSection::TarrowAppearanceSettingsSection(AppState& appSt
         captions_.push_back(label);
         return label;
     };
-    const auto pickerBlock = [&](QWidget* block, const QString& heading, const QString& accessibleName,
-                                 TarrowSegmentedPicker* picker, QLabel* under) {
+    // Only the blocks the configuration can show are built: the surface gives each appearance item
+    // a section of its own, and a hidden block would cost its widgets for nothing.
+    const auto shown = [this](TarrowBuiltInSettingsItem item) { return !configuration_.hiddenItems.contains(item); };
+    const auto pickerBlock = [&](const QString& heading, const QString& accessibleName, QStringList options,
+                                 bool captioned, QWidget*& block, TarrowSegmentedPicker*& picker, QLabel*& under) {
+        block = new QWidget(this);
         QVBoxLayout* layout = blockLayout(block, metrics.settingsFieldSpacing);
         layout->addWidget(title(heading));
+        picker = new TarrowSegmentedPicker(std::move(options), block);
         picker->setAccessibleName(accessibleName);
         layout->addWidget(picker);
-        if (under) {
+        if (captioned) {
+            under = new QLabel(block);
             layout->addWidget(caption(under));
         }
         column->addWidget(block);
     };
-    pickerBlock(themeBlock_, QStringLiteral("Theme"), QStringLiteral("Theme"), themePicker_, nullptr);
-    pickerBlock(surfaceBlock_, QStringLiteral("Surface"), QStringLiteral("Chrome surface"), surfacePicker_,
-                surfaceCaption_);
-    pickerBlock(layoutBlock_, QStringLiteral("Layout"), QStringLiteral("Chrome layout"), layoutPicker_, layoutCaption_);
-
-    QVBoxLayout* accent = blockLayout(accentBlock_, metrics.settingsFieldSpacing);
-    accent->addWidget(title(QStringLiteral("Accent")));
-    auto* flow = new SettingsFlowLayout(appearancePoints(metrics.settingsInlineSpacing), swatchGrid_);
-    for (const TarrowAccentPreset preset : EnumCases<TarrowAccentPreset>::values) {
-        auto* swatch = new SettingsAccentSwatch(preset);
-        swatch->setAction([this, preset] {
-            appState_.replaceAppearancePreferences(Model::withAccent(appState_.appearancePreferences(), preset));
-        });
-        flow->addWidget(swatch);
-        swatches_.push_back(swatch);
+    QLabel* noCaption = nullptr;
+    if (shown(TarrowBuiltInSettingsItem::theme)) {
+        pickerBlock(QStringLiteral("Theme"), QStringLiteral("Theme"), Model::themeOptions(), false, themeBlock_,
+                    themePicker_, noCaption);
     }
-    QSizePolicy gridPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    gridPolicy.setHeightForWidth(true);
-    swatchGrid_->setSizePolicy(gridPolicy);
-    accent->addWidget(swatchGrid_);
-    column->addWidget(accentBlock_);
+    if (shown(TarrowBuiltInSettingsItem::surface)) {
+        pickerBlock(QStringLiteral("Surface"), QStringLiteral("Chrome surface"), Model::surfaceOptions(), true,
+                    surfaceBlock_, surfacePicker_, surfaceCaption_);
+    }
+    if (shown(TarrowBuiltInSettingsItem::layout)) {
+        pickerBlock(QStringLiteral("Layout"), QStringLiteral("Chrome layout"), Model::layoutOptions(), true,
+                    layoutBlock_, layoutPicker_, layoutCaption_);
+    }
 
-    QVBoxLayout* strength = blockLayout(strengthBlock_, metrics.settingsFieldSpacing);
-    strengthTitle_->setTextFormat(Qt::PlainText);
-    titles_.push_back(strengthTitle_);
-    strength->addWidget(strengthTitle_);
-    strengthSlider_->setRange(0, Model::sliderSteps);
-    strengthSlider_->setFocusPolicy(Qt::StrongFocus);
-    strength->addWidget(strengthSlider_);
-    strength->addWidget(caption(strengthCaption_));
-    column->addWidget(strengthBlock_);
-
-    // Only a person's action writes: a value set by `render` emits neither signal.
-    connect(strengthSlider_, &QSlider::sliderMoved, this, [this](int value) { writeStrength(value); });
-    connect(strengthSlider_, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove) {
-            writeStrength(strengthSlider_->sliderPosition());
+    if (shown(TarrowBuiltInSettingsItem::accent)) {
+        accentBlock_ = new QWidget(this);
+        QVBoxLayout* accent = blockLayout(accentBlock_, metrics.settingsFieldSpacing);
+        accent->addWidget(title(QStringLiteral("Accent")));
+        swatchGrid_ = new QWidget(accentBlock_);
+        auto* flow = new SettingsFlowLayout(appearancePoints(metrics.settingsInlineSpacing), swatchGrid_);
+        for (const TarrowAccentPreset preset : EnumCases<TarrowAccentPreset>::values) {
+            auto* swatch = new SettingsAccentSwatch(preset, swatchGrid_);
+            swatch->setAction([this, preset] {
+                appState_.replaceAppearancePreferences(Model::withAccent(appState_.appearancePreferences(), preset));
+            });
+            flow->addWidget(swatch);
+            swatches_.push_back(swatch);
         }
-    });
-    themePicker_->setOnPick([this](int index) {
-        appState_.replaceAppearancePreferences(
-            Model::withPalette(appState_.appearancePreferences(), EnumCases<TarrowChromePalette>::values[index]));
-    });
-    surfacePicker_->setOnPick([this](int index) {
-        appState_.replaceAppearancePreferences(
-            Model::withSurface(appState_.appearancePreferences(), EnumCases<TarrowSurfaceStyle>::values[index]));
-    });
-    layoutPicker_->setOnPick([this](int index) {
-        appState_.replaceAppearancePreferences(
-            Model::withPresentation(appState_.appearancePreferences(), EnumCases<TarrowPresentation>::values[index]));
-    });
+        QSizePolicy gridPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        gridPolicy.setHeightForWidth(true);
+        swatchGrid_->setSizePolicy(gridPolicy);
+        accent->addWidget(swatchGrid_);
+        column->addWidget(accentBlock_);
+    }
+
+    if (shown(TarrowBuiltInSettingsItem::backdropStrength)) {
+        strengthBlock_ = new QWidget(this);
+        QVBoxLayout* strength = blockLayout(strengthBlock_, metrics.settingsFieldSpacing);
+        strengthTitle_ = new QLabel(strengthBlock_);
+        strengthTitle_->setTextFormat(Qt::PlainText);
+        titles_.push_back(strengthTitle_);
+        strength->addWidget(strengthTitle_);
+        strengthSlider_ = new QSlider(Qt::Horizontal, strengthBlock_);
+        strengthSlider_->setRange(0, Model::sliderSteps);
+        strengthSlider_->setFocusPolicy(Qt::StrongFocus);
+        strength->addWidget(strengthSlider_);
+        strength->addWidget(
+            caption(new QLabel(QStringLiteral("Lower shows more wallpaper through the chrome."), strengthBlock_)));
+        column->addWidget(strengthBlock_);
+        // Only a person's action writes: a value set by `render` emits neither signal.
+        connect(strengthSlider_, &QSlider::sliderMoved, this, [this](int value) { writeStrength(value); });
+        connect(strengthSlider_, &QSlider::actionTriggered, this, [this](int action) {
+            if (action != QAbstractSlider::SliderMove) {
+                writeStrength(strengthSlider_->sliderPosition());
+            }
+        });
+    }
+
+    if (themePicker_) {
+        themePicker_->setOnPick([this](int index) {
+            appState_.replaceAppearancePreferences(
+                Model::withPalette(appState_.appearancePreferences(), EnumCases<TarrowChromePalette>::values[index]));
+        });
+    }
+    if (surfacePicker_) {
+        surfacePicker_->setOnPick([this](int index) {
+            appState_.replaceAppearancePreferences(
+                Model::withSurface(appState_.appearancePreferences(), EnumCases<TarrowSurfaceStyle>::values[index]));
+        });
+    }
+    if (layoutPicker_) {
+        layoutPicker_->setOnPick([this](int index) {
+            appState_.replaceAppearancePreferences(Model::withPresentation(appState_.appearancePreferences(),
+                                                                           EnumCases<TarrowPresentation>::values[index]));
+        });
+    }
 
     // Observers hear of a change before the state holds it: render on the next turn.
     subscriptions_.push_back(appState_.appearancePreferencesPublisher().sink([this](const auto&) { scheduleRender(); }));
@@ -157,7 +172,7 @@ std::vector<QWidget*> TarrowAppearanceSettingsSection::visibleBlocks() const
 {
     std::vector<QWidget*> shown;
     for (QWidget* block : {themeBlock_, surfaceBlock_, layoutBlock_, accentBlock_, strengthBlock_}) {
-        if (!block->isHidden()) {
+        if (block && !block->isHidden()) {
             shown.push_back(block);
         }
     }
@@ -178,24 +193,37 @@ void TarrowAppearanceSettingsSection::render()
     const TarrowAppearancePreferences& preferences = appState_.appearancePreferences();
     const std::vector<Model::Block> blocks = Model::blocks(configuration_.hiddenItems, preferences);
     const auto shows = [&blocks](Model::Block block) { return std::ranges::find(blocks, block) != blocks.end(); };
-    themeBlock_->setVisible(shows(Model::Block::theme));
-    surfaceBlock_->setVisible(shows(Model::Block::surface));
-    layoutBlock_->setVisible(shows(Model::Block::layout));
-    accentBlock_->setVisible(shows(Model::Block::accent));
-    strengthBlock_->setVisible(shows(Model::Block::strength));
+    const auto showBlock = [&shows](QWidget* block, Model::Block kind) {
+        if (block) {
+            block->setVisible(shows(kind));
+        }
+    };
+    showBlock(themeBlock_, Model::Block::theme);
+    showBlock(surfaceBlock_, Model::Block::surface);
+    showBlock(layoutBlock_, Model::Block::layout);
+    showBlock(accentBlock_, Model::Block::accent);
+    showBlock(strengthBlock_, Model::Block::strength);
 
-    themePicker_->setSelectedIndex(caseIndex(preferences.chromePalette));
-    surfacePicker_->setSelectedIndex(caseIndex(preferences.surfaceStyle));
-    layoutPicker_->setSelectedIndex(caseIndex(preferences.presentation));
-    surfaceCaption_->setText(Model::surfaceDescription(preferences.surfaceStyle));
-    layoutCaption_->setText(Model::presentationDescription(preferences.presentation));
-    const QString strengthLabel = Model::strengthLabel(preferences.surfaceStyle);
-    strengthTitle_->setText(strengthLabel);
-    strengthSlider_->setAccessibleName(strengthLabel);
-    const int sliderValue = Model::sliderValueForStrength(preferences.backdropStrength);
-    if (!strengthSlider_->isSliderDown() && strengthSlider_->value() != sliderValue) {
-        const QSignalBlocker quiet(strengthSlider_);
-        strengthSlider_->setValue(sliderValue);
+    if (themePicker_) {
+        themePicker_->setSelectedIndex(caseIndex(preferences.chromePalette));
+    }
+    if (surfacePicker_) {
+        surfacePicker_->setSelectedIndex(caseIndex(preferences.surfaceStyle));
+        surfaceCaption_->setText(Model::surfaceDescription(preferences.surfaceStyle));
+    }
+    if (layoutPicker_) {
+        layoutPicker_->setSelectedIndex(caseIndex(preferences.presentation));
+        layoutCaption_->setText(Model::presentationDescription(preferences.presentation));
+    }
+    if (strengthSlider_) {
+        const QString strengthLabel = Model::strengthLabel(preferences.surfaceStyle);
+        strengthTitle_->setText(strengthLabel);
+        strengthSlider_->setAccessibleName(strengthLabel);
+        const int sliderValue = Model::sliderValueForStrength(preferences.backdropStrength);
+        if (!strengthSlider_->isSliderDown() && strengthSlider_->value() != sliderValue) {
+            const QSignalBlocker quiet(strengthSlider_);
+            strengthSlider_->setValue(sliderValue);
+        }
     }
     for (SettingsAccentSwatch* swatch : swatches_) {
         swatch->setSelected(swatch->preset() == preferences.accentPreset);

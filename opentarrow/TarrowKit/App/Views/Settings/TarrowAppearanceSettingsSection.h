@@ -25,6 +25,7 @@ public:
                                     QWidget* parent = nullptr);
     ~TarrowAppearanceSettingsSection() override;
 
+    // The controls of a block the configuration hides are not built: null.
     TarrowSegmentedPicker* themePicker() const { return themePicker_; }
     TarrowSegmentedPicker* surfacePicker() const { return surfacePicker_; }
     TarrowSegmentedPicker* layoutPicker() const { return layoutPicker_; }
@@ -47,20 +48,19 @@ private:
 
     AppState& appState_;
     TarrowBuiltInSettingsConfiguration configuration_;
-    QWidget* themeBlock_;
-    QWidget* surfaceBlock_;
-    QWidget* layoutBlock_;
-    QWidget* accentBlock_;
-    QWidget* strengthBlock_;
-    TarrowSegmentedPicker* themePicker_;
-    TarrowSegmentedPicker* surfacePicker_;
-    TarrowSegmentedPicker* layoutPicker_;
-    QLabel* surfaceCaption_;
-    QLabel* layoutCaption_;
-    QLabel* strengthTitle_;
-    QLabel* strengthCaption_;
-    QSlider* strengthSlider_;
-    QWidget* swatchGrid_;
+    QWidget* themeBlock_ = nullptr;
+    QWidget* surfaceBlock_ = nullptr;
+    QWidget* layoutBlock_ = nullptr;
+    QWidget* accentBlock_ = nullptr;
+    QWidget* strengthBlock_ = nullptr;
+    TarrowSegmentedPicker* themePicker_ = nullptr;
+    TarrowSegmentedPicker* surfacePicker_ = nullptr;
+    TarrowSegmentedPicker* layoutPicker_ = nullptr;
+    QLabel* surfaceCaption_ = nullptr;
+    QLabel* layoutCaption_ = nullptr;
+    QLabel* strengthTitle_ = nullptr;
+    QSlider* strengthSlider_ = nullptr;
+    QWidget* swatchGrid_ = nullptr;
     std::vector<SettingsAccentSwatch*> swatches_;
     std::vector<QLabel*> titles_;
     std::vector<QLabel*> captions_;

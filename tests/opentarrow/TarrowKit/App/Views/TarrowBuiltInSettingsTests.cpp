@@ -338,10 +338,23 @@ TEST_F(BuiltInSettingsTests, EachItemGetsItsOwnRowAndHiddenOrUnknownItemsNone)
               nullptr);
     EXPECT_NE(dynamic_cast<SettingsAboutCard*>(firstRow(content({GroupItem::builtIn(Item::about)}))), nullptr);
 
-    // An accent row shows the accent block alone.
+    // An accent row shows the accent block alone, and builds no other block's controls.
     auto* accent = dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::accent)})));
     ASSERT_EQ(accent->visibleBlocks().size(), 1u);
     EXPECT_TRUE(accent->visibleBlocks()[0]->isAncestorOf(accent->swatchGrid()));
+    // The pickers and swatches declare no meta-object of their own: found by type, not `findChildren`.
+    const auto holds = [](QWidget* row, const auto& is) { return std::ranges::any_of(row->findChildren<QWidget*>(), is); };
+    EXPECT_FALSE(holds(accent, [](QWidget* child) { return dynamic_cast<TarrowSegmentedPicker*>(child); }));
+    EXPECT_TRUE(accent->findChildren<QSlider*>().isEmpty());
+    // A strength row without the surface picker still follows the surface.
+    auto* strength =
+        dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::backdropStrength)})));
+    EXPECT_FALSE(holds(strength, [](QWidget* child) { return dynamic_cast<SettingsAccentSwatch*>(child); }));
+    setPreferences([](auto& p) { p.surfaceStyle = TarrowSurfaceStyle::solid; });
+    EXPECT_TRUE(strength->visibleBlocks().empty());
+    setPreferences([](auto& p) { p.surfaceStyle = TarrowSurfaceStyle::liquidGlass; });
+    ASSERT_EQ(strength->visibleBlocks().size(), 1u);
+    EXPECT_TRUE(strength->visibleBlocks()[0]->isAncestorOf(strength->strengthSlider()));
 
     SettingsGroupContent* mixed = content({GroupItem::builtIn(Item::display), GroupItem::hostSection("nowhere"),
                                            GroupItem::hostSection("twice"), GroupItem::builtIn(Item::about)},
