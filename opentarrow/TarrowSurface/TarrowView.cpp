@@ -408,16 +408,21 @@ void TarrowView::paintEvent(QPaintEvent*)
     const auto appearance = tarrow_.chromeAppearance().value_or(TarrowBackdropPainter::appearanceOf(palette()));
     TarrowBackdropPainter::paint(painter, tarrow_.backdrop(), outline, chrome, appearance);
 
+    const bool paintsAmbient = paintedAmbientColor_ && ambientOpacity_.presentedValue() > 0;
+    const auto fading = [](const auto* slot) { return !slot->snapshot.isNull() && slot->presence->isAnimating(); };
+    if (!paintsAmbient && !fading(&leading_) && !fading(&trailing_) && !fading(&expanded_)) {
+        return; // a clip to the outline costs a mask of the whole view
+    }
     painter.save();
     painter.setClipPath(outline);
-    if (paintedAmbientColor_ && ambientOpacity_.presentedValue() > 0) {
+    if (paintsAmbient) {
         painter.setOpacity(ambientOpacity_.presentedValue());
         const QRectF area = expandedContentFrame();
         painter.fillRect(area, TarrowAmbientColorBackground{*paintedAmbientColor_}.gradient(area));
         painter.setOpacity(1);
     }
     for (const auto* slot : {&leading_, &trailing_, &expanded_}) {
-        if (!slot->snapshot.isNull() && slot->presence->isAnimating()) {
+        if (fading(slot)) {
             slot->transition.paint(painter, slot->snapshot, QRectF(slot->frame.topLeft(), slot->snapshot.deviceIndependentSize()),
                                    slot->presence->presentedValue());
         }

@@ -87,7 +87,7 @@ public:
     bool isAccessibleSelected() const override { return isSelected_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         const auto values = environment();
         const auto& theme = values.theme;
@@ -106,17 +106,22 @@ protected:
         const QColor foreground = isSelected_ ? withOpacity(theme.primaryLabel, 0.92) : theme.tertiaryLabel;
         const QFont font = TarrowFontSpec{11.5, isSelected_ ? QFont::DemiBold : QFont::Medium}.font();
         const QString title = OrvaneOutputTitle::actionTitle(action_);
-        const double titleWidth = QFontMetricsF(font).horizontalAdvance(title);
+        const double titleWidth = this->titleWidth(font, title);
         constexpr double iconSide = 12; // a 10.5-point symbol
         constexpr double gap = 5;
         const double left = (width() - (iconSide + gap + titleWidth)) / 2;
         const double middle = height() / 2.0;
-        TarrowSymbolImage::paint(painter, OrvaneActionGlyphs::symbolName(action_), QRectF(left, middle - iconSide / 2, iconSide, iconSide),
-                                 foreground, TarrowSymbolImage::weightFor(QFont::DemiBold));
-        painter.setFont(font);
-        painter.setPen(foreground);
-        painter.drawText(QRectF(left + iconSide + gap, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         title);
+        // The spinner beside the title repaints eight times a second: the title stays as it is.
+        const QRectF titleArea(left - 1, 0, iconSide + gap + titleWidth + 3, height());
+        if (titleArea.intersects(event->rect())) {
+            TarrowSymbolImage::paint(painter, OrvaneActionGlyphs::symbolName(action_),
+                                     QRectF(left, middle - iconSide / 2, iconSide, iconSide), foreground,
+                                     TarrowSymbolImage::weightFor(QFont::DemiBold));
+            painter.setFont(font);
+            painter.setPen(foreground);
+            painter.drawText(QRectF(left + iconSide + gap, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                             title);
+        }
 
         if (status_ == OrvaneActionTabStatus::failure) {
             constexpr double glyph = 10; // a 9-point symbol
@@ -171,8 +176,19 @@ protected:
 private:
     void placeSpinner() { spinner_->move(width() - statusInset - statusSide, (height() - statusSide) / 2); }
 
+    double titleWidth(const QFont& font, const QString& title)
+    {
+        if (font != titleWidthFont_) { // also when nothing was measured yet
+            titleWidthFont_ = font;
+            titleWidth_ = QFontMetricsF(font).horizontalAdvance(title);
+        }
+        return titleWidth_;
+    }
+
     OrvaneAction action_;
     std::function<void()> actionHandler_;
+    std::optional<QFont> titleWidthFont_;
+    double titleWidth_ = 0;
     OrvaneActionTabStatus status_ = OrvaneActionTabStatus::idle;
     bool isSelected_ = false;
     TarrowAnimatedValue<double> hover_;
@@ -228,12 +244,22 @@ void OrvaneActionTabs::render()
     }
 }
 
-void OrvaneActionTabs::paintEvent(QPaintEvent*)
+void OrvaneActionTabs::paintEvent(QPaintEvent* event)
 {
+    constexpr double radius = 9;
     const auto theme = environment().theme;
     QPainter painter(this);
+    const QColor fill = withOpacity(theme.subtleFill, 0.28);
+    // A tab's spinner repaints a small square well inside the outline eight times a second:
+    // there the background is the fill alone.
+    const int corner = int(std::ceil(radius * 1.6)) + 1; // continuous corners bend over more than their radius
+    if (rect().adjusted(2, corner, -2, -corner).contains(event->rect()) ||
+        rect().adjusted(corner, 2, -corner, -2).contains(event->rect())) {
+        painter.fillRect(event->rect(), fill);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9);
-    painter.fillPath(shape, withOpacity(theme.subtleFill, 0.28));
+    const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius);
+    painter.fillPath(shape, fill);
     painter.strokePath(shape, QPen(withOpacity(theme.subtleStroke, 0.2), 1));
 }
