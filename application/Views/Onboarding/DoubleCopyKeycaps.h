@@ -63,7 +63,11 @@ private:
     void stopLoop();
     void setPressed(bool pressed);
     void setPressCount(int count, std::optional<TarrowAnimation> animation);
-    void paintKey(QPainter& painter, const QPointF& topLeft, const QString& symbol);
+    void renderKeyPictures();
+    double keysLeft() const;
+    QRectF counterRect() const;
+    // The keys' faces' drop from their rest, on whole device pixels.
+    double faceDrop() const;
     QFont keyFont() const;
     QFont counterFont() const;
 
@@ -74,6 +78,10 @@ private:
     TarrowAnimatedValue<double> press_;
     TarrowAnimatedValue<double> emphasis_;
     TarrowAnimatedValue<double> counterScale_;
-    QImage keyShadow_;
+    // Drawn once per device pixel ratio: each key's shadow and base, and its face with its symbol.
+    QImage keyBase_;
+    QImage ctrlFace_;
+    QImage cFace_;
+    double paintedFaceDrop_ = 0;
     std::optional<CancellationToken> loop_;
 };
