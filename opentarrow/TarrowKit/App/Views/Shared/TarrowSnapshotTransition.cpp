@@ -21,6 +21,18 @@ protected:
     void draw(QPainter*) override {}
 };
 
+// The subtree as it is drawn in place: what lies behind it is not part of the picture (a grab
+// would fill the picture with the window's background first).
+QPixmap snapshotOf(QWidget* subtree)
+{
+    const double ratio = subtree->devicePixelRatioF();
+    QPixmap snapshot((QSizeF(subtree->size()) * ratio).toSize());
+    snapshot.setDevicePixelRatio(ratio);
+    snapshot.fill(Qt::transparent);
+    subtree->render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return snapshot;
+}
+
 double lerp(double from, double to, double progress)
 {
     return from + (to - from) * progress;
@@ -99,7 +111,7 @@ bool TarrowSnapshotTransition::stillForReducedMotion() const
 void TarrowSnapshotTransition::start(QWidget* subtree, Look farEnd, bool arriving)
 {
     auto layer = std::make_unique<Running>();
-    layer->snapshot = subtree->grab();
+    layer->snapshot = snapshotOf(subtree);
     layer->frame = QRectF(subtree->mapTo(parentWidget(), QPoint(0, 0)), subtree->size());
     layer->farEnd = farEnd;
     if (arriving) {
