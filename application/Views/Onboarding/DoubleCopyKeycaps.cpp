@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,7 +31,7 @@ const TarrowAnimation keycapRestAnimation = TarrowAnimation::curve(TarrowAnimati
 
 DoubleCopyKeycaps::DoubleCopyKeycaps(Clock& clock, TarrowFrameClock& frameClock, Metrics metrics, QWidget* parent)
     : QWidget(parent), clock_(clock), metrics_(metrics), press_(frameClock, 0.0), emphasis_(frameClock, 0.0),
-      counterScale_(frameClock, 1.0)
+      counterScale_(frameClock, 1.0), counterChange_(frameClock, 1.0), previousCounterText_(counterText())
 {
     OrvaneAccessibleView::installFactory();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -41,7 +42,7 @@ DoubleCopyKeycaps::DoubleCopyKeycaps(Clock& clock, TarrowFrameClock& frameClock,
                        .toAlignedRect());
         }
     });
-    for (auto* value : {&emphasis_, &counterScale_}) {
+    for (auto* value : {&emphasis_, &counterScale_, &counterChange_}) {
         value->setOnChange([this](const double&) { update(counterRect().toAlignedRect()); });
     }
 }
@@ -119,7 +120,13 @@ void DoubleCopyKeycaps::setPressed(bool pressed)
 
 void DoubleCopyKeycaps::setPressCount(int count, std::optional<TarrowAnimation> animation)
 {
+    const QString before = counterText();
     pressCount_ = count;
+    if (counterText() != before) {
+        previousCounterText_ = before;
+        counterChange_.set(0.0, std::nullopt);
+        counterChange_.set(1.0, animation);
+    }
     emphasis_.set(count == 0 ? 0.0 : 1.0, animation);
     counterScale_.set(count == 2 ? 1.1 : 1.0, animation);
     update(counterRect().toAlignedRect());
@@ -264,11 +271,11 @@ void DoubleCopyKeycaps::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const double spread = TarrowBlurModifier{keycapShadowBlur / 2}.spread(keyBase_.devicePixelRatio());
     paintedFaceDrop_ = faceDrop();
-    const double left = keysLeft();
+    const double keys = keysLeft();
     const double ratio = keyBase_.devicePixelRatio();
     const auto onPixels = [ratio](double x) { return std::round(x * ratio) / ratio; };
-    for (const auto& [keyLeft, face] : {std::pair(onPixels(left), &ctrlFace_),
-                                        std::pair(onPixels(left + metrics_.keyWidth + keycapSpacing), &cFace_)}) {
+    for (const auto& [keyLeft, face] : {std::pair(onPixels(keys), &ctrlFace_),
+                                        std::pair(onPixels(keys + metrics_.keyWidth + keycapSpacing), &cFace_)}) {
         painter.drawImage(QPointF(keyLeft - spread, -spread), keyBase_);
         painter.drawImage(QPointF(keyLeft, paintedFaceDrop_), *face);
     }
@@ -283,5 +290,29 @@ void DoubleCopyKeycaps::paintEvent(QPaintEvent*)
     painter.translate(-counter.center());
     painter.setFont(counterFont());
     painter.setPen(mixedColor(OnboardingPalette::secondary, OnboardingPalette::accent, emphasis_.presentedValue()));
-    painter.drawText(counter, Qt::AlignCenter, counterText());
+    const double change = std::clamp(counterChange_.presentedValue(), 0.0, 1.0);
+    if (change >= 1) {
+        painter.drawText(counter, Qt::AlignCenter, counterText());
+        return;
+    }
+    // What the two texts share stays put; only what differs rolls.
+    const QString now = counterText();
+    qsizetype shared = 0;
+    while (shared < now.size() && shared < previousCounterText_.size() && now[shared] == previousCounterText_[shared]) {
+        ++shared;
+    }
+    const QFontMetricsF metrics(counterFont());
+    const double left = counter.center().x() - metrics.horizontalAdvance(now) / 2;
+    const QRectF kept(left, counter.top(), metrics.horizontalAdvance(now.left(shared)), counter.height());
+    painter.drawText(kept, Qt::AlignVCenter | Qt::AlignLeft, now.left(shared));
+    const double travel = metrics.height() * 0.6;
+    const QRectF rolling(kept.right(), counter.top(), counter.right() - kept.right(), counter.height());
+    // The digits roll within the counter's line.
+    painter.setClipRect(counter);
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * (1 - change));
+    painter.drawText(rolling.translated(0, -travel * change), Qt::AlignVCenter | Qt::AlignLeft,
+                     previousCounterText_.mid(shared));
+    painter.setOpacity(opacity * change);
+    painter.drawText(rolling.translated(0, travel * (1 - change)), Qt::AlignVCenter | Qt::AlignLeft, now.mid(shared));
 }
