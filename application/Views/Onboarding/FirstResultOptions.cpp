@@ -36,7 +36,6 @@ FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget
         QStringLiteral("QComboBox { combobox-popup: 0; background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 6px; padding: 3px 8px; }"
                        "QComboBox:focus { border-color: %4; }"
-                       "QComboBox::drop-down { border: none; width: 18px; }"
                        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; outline: 0;"
                        " selection-background-color: %4; selection-color: %5; }")
             .arg(OnboardingPalette::raised.name(), OnboardingPalette::primary.name(), OnboardingPalette::border.name(),

@@ -24,6 +24,7 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/WelcomeOnboardingStep.h"
 #include "Views/Onboarding/OnboardingProgress.h"
+#include "Views/Onboarding/OnboardingRecordingSymbol.h"
 #include "Views/Onboarding/PreselectedSampleText.h"
 #include "Views/Onboarding/TryItOnboardingStep.h"
 
@@ -176,6 +177,26 @@ TEST_F(OnboardingStepsTest, TheKeycapsCounterRollsUpToEachNewDigit)
     ASSERT_EQ(keycaps.pressCount(), 0);
     EXPECT_NEAR(keycaps.counterChangeProgress(), 1, 1e-9);
     keycaps.hide();
+}
+
+TEST_F(OnboardingStepsTest, TheRecordingSymbolPulsesOnlyWhileItShows)
+{
+    OnboardingRecordingSymbol symbol("keyboard.badge.ellipsis", 18, OnboardingPalette::primary, QFont::Medium,
+                                     view.frameClock);
+    EXPECT_EQ(symbol.presentedOpacity(), 1);
+    symbol.show();
+    EXPECT_TRUE(symbol.isPulsing());
+    view.advance(OnboardingRecordingSymbol::halfPulseSeconds);
+    EXPECT_NEAR(symbol.presentedOpacity(), OnboardingRecordingSymbol::dimmedOpacity, 0.02);
+    view.advance(OnboardingRecordingSymbol::halfPulseSeconds);
+    EXPECT_NEAR(symbol.presentedOpacity(), 1, 0.02) << "and up again";
+    view.advance(OnboardingRecordingSymbol::halfPulseSeconds / 2);
+    EXPECT_LT(symbol.presentedOpacity(), 0.9) << "over and over";
+    symbol.hide();
+    EXPECT_FALSE(symbol.isPulsing());
+    EXPECT_EQ(symbol.presentedOpacity(), 1);
+    view.advance(1);
+    EXPECT_FALSE(view.frameClock.isTicking()) << "nothing moves while hidden";
 }
 
 TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
