@@ -162,8 +162,9 @@ int main(int argc, char** argv)
         } else {
             view.flow().moveBack();
         }
+        // Asleep in the event loop whenever nothing is due, so the CPU is what the motion costs.
         while (view.transition()->isRunning()) {
-            runEventsFor(5);
+            sleepInEventLoopFor(0.02);
         }
         const double wall = timer.nsecsElapsed() / 1e9;
         transitions.push_back(100 * (processCpuSeconds() - cpuBefore) / wall);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,12 +31,19 @@ const TarrowAnimation keycapRestAnimation = TarrowAnimation::curve(TarrowAnimati
 
 DoubleCopyKeycaps::DoubleCopyKeycaps(Clock& clock, TarrowFrameClock& frameClock, Metrics metrics, QWidget* parent)
     : QWidget(parent), clock_(clock), metrics_(metrics), press_(frameClock, 0.0), emphasis_(frameClock, 0.0),
-      counterScale_(frameClock, 1.0)
+      counterScale_(frameClock, 1.0), counterChange_(frameClock, 1.0), previousCounterText_(counterText())
 {
     OrvaneAccessibleView::installFactory();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    for (auto* value : {&press_, &emphasis_, &counterScale_}) {
-        value->setOnChange([this](const double&) { update(); });
+    press_.setOnChange([this](const double&) {
+        // The faces are moved by whole device pixels: a frame that moves them less paints nothing.
+        if (faceDrop() != paintedFaceDrop_) {
+            update(QRectF(keysLeft(), 0, 2 * metrics_.keyWidth + keycapSpacing, metrics_.keyHeight + metrics_.travel)
+                       .toAlignedRect());
+        }
+    });
+    for (auto* value : {&emphasis_, &counterScale_, &counterChange_}) {
+        value->setOnChange([this](const double&) { update(counterRect().toAlignedRect()); });
     }
 }
 
@@ -112,10 +120,16 @@ void DoubleCopyKeycaps::setPressed(bool pressed)
 
 void DoubleCopyKeycaps::setPressCount(int count, std::optional<TarrowAnimation> animation)
 {
+    const QString before = counterText();
     pressCount_ = count;
+    if (counterText() != before) {
+        previousCounterText_ = before;
+        counterChange_.set(0.0, std::nullopt);
+        counterChange_.set(1.0, animation);
+    }
     emphasis_.set(count == 0 ? 0.0 : 1.0, animation);
     counterScale_.set(count == 2 ? 1.1 : 1.0, animation);
-    update();
+    update(counterRect().toAlignedRect());
 }
 
 QCoro::Task<bool> DoubleCopyKeycaps::wait(QPointer<DoubleCopyKeycaps> view, double seconds, CancellationToken token)
@@ -161,68 +175,144 @@ QCoro::Task<> DoubleCopyKeycaps::runPressLoop(QPointer<DoubleCopyKeycaps> view, 
     }
 }
 
-void DoubleCopyKeycaps::paintKey(QPainter& painter, const QPointF& topLeft, const QString& symbol)
+namespace {
+
+QImage blankPicture(QSizeF size, double ratio)
 {
+    QImage picture(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+} // namespace
+
+double DoubleCopyKeycaps::keysLeft() const
+{
+    return (width() - (2 * metrics_.keyWidth + keycapSpacing)) / 2;
+}
+
+QRectF DoubleCopyKeycaps::counterRect() const
+{
+    const QFontMetricsF metrics(counterFont());
+    const QRectF counter(0, metrics_.keyHeight + metrics_.travel + keycapCounterSpacing, width(), metrics.height() * 1.1);
+    // Room for the emphasised, larger counter.
+    return counter.adjusted(0, -0.1 * counter.height(), 0, 0.1 * counter.height());
+}
+
+double DoubleCopyKeycaps::faceDrop() const
+{
+    const double ratio = devicePixelRatioF();
+    return std::round(metrics_.travel * press_.presentedValue() * ratio) / ratio;
+}
+
+void DoubleCopyKeycaps::renderKeyPictures()
+{
+    const double ratio = devicePixelRatioF();
     const double radius = cornerRadius();
     const QSizeF keySize(metrics_.keyWidth, metrics_.keyHeight);
-    if (keyShadow_.isNull() || !qFuzzyCompare(keyShadow_.devicePixelRatio(), devicePixelRatioF())) {
-        const double ratio = devicePixelRatioF();
-        QImage shape(QSize(static_cast<int>(std::ceil(metrics_.keyWidth * ratio)),
-                           static_cast<int>(std::ceil((metrics_.keyHeight + metrics_.travel) * ratio))),
-                     QImage::Format_ARGB32_Premultiplied);
-        shape.setDevicePixelRatio(ratio);
-        shape.fill(Qt::transparent);
-        QPainter shapePainter(&shape);
-        shapePainter.setRenderHint(QPainter::Antialiasing);
-        shapePainter.fillPath(tarrowRoundedRect(QRectF(0, 0, metrics_.keyWidth, metrics_.keyHeight + metrics_.travel), radius),
-                              withOpacity(Qt::black, 0.35));
-        shapePainter.end();
-        keyShadow_ = TarrowBlurModifier{keycapShadowBlur / 2}.applied(shape);
+    const TarrowBlurModifier blur{keycapShadowBlur / 2};
+    const double spread = blur.spread(ratio);
+
+    QImage shape = blankPicture(QSizeF(metrics_.keyWidth, metrics_.keyHeight + metrics_.travel), ratio);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(tarrowRoundedRect(QRectF(0, 0, metrics_.keyWidth, metrics_.keyHeight + metrics_.travel), radius),
+                         withOpacity(Qt::black, 0.35));
     }
-    const double spread = TarrowBlurModifier{keycapShadowBlur / 2}.spread(keyShadow_.devicePixelRatio());
-    painter.drawImage(topLeft + QPointF(-spread, keycapShadowDrop - spread), keyShadow_);
+    const QImage shadow = blur.applied(shape);
 
-    const QRectF base(topLeft + QPointF(0, metrics_.travel), keySize);
-    painter.fillPath(tarrowRoundedRect(base, radius), withOpacity(OnboardingPalette::canvas, 0.85));
+    // The base's picture starts `spread` left of and above the key.
+    keyBase_ = blankPicture(QSizeF(metrics_.keyWidth + 2 * spread,
+                                   metrics_.keyHeight + metrics_.travel + 2 * spread + keycapShadowDrop),
+                            ratio);
+    {
+        QPainter painter(&keyBase_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawImage(QPointF(0, keycapShadowDrop), shadow);
+        painter.fillPath(tarrowRoundedRect(QRectF(QPointF(spread, spread + metrics_.travel), keySize), radius),
+                         withOpacity(OnboardingPalette::canvas, 0.85));
+    }
 
-    const QRectF face(topLeft + QPointF(0, metrics_.travel * press_.presentedValue()), keySize);
-    const QPainterPath faceShape = tarrowRoundedRect(face, radius);
-    painter.fillPath(faceShape, OnboardingPalette::raised);
-    QLinearGradient sheen(face.topLeft(), face.bottomLeft());
-    sheen.setColorAt(0, withOpacity(Qt::white, 0.16));
-    sheen.setColorAt(1, withOpacity(Qt::white, 0.04));
-    painter.fillPath(faceShape, sheen);
-    QLinearGradient edge(face.topLeft(), face.bottomLeft());
-    edge.setColorAt(0, withOpacity(Qt::white, 0.22));
-    edge.setColorAt(1, withOpacity(Qt::white, 0.03));
-    painter.setPen(QPen(QBrush(edge), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(tarrowRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
-    painter.setFont(keyFont());
-    painter.setPen(OnboardingPalette::primary);
-    painter.drawText(face, Qt::AlignCenter, symbol);
+    const auto face = [&](const QString& symbol) {
+        QImage picture = blankPicture(keySize, ratio);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF bounds(QPointF(0, 0), keySize);
+        const QPainterPath faceShape = tarrowRoundedRect(bounds, radius);
+        painter.fillPath(faceShape, OnboardingPalette::raised);
+        QLinearGradient sheen(bounds.topLeft(), bounds.bottomLeft());
+        sheen.setColorAt(0, withOpacity(Qt::white, 0.16));
+        sheen.setColorAt(1, withOpacity(Qt::white, 0.04));
+        painter.fillPath(faceShape, sheen);
+        QLinearGradient edge(bounds.topLeft(), bounds.bottomLeft());
+        edge.setColorAt(0, withOpacity(Qt::white, 0.22));
+        edge.setColorAt(1, withOpacity(Qt::white, 0.03));
+        painter.setPen(QPen(QBrush(edge), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tarrowRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+        painter.setFont(keyFont());
+        painter.setPen(OnboardingPalette::primary);
+        painter.drawText(bounds, Qt::AlignCenter, symbol);
+        return picture;
+    };
+    ctrlFace_ = face(QStringLiteral("Ctrl"));
+    cFace_ = face(QStringLiteral("C"));
 }
 
 void DoubleCopyKeycaps::paintEvent(QPaintEvent*)
 {
+    if (keyBase_.isNull() || !qFuzzyCompare(keyBase_.devicePixelRatio(), devicePixelRatioF())) {
+        renderKeyPictures();
+    }
     QPainter painter(this);
+    const double spread = TarrowBlurModifier{keycapShadowBlur / 2}.spread(keyBase_.devicePixelRatio());
+    paintedFaceDrop_ = faceDrop();
+    const double keys = keysLeft();
+    const double ratio = keyBase_.devicePixelRatio();
+    const auto onPixels = [ratio](double x) { return std::round(x * ratio) / ratio; };
+    for (const auto& [keyLeft, face] : {std::pair(onPixels(keys), &ctrlFace_),
+                                        std::pair(onPixels(keys + metrics_.keyWidth + keycapSpacing), &cFace_)}) {
+        painter.drawImage(QPointF(keyLeft - spread, -spread), keyBase_);
+        painter.drawImage(QPointF(keyLeft, paintedFaceDrop_), *face);
+    }
+
+    const QRectF counter(0, metrics_.keyHeight + metrics_.travel + keycapCounterSpacing, width(),
+                         QFontMetricsF(counterFont()).height() * 1.1);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const double keysWidth = 2 * metrics_.keyWidth + keycapSpacing;
-    const double left = (width() - keysWidth) / 2;
-    paintKey(painter, QPointF(left, 0), QStringLiteral("Ctrl"));
-    paintKey(painter, QPointF(left + metrics_.keyWidth + keycapSpacing, 0), QStringLiteral("C"));
-
-    const QFontMetricsF metrics(counterFont());
-    const QRectF counter(0, metrics_.keyHeight + metrics_.travel + keycapCounterSpacing, width(),
-                         metrics.height() * 1.1);
-    painter.save();
     painter.translate(counter.center());
     const double scale = counterScale_.presentedValue();
     painter.scale(scale, scale);
     painter.translate(-counter.center());
     painter.setFont(counterFont());
     painter.setPen(mixedColor(OnboardingPalette::secondary, OnboardingPalette::accent, emphasis_.presentedValue()));
-    painter.drawText(counter, Qt::AlignCenter, counterText());
-    painter.restore();
+    const double change = std::clamp(counterChange_.presentedValue(), 0.0, 1.0);
+    if (change >= 1) {
+        painter.drawText(counter, Qt::AlignCenter, counterText());
+        return;
+    }
+    // What the two texts share stays put; only what differs rolls.
+    const QString now = counterText();
+    qsizetype shared = 0;
+    while (shared < now.size() && shared < previousCounterText_.size() && now[shared] == previousCounterText_[shared]) {
+        ++shared;
+    }
+    const QFontMetricsF metrics(counterFont());
+    const double left = counter.center().x() - metrics.horizontalAdvance(now) / 2;
+    const QRectF kept(left, counter.top(), metrics.horizontalAdvance(now.left(shared)), counter.height());
+    painter.drawText(kept, Qt::AlignVCenter | Qt::AlignLeft, now.left(shared));
+    const double travel = metrics.height() * 0.6;
+    const QRectF rolling(kept.right(), counter.top(), counter.right() - kept.right(), counter.height());
+    // The digits roll within the counter's line.
+    painter.setClipRect(counter);
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * (1 - change));
+    painter.drawText(rolling.translated(0, -travel * change), Qt::AlignVCenter | Qt::AlignLeft,
+                     previousCounterText_.mid(shared));
+    painter.setOpacity(opacity * change);
+    painter.drawText(rolling.translated(0, travel * (1 - change)), Qt::AlignVCenter | Qt::AlignLeft, now.mid(shared));
 }

@@ -15,7 +15,8 @@ class TarrowFrameClock;
 
 // A small moving picture of the double copy: two keys, "Ctrl" and "C", pressed together twice
 // in quick succession, and a counter under them that counts the presses ("× 1", then "× 2"
-// in the accent, a little larger) before it rests at "× 2" again. The loop starts 0.8 s after
+// in the accent, a little larger, each new digit rolling up into place) before it rests at
+// "× 2" again. The loop starts 0.8 s after
 // the picture is shown and ends when it is hidden; under reduced motion (as it is when
 // shown) the keys stay up. Screen readers hear "Press Ctrl C twice".
 class DoubleCopyKeycaps final : public QWidget, public OrvaneAccessibleDescription {
@@ -43,6 +44,10 @@ public:
     int pressCount() const { return pressCount_; }
     bool isLooping() const { return loop_.has_value(); }
     QString counterText() const;
+    // How far the counter's last change has rolled in, 0 to 1: the digit that was there leaves
+    // upwards, fading, as the new one comes up from below (it counts up, whichever the digits).
+    double counterChangeProgress() const { return counterChange_.presentedValue(); }
+    const QString& previousCounterText() const { return previousCounterText_; }
     double cornerRadius() const { return metrics_.keyHeight * 0.25; }
 
     QSize sizeHint() const override;
@@ -63,7 +68,11 @@ private:
     void stopLoop();
     void setPressed(bool pressed);
     void setPressCount(int count, std::optional<TarrowAnimation> animation);
-    void paintKey(QPainter& painter, const QPointF& topLeft, const QString& symbol);
+    void renderKeyPictures();
+    double keysLeft() const;
+    QRectF counterRect() const;
+    // The keys' faces' drop from their rest, on whole device pixels.
+    double faceDrop() const;
     QFont keyFont() const;
     QFont counterFont() const;
 
@@ -74,6 +83,12 @@ private:
     TarrowAnimatedValue<double> press_;
     TarrowAnimatedValue<double> emphasis_;
     TarrowAnimatedValue<double> counterScale_;
-    QImage keyShadow_;
+    TarrowAnimatedValue<double> counterChange_;
+    QString previousCounterText_;
+    // Drawn once per device pixel ratio: each key's shadow and base, and its face with its symbol.
+    QImage keyBase_;
+    QImage ctrlFace_;
+    QImage cFace_;
+    double paintedFaceDrop_ = 0;
     std::optional<CancellationToken> loop_;
 };

@@ -30,6 +30,16 @@ FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget
     labelPalette.setColor(QPalette::WindowText, OnboardingPalette::secondary);
     label->setPalette(labelPalette);
 
+    // The setup's dark field, its list drawn from the combo's own palette: the desktop style's
+    // menu-like list would take the application's light palette.
+    languageMenu_->setStyleSheet(
+        QStringLiteral("QComboBox { combobox-popup: 0; background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 6px; padding: 3px 8px; }"
+                       "QComboBox:focus { border-color: %4; }"
+                       "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; outline: 0;"
+                       " selection-background-color: %4; selection-color: %5; }")
+            .arg(OnboardingPalette::raised.name(), OnboardingPalette::primary.name(), OnboardingPalette::border.name(),
+                 OnboardingPalette::accent.name(), OnboardingPalette::canvas.name()));
     languageMenu_->setFixedWidth(menuWidth);
     languageMenu_->setAccessibleName(QStringLiteral("Translate to"));
     for (const OutputLanguagePreference language : outputLanguagePickerCases()) {

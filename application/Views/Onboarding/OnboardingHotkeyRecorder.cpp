@@ -2,13 +2,13 @@
 
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
-#include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingRecordingSymbol.h"
 #include "Views/Onboarding/OnboardingShortcutKey.h"
 
 #include <QHBoxLayout>
@@ -37,10 +37,9 @@ public:
         auto* promptLayout = new QHBoxLayout(prompt_);
         promptLayout->setContentsMargins(0, 0, 0, 0);
         promptLayout->setSpacing(9);
-        auto* promptSymbol = new QLabel(prompt_);
-        promptSymbol->setPixmap(TarrowSymbolImage::image("keyboard.badge.ellipsis", 18, OnboardingPalette::primary,
-                                                         TarrowSymbolImage::weightFor(QFont::Medium),
-                                                         devicePixelRatioF()));
+        // It pulses while recording, as long as the prompt shows.
+        auto* promptSymbol = new OnboardingRecordingSymbol("keyboard.badge.ellipsis", 18, OnboardingPalette::primary,
+                                                           QFont::Medium, frameClock, prompt_);
         auto* promptText = new QLabel(QStringLiteral("Press a shortcut"), prompt_);
         promptText->setFont(TarrowFontSpec{.pixelSize = 16, .weight = QFont::DemiBold}.font());
         setTextColor(promptText, OnboardingPalette::primary);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QRegion>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -60,6 +61,51 @@ OnboardingWindow::OnboardingWindow(bool translucent, std::function<void()> onClo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     updateShape();
+}
+
+OnboardingWindow::~OnboardingWindow()
+{
+    restoreDesktopToolTips();
+}
+
+void OnboardingWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        followActivationWithToolTips();
+    }
+    QWidget::changeEvent(event);
+}
+
+void OnboardingWindow::hideEvent(QHideEvent* event)
+{
+    restoreDesktopToolTips();
+    QWidget::hideEvent(event);
+}
+
+void OnboardingWindow::followActivationWithToolTips()
+{
+    if (!isActiveWindow()) {
+        restoreDesktopToolTips();
+        return;
+    }
+    if (!desktopToolTipPalette_) {
+        desktopToolTipPalette_ = QToolTip::palette();
+    }
+    QPalette dark = *desktopToolTipPalette_;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::ToolTipBase, palette().color(group, QPalette::ToolTipBase));
+        dark.setColor(group, QPalette::ToolTipText, palette().color(group, QPalette::ToolTipText));
+        dark.setColor(group, QPalette::Window, palette().color(group, QPalette::ToolTipBase));
+        dark.setColor(group, QPalette::WindowText, palette().color(group, QPalette::ToolTipText));
+    }
+    QToolTip::setPalette(dark);
+}
+
+void OnboardingWindow::restoreDesktopToolTips()
+{
+    if (auto desktop = std::exchange(desktopToolTipPalette_, std::nullopt)) {
+        QToolTip::setPalette(*desktop);
+    }
 }
 
 void OnboardingWindow::setContent(std::unique_ptr<QWidget> content)

@@ -14,10 +14,19 @@
 
 namespace {
 
-QLabel* welcomeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+// Centred lines of `text`, `lineSpacing` points apart beyond the font's own.
+QLabel* welcomeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent, int lineSpacing = 0)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new QLabel(parent);
+    if (lineSpacing > 0) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("<p align=\"center\" style=\"margin: 0; line-height: %1px; -qt-line-height-type: line-distance;\">%2</p>")
+                           .arg(lineSpacing)
+                           .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    }
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(font);
     QPalette own = label->palette();
@@ -44,7 +53,8 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
                          OnboardingPalette::primary, this);
     explanation_ = welcomeText(QStringLiteral("Select text in any app and press Ctrl+C twice.\n"
                                               "Your result appears in the panel at the top of the screen."),
-                               TarrowFontSpec{.pixelSize = 15}.font(), OnboardingPalette::secondary, this);
+                               TarrowFontSpec{.pixelSize = 15}.font(), OnboardingPalette::secondary, this,
+                               explanationLineSpacing);
 
     skip_->setFlat(true);
     skip_->setAutoDefault(false);

@@ -16,6 +16,9 @@ struct OrvaneViewContext;
 // and the quiet "Set up later" (`onSkip`).
 class WelcomeOnboardingStep final : public QWidget {
 public:
+    // Beyond the font's own line height, between the explanation's two lines.
+    static constexpr int explanationLineSpacing = 3;
+
     WelcomeOnboardingStep(const OrvaneViewContext& context, std::function<void()> onBegin,
                           std::function<void()> onSkip, QWidget* parent = nullptr);
 

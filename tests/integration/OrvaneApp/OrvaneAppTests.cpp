@@ -1059,6 +1059,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     movePointerTo(tryItNow.mapToGlobal(tryItNow.rect().center()));
     saveScreenshot("setup-default-action-primary-hover", 400);
     clickOn(tryItNow);
+    saveScreenshot("setup-step-transition-midway", 90);
 
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::tryIt; }));
     auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());

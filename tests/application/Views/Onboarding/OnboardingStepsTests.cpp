@@ -21,8 +21,10 @@
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OnboardingSecondaryButton.h"
 #include "Views/Onboarding/OnboardingView.h"
+#include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/WelcomeOnboardingStep.h"
 #include "Views/Onboarding/OnboardingProgress.h"
+#include "Views/Onboarding/OnboardingRecordingSymbol.h"
 #include "Views/Onboarding/PreselectedSampleText.h"
 #include "Views/Onboarding/TryItOnboardingStep.h"
 
@@ -30,7 +32,10 @@
 
 #include <QCheckBox>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -147,6 +152,51 @@ TEST_F(OnboardingStepsTest, KeycapsPlayTheirTimelineUntilHidden)
     DoubleCopyKeycaps small(view.clock, view.frameClock,
                             {.keyWidth = 36, .keyHeight = 32, .symbolSize = 14, .counterSize = 12, .travel = 3});
     EXPECT_EQ(small.cornerRadius(), 8);
+}
+
+TEST_F(OnboardingStepsTest, TheKeycapsCounterRollsUpToEachNewDigit)
+{
+    DoubleCopyKeycaps keycaps(view.clock, view.frameClock, {});
+    keycaps.show();
+    runPendingEvents();
+    EXPECT_EQ(keycaps.counterChangeProgress(), 1) << "at rest nothing rolls";
+    view.advance(DoubleCopyKeycaps::firstPressDelay + DoubleCopyKeycaps::pressDownTime + 0.02);
+    ASSERT_EQ(keycaps.counterText(), "× 1");
+    EXPECT_EQ(keycaps.previousCounterText(), "× 2");
+    EXPECT_GT(keycaps.counterChangeProgress(), 0);
+    EXPECT_LT(keycaps.counterChangeProgress(), 1) << "the 1 is rolling in";
+    view.advance(0.3);
+    EXPECT_NEAR(keycaps.counterChangeProgress(), 1, 0.1) << "rolled in (the spring may still overshoot)";
+    // The second press, released 0.37 s after the first: its 2 rolls in after the 1.
+    view.advance(0.07);
+    ASSERT_EQ(keycaps.counterText(), "× 2");
+    EXPECT_EQ(keycaps.previousCounterText(), "× 1");
+    EXPECT_LT(keycaps.counterChangeProgress(), 0.9);
+    // Resting at × 2 changes no digit: nothing rolls.
+    view.advance(2.7);
+    ASSERT_EQ(keycaps.pressCount(), 0);
+    EXPECT_NEAR(keycaps.counterChangeProgress(), 1, 1e-9);
+    keycaps.hide();
+}
+
+TEST_F(OnboardingStepsTest, TheRecordingSymbolPulsesOnlyWhileItShows)
+{
+    OnboardingRecordingSymbol symbol("keyboard.badge.ellipsis", 18, OnboardingPalette::primary, QFont::Medium,
+                                     view.frameClock);
+    EXPECT_EQ(symbol.presentedOpacity(), 1);
+    symbol.show();
+    EXPECT_TRUE(symbol.isPulsing());
+    view.advance(OnboardingRecordingSymbol::halfPulseSeconds);
+    EXPECT_NEAR(symbol.presentedOpacity(), OnboardingRecordingSymbol::dimmedOpacity, 0.02);
+    view.advance(OnboardingRecordingSymbol::halfPulseSeconds);
+    EXPECT_NEAR(symbol.presentedOpacity(), 1, 0.02) << "and up again";
+    view.advance(OnboardingRecordingSymbol::halfPulseSeconds / 2);
+    EXPECT_LT(symbol.presentedOpacity(), 0.9) << "over and over";
+    symbol.hide();
+    EXPECT_FALSE(symbol.isPulsing());
+    EXPECT_EQ(symbol.presentedOpacity(), 1);
+    view.advance(1);
+    EXPECT_FALSE(view.frameClock.isTicking()) << "nothing moves while hidden";
 }
 
 TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
@@ -353,6 +403,39 @@ TEST_F(OnboardingStepsTest, TheDefaultActionStepWritesOnlyWhatThePersonChooses)
 }
 
 } // namespace
+
+TEST_F(OnboardingStepsTest, TheLanguageMenuAndItsListAreDarkLikeTheWindow)
+{
+    stores.preferences.defaultAction.set(OrvaneAction::translate);
+    OnboardingWindow window(false, [] {});
+    auto step = std::make_unique<DefaultActionOnboardingStep>(stores.preferences, view.frameClock);
+    QComboBox* menu = step->options()->languageMenu();
+    window.setContent(std::move(step));
+    window.show();
+    runPendingEvents();
+    ASSERT_TRUE(menu->isVisible());
+    const QImage field = menu->grab().toImage();
+    EXPECT_LT(field.pixelColor(4, field.height() / 2).lightness(), 60) << "the field's own background";
+
+    menu->showPopup();
+    runPendingEvents();
+    QAbstractItemView* list = menu->view();
+    ASSERT_TRUE(list->isVisible());
+    const QImage shown = list->grab().toImage();
+    // The last row shown, away from the current (highlighted) first one and any scroll bar.
+    EXPECT_LT(shown.pixelColor(3, shown.height() - 3).lightness(), 60) << "the list is not the desktop's light one";
+    menu->hidePopup();
+}
+
+TEST_F(OnboardingStepsTest, TheWelcomeExplanationSpacesItsTwoLines)
+{
+    WelcomeOnboardingStep step(view.context, [] {}, [] {});
+    const QLabel* explanation = step.explanation();
+    const int lines = 2 * QFontMetrics(explanation->font()).lineSpacing();
+    const int spacing = WelcomeOnboardingStep::explanationLineSpacing;
+    EXPECT_GE(explanation->sizeHint().height(), lines + spacing);
+    EXPECT_LE(explanation->sizeHint().height(), lines + 2 * spacing + 2);
+}
 
 TEST(OnboardingSymbols, EverySymbolTheStepsNameHasADrawingOfOurs)
 {

@@ -3,6 +3,7 @@
 #include "../ViewContextFixture.h"
 
 #include "Views/Components/WindowPlacement.h"
+#include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,33 @@ TEST_F(OnboardingWindowTest, RaiseAfterSignInShowsTheWindowKeepingItsContent)
     controller.raiseAfterSignIn();
     EXPECT_TRUE(controller.isWindowVisible());
     EXPECT_EQ(window().content(), content);
+}
+
+TEST_F(OnboardingWindowTest, TooltipsAreDarkOnlyWhileTheSetupWindowIsActive)
+{
+    const QPalette desktop = QToolTip::palette();
+    const auto activate = [](QWidget& window) {
+        window.activateWindow();
+        for (int turn = 0; turn < 20 && !window.isActiveWindow(); ++turn) {
+            runPendingEvents();
+        }
+        return window.isActiveWindow();
+    };
+    controller.show(OnboardingStep::welcome);
+    ASSERT_TRUE(activate(window()));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), OnboardingPalette::raised);
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), OnboardingPalette::primary);
+
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(activate(other));
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), desktop.color(QPalette::ToolTipBase))
+        << "another window's tooltips keep the desktop's look";
+    ASSERT_TRUE(activate(window()));
+    controller.close();
+    runPendingEvents();
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), desktop.color(QPalette::ToolTipBase)) << "closed";
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), desktop.color(QPalette::ToolTipText));
 }
 
 TEST(WindowPlacementTest, CentresOnTheScreenUnderThePointerRoundingHalvesAway)

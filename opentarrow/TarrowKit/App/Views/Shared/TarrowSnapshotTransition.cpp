@@ -4,9 +4,11 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,6 +20,18 @@ public:
 protected:
     void draw(QPainter*) override {}
 };
+
+// The subtree as it is drawn in place: what lies behind it is not part of the picture (a grab
+// would fill the picture with the window's background first).
+QPixmap snapshotOf(QWidget* subtree)
+{
+    const double ratio = subtree->devicePixelRatioF();
+    QPixmap snapshot((QSizeF(subtree->size()) * ratio).toSize());
+    snapshot.setDevicePixelRatio(ratio);
+    snapshot.fill(Qt::transparent);
+    subtree->render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return snapshot;
+}
 
 double lerp(double from, double to, double progress)
 {
@@ -67,6 +81,7 @@ void TarrowSnapshotTransition::remove(QWidget* leaving, Look removal, std::optio
     if (arrival != layers_.end()) {
         from = (*arrival)->progress->presentedValue();
         leaving->setGraphicsEffect(nullptr);
+        update((*arrival)->painted);
         layers_.erase(arrival);
     }
     if (!animation || stillForReducedMotion() || !leaving->isVisible()) {
@@ -96,7 +111,7 @@ bool TarrowSnapshotTransition::stillForReducedMotion() const
 void TarrowSnapshotTransition::start(QWidget* subtree, Look farEnd, bool arriving)
 {
     auto layer = std::make_unique<Running>();
-    layer->snapshot = subtree->grab();
+    layer->snapshot = snapshotOf(subtree);
     layer->frame = QRectF(subtree->mapTo(parentWidget(), QPoint(0, 0)), subtree->size());
     layer->farEnd = farEnd;
     if (arriving) {
@@ -104,13 +119,25 @@ void TarrowSnapshotTransition::start(QWidget* subtree, Look farEnd, bool arrivin
     }
     layer->progress = std::make_unique<TarrowAnimatedValue<double>>(frameClock_, arriving ? 0.0 : 1.0);
     TarrowAnimatedValue<double>* progress = layer->progress.get();
-    progress->setOnChange([this](const double&) { update(); });
+    Running* running = layer.get();
+    progress->setOnChange([this, running](const double&) { layerMoved(*running); });
     progress->setOnFinished([this, progress] { finish(progress); });
     layers_.push_back(std::move(layer));
     setGeometry(parentWidget()->rect());
     show();
     raise();
-    update();
+    layerMoved(*running);
+}
+
+void TarrowSnapshotTransition::layerMoved(Running& layer)
+{
+    const QRect painted = paintedRectOf(layer);
+    if (painted == layer.painted) {
+        return;
+    }
+    // One rectangle: the paint then blits what lies under it rather than clipping span by span.
+    update(layer.painted.united(painted));
+    layer.painted = painted;
 }
 
 void TarrowSnapshotTransition::finish(const TarrowAnimatedValue<double>* progress)
@@ -122,13 +149,13 @@ void TarrowSnapshotTransition::finish(const TarrowAnimatedValue<double>* progres
     if ((*found)->arriving) {
         (*found)->arriving->setGraphicsEffect(nullptr);
     }
+    update((*found)->painted);
     // The animated value is still inside this call: it goes on the next turn.
     QMetaObject::invokeMethod(this, [finished = std::shared_ptr<Running>(std::move(*found))] {}, Qt::QueuedConnection);
     layers_.erase(found);
     if (layers_.empty()) {
         hide();
     }
-    update();
 }
 
 QRectF TarrowSnapshotTransition::frameIn(const Running& layer) const
@@ -145,6 +172,33 @@ TarrowSnapshotTransition::Look TarrowSnapshotTransition::lookOf(const Running& l
     return layer.farEnd.towardsIdentity(layer.progress->presentedValue());
 }
 
+TarrowSnapshotTransition::Placement TarrowSnapshotTransition::placementOf(const Running& layer) const
+{
+    const Look look = lookOf(layer);
+    const QRectF frame = frameIn(layer).translated(look.offset);
+    if (look.scale == 1) {
+        // Whole device pixels: the picture is copied as it was taken.
+        const double ratio = devicePixelRatioF();
+        const QPointF topLeft(std::round(frame.x() * ratio) / ratio, std::round(frame.y() * ratio) / ratio);
+        return {QRectF(topLeft, frame.size()), false};
+    }
+    const QPointF fixed(frame.left() + look.anchor.x() * frame.width(), frame.top() + look.anchor.y() * frame.height());
+    const QRectF scaled(fixed + (frame.topLeft() - fixed) * look.scale, frame.size() * look.scale);
+    return {scaled, true};
+}
+
+QRect TarrowSnapshotTransition::paintedRectOf(const Running& layer) const
+{
+    const Look look = lookOf(layer);
+    if (std::clamp(look.opacity, 0.0, 1.0) <= 0 || look.scale <= 0) {
+        return {};
+    }
+    const Placement placement = placementOf(layer);
+    // A resampled picture's edge pixels blend into their neighbours.
+    const int reach = placement.scaled ? 1 : 0;
+    return placement.target.toAlignedRect().adjusted(-reach, -reach, reach, reach).intersected(rect());
+}
+
 std::vector<TarrowSnapshotTransition::Layer> TarrowSnapshotTransition::presentedLayers() const
 {
     std::vector<Layer> presented;
@@ -154,25 +208,22 @@ std::vector<TarrowSnapshotTransition::Layer> TarrowSnapshotTransition::presented
     return presented;
 }
 
-void TarrowSnapshotTransition::paintEvent(QPaintEvent*)
+void TarrowSnapshotTransition::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const auto& layer : layers_) {
         const Look look = lookOf(*layer);
         const double opacity = std::clamp(look.opacity, 0.0, 1.0);
         if (opacity <= 0 || look.scale <= 0) {
             continue;
         }
-        const QRectF frame = frameIn(*layer).translated(look.offset);
-        const QPointF fixed(frame.left() + look.anchor.x() * frame.width(), frame.top() + look.anchor.y() * frame.height());
-        painter.save();
+        const Placement placement = placementOf(*layer);
+        if (!event->rect().intersects(placement.target.toAlignedRect())) {
+            continue;
+        }
         painter.setOpacity(opacity);
-        painter.translate(fixed);
-        painter.scale(look.scale, look.scale);
-        painter.translate(-fixed);
-        painter.drawPixmap(frame, layer->snapshot, QRectF(layer->snapshot.rect()));
-        painter.restore();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, placement.scaled);
+        painter.drawPixmap(placement.target, layer->snapshot, QRectF(layer->snapshot.rect()));
     }
 }
 
@@ -180,6 +231,11 @@ bool TarrowSnapshotTransition::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        // The layout may have moved the arriving subtrees: every picture is placed afresh.
+        for (const auto& layer : layers_) {
+            layer->painted = paintedRectOf(*layer);
+        }
+        update();
     }
     return QWidget::eventFilter(watched, event);
 }

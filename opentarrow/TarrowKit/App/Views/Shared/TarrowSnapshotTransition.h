@@ -23,7 +23,9 @@ class TarrowFrameClock;
 // there at once, unless the owner keeps the transition moving under reduced motion too.
 //
 // A transparent child of the container, above its other children, that takes no input and is
-// hidden while nothing moves. Main thread only; the frame clock must outlive it.
+// hidden while nothing moves. Each frame repaints only where a picture was and now is, so what
+// lies under the pictures elsewhere is left alone; a picture that is not scaled is drawn on
+// whole device pixels, without resampling. Main thread only; the frame clock must outlive it.
 class TarrowSnapshotTransition : public QWidget {
 public:
     // How a subtree looks at the far end: not yet arrived, or gone.
@@ -76,6 +78,14 @@ private:
         Look farEnd;
         QPointer<QWidget> arriving;
         std::unique_ptr<TarrowAnimatedValue<double>> progress;
+        // Where the picture was last painted, in this widget's coordinates.
+        QRect painted;
+    };
+
+    // Where a picture with `look` over `frame` is drawn, in this widget's coordinates.
+    struct Placement {
+        QRectF target;
+        bool scaled = false;
     };
 
     void start(QWidget* subtree, Look farEnd, bool arriving);
@@ -83,6 +93,9 @@ private:
     void finish(const TarrowAnimatedValue<double>* progress);
     QRectF frameIn(const Running& layer) const;
     Look lookOf(const Running& layer) const;
+    Placement placementOf(const Running& layer) const;
+    QRect paintedRectOf(const Running& layer) const;
+    void layerMoved(Running& layer);
 
     TarrowFrameClock& frameClock_;
     std::vector<std::unique_ptr<Running>> layers_;

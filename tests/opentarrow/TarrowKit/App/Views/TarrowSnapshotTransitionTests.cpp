@@ -129,6 +129,28 @@ TEST_F(SnapshotTransitionTests, OnlyThePicturesArePaintedAndOnlyInsideTheContain
     }
 }
 
+TEST_F(SnapshotTransitionTests, APictureHoldsOnlyWhatTheSubtreePaints)
+{
+    // A subtree that paints its left half only; its palette has an opaque window colour.
+    leaving->setGeometry(0, 0, 50, 60);
+    auto* blank = new QWidget(container);
+    blank->setGeometry(50, 0, 50, 60);
+    auto* holder = new QWidget(container);
+    holder->setGeometry(0, 0, 100, 60);
+    leaving->setParent(holder);
+    blank->setParent(holder);
+    holder->show();
+    leaving->show();
+    transition->remove(holder, {.opacity = 1, .offset = QPointF(0, 0)}, linear);
+    holder->hide();
+    advanceInSteps(clock, 0.1);
+    const QImage image = rendered();
+    EXPECT_EQ(image.pixelColor(25, 30), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(75, 30).alpha(), 0) << "no background of the window's in the picture";
+    advanceInSteps(clock, 0.12);
+    runPendingEvents();
+}
+
 TEST_F(SnapshotTransitionTests, WithReducedMotionOrNoAnimationTheSwapIsInstant)
 {
     for (const bool reduce : {true, false}) {
