@@ -85,39 +85,47 @@ void OrvaneRollingDigits::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(color_);
     const QFontMetricsF metrics(font());
-    const double centreX = width() / 2.0;
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    const double progress = std::clamp(progress_.presentedValue(), 0.0, 1.0);
-    if (previous_.isEmpty() || progress >= 1) {
-        painter.drawText(QPointF(centreX - metrics.horizontalAdvance(text_) / 2, baseline), text_);
+    paintRolling(painter, metrics, width() / 2.0, baseline, previous_, text_, progress_.presentedValue());
+}
+
+void OrvaneRollingDigits::paintRolling(QPainter& painter, const QFontMetricsF& metrics, double centreX, double baseline,
+                                       const QString& previous, const QString& text, double progress)
+{
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (previous.isEmpty() || progress >= 1) {
+        painter.drawText(QPointF(centreX - metrics.horizontalAdvance(text) / 2, baseline), text);
         return;
     }
     // Characters pair up from the right, where the units are.
     const double travel = metrics.height();
-    const std::vector<double> oldX = characterPositions(previous_, metrics, centreX);
-    const std::vector<double> newX = characterPositions(text_, metrics, centreX);
-    const qsizetype oldCount = previous_.size();
-    const qsizetype newCount = text_.size();
+    const std::vector<double> oldX = characterPositions(previous, metrics, centreX);
+    const std::vector<double> newX = characterPositions(text, metrics, centreX);
+    const qsizetype oldCount = previous.size();
+    const qsizetype newCount = text.size();
     const double opacity = painter.opacity();
     for (qsizetype fromRight = 0; fromRight < std::max(oldCount, newCount); ++fromRight) {
         const qsizetype oldIndex = oldCount - 1 - fromRight;
         const qsizetype newIndex = newCount - 1 - fromRight;
         const bool hasOld = oldIndex >= 0;
         const bool hasNew = newIndex >= 0;
-        if (hasOld && hasNew && previous_[oldIndex] == text_[newIndex]) {
+        if (hasOld && hasNew && previous[oldIndex] == text[newIndex]) {
             const double x = oldX[static_cast<std::size_t>(oldIndex)]
                 + (newX[static_cast<std::size_t>(newIndex)] - oldX[static_cast<std::size_t>(oldIndex)]) * progress;
             painter.setOpacity(opacity);
-            painter.drawText(QPointF(x, baseline), QString(text_[newIndex]));
+            painter.drawText(QPointF(x, baseline), QString(text[newIndex]));
             continue;
         }
         if (hasOld) {
             painter.setOpacity(opacity * (1 - progress));
-            painter.drawText(QPointF(oldX[static_cast<std::size_t>(oldIndex)], baseline - travel * progress), QString(previous_[oldIndex]));
+            painter.drawText(QPointF(oldX[static_cast<std::size_t>(oldIndex)], baseline - travel * progress),
+                             QString(previous[oldIndex]));
         }
         if (hasNew) {
             painter.setOpacity(opacity * progress);
-            painter.drawText(QPointF(newX[static_cast<std::size_t>(newIndex)], baseline + travel * (1 - progress)), QString(text_[newIndex]));
+            painter.drawText(QPointF(newX[static_cast<std::size_t>(newIndex)], baseline + travel * (1 - progress)),
+                             QString(text[newIndex]));
         }
     }
+    painter.setOpacity(opacity);
 }

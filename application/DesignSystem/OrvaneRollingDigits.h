@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QFontMetricsF;
+class QPainter;
 class TarrowFrameClock;
 
 // A short text of digits (a formatted count) drawn centred. When the text changes inside an
@@ -25,6 +27,11 @@ public:
     bool isRolling() const { return progress_.isAnimating(); }
     // How far the roll has gone, 0 to 1 (1 when nothing rolls).
     double rollProgress() const { return progress_.presentedValue(); }
+
+    // Draws `text` centred on `centreX` at `baseline` as the widget does, `progress` (0 to 1) of
+    // the way in from `previous`; for drawings that hold a rolling count of their own.
+    static void paintRolling(QPainter& painter, const QFontMetricsF& metrics, double centreX, double baseline,
+                             const QString& previous, const QString& text, double progress);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

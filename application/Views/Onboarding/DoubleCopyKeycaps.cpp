@@ -1,5 +1,6 @@
 #include "Views/Onboarding/DoubleCopyKeycaps.h"
 
+#include "DesignSystem/OrvaneRollingDigits.h"
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
@@ -290,29 +291,10 @@ void DoubleCopyKeycaps::paintEvent(QPaintEvent*)
     painter.translate(-counter.center());
     painter.setFont(counterFont());
     painter.setPen(mixedColor(OnboardingPalette::secondary, OnboardingPalette::accent, emphasis_.presentedValue()));
-    const double change = std::clamp(counterChange_.presentedValue(), 0.0, 1.0);
-    if (change >= 1) {
-        painter.drawText(counter, Qt::AlignCenter, counterText());
-        return;
-    }
-    // What the two texts share stays put; only what differs rolls.
-    const QString now = counterText();
-    qsizetype shared = 0;
-    while (shared < now.size() && shared < previousCounterText_.size() && now[shared] == previousCounterText_[shared]) {
-        ++shared;
-    }
     const QFontMetricsF metrics(counterFont());
-    const double left = counter.center().x() - metrics.horizontalAdvance(now) / 2;
-    const QRectF kept(left, counter.top(), metrics.horizontalAdvance(now.left(shared)), counter.height());
-    painter.drawText(kept, Qt::AlignVCenter | Qt::AlignLeft, now.left(shared));
-    const double travel = metrics.height() * 0.6;
-    const QRectF rolling(kept.right(), counter.top(), counter.right() - kept.right(), counter.height());
+    const double baseline = counter.top() + (counter.height() - metrics.height()) / 2 + metrics.ascent();
     // The digits roll within the counter's line.
     painter.setClipRect(counter);
-    const double opacity = painter.opacity();
-    painter.setOpacity(opacity * (1 - change));
-    painter.drawText(rolling.translated(0, -travel * change), Qt::AlignVCenter | Qt::AlignLeft,
-                     previousCounterText_.mid(shared));
-    painter.setOpacity(opacity * change);
-    painter.drawText(rolling.translated(0, travel * (1 - change)), Qt::AlignVCenter | Qt::AlignLeft, now.mid(shared));
+    OrvaneRollingDigits::paintRolling(painter, metrics, counter.center().x(), baseline, previousCounterText_,
+                                      counterText(), counterChange_.presentedValue());
 }
