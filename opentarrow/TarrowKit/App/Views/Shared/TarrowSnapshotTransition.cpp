@@ -25,6 +25,9 @@ protected:
 // would fill the picture with the window's background first).
 QPixmap snapshotOf(QWidget* subtree)
 {
+    if (subtree->size().isEmpty()) {
+        return {}; // nothing to draw, and no painter opens on an empty picture
+    }
     const double ratio = subtree->devicePixelRatioF();
     QPixmap snapshot((QSizeF(subtree->size()) * ratio).toSize());
     snapshot.setDevicePixelRatio(ratio);
