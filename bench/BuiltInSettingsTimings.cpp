@@ -37,17 +37,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-void report(const char* name, const std::vector<double>& samples, const char* unit, const char* goal)
-{
-    std::printf("%s over %zu runs: median %.2f %s, 95th percentile %.2f %s, slowest %.2f %s (%s)\n", name,
-                samples.size(), percentile(samples, 0.5), unit, percentile(samples, 0.95), unit,
-                percentile(samples, 1), unit, goal);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     int runs = 20;
@@ -112,7 +101,7 @@ int main(int argc, char** argv)
         delete view;
         runEventsFor(50);
     }
-    report("surface with every group open, built and laid out", builds, "ms", "goal under 10 ms");
+    reportSamples("surface with every group open, built and laid out", builds, "ms", "goal under 10 ms");
 
     auto* view = new SettingsView(appState, inputs);
     column->addWidget(view);
@@ -131,7 +120,7 @@ int main(int argc, char** argv)
         sleepInEventLoopFor(0.6);
         toggles.push_back(100 * (processCpuSeconds() - start) / (timer.nsecsElapsed() / 1e9));
     }
-    report("disclosure toggle over 0.6 s of motion, process CPU", toggles, "% of a core", "goal under 30 %");
+    reportSamples("disclosure toggle over 0.6 s of motion, process CPU", toggles, "% of a core", "goal under 30 %");
 
     // Each appearance item has a section of its own: the strength's shows the slider.
     QSlider* slider = nullptr;
@@ -156,7 +145,7 @@ int main(int argc, char** argv)
         moves.push_back(threadCpuSeconds() * 1e3 - start);
         runEventsFor(20);
     }
-    report("strength step, written and repainted, main-thread CPU", moves, "ms", "goal under 8 ms");
+    reportSamples("strength step, written and repainted, main-thread CPU", moves, "ms", "goal under 8 ms");
     defaults.flush();
 
     runEventsFor(1000);

@@ -60,12 +60,6 @@ public:
     void openLoginItemsSettings() override {}
 };
 
-void report(const char* name, const std::vector<double>& samples, const char* goal)
-{
-    std::printf("%s over %zu runs: median %.2f ms, 95th percentile %.2f ms, slowest %.2f ms (%s)\n", name,
-                samples.size(), percentile(samples, 0.5), percentile(samples, 0.95), percentile(samples, 1), goal);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,7 +131,7 @@ int main(int argc, char** argv)
         runEventsFor(100);
     }
     std::printf("show to first paint, the process's first: %.1f ms\n", coldFirstShow);
-    report("show to first paint of a new controller", firstShows, "goal under 150 ms");
+    reportSamples("show to first paint of a new controller", firstShows, "ms", "goal under 150 ms");
 
     OnboardingWindowController controller(services, [] {});
     controller.show(OnboardingStep::welcome);

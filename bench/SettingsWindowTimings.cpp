@@ -48,16 +48,6 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
-
-void report(const char* name, const std::vector<double>& samples, const char* goal)
-{
-    std::printf("%s over %zu runs: median %.2f ms, 95th percentile %.2f ms, slowest %.2f ms (%s)\n", name,
-                samples.size(), percentile(samples, 0.5), percentile(samples, 0.95), percentile(samples, 1), goal);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     int runs = 20;
@@ -121,7 +111,7 @@ int main(int argc, char** argv)
         runEventsFor(100);
     }
     std::printf("first show, the process's first: %.1f ms\n", coldFirstShow);
-    report("first show of a new window", firstShows, "goal under 150 ms");
+    reportSamples("first show of a new window", firstShows, "ms", "goal under 150 ms");
 
     OrvaneSettingsWindowController controller(services());
     controller.bringForward();
@@ -141,7 +131,7 @@ int main(int argc, char** argv)
         switches.push_back(timer.nsecsElapsed() / 1e6);
         runEventsFor(30);
     }
-    report("category change with the new page painted", switches, "goal under 30 ms");
+    reportSamples("category change with the new page painted", switches, "ms", "goal under 30 ms");
 
     root->navigate(SettingsCategory::actions);
     runEventsFor(200);
@@ -166,14 +156,14 @@ int main(int argc, char** argv)
         return samples;
     };
     const std::vector<double> typed = keystrokes(std::min(runs * 2, 90));
-    report("instructions keystroke, written and repainted, main-thread CPU", typed, "goal under 8 ms");
+    reportSamples("instructions keystroke, written and repainted, main-thread CPU", typed, "ms", "goal under 8 ms");
     field->moveCursor(QTextCursor::End);
     while (field->toPlainText().size() < ActionsSettingsPage::instructionsLimit) {
         field->insertPlainText(QStringLiteral("b"));
     }
     runEventsFor(100);
-    report("keystroke past the limit, cut, written and repainted, main-thread CPU", keystrokes(runs),
-           "goal under 8 ms");
+    reportSamples("keystroke past the limit, cut, written and repainted, main-thread CPU", keystrokes(runs), "ms",
+                  "goal under 8 ms");
     defaults.flush();
     field->clearFocus();
     controller.window().activateWindow();

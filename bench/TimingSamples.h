@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 // CPU time the calling thread has used, in seconds.
@@ -29,6 +30,14 @@ inline double percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
+}
+
+// Prints the median, the 95th percentile and the slowest of `samples`, in `unit`, beside the goal.
+inline void reportSamples(const char* name, const std::vector<double>& samples, const char* unit, const char* goal)
+{
+    std::printf("%s over %zu runs: median %.2f %s, 95th percentile %.2f %s, slowest %.2f %s (%s)\n", name,
+                samples.size(), percentile(samples, 0.5), unit, percentile(samples, 0.95), unit,
+                percentile(samples, 1), unit, goal);
 }
 
 // Runs the event loop for a while, as an application between two inputs does.
