@@ -28,8 +28,13 @@ constexpr std::array<const char*, 2> typesAskedWithTargets{"UTF8_STRING", "text/
 
 } // namespace
 
-X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits)
-    : connection_(connection), clock_(clock), patientReply_(limits.read), clipboard_(connection.atom("CLIPBOARD"))
+X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits,
+                           X11ServerTimeline::SuspendedTime suspendedTime)
+    : connection_(connection)
+    , clock_(clock)
+    , patientReply_(limits.read)
+    , clipboard_(connection.atom("CLIPBOARD"))
+    , serverTimeline_(clock, std::move(suspendedTime))
 {
     auto* xcb = connection_.get();
     const auto* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
@@ -199,7 +204,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         .owner = notify.owner,
         .serverTime = notify.timestamp,
         .ownerTime = notify.selection_timestamp,
-        .announcedAt = announcementInstant(notify.timestamp),
+        .announcedAt = serverTimeline_.place(notify.timestamp),
         .ownerChange = ownerChanges_,
         .inputTimes = PublicationInputTimes{.copiedAt = notify.selection_timestamp, .announcedAt = notify.timestamp},
         .snapshot = std::make_shared<Snapshot>(),
@@ -218,21 +223,6 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
     lastAnnounced_->snapshot.reset();
     undecided_.push_back(std::move(publication));
     decideQueued();
-}
-
-Clock::Instant X11Clipboard::announcementInstant(xcb_timestamp_t serverTime)
-{
-    const auto received = clock_.now();
-    serverMilliseconds_ += lastServerTime_ ? static_cast<std::int32_t>(serverTime - *lastServerTime_) : serverTime;
-    lastServerTime_ = serverTime;
-    const Clock::Duration serverDuration = std::chrono::milliseconds(serverMilliseconds_);
-    const auto offset = received.sinceStart - serverDuration;
-    // The least delay seen stands for none; a much larger one means the two clocks
-    // parted (the computer slept), and starts afresh.
-    if (!receiptOffset_ || offset < *receiptOffset_ || offset - *receiptOffset_ > std::chrono::seconds(1)) {
-        receiptOffset_ = offset;
-    }
-    return Clock::Instant{serverDuration + *receiptOffset_};
 }
 
 void X11Clipboard::decideQueued()

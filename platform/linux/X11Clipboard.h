@@ -6,6 +6,7 @@
 #include "Support/Published.h"
 #include "Support/SharedResult.h"
 #include "linux/X11SelectionReader.h"
+#include "linux/X11ServerTimeline.h"
 #include "linux/XcbConnection.h"
 
 #include <xcb/xcb.h>
@@ -59,9 +60,10 @@ public:
     static constexpr std::uint32_t waitingCopyMilliseconds = 100;
 
     // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
-    // give smaller read limits.
+    // give smaller read limits, and the time the computer spent suspended.
     X11Clipboard(XcbConnection& connection, Clock& clock,
-                 ReadLimits limits = ReadLimits{.reply = replyLimit, .read = readLimit, .bytes = byteLimit});
+                 ReadLimits limits = ReadLimits{.reply = replyLimit, .read = readLimit, .bytes = byteLimit},
+                 X11ServerTimeline::SuspendedTime suspendedTime = X11ServerTimeline::suspendedSinceBoot);
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -124,7 +126,6 @@ private:
     };
 
     void handle(const xcb_generic_event_t& event);
-    Clock::Instant announcementInstant(xcb_timestamp_t serverTime);
     void decideQueued();
     bool mayBeManagerTakeover(const Publication& publication) const;
     void count(const Publication& publication);
@@ -163,11 +164,7 @@ private:
     std::deque<std::pair<std::int64_t, Publication>> remembered_;
     TypeSelection typesReadOnAnnouncement_;
     std::uint32_t takeoverMilliseconds_ = 300;
-    // The server's time of the last change, carried past its 32 bits, and the least
-    // difference seen between receiving a change and the server's time of it.
-    std::optional<xcb_timestamp_t> lastServerTime_;
-    std::int64_t serverMilliseconds_ = 0;
-    std::optional<Clock::Duration> receiptOffset_;
+    X11ServerTimeline serverTimeline_;
     std::deque<Publication> undecided_;
     bool deciding_ = false;
 

@@ -70,8 +70,8 @@ QCoro::Task<> ObsidianPlugin::perform(OrvanePluginExecution execution, Cancellat
     if (!state().isConfigured()) {
         throw OrvanePluginError::notConfigured(descriptor().displayName);
     }
-    // Name and text are fixed before the write starts: a change of folder or a disconnect
-    // meanwhile does not reach it.
+    // Folder, name and text are fixed before the write starts: a change of folder or a
+    // disconnect meanwhile does not reach it, nor does the write undo that change.
     const std::string bookmark = *configuration_->folderBookmark();
     std::string fileName = ObsidianNoteRenderer::fileName(execution.item, execution.output);
     std::string text = ObsidianNoteRenderer::content(execution.item, execution.output);
@@ -82,7 +82,7 @@ QCoro::Task<> ObsidianPlugin::perform(OrvanePluginExecution execution, Cancellat
     };
     const NoteWriteOutcome outcome = co_await noteWriter_.run(std::move(job));
     if (outcome.resolvedFolder && lifetime.isAlive()) {
-        configuration_->adoptResolvedFolder(*outcome.resolvedFolder);
+        configuration_->adoptResolvedFolder(bookmark, *outcome.resolvedFolder);
     }
     if (outcome.failure) {
         std::rethrow_exception(outcome.failure);

@@ -119,7 +119,7 @@ std::filesystem::path ObsidianPluginConfiguration::resolveFolderURL()
         throw ObsidianPluginError::notConfigured();
     }
     auto folder = folderOfBookmark(*folderBookmark());
-    adoptResolvedFolder(folder);
+    adoptResolvedFolder(*folderBookmark(), folder);
     return folder;
 }
 
@@ -133,8 +133,11 @@ std::filesystem::path ObsidianPluginConfiguration::folderOfBookmark(std::string_
     return *path;
 }
 
-void ObsidianPluginConfiguration::adoptResolvedFolder(const std::filesystem::path& folder)
+void ObsidianPluginConfiguration::adoptResolvedFolder(std::string_view bookmark, const std::filesystem::path& folder)
 {
+    if (folderBookmark() != bookmark) {
+        return;
+    }
     if (folderDisplayPath() != folder.string()) {
         folderDisplayPath_ = folder.string();
         defaults_.trySet(folderDisplayPathKey, UserDefaultsValue{folder.string()});

@@ -61,8 +61,10 @@ public:
     // The blocking part of `resolveFolderURL`, safe on any thread: the folder a bookmark
     // names, when it is an absolute path of an existing folder (links followed).
     static std::filesystem::path folderOfBookmark(std::string_view bookmark);
-    // The part of `resolveFolderURL` that follows a successful check, on the main thread.
-    void adoptResolvedFolder(const std::filesystem::path& folder);
+    // The part of `resolveFolderURL` that follows a successful check, on the main thread:
+    // takes `folder`, found for `bookmark`, for display. Changes nothing when another folder,
+    // or none, is stored by now (a check that ran while the person chose again or disconnected).
+    void adoptResolvedFolder(std::string_view bookmark, const std::filesystem::path& folder);
 
 private:
     template <typename T>

@@ -2,6 +2,8 @@
 #include "linux/X11Clipboard.h"
 #include "linux/XcbConnection.h"
 
+#include "fake/ManualClock.h"
+
 #include "RunTask.h"
 #include "TemporaryFolder.h"
 #include "XvfbServer.h"
@@ -387,6 +389,50 @@ TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOf
 
         EXPECT_EQ(clipboard_.changeCount() - before, 2);
         EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), current);
+        stopPrograms();
+    }
+}
+
+TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComputerSleptBetween)
+{
+    for (const bool suspendedBetween : {false, true}) {
+        SCOPED_TRACE(suspendedBetween ? "suspended between" : "held up between");
+        // A clipboard on a clock the test moves, and with the test's time suspended.
+        ManualClock clock;
+        Clock::Duration suspended{};
+        X11Clipboard clipboard(connection_, clock,
+                               X11Clipboard::ReadLimits{.reply = X11Clipboard::replyLimit,
+                                                        .read = X11Clipboard::readLimit,
+                                                        .bytes = X11Clipboard::byteLimit},
+                               [&suspended] { return suspended; });
+        const auto counted = [&](std::int64_t changeCount) {
+            syncWithServer();
+            return waitUntil([&] {
+                return clipboard.changeCount() == changeCount && clipboard.undecidedPublicationCount() == 0;
+            });
+        };
+        auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
+        ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1"); }));
+        ASSERT_TRUE(counted(1));
+
+        // The second copy comes while this thread is held up, and is handed over 2 s late.
+        auto& second = copyingApplication({"--type", "UTF8_STRING=second"});
+        ASSERT_TRUE(second.blockUntilPrinted("copied 1"));
+        clock.advance(2s);
+        if (suspendedBetween) {
+            suspended += 2s;
+        }
+        ASSERT_TRUE(counted(2));
+
+        const auto interval = *clipboard.announcementTime(2) - *clipboard.announcementTime(1);
+        const std::chrono::milliseconds serverInterval(clipboard.inputTimes(2)->announcedAt
+                                                       - clipboard.inputTimes(1)->announcedAt);
+        ASSERT_LT(serverInterval, 1s);
+        if (suspendedBetween) {
+            EXPECT_GE(interval, 2s);
+        } else {
+            EXPECT_EQ(interval, serverInterval);
+        }
         stopPrograms();
     }
 }

@@ -172,6 +172,28 @@ TEST_P(DoubleCopyEndToEndTest, ADoubleCopyMadeWhileTheMonitorIsHeldUpTriggersOnc
               (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied while Orvane was busy"}}));
 }
 
+TEST_P(DoubleCopyEndToEndTest, ADoubleCopyWhoseSecondCopyIsHandedOverLateTriggersOnce)
+{
+    holdControl();
+    const auto before = clipboard.changeCount();
+    programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
+                                       "UTF8_STRING=Copied before a stall"}));
+    ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() == before + 1; }));
+    // Held up for 2 s (a long read under load, a heavy layout) while the second copy is made.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    ASSERT_TRUE(waitUntil([&] {
+        return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
+    })) << "copies seen: " << clipboard.changeCount() - before;
+    settle();
+    ASSERT_EQ(triggers.size(), 1U);
+    EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied before a stall"}}));
+    // The pair lies as far apart as the server's times of the two copies.
+    const std::chrono::milliseconds serverInterval(clipboard.inputTimes(before + 2)->announcedAt
+                                                   - clipboard.inputTimes(before + 1)->announcedAt);
+    EXPECT_EQ(*clipboard.announcementTime(before + 2) - *clipboard.announcementTime(before + 1), serverInterval);
+}
+
 TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
 {
     // xdotool lets go of Control before the program takes the clipboard.

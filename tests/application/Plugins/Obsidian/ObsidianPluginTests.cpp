@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,37 @@ Error errorOf(QCoro::Task<>&& task)
     ADD_FAILURE() << "the save did not fail as expected";
     throw std::logic_error("no error");
 }
+
+// An access check that waits until the test lets it answer, so a save stays under way
+// while the test changes the configuration. Lets it go at the latest when destroyed.
+class HeldAccessCheck {
+public:
+    HeldAccessCheck() : released_(release_->get_future().share()) {}
+    HeldAccessCheck(const HeldAccessCheck&) = delete;
+    HeldAccessCheck& operator=(const HeldAccessCheck&) = delete;
+    ~HeldAccessCheck() { release(); }
+
+    ObsidianPlugin::FolderAccessCheck check() const
+    {
+        return [released = released_](const std::filesystem::path& folder) {
+            released.wait();
+            return ObsidianPlugin::canWriteInFolderByPermissions(folder);
+        };
+    }
+
+    void release()
+    {
+        if (!releasedYet_) {
+            releasedYet_ = true;
+            release_->set_value();
+        }
+    }
+
+private:
+    std::shared_ptr<std::promise<void>> release_ = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released_;
+    bool releasedYet_ = false;
+};
 
 // Sets the process's umask for one test and puts the earlier one back.
 class UmaskOverride {
@@ -287,6 +319,51 @@ TEST(ObsidianPlugin, ASaveThatWasStartedEndsAndCountsWhenCancelled)
 
     EXPECT_NO_THROW(runTask(std::move(task)));
     EXPECT_EQ(entriesOf(vault.path()).size(), 1u);
+}
+
+TEST(ObsidianPlugin, ASaveUnderWayWritesToItsFolderAndLeavesAChangeMadeMeanwhile)
+{
+    enum class Change { otherFolder, disconnect };
+    for (const auto change : {Change::otherFolder, Change::disconnect}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        const TemporaryFolder parent;
+        const auto first = parent / "first";
+        const auto second = parent / "second";
+        std::filesystem::create_directory(first);
+        std::filesystem::create_directory(second);
+        InMemoryUserDefaults defaults;
+        // The plug-in ends before the hold: the hold lets a save still waiting go first.
+        HeldAccessCheck hold;
+        auto plugin = makePlugin(defaults, hold.check());
+        plugin->configuration().setFolder(first.string());
+        plugin->setAutomaticallySavesResults(true);
+
+        auto save = plugin->perform(testExecution(), CancellationToken());
+        if (change == Change::otherFolder) {
+            plugin->configuration().setFolder(second.string());
+        } else {
+            plugin->configuration().disconnect();
+        }
+        hold.release();
+        runTask(std::move(save));
+
+        EXPECT_EQ(entriesOf(first).size(), 1u);
+        EXPECT_TRUE(entriesOf(second).empty());
+        // What the person chose stays, in the plug-in and after a restart.
+        const Configuration& kept = plugin->configuration();
+        const Configuration restarted(defaults);
+        for (const Configuration* configuration : {&kept, &restarted}) {
+            if (change == Change::otherFolder) {
+                EXPECT_EQ(configuration->state(), OrvanePluginState{OrvanePluginState::Configured{"second"}});
+                EXPECT_EQ(configuration->folderBookmark(), second.string());
+                EXPECT_EQ(configuration->folderDisplayPath(), second.string());
+            } else {
+                EXPECT_EQ(configuration->state(), OrvanePluginState{OrvanePluginState::NeedsSetup{}});
+                EXPECT_FALSE(configuration->hasStoredConfiguration());
+                EXPECT_FALSE(configuration->automaticallySavesResults());
+            }
+        }
+    }
 }
 
 TEST(ObsidianPlugin, AFailedSaveReportsWhyAndLeavesThePluginConfigured)
