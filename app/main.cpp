@@ -113,8 +113,9 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument("FILE", "Files to summarize, with --summarize-files.", "[FILE…]");
     parser.process(application);
 
-    // One instance answers copies and requests: a second start hands its files over and ends.
-    // A start that runs a launch self-check runs it beside any instance, and only then reports.
+    // One instance answers copies and requests: a second start hands its files over, or has the
+    // instance show its panel, and ends. A start that runs a launch self-check runs it beside any
+    // instance, and only then reports.
     std::unique_ptr<LocalServicesChannel> channel;
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
         const StartupTrace::Step step("request channel");
@@ -130,18 +131,29 @@ int main(int argc, char* argv[])
                 channel = std::move(listening.channel);
                 break;
             }
-            if (!summarizing) {
+            // A plain second start shows the running instance's panel.
+            const LocalServicesChannel::SendOutcome outcome = LocalServicesChannel::send(
+                summarizing ? files : std::vector<std::string>{ServicesRequestChannel::showPanelRequest});
+            switch (outcome.kind) {
+            case LocalServicesChannel::SendOutcome::Kind::accepted:
+                if (!summarizing) {
+                    std::fprintf(stderr, "Orvane is already running; its panel is shown.\n");
+                }
                 return 0;
-            }
-            const LocalServicesChannel::SendOutcome outcome = LocalServicesChannel::send(files);
-            if (outcome.kind == LocalServicesChannel::SendOutcome::Kind::accepted) {
-                return 0;
-            }
-            if (outcome.kind == LocalServicesChannel::SendOutcome::Kind::refused) {
-                std::fprintf(stderr, "%s\n", outcome.message.c_str());
+            case LocalServicesChannel::SendOutcome::Kind::refused:
+                // A show request is refused only by an instance that is quitting.
+                std::fprintf(stderr, "%s\n",
+                             summarizing ? outcome.message.c_str()
+                                         : "Orvane is quitting; start it again once it has ended.");
                 return 1;
+            case LocalServicesChannel::SendOutcome::Kind::notAnswering:
+                std::fprintf(stderr, "Orvane is running but not answering (its runtime folder is %s).\n",
+                             qPrintable(LocalServicesChannel::defaultFolder()));
+                return 1;
+            case LocalServicesChannel::SendOutcome::Kind::noInstance:
+                // The instance ended between the two steps: try to become it.
+                break;
             }
-            // The instance ended between the two steps: try to become it.
         }
         if (!channel) {
             std::fprintf(stderr, "Orvane cannot open its request channel in %s: instances keep starting and ending there.\n",

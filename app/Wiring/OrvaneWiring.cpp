@@ -205,6 +205,7 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
                 });
         },
         .afterFirstPanelFrame = [ports](std::function<void()> work) { ports->panelFirstFrame.whenDrawn(std::move(work)); },
+        .setAsidePreferencesFile = platform.setAsidePreferencesFile(),
         .adapters = adapters,
     };
     return std::make_shared<AppRuntime>(std::move(environment));

@@ -230,6 +230,7 @@ void AppRuntime::finishLaunching()
     aiConfiguration_.readStoredCredentialsIfNeeded();
     probeForUpdates(true);
     refreshChatGPTModels();
+    showPreferencesResetBanner();
     AppCoordinator* shell = coordinator();
     OnboardingWindowPresenting* onboarding = shell ? prepareOnboardingWindow(shell->appState()) : nullptr;
     if (!preferences_.hasCompletedOnboarding()) {
@@ -238,6 +239,22 @@ void AppRuntime::finishLaunching()
         }
         analytics_->track(AnalyticsEvent::onboardingStarted(isFirstLaunch_));
     }
+}
+
+void AppRuntime::showPreferencesResetBanner()
+{
+    AppCoordinator* shell = coordinator();
+    if (!environment_.setAsidePreferencesFile || shell == nullptr) {
+        return;
+    }
+    // Showing the panel clears the status, so the banner is raised after it.
+    shell->showHome(TarrowExpansionBehavior::userInitiated());
+    setStatusMessage(preferencesResetMessage(*environment_.setAsidePreferencesFile));
+}
+
+std::string AppRuntime::preferencesResetMessage(const std::filesystem::path& setAside)
+{
+    return "Your preferences could not be read and were reset. The old file was kept as " + setAside.string() + ".";
 }
 
 void AppRuntime::migrateLegacyDefaultHotkeyIfNeeded(AppState& appState)
@@ -363,7 +380,15 @@ void AppRuntime::startContentPreparationServices()
                                     [resolver = std::make_shared<PasteboardCopySourceResolver>(environment_.applications)] {
                                         return resolver->frontmostSource();
                                     },
+                                    whileAlive(this, lifetime_.watcher(), &AppRuntime::showPanelForSecondStart),
                                     lifetime_.watcher());
+}
+
+void AppRuntime::showPanelForSecondStart()
+{
+    if (AppCoordinator* shell = coordinator()) {
+        shell->showTarrow(TarrowExpansionBehavior::userInitiated());
+    }
 }
 
 void AppRuntime::summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)

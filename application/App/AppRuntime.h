@@ -30,6 +30,7 @@
 #include "Support/Subscription.h"
 #include "Views/OrvaneViewContext.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,8 +99,12 @@ public:
     // Files sent from the file manager: always summarized, started by hand, whatever the
     // connection (a missing one fails in the generation).
     void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source);
+    // A second start of the program: the panel shows as the tray's "Show" shows it.
+    void showPanelForSecondStart();
     // "Skipped unreadable files: a, b, c, and 2 more."
     static std::string skippedFilesMessage(const std::vector<std::string>& names);
+    // The banner of a start whose preferences file could not be read and was moved to `setAside`.
+    static std::string preferencesResetMessage(const std::filesystem::path& setAside);
 
     // Presentation and windows.
     // Opens the panel's home on the current result: unattended for the auto-close time (whole
@@ -126,8 +131,10 @@ private:
     OnboardingWindowPresenting* prepareOnboardingWindow(AppState& appState);
     void startContentPreparationServices();
     void migrateLegacyDefaultHotkeyIfNeeded(AppState& appState);
-    // What follows the panel's first frame: the update probe, the model list, the setup window.
+    // What follows the panel's first frame: the update probe, the model list, the banner of
+    // preferences that were reset, the setup window.
     void finishLaunching();
+    void showPreferencesResetBanner();
     void bindPresentationState(AppCoordinator& coordinator);
     void startPreparation(const DoubleCopyEvent& event);
     void beginPreparingContent(const PreparedContentContext& context);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppRuntime;
 class AppState;
@@ -79,6 +80,9 @@ struct AppRuntimeEnvironment {
     // Runs work that the panel's first frame need not wait for, once that frame is drawn;
     // empty: at once.
     std::function<void(std::function<void()>)> afterFirstPanelFrame;
+    // Where the preferences file was moved when it could not be read at this start: the panel
+    // opens once with a banner that says so and names it.
+    std::optional<std::filesystem::path> setAsidePreferencesFile;
     // What the references above live in when the wiring made them for the runtime alone; the
     // runtime keeps it and lets it go after everything of its own.
     std::shared_ptr<const void> adapters;

@@ -10,10 +10,19 @@ FinderServiceCoordinator::~FinderServiceCoordinator()
 }
 
 void FinderServiceCoordinator::start(OrvaneServiceProvider::OnFiles onFiles,
-                                     OrvaneServiceProvider::SourceResolver source, LifetimeGuard::Watcher owner)
+                                     OrvaneServiceProvider::SourceResolver source, std::function<void()> onShowPanel,
+                                     LifetimeGuard::Watcher owner)
 {
-    serviceProvider_ = std::make_shared<OrvaneServiceProvider>(std::move(onFiles), std::move(source), std::move(owner));
-    channel_.install([provider = serviceProvider_](const std::vector<std::string>& arguments) {
-        return provider->summarizeFiles(arguments);
+    serviceProvider_ = std::make_shared<OrvaneServiceProvider>(std::move(onFiles), std::move(source), owner);
+    channel_.install([provider = serviceProvider_, onShowPanel = std::move(onShowPanel),
+                      owner](const std::vector<std::string>& arguments) -> std::optional<std::string> {
+        if (arguments.size() != 1 || arguments.front() != ServicesRequestChannel::showPanelRequest) {
+            return provider->summarizeFiles(arguments);
+        }
+        if (!owner.isAlive()) {
+            return std::string(ServicesRequestChannel::closedMessage);
+        }
+        onShowPanel();
+        return std::nullopt;
     });
 }

@@ -3,11 +3,12 @@
 #include "App/OrvaneServiceProvider.h"
 #include "App/ServicesRequestChannel.h"
 
+#include <functional>
 #include <memory>
 
 // Installs the provider of files sent from the file manager on the application's request
 // channel, and keeps it until it goes, when it takes the channel's handler back (the channel
-// may outlive it). Main thread only.
+// may outlive it). A second start's show request goes to `onShowPanel` instead. Main thread only.
 class FinderServiceCoordinator {
 public:
     explicit FinderServiceCoordinator(ServicesRequestChannel& channel);
@@ -15,9 +16,10 @@ public:
     FinderServiceCoordinator& operator=(const FinderServiceCoordinator&) = delete;
     ~FinderServiceCoordinator();
 
-    // A second call replaces the provider. `owner` watches what the handler and the resolver act on.
+    // A second call replaces the provider. `owner` watches what the handlers and the resolver act
+    // on; once it is gone every request is answered with the channel's closing message.
     void start(OrvaneServiceProvider::OnFiles onFiles, OrvaneServiceProvider::SourceResolver source,
-               LifetimeGuard::Watcher owner);
+               std::function<void()> onShowPanel, LifetimeGuard::Watcher owner);
 
 private:
     ServicesRequestChannel& channel_;

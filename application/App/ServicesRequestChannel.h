@@ -6,12 +6,17 @@
 #include <vector>
 
 // Where requests from outside the running application arrive: files sent from the file manager's
-// "Open With" or from `orvane --summarize-files`. The installed handler gets each request's
-// arguments and answers with an error text, or none when it accepted them. Requests that arrive
-// before a handler is installed wait for it. Main thread only.
+// "Open With" or from `orvane --summarize-files`, and a second start's request to show the panel.
+// The installed handler gets each request's arguments and answers with an error text, or none
+// when it accepted them. Requests that arrive before a handler is installed wait for it. Main
+// thread only.
 class ServicesRequestChannel {
 public:
     using Handler = std::function<std::optional<std::string>(const std::vector<std::string>& arguments)>;
+
+    // The one argument of a second start's request: show the panel. Never a file argument, which
+    // is an absolute path or a "file:" URL.
+    static constexpr const char* showPanelRequest = "show";
 
     // The answer to a request that arrives while the application quits.
     static constexpr const char* closedMessage = "Orvane is quitting. Send the files again once it has started.";

@@ -512,7 +512,12 @@ void JsonFileUserDefaults::moveUnreadableFileAside(const std::filesystem::path& 
     auto aside = target;
     aside += ".unreadable-" + Uuid::random().lowercaseString();
     if (renameWithoutReplacing(target, aside)) {
-        qWarning().noquote() << "The user defaults could not be read and were moved to" << QString::fromStdString(aside.string());
+        // Named without the "..": the person is told where to find it.
+        std::error_code error;
+        const std::filesystem::path named = std::filesystem::weakly_canonical(aside, error);
+        setAsideFile_ = error ? aside : named;
+        qWarning().noquote() << "The user defaults could not be read and were moved to"
+                             << QString::fromStdString(setAsideFile_->string());
     } else {
         writesToFile_ = false;
         qWarning().noquote() << "The user defaults could not be read or moved aside; changes will not be saved to"

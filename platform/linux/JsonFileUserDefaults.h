@@ -66,6 +66,8 @@ public:
     static void saveDocument(const std::filesystem::path& file, const std::string& document);
 
     const std::filesystem::path& file() const { return file_; }
+    // Where the file went when it could not be read and was moved aside as the store was made.
+    const std::optional<std::filesystem::path>& setAsideFile() const { return setAsideFile_; }
 
     std::optional<UserDefaultsValue> value(std::string_view key) const override;
     void remove(std::string_view key) override;
@@ -89,6 +91,7 @@ private:
     std::filesystem::path file_;
     std::unique_ptr<InstanceClaim> claim_;
     std::map<std::string, Member, std::less<>> members_;
+    std::optional<std::filesystem::path> setAsideFile_;
     bool writesToFile_ = true;
     std::unique_ptr<BackgroundWriter> writer_;
 };

@@ -43,6 +43,9 @@ public:
     TarrowModuleStorage::Opener suiteOpener() override;
     std::unique_ptr<TarrowStatusItem> makeStatusItem() override;
 
+    // Where the preferences file went when it could not be read at this start.
+    const std::optional<std::filesystem::path>& setAsidePreferencesFile() const { return defaults_.setAsideFile(); }
+
     // The connection the X11 adapters share, for adapters a host adds.
     XcbConnection& xcbConnection() { return connection_; }
 

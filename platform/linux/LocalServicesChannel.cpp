@@ -238,6 +238,9 @@ LocalServicesChannel::SendOutcome LocalServicesChannel::send(const std::vector<s
     QDeadlineTimer deadline(requestTimeoutMilliseconds);
     socket.write(framed(payload));
     if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+        if (deadline.hasExpired()) {
+            return {.kind = SendOutcome::Kind::notAnswering};
+        }
         return {.kind = SendOutcome::Kind::refused, .message = "The running Orvane did not take the request."};
     }
     QByteArray buffer;
@@ -251,10 +254,12 @@ LocalServicesChannel::SendOutcome LocalServicesChannel::send(const std::vector<s
             return {.kind = SendOutcome::Kind::refused,
                     .message = separator < 0 ? std::string() : answer->mid(separator + 1).toStdString()};
         }
-        if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState) {
-            break;
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            return {.kind = SendOutcome::Kind::refused, .message = "The running Orvane did not answer."};
+        }
+        if (deadline.hasExpired()) {
+            return {.kind = SendOutcome::Kind::notAnswering};
         }
         socket.waitForReadyRead(int(deadline.remainingTime()));
     }
-    return {.kind = SendOutcome::Kind::refused, .message = "The running Orvane did not answer."};
 }

@@ -43,7 +43,9 @@ public:
     static ListenOutcome listen(const QString& folder = defaultFolder());
 
     struct SendOutcome {
-        enum class Kind { accepted, refused, noInstance };
+        // notAnswering: the instance took the connection but gave no answer within 5 s (a hung
+        // process: the kernel accepts connections for it).
+        enum class Kind { accepted, refused, notAnswering, noInstance };
         Kind kind = Kind::noInstance;
         // The instance's answer when refused.
         std::string message;

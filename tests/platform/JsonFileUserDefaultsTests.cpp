@@ -263,6 +263,7 @@ TEST_F(JsonFileUserDefaultsTest, AnUnreadableDocumentIsMovedAsideBeforeAnythingI
         ASSERT_EQ(names.size(), 1u);
         EXPECT_THAT(names[0], testing::MatchesRegex("defaults\\.json\\.unreadable-[0-9a-f-]{36}"));
         EXPECT_EQ(readFile(caseFolder / names[0]), document);
+        EXPECT_EQ(defaults.setAsideFile(), caseFolder / names[0]);
 
         defaults.set("b", Value{true});
         defaults.flush();
@@ -388,9 +389,11 @@ TEST_F(JsonFileUserDefaultsTest, ASymbolicLinkIsFollowedForReadingAndWritingAndS
             const auto link = config / "defaults.json";
             std::filesystem::create_symlink("link.json", link);
 
+            std::optional<std::filesystem::path> setAside;
             {
                 JsonFileUserDefaults defaults(link);
                 EXPECT_EQ(defaults.value("a"), row.expected);
+                setAside = defaults.setAsideFile();
                 defaults.set("b", Value{true});
             }
 
@@ -403,6 +406,9 @@ TEST_F(JsonFileUserDefaultsTest, ASymbolicLinkIsFollowedForReadingAndWritingAndS
             if (row.movedAside) {
                 EXPECT_THAT(names[1], testing::MatchesRegex("defaults\\.json\\.unreadable-[0-9a-f-]{36}"));
                 EXPECT_EQ(readFile(dotfiles / names[1]), *row.content);
+                EXPECT_EQ(setAside, dotfiles / names[1]) << "the file is named where it went";
+            } else {
+                EXPECT_EQ(setAside, std::nullopt);
             }
             EXPECT_EQ(namesIn(config), (std::vector<std::string>{"defaults.json", "link.json"}));
         }
@@ -418,6 +424,7 @@ TEST_F(JsonFileUserDefaultsTest, AFileTheStoreCannotReadIsNeitherMovedNorReplace
 
     EXPECT_EQ(defaults.doubleValue("a"), 1.0);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(defaults.setAsideFile(), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 

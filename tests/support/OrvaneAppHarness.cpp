@@ -18,6 +18,7 @@
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/LibsecretKeychain.h"
 #include "linux/LinuxTarrowPlatform.h"
+#include "linux/LocalServicesChannel.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,10 @@ OrvaneAppHarness::~OrvaneAppHarness()
 
 void OrvaneAppHarness::shutDown()
 {
+    // Requests stop arriving before the runtime goes, as in `orvane`.
+    if (channel_) {
+        channel_->close();
+    }
     // The configuration the shell keeps holds the runtime; it goes with the shell, as in `orvane`.
     runtime_.reset();
     delegate_.reset();
@@ -76,6 +81,7 @@ void OrvaneAppHarness::shutDown()
     }
     TarrowModuleStorage::install({});
     platform_.reset();
+    channel_.reset();
     keychain_.reset();
     transport_.reset();
     network_.reset();
@@ -142,9 +148,15 @@ void OrvaneAppHarness::launch(const Options& options)
         options.beforeLaunch(*this);
     }
 
+    if (options.listensForRequests) {
+        channel_ = LocalServicesChannel::listen().channel;
+        if (!channel_) {
+            throw std::runtime_error("the harness cannot open the request channel");
+        }
+    }
     const OrvaneWiringOptions wiring{.transport = transport_.get(),
                                      .keychain = keychain_.get(),
-                                     .servicesChannel = nullptr,
+                                     .servicesChannel = channel_.get(),
                                      .updateFeedURL = options.updateFeedURL,
                                      .updatePublicKey = options.updatePublicKey,
                                      .websiteURL = options.websiteURL};

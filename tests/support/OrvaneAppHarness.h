@@ -24,6 +24,7 @@ class AppRuntime;
 class AppState;
 class KeychainCredentialStore;
 class LinuxTarrowPlatform;
+class LocalServicesChannel;
 class QtNetworkHTTPTransport;
 class UserDefaults;
 
@@ -34,8 +35,8 @@ class UserDefaults;
 // The home is a temporary tree (HOME and the XDG folders, with a private runtime folder) set in
 // the environment from construction to destruction. Every request the application makes goes to
 // `aiServer()`, whatever host it names; `requestedURLs()` keeps the hosts it named. API keys go
-// to an in-memory keyring, or to the real one (use under with-secret-service.sh). No request
-// channel is opened: files arrive by copying them.
+// to an in-memory keyring, or to the real one (use under with-secret-service.sh). The request
+// channel is opened only when the options ask for it: files arrive by copying them.
 class OrvaneAppHarness {
 public:
     struct Options {
@@ -54,6 +55,9 @@ public:
         // The update feed and its base64 Ed25519 key; empty: the build's.
         QUrl updateFeedURL;
         std::string updatePublicKey;
+        // Listens on the request channel in the home's runtime folder, as `orvane` does, so a
+        // second start of the program reaches this application.
+        bool listensForRequests = false;
         // The product's web site the About page links; empty: the build's.
         QUrl websiteURL;
         // Where requests go instead of `aiServer()` ("http://127.0.0.1:<port>"), for a server
@@ -109,6 +113,7 @@ private:
     std::unique_ptr<QtNetworkHTTPTransport> network_;
     std::unique_ptr<RedirectingHTTPTransport> transport_;
     std::unique_ptr<KeychainCredentialStore> keychain_;
+    std::unique_ptr<LocalServicesChannel> channel_;
     std::unique_ptr<LinuxTarrowPlatform> platform_;
     std::shared_ptr<AppRuntime> runtime_;
     std::unique_ptr<AppDelegate> delegate_;

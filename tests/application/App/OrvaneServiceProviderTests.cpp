@@ -94,9 +94,11 @@ TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAStartAgainReplace
     auto coordinator = std::make_unique<FinderServiceCoordinator>(channel);
     std::vector<std::string> firstHandler;
     std::vector<std::string> secondHandler;
-    coordinator->start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr, owner.watcher());
+    coordinator->start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr, [] {},
+                       owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/a.txt"}), std::nullopt);
-    coordinator->start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr, owner.watcher());
+    coordinator->start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr, [] {},
+                       owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/b.txt"}), std::nullopt);
     EXPECT_EQ(firstHandler, std::vector<std::string>{"file:///tmp/a.txt"});
     EXPECT_EQ(secondHandler, std::vector<std::string>{"file:///tmp/b.txt"});
@@ -104,6 +106,30 @@ TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAStartAgainReplace
 
     coordinator.reset();
     EXPECT_FALSE(channel.hasHandler()) << "the channel may outlive the coordinator";
+}
+
+// A second start's request shows the panel and hands no file on; a file argument spelled like it
+// is still a file request, and once the runtime is gone the request is answered as closed.
+TEST(FinderServiceCoordinator, AShowRequestShowsThePanelWhileTheOwnerLives)
+{
+    RecordingChannel channel;
+    auto owner = std::make_unique<LifetimeGuard>();
+    FinderServiceCoordinator coordinator(channel);
+    int shown = 0;
+    std::vector<std::vector<std::string>> files;
+    coordinator.start([&](std::vector<std::string> urls, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
+                      owner->watcher());
+
+    EXPECT_EQ(channel.request({ServicesRequestChannel::showPanelRequest}), std::nullopt);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(channel.request({"/tmp/show"}), std::nullopt);
+    EXPECT_EQ(channel.request({ServicesRequestChannel::showPanelRequest, "/tmp/a.txt"}), "No files to summarize.");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(files, std::vector<std::vector<std::string>>{{"file:///tmp/show"}});
+
+    owner.reset();
+    EXPECT_EQ(channel.request({ServicesRequestChannel::showPanelRequest}), ServicesRequestChannel::closedMessage);
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace

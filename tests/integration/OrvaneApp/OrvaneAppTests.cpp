@@ -3,6 +3,7 @@
 // what the panel, the shell's status and the setup window do; screenshots of the settings and
 // setup windows in build/…/screenshots.
 #include "OrvaneAppHarness.h"
+#include "OrvaneProcess.h"
 #include "RootScreenshot.h"
 #include "VisibleView.h"
 #include "WaitUntil.h"
@@ -22,6 +23,7 @@
 #include "Support/Date.h"
 #include "Support/Uuid.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
+#include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Components/HistoryCopyControl.h"
@@ -72,6 +74,7 @@
 #include "Views/Settings/SettingsRootView.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowSurface/TarrowView.h"
+#include "linux/JsonFileUserDefaults.h"
 #include "linux/LinuxTarrowPlatform.h"
 
 #include <QApplication>
@@ -93,6 +96,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -107,7 +111,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -869,6 +875,66 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == "Translation 11"; }))
         << QApplication::clipboard()->text().toStdString();
+}
+
+// Runs `orvane` in this process's home and display, with `variables` added, serving the
+// application's event loop meanwhile (its request channel answers there).
+ProgramRun runOrvaneHere(const std::map<QString, QString>& variables = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables) {
+        environment.insert(name, value);
+    }
+    return runOrvane({}, environment, QDir::currentPath());
+}
+
+// A second start of the program shows the running panel as the tray's "Show" does and says so in
+// one line; a launch self-check beside the running application runs its test and prints nothing.
+TEST_F(OrvaneAppTest, ASecondStartShowsTheRunningPanelAndASelfCheckBesideItPrintsNothing)
+{
+    OrvaneAppHarness::Options options = withKey();
+    options.listensForRequests = true;
+    OrvaneAppHarness app(options);
+    ASSERT_EQ(app.tarrowState(), TarrowState::compact);
+
+    const ProgramRun second = runOrvaneHere();
+    EXPECT_EQ(second.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.standardOutput, "");
+    EXPECT_EQ(second.standardError, "Orvane is already running; its panel is shown.\n");
+    EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the running panel shows";
+
+    const ProgramRun check = runOrvaneHere({{"OPENTARROW_SMOKE_TEST", "1"}});
+    EXPECT_EQ(check.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.standardOutput + check.standardError, "");
+    EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the self-check sent no request";
+}
+
+// A preferences file that is not JSON is moved aside, and the start says so: the panel opens on
+// its banner, which names where the old file went. Setup comes back, since it was never completed
+// as far as the new preferences know.
+TEST_F(OrvaneAppTest, UnreadablePreferencesAreReportedInTheBannerAtTheStartNamingTheOldFile)
+{
+    OrvaneAppHarness::Options options = withKey();
+    options.beforeLaunch = [](OrvaneAppHarness&) {
+        std::ofstream(JsonFileUserDefaults::standardFile(), std::ios::trunc) << R"({"orvane.defaultAction": "summ)";
+    };
+    OrvaneAppHarness app(options);
+
+    ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+    std::vector<std::filesystem::path> setAside;
+    for (const auto& entry : std::filesystem::directory_iterator(JsonFileUserDefaults::standardFile().parent_path())) {
+        if (entry.path().filename().string().starts_with("defaults.json.unreadable-")) {
+            setAside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(setAside.size(), 1U);
+    EXPECT_EQ(app.appState().errorMessage(),
+              "Your preferences could not be read and were reset. The old file was kept as " + setAside[0].string() + ".");
+    ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTransientStatusBanner>() != nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    saveScreenshot("app-preferences-reset-banner");
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)

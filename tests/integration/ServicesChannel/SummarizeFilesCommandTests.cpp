@@ -1,9 +1,14 @@
-// `orvane --summarize-files` against a running instance's request channel: the files reach the
-// instance made absolute, its answer decides the exit status, and a plain second start ends at once.
+// `orvane --summarize-files` and a plain second start against a running instance's request
+// channel: the files reach the instance made absolute, a plain start asks it to show its panel,
+// and its answer decides the exit status.
 #include "linux/LocalServicesChannel.h"
 
 #include "OrvaneProcess.h"
 #include "TemporaryFolder.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -55,12 +60,46 @@ TEST_F(SummarizeFilesCommand, PrintsTheInstancesRefusalAndFails)
     EXPECT_EQ(run.standardError, "No files to summarize.\n");
 }
 
-TEST_F(SummarizeFilesCommand, APlainSecondStartEndsAtOnce)
+TEST_F(SummarizeFilesCommand, APlainSecondStartAsksTheRunningInstanceToShowItsPanel)
 {
     const ProgramRun run = runOrvane({}, runtime, workingFolder());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(run.standardError, "Orvane is already running; its panel is shown.\n");
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{"show"}}));
+
+    answer = ServicesRequestChannel::closedMessage;
+    const ProgramRun quitting = runOrvane({}, runtime, workingFolder());
+    EXPECT_EQ(quitting.exitCode, 1);
+    EXPECT_EQ(quitting.standardError, "Orvane is quitting; start it again once it has ended.\n");
+}
+
+// The kernel takes connections for a process that has hung: only an answer tells it from a
+// running one. A start beside it gives up after 5 s, names the runtime folder and fails.
+TEST(SecondStart, BesideAnInstanceThatNeverAnswersItSaysSoAndFails)
+{
+    for (const bool summarizing : {false, true}) {
+        TemporaryFolder runtime;
+        const QString folder = QString::fromStdString((runtime / "org.orvane.Orvane").string());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QLocalServer hung;
+        ASSERT_TRUE(hung.listen(folder + "/services"));
+        std::vector<QLocalSocket*> held;
+        QObject::connect(&hung, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket* socket = hung.nextPendingConnection()) {
+                held.push_back(socket);
+            }
+        });
+
+        const QStringList arguments = summarizing ? QStringList{"--summarize-files", "/srv/notes.txt"} : QStringList{};
+        const ProgramRun run = runOrvane(arguments, orvaneEnvironment(runtime), folder);
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << summarizing;
+        EXPECT_EQ(run.exitCode, 1) << summarizing;
+        EXPECT_EQ(run.standardError,
+                  "Orvane is running but not answering (its runtime folder is " + folder.toStdString() + ").\n")
+            << summarizing;
+        EXPECT_FALSE(held.empty());
+    }
 }
 
 // A self-check runs only for the exact value "1", and then beside the running instance: here,
@@ -68,14 +107,15 @@ TEST_F(SummarizeFilesCommand, APlainSecondStartEndsAtOnce)
 TEST_F(SummarizeFilesCommand, OnlyASelfCheckThatRunsSkipsTheSingleInstanceGuard)
 {
     const QString noDisplay = "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n";
+    const QString shown = "Orvane is already running; its panel is shown.\n";
     const struct {
         const char* variable;
         const char* value;
         int exitCode;
         QString standardError;
     } cases[] = {
-        {"OPENTARROW_SMOKE_TEST", "true", 0, ""},
-        {"OPENTARROW_UI_SMOKE_TEST", "yes", 0, ""},
+        {"OPENTARROW_SMOKE_TEST", "true", 0, shown},
+        {"OPENTARROW_UI_SMOKE_TEST", "yes", 0, shown},
         {"OPENTARROW_SMOKE_TEST", "1", 1, noDisplay},
         {"OPENTARROW_UI_SMOKE_TEST", "1", 1, noDisplay},
     };
@@ -89,7 +129,7 @@ TEST_F(SummarizeFilesCommand, OnlyASelfCheckThatRunsSkipsTheSingleInstanceGuard)
         EXPECT_EQ(run.exitCode, row.exitCode) << name;
         EXPECT_EQ(run.standardError, row.standardError.toStdString()) << name;
     }
-    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{"show"}, {"show"}})) << "only the plain starts ask";
 }
 
 } // namespace

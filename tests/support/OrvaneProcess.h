@@ -8,7 +8,8 @@
 
 #include <string>
 
-// The orvane program run as a process, as a second start or a start that cannot run would be.
+// The orvane program (ORVANE_PROGRAM) run as a process, as a second start or a start that cannot
+// run would be.
 struct ProgramRun {
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
