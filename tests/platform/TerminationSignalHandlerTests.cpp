@@ -11,8 +11,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -39,6 +42,37 @@ TEST(TerminationSignalHandlerChild, DISABLED_RunsTheEventLoopUntilSignalled)
     std::fflush(stdout);
 }
 
+// Runs only as the child of the test below: its first write is held until the process has been
+// told to quit, so the signal comes while the write is under way.
+TEST(TerminationSignalHandlerChild, DISABLED_QuitsWhileAWriteIsUnderWay)
+{
+    const auto file = qEnvironmentVariable(childFileVariable).toStdString();
+    ASSERT_FALSE(file.empty());
+    std::mutex mutex;
+    std::condition_variable quitting;
+    bool quitRequested = false;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] {
+        const std::lock_guard lock(mutex);
+        quitRequested = true;
+        quitting.notify_all();
+    });
+    {
+        JsonFileUserDefaults defaults(file, [&](const std::filesystem::path& path, const std::string& document) {
+            std::unique_lock lock(mutex);
+            std::printf("writing\n");
+            std::fflush(stdout);
+            // Bounded, so a process that waits for nothing at its end fails instead of hanging.
+            quitting.wait_for(lock, std::chrono::seconds(20), [&] { return quitRequested; });
+            JsonFileUserDefaults::saveDocument(path, document);
+        });
+        TerminationSignalHandler handler;
+        defaults.set("orvane.ai.summaryInstructions", UserDefaultsValue{"Bullet points"});
+        QCoreApplication::exec();
+    }
+    std::printf("left the event loop\n");
+    std::fflush(stdout);
+}
+
 TEST(TerminationSignalHandler, ATerminationSignalQuitsThroughTheEventLoopAndTheLastChangesAreSaved)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
@@ -51,7 +85,8 @@ TEST(TerminationSignalHandler, ATerminationSignalQuitsThroughTheEventLoopAndTheL
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=TerminationSignalHandlerChild.*", "--gtest_also_run_disabled_tests"});
+                    {"--gtest_filter=TerminationSignalHandlerChild.DISABLED_RunsTheEventLoopUntilSignalled",
+                     "--gtest_also_run_disabled_tests"});
         ASSERT_TRUE(child.waitForStarted());
 
         QByteArray output;
@@ -68,4 +103,34 @@ TEST(TerminationSignalHandler, ATerminationSignalQuitsThroughTheEventLoopAndTheL
         EXPECT_TRUE(output.contains("left the event loop")) << output.toStdString();
         EXPECT_EQ(readFile(file), R"({"orvane.ai.summaryInstructions":"Bullet points","orvane.doubleCopyInterval":0.5})");
     }
+}
+
+TEST(TerminationSignalHandler, AWriteUnderWayWhenTheSignalComesCompletesBeforeTheProcessEnds)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "defaults.json";
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childFileVariable, QString::fromStdString(file.string()));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=TerminationSignalHandlerChild.DISABLED_QuitsWhileAWriteIsUnderWay",
+                 "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted());
+
+    QByteArray output;
+    while (!output.contains("writing\n") && child.waitForReadyRead(30000)) {
+        output += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("writing\n")) << output.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    output += child.readAllStandardOutput();
+
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains("left the event loop")) << output.toStdString();
+    EXPECT_EQ(readFile(file), R"({"orvane.ai.summaryInstructions":"Bullet points"})");
 }
