@@ -10,6 +10,7 @@
 //
 //   QuitTimings [--runs N]
 #include "OrvaneAppHarness.h"
+#include "ScopedEnvironment.h"
 #include "TimingSamples.h"
 #include "XvfbServer.h"
 
@@ -76,58 +77,41 @@ std::optional<double> quit(pid_t process)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::optional<double>(elapsed) : std::nullopt;
 }
 
+// The environment of a fresh home with setup done, its folders made.
+std::map<std::string, std::string> configuredHome(const std::filesystem::path& root)
+{
+    const std::filesystem::path home = root / "home";
+    const std::map<std::string, std::string> environment{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local" / "share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"XDG_STATE_HOME", (home / ".local" / "state").string()},
+        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+        {"ORVANE_STARTUP_TRACE", (root / "start.trace").string()},
+    };
+    for (const auto& [name, value] : environment) {
+        if (name.starts_with("XDG_")) {
+            std::filesystem::create_directories(value);
+        }
+    }
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
+    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
+    return environment;
+}
+
 // A fresh home with setup done, as the environment of the processes started while it lives.
 class ConfiguredHome {
 public:
-    ConfiguredHome()
-    {
-        const std::filesystem::path root(folder_.path().toStdString());
-        const std::filesystem::path home = root / "home";
-        values_ = {
-            {"HOME", home.string()},
-            {"XDG_CONFIG_HOME", (home / ".config").string()},
-            {"XDG_DATA_HOME", (home / ".local" / "share").string()},
-            {"XDG_CACHE_HOME", (home / ".cache").string()},
-            {"XDG_STATE_HOME", (home / ".local" / "state").string()},
-            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-            {"ORVANE_STARTUP_TRACE", (root / "start.trace").string()},
-        };
-        for (const auto& [name, value] : values_) {
-            if (name.starts_with("XDG_")) {
-                std::filesystem::create_directories(value);
-            }
-        }
-        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
-        std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
-        std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
-        for (const auto& [name, value] : values_) {
-            const char* previous = std::getenv(name.c_str());
-            saved_.emplace(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~ConfiguredHome()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-    ConfiguredHome(const ConfiguredHome&) = delete;
-    ConfiguredHome& operator=(const ConfiguredHome&) = delete;
+    ConfiguredHome() : root_(folder_.path().toStdString()), environment_(configuredHome(root_)) {}
 
-    std::filesystem::path file(const std::string& name) const
-    {
-        return std::filesystem::path(folder_.path().toStdString()) / name;
-    }
+    std::filesystem::path file(const std::string& name) const { return root_ / name; }
 
     // Whether the program's start trace has reached its event loop.
     bool eventLoopStarted() const
     {
-        std::ifstream trace(values_.at("ORVANE_STARTUP_TRACE"));
+        std::ifstream trace(file("start.trace"));
         std::string line;
         while (std::getline(trace, line)) {
             if (line.ends_with(" mark event loop")) {
@@ -139,8 +123,8 @@ public:
 
 private:
     QTemporaryDir folder_;
-    std::map<std::string, std::string> values_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    std::filesystem::path root_;
+    ScopedEnvironment environment_;
 };
 
 // The built program, idle a second after its event loop started.
