@@ -18,6 +18,7 @@
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
+#include "ScopedEnvironment.h"
 #include "OrvaneAppHarness.h"
 #include "TimingSamples.h"
 
@@ -155,34 +156,6 @@ std::int64_t monotonicNanoseconds()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
-
-// Environment variables set for a while, then restored.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const std::map<std::string, std::string>& values)
-    {
-        for (const auto& [name, value] : values) {
-            const char* previous = std::getenv(name.c_str());
-            saved_.emplace(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // The top-level windows mapped on an X display. With a window manager a client window is mapped
 // inside the frame it was reparented into, and the frame's mapping on the root window is when

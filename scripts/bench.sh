@@ -21,7 +21,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_TESTS=OFF \
   -DORVANE_BUILD_BENCH=ON
-cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings ChromeModeTimings CarouselTimings HistoryListTimings OrvaneAppTimings PluginSaveTimings PluginBarTimings SettingsWindowTimings BuiltInSettingsTimings OnboardingTimings -j2
+cmake --build "$build" --target "${benchmarks[@]}" DoubleCopyTimings GenerationRoadTimings PanelTimings HotkeyTimings AnalyticsTimings UpdateTimings MarkdownTimings LoadingIndicatorTimings SkeletonTimings SelectionPopoverTimings ShellTimings ExpandedViewTimings ChromeModeTimings CarouselTimings HistoryListTimings OrvaneAppTimings QuitTimings PluginSaveTimings PluginBarTimings SettingsWindowTimings BuiltInSettingsTimings OnboardingTimings -j2
 
 for benchmark in "${benchmarks[@]}"; do
   "$build/bench/$benchmark" "$@"
@@ -50,3 +50,4 @@ done
 "$build/bench/OnboardingTimings" --compositor
 "$build/bench/BuiltInSettingsTimings"
 "$repo/tests/support/with-secret-service.sh" "$build/bench/OrvaneAppTimings"
+"$build/bench/QuitTimings"

@@ -9,6 +9,12 @@ ContentPreparationCoordinator::ContentPreparationCoordinator(FileContentPreparat
 {
 }
 
+ContentPreparationCoordinator::~ContentPreparationCoordinator()
+{
+    cancel();
+    service_->waitForBlockingWork();
+}
+
 void ContentPreparationCoordinator::cancel()
 {
     if (preparationTask_) {

@@ -27,6 +27,9 @@ public:
     using Operation = std::function<QCoro::Task<PreparedContent>(CancellationToken token)>;
 
     explicit ContentPreparationCoordinator(FileContentPreparationService service);
+    // Cancels the current preparation and waits for the file read under way, so that no
+    // background thread of it outlives the services it reads for.
+    ~ContentPreparationCoordinator();
     ContentPreparationCoordinator(const ContentPreparationCoordinator&) = delete;
     ContentPreparationCoordinator& operator=(const ContentPreparationCoordinator&) = delete;
 

@@ -43,6 +43,10 @@ public:
     QCoro::Task<std::string> prepareImageText(std::string bytes, std::string typeIdentifier,
                                               OrvaneGenerationMetadata generationMetadata, CancellationToken token);
 
+    // Waits for the blocking work already handed in: a file read or an image decode under way
+    // runs to its end (work queued behind it stops at once once its token is cancelled).
+    void waitForBlockingWork() { worker_->waitForDone(); }
+
 private:
     int maximumFileCount_;
     std::int64_t maximumTextFileBytes_;

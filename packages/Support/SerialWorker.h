@@ -23,7 +23,12 @@ public:
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
     // Waits for the jobs already handed in.
-    ~SerialWorker() { pool_.waitForDone(); }
+    ~SerialWorker() { waitForDone(); }
+
+    // Waits for the jobs already handed in and ends the thread (a job handed in later starts
+    // another). For an owner that shares the worker with work that may outlive it: nothing of
+    // the worker runs past this call.
+    void waitForDone() { pool_.waitForDone(); }
 
     // The job is queued at once, before the first suspension of the returned task.
     template <typename Job>
