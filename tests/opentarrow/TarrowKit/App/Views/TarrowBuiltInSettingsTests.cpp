@@ -294,6 +294,16 @@ protected:
         return made;
     }
 
+    // What the built-in settings surface needs of this panel: its screen and the clock.
+    SettingsView::Inputs surfaceInputs()
+    {
+        SettingsView::Inputs inputs;
+        inputs.screens = &screens;
+        inputs.displayIdentities = &identities;
+        inputs.clock = &clock;
+        return inputs;
+    }
+
     TarrowAppearanceSettingsSection* appearance()
     {
         auto* section = new TarrowAppearanceSettingsSection(*state, {}, &panel);
@@ -540,11 +550,7 @@ TEST_F(BuiltInSettingsTests, SwatchesWrapBelowOneRowsWidthAndCapsKeepTheirSize)
 
 TEST_F(BuiltInSettingsTests, TheSurfaceOpensItsInitialGroupsAndTogglesOnlyTheOnesClicked)
 {
-    SettingsView::Inputs inputs;
-    inputs.screens = &screens;
-    inputs.displayIdentities = &identities;
-    inputs.clock = &clock;
-    auto* view = new SettingsView(*state, inputs, &panel);
+    auto* view = new SettingsView(*state, surfaceInputs(), &panel);
     view->resize(480, 300);
     view->show();
     runPendingEvents();
@@ -580,13 +586,10 @@ TEST_F(BuiltInSettingsTests, TheSurfaceOpensItsInitialGroupsAndTogglesOnlyTheOne
 
 TEST_F(BuiltInSettingsTests, ALongGroupCaptionWrapsWithinTheSurface)
 {
-    SettingsView::Inputs inputs;
+    SettingsView::Inputs inputs = surfaceInputs();
     inputs.hostSections = {TarrowSettingsSection::make(
         std::nullopt, "Synchronisation of notes between every device of the household, and their backups",
         [] { return std::make_unique<QWidget>(); })};
-    inputs.screens = &screens;
-    inputs.displayIdentities = &identities;
-    inputs.clock = &clock;
     auto* view = new SettingsView(*state, inputs, &panel);
     view->resize(300, 300);
     view->show();
