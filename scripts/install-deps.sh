@@ -12,7 +12,7 @@ packages=(
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-shape0-dev libxcb-xkb-dev libxcb-randr0-dev libx11-xcb-dev libxkbcommon-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus gnome-keyring xfwm4 fluxbox xterm featherpad
+  qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus at-spi2-core gnome-keyring xfwm4 fluxbox xterm featherpad
   desktop-file-utils
 )
 

@@ -154,7 +154,7 @@ void PluginActionButton::render(bool animated)
     const QString toolTip = Qt::convertFromPlainText(help);
     if (toolTip != this->toolTip()) {
         setToolTip(toolTip);
-        OrvaneAccessibleView::notifyChanged(this);
+        OrvaneAccessibleView::notifyNameChanged(this);
     }
     // Nothing else to repaint: the symbol, the colour and the enabled state each repaint when
     // they change, and a refresh that changes nothing paints nothing.

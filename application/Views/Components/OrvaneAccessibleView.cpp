@@ -53,13 +53,34 @@ void OrvaneAccessibleView::installFactory()
     (void)installed;
 }
 
-void OrvaneAccessibleView::notifyChanged(QWidget* widget)
+// Each change goes out as the event class Qt expects for its kind (a plain QAccessibleEvent
+// may carry neither a value nor a state change).
+void OrvaneAccessibleView::notifyNameChanged(QWidget* widget)
 {
     if (!QAccessible::isActive()) {
         return;
     }
-    QAccessibleEvent nameChanged(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleEvent valueChanged(widget, QAccessible::ValueChanged);
-    QAccessible::updateAccessibility(&valueChanged);
+    QAccessibleEvent changed(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void OrvaneAccessibleView::notifyValueChanged(QWidget* widget)
+{
+    const auto* description = dynamic_cast<const OrvaneAccessibleDescription*>(widget);
+    if (!QAccessible::isActive() || description == nullptr) {
+        return;
+    }
+    QAccessibleValueChangeEvent changed(widget, description->accessibleValue());
+    QAccessible::updateAccessibility(&changed);
+}
+
+void OrvaneAccessibleView::notifySelectionChanged(QWidget* widget)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessible::State states;
+    states.selected = true;
+    QAccessibleStateChangeEvent changed(widget, states);
+    QAccessible::updateAccessibility(&changed);
 }

@@ -28,8 +28,11 @@ public:
 
     // Makes Qt ask painted views for their descriptions; views call it when they are made.
     static void installFactory();
-    // Tells screen readers that the name, value or selection of `widget` changed.
-    static void notifyChanged(QWidget* widget);
+    // Tell screen readers what changed about a painted view: its spoken name, its value (what
+    // its description's accessibleValue now says), or whether it is the selected one.
+    static void notifyNameChanged(QWidget* widget);
+    static void notifyValueChanged(QWidget* widget);
+    static void notifySelectionChanged(QWidget* widget);
 
 private:
     const OrvaneAccessibleDescription& description_;

@@ -59,9 +59,10 @@ public:
         // The owner renders again for every streamed piece of text; a tab whose state stays
         // the same is not drawn again.
         const OrvaneActionTabStatus status = actionTabStatus(isPreparing, phase);
-        const bool changed = status != status_ || isSelected != isSelected_;
+        const bool statusChanged = status != status_;
+        const bool selectionChanged = isSelected != isSelected_;
         status_ = status;
-        if (isSelected != isSelected_) {
+        if (selectionChanged) {
             isSelected_ = isSelected;
             selected_.set(isSelected ? 1 : 0, easeOut());
         }
@@ -69,8 +70,12 @@ public:
         const bool spins = status_ == OrvaneActionTabStatus::preparing || status_ == OrvaneActionTabStatus::processing;
         spinner_->setVisible(spins);
         placeSpinner();
-        if (changed) {
-            OrvaneAccessibleView::notifyChanged(this);
+        if (selectionChanged) {
+            OrvaneAccessibleView::notifySelectionChanged(this);
+        }
+        // The spoken value names the status and the selection.
+        if (statusChanged || selectionChanged) {
+            OrvaneAccessibleView::notifyValueChanged(this);
             update();
         }
     }

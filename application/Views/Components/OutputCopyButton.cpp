@@ -51,7 +51,7 @@ void OutputCopyButton::setContentName(std::string contentName)
 {
     contentName_ = std::move(contentName);
     setToolTip(helpText());
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifyNameChanged(this);
 }
 
 void OutputCopyButton::setShownWithoutFocus(bool shown)
@@ -110,7 +110,7 @@ void OutputCopyButton::copiedChanged(bool animated)
     symbol_.setSymbol(copied ? "checkmark" : "doc.on.doc", reduceMotion ? std::nullopt : animation);
     copiedLook_.set(copied ? 1 : 0, animation);
     setToolTip(helpText());
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifyNameChanged(this);
     update();
 }
 

@@ -37,7 +37,7 @@ void AIProviderCarouselItem::setSelected(bool selected)
         return;
     }
     selected_ = selected;
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifySelectionChanged(this);
 }
 
 QString AIProviderCarouselItem::accessibleName() const

@@ -55,7 +55,7 @@ void OnboardingActionChoiceCard::setSelected(bool selected)
     }
     selected_ = selected;
     selection_.set(selected ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced());
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifySelectionChanged(this);
 }
 
 QSize OnboardingActionChoiceCard::sizeHint() const

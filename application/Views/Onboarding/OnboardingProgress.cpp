@@ -37,7 +37,7 @@ void OnboardingProgress::setCurrent(int current)
     position_.set(current, OnboardingMotion::feedbackUnlessReduced());
     updateGeometry();
     update();
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifyNameChanged(this);
 }
 
 QString OnboardingProgress::counterText() const

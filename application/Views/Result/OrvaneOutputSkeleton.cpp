@@ -60,7 +60,7 @@ OrvaneOutputSkeleton::~OrvaneOutputSkeleton() = default;
 void OrvaneOutputSkeleton::setAction(OrvaneAction action)
 {
     action_ = action;
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifyNameChanged(this);
 }
 
 std::array<double, 6> OrvaneOutputSkeleton::barWidths(double width)

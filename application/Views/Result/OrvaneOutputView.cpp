@@ -75,7 +75,7 @@ void OrvaneOutputView::render()
     renderActions();
     placeChildren();
     scrollView_->settleContent();
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifyNameChanged(this);
 }
 
 void OrvaneOutputView::applyStyle(const TarrowResolvedTheme& theme)

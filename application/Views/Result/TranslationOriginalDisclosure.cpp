@@ -54,7 +54,7 @@ public:
     {
         expanded_ = expanded;
         rotation_.set(expanded ? 180 : 0, toggleAnimation());
-        OrvaneAccessibleView::notifyChanged(this);
+        OrvaneAccessibleView::notifyValueChanged(this);
     }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }

@@ -212,11 +212,15 @@ void OrvaneSettingsWindowController::windowWillClose()
 
 void OrvaneSettingsWindowController::saveFrame()
 {
-    // A maximised or full-screen geometry is not where the person left the window.
+    // A maximised or full-screen geometry is not where the person left the window, and one
+    // larger than its screen is no place to open it again.
     if (!window_->isVisible() || window_->windowState() != Qt::WindowNoState) {
         return;
     }
     const QScreen* screen = window_->screen();
+    if (screen && !SettingsWindowFrame::isWorthSaving(window_->geometry(), screen->geometry())) {
+        return;
+    }
     const SettingsWindowFrame frame{window_->geometry(), screen ? screen->name() : QString()};
     defaults_.trySet(SettingsWindowFrame::defaultsKey, frame.toDefaultsValue());
 }

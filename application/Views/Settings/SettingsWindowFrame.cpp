@@ -16,6 +16,18 @@ std::optional<int> wholeNumber(const UserDefaultsValue& value)
     return static_cast<int>(*number);
 }
 
+// `frame` shrunk to fit `area` below a title bar's room, but no smaller than the minimum
+// size, and moved into it; a frame larger than the area keeps its top left corner in it.
+QRect withinArea(const QRect& frame, const QRect& area)
+{
+    const QRect room = area.adjusted(0, SettingsWindowFrame::titleBarRoom, 0, 0);
+    const QSize size(std::max(std::min(frame.width(), room.width()), SettingsWindowFrame::minimumSize.width()),
+                     std::max(std::min(frame.height(), room.height()), SettingsWindowFrame::minimumSize.height()));
+    const int x = std::max(std::min(frame.x(), room.x() + room.width() - size.width()), room.x());
+    const int y = std::max(std::min(frame.y(), room.y() + room.height() - size.height()), room.y());
+    return QRect(QPoint(x, y), size);
+}
+
 } // namespace
 
 UserDefaultsValue SettingsWindowFrame::toDefaultsValue() const
@@ -52,7 +64,7 @@ std::optional<QRect> SettingsWindowFrame::openingGeometry(const std::optional<Se
             return candidate.name == saved->screenName;
         });
         if (screen != screens.end() && screen->availableGeometry.intersects(saved->clientGeometry)) {
-            return saved->clientGeometry;
+            return withinArea(saved->clientGeometry, screen->availableGeometry);
         }
     }
     const auto screen = WindowPlacement::screenUnder(pointer, screens);
@@ -60,4 +72,9 @@ std::optional<QRect> SettingsWindowFrame::openingGeometry(const std::optional<Se
         return std::nullopt;
     }
     return WindowPlacement::centred(screen->availableGeometry, defaultSize);
+}
+
+bool SettingsWindowFrame::isWorthSaving(const QRect& clientGeometry, const QRect& screenGeometry)
+{
+    return clientGeometry.width() <= screenGeometry.width() && clientGeometry.height() <= screenGeometry.height();
 }

@@ -19,6 +19,9 @@ struct SettingsWindowFrame {
     static constexpr std::string_view defaultsKey = "Orvane.SettingsWindow";
     static constexpr QSize defaultSize{760, 620};
     static constexpr QSize minimumSize{700, 520};
+    // Room kept above a restored client area for the window manager's title bar, so that it
+    // can still be grabbed; a taller title bar still shows this much of itself.
+    static constexpr int titleBarRoom = 24;
 
     QRect clientGeometry;
     QString screenName;
@@ -28,10 +31,15 @@ struct SettingsWindowFrame {
     static std::optional<SettingsWindowFrame> fromDefaultsValue(const UserDefaultsValue& value);
 
     // The client area to open at: the saved one while its screen is still there and the
-    // area still meets that screen; otherwise the default size centred on the screen under
-    // the pointer. Nullopt without screens (the window stays where the system puts it).
+    // area still meets that screen's available area, brought within that area (shrunk to it,
+    // never below the minimum size, and moved so that the title bar above it is on the
+    // screen); otherwise the default size centred on the screen under the pointer. Nullopt
+    // without screens (the window stays where the system puts it).
     static std::optional<QRect> openingGeometry(const std::optional<SettingsWindowFrame>& saved,
                                                 const std::vector<WindowPlacement::Screen>& screens, QPoint pointer);
+
+    // Whether a client area is one to remember: none larger than its screen's whole area.
+    static bool isWorthSaving(const QRect& clientGeometry, const QRect& screenGeometry);
 
     bool operator==(const SettingsWindowFrame&) const = default;
 };

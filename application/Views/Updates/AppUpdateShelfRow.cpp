@@ -55,7 +55,7 @@ void AppUpdateShelfRow::setVersion(const std::optional<std::string>& version)
     if (roomChanges) {
         updateGeometry();
     }
-    OrvaneAccessibleView::notifyChanged(this);
+    OrvaneAccessibleView::notifyNameChanged(this);
     update();
 }
 

@@ -24,6 +24,7 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/SettingsRootView.h"
+#include "Views/Settings/SettingsWindowFrame.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "UnusedBrowser.h"
 #include "Views/OrvaneViewContext.h"
@@ -154,6 +155,29 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
     settle();
     EXPECT_EQ(restarted.window().geometry(), movedGeometry);
+}
+
+TEST_F(AppWindowsTest, ASavedFrameFarLargerThanTheScreenOpensWithinItWithItsTitleBarOnScreen)
+{
+    const QString screenName = QGuiApplication::primaryScreen()->name();
+    stores.defaults.trySet(SettingsWindowFrame::defaultsKey,
+                           SettingsWindowFrame{QRect(-1995, -2459, 500000, 400000), screenName}.toDefaultsValue());
+    OrvaneSettingsWindowController controller(stores.services());
+    controller.bringForward();
+    QWidget& window = controller.window();
+    ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
+    settle();
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.geometry())) << "the client area lies within the screen";
+    EXPECT_GE(window.frameGeometry().top(), available.top()) << "the title bar is on the screen";
+    saveScreenshot("settings-from-a-damaged-frame");
+    controller.close();
+
+    const auto stored = stores.defaults.value(SettingsWindowFrame::defaultsKey);
+    ASSERT_TRUE(stored);
+    const auto saved = SettingsWindowFrame::fromDefaultsValue(*stored);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(window.screen()->geometry().contains(saved->clientGeometry)) << "the frame saved back fits";
 }
 
 TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)

@@ -48,6 +48,7 @@
 #include "Views/Onboarding/WelcomeOnboardingStep.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Components/WindowPlacement.h"
+#include <QAccessible>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QCursor>
@@ -77,6 +78,7 @@
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/LinuxTarrowPlatform.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -236,6 +238,15 @@ const std::vector<std::string> answerPieces{"The harness ", "copied a sentence "
 
 class OrvaneAppTest : public testing::Test {
 protected:
+    // A run under with-accessibility-bus.sh is one a screen reader hears: the views' events
+    // reach the accessibility bus only once Qt's bridge to it is up.
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ORVANE_APP_ACCESSIBILITY") == "1") {
+            ASSERT_TRUE(waitUntil([] { return QAccessible::isActive(); })) << "the accessibility bridge is on";
+        }
+    }
+
     ~OrvaneAppTest() override
     {
         QProcess::execute("xdotool", {"keyup", "ctrl"});

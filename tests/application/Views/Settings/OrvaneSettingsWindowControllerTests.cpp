@@ -158,6 +158,22 @@ TEST_F(SettingsWindowTest, KeepsItsClientGeometryAndScreenAcrossControllers)
     EXPECT_EQ(restored->window().geometry(), QRect(30, 40, 720, 540));
 }
 
+TEST_F(SettingsWindowTest, AGeometryLargerThanItsScreenIsNotSaved)
+{
+    auto controller = makeController();
+    controller->bringForward();
+    controller->window().setGeometry(30, 40, 720, 540);
+    controller->close();
+    controller->bringForward();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    controller->window().setGeometry(QRect(QPoint(0, 0), screen + QSize(1, 0)));
+    controller->close();
+
+    const auto stored = stores.defaults.value(SettingsWindowFrame::defaultsKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(SettingsWindowFrame::fromDefaultsValue(*stored)->clientGeometry, QRect(30, 40, 720, 540));
+}
+
 TEST(SettingsWindowFrameTest, StoredValuesThatAreNotAFrameAreIgnored)
 {
     using Array = UserDefaultsValue::Array;
@@ -177,12 +193,14 @@ TEST(SettingsWindowFrameTest, StoredValuesThatAreNotAFrameAreIgnored)
     EXPECT_EQ(SettingsWindowFrame::fromDefaultsValue(frame.toDefaultsValue()), frame);
 }
 
-TEST(SettingsWindowFrameTest, OpensWhereItWasLeftElseCentredUnderThePointer)
+TEST(SettingsWindowFrameTest, OpensWhereItWasLeftWithinItsScreenElseCentredUnderThePointer)
 {
     const std::vector<WindowPlacement::Screen> screens{
         {"DP-1", QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)},
         {"HDMI-1", QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)},
+        {"eDP-1", QRect(0, 1080, 640, 480), QRect(0, 1080, 640, 480)},
     };
+    const int titleBar = SettingsWindowFrame::titleBarRoom;
     const QRect leftOnHdmi(2000, 100, 800, 600);
     struct Case {
         const char* name;
@@ -199,6 +217,16 @@ TEST(SettingsWindowFrameTest, OpensWhereItWasLeftElseCentredUnderThePointer)
          QRect(580, 245, 760, 620)},
         {"saved outside its screen's area now", SettingsWindowFrame{QRect(4000, 100, 800, 600), "HDMI-1"},
          QPoint(2500, 500), QRect(2180, 202, 760, 620)},
+        {"saved far larger than its screen", SettingsWindowFrame{QRect(-1995, -2459, 500000, 400000), "DP-1"},
+         QPoint(10, 10), QRect(0, 30 + titleBar, 1920, 1050 - titleBar)},
+        {"saved with its title bar above the screen", SettingsWindowFrame{QRect(300, -200, 800, 600), "DP-1"},
+         QPoint(10, 10), QRect(300, 30 + titleBar, 800, 600)},
+        {"saved reaching past the screen's corner", SettingsWindowFrame{QRect(3000, 900, 800, 600), "HDMI-1"},
+         QPoint(10, 10), QRect(2400, 424, 800, 600)},
+        {"saved taller than its screen's free area", SettingsWindowFrame{QRect(2000, 0, 800, 1024), "HDMI-1"},
+         QPoint(10, 10), QRect(2000, titleBar, 800, 1024 - titleBar)},
+        {"saved on a screen smaller than the least size", SettingsWindowFrame{QRect(10, 1100, 900, 700), "eDP-1"},
+         QPoint(10, 10), QRect(0, 1080 + titleBar, 700, 520)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SettingsWindowFrame::openingGeometry(c.saved, screens, c.pointer), c.expected) << c.name;

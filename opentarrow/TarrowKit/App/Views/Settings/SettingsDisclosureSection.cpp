@@ -28,35 +28,34 @@ TarrowAnimation disclosureSpring()
 
 } // namespace
 
-// The chevron in the gutter and the caption after it; the whole row takes the click.
+// The chevron in the gutter and the caption after it; the whole row takes the click. A caption
+// wider than the row wraps, the chevron beside its first line.
 class SettingsDisclosureSection::Header final : public TarrowEnvironmentButton {
 public:
     Header(QString title, const SettingsDisclosureSection& section)
         : section_(section), label_(new SettingsSectionLabel(std::move(title), this))
     {
         setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Not Fixed: a layout holds a fixed widget to its one-line height, whatever its caption needs.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setText(label_->text());
     }
 
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return {captionInset() + label_->sizeHint().width(), firstLineHeight()}; }
+    QSize minimumSizeHint() const override { return {captionInset(), firstLineHeight()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
     {
-        const TarrowEnvironmentValues values = environment();
-        const double chevron = TarrowSymbolImage::glyphSize(values.typography.settingsDisclosureChevron);
-        const int height = std::max(label_->sizeHint().height(), static_cast<int>(std::ceil(chevron)));
-        return {disclosurePoints(values.metrics.settingsDisclosureGutter + values.metrics.settingsInlineSpacing) +
-                    label_->sizeHint().width(),
-                height};
+        return std::max(firstLineHeight(), captionTop() + label_->heightForWidth(width - captionInset()));
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        const TarrowChromeMetrics metrics = environment().metrics;
-        const QSize label = label_->sizeHint();
-        label_->setGeometry(disclosurePoints(metrics.settingsDisclosureGutter + metrics.settingsInlineSpacing),
-                            (height() - label.height()) / 2, label.width(), label.height());
+        const int labelWidth = std::max(0, width() - captionInset());
+        label_->setGeometry(captionInset(), captionTop(), labelWidth, label_->heightForWidth(labelWidth));
     }
 
     void paintEvent(QPaintEvent*) override
@@ -65,7 +64,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.save();
-        painter.translate(values.metrics.settingsDisclosureGutter / 2, height() / 2.0);
+        painter.translate(values.metrics.settingsDisclosureGutter / 2, firstLineHeight() / 2.0);
         painter.rotate(section_.chevronAngle());
         TarrowSymbolImage::paint(painter, "chevron.right", QPointF(0, 0), values.typography.settingsDisclosureChevron,
                                  values.theme.quaternaryLabel);
@@ -75,6 +74,19 @@ protected:
     }
 
 private:
+    int captionInset() const
+    {
+        const TarrowChromeMetrics metrics = environment().metrics;
+        return disclosurePoints(metrics.settingsDisclosureGutter + metrics.settingsInlineSpacing);
+    }
+    int chevronHeight() const
+    {
+        return static_cast<int>(std::ceil(TarrowSymbolImage::glyphSize(environment().typography.settingsDisclosureChevron)));
+    }
+    // The band of the first line: the taller of the chevron and a line of the caption.
+    int firstLineHeight() const { return std::max(label_->lineHeight(), chevronHeight()); }
+    int captionTop() const { return (firstLineHeight() - label_->lineHeight()) / 2; }
+
     const SettingsDisclosureSection& section_;
     SettingsSectionLabel* label_;
 };

@@ -2,13 +2,17 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 SettingsSectionLabel::SettingsSectionLabel(QString title, QWidget* parent)
     : TarrowEnvironmentView(parent), title_(std::move(title))
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text());
 }
@@ -21,16 +25,46 @@ QFont SettingsSectionLabel::labelFont() const
     return font;
 }
 
+int SettingsSectionLabel::lineHeight() const
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(labelFont()).height()));
+}
+
 QSize SettingsSectionLabel::sizeHint() const
 {
     const QFontMetricsF metrics(labelFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))), static_cast<int>(std::ceil(metrics.height()))};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))), lineHeight()};
+}
+
+double SettingsSectionLabel::layOut(QTextLayout& layout, int width) const
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setText(text());
+    layout.setFont(labelFont());
+    layout.setTextOption(option);
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+int SettingsSectionLabel::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    return std::max(lineHeight(), static_cast<int>(std::ceil(layOut(layout, width))));
 }
 
 void SettingsSectionLabel::paintEvent(QPaintEvent*)
 {
+    QTextLayout layout;
+    const double height = layOut(layout, width());
     QPainter painter(this);
-    painter.setFont(labelFont());
     painter.setPen(environment().theme.quaternaryLabel);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    layout.draw(&painter, QPointF(0, std::max(0.0, (this->height() - height) / 2)));
 }

@@ -49,7 +49,6 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
     auto* column = new QVBoxLayout(column_);
     column->setContentsMargins(0, 0, 0, surfacePoints(metrics.settingsContentBottomPadding));
     column->setSpacing(surfacePoints(metrics.settingsSectionSpacing));
-    column->setAlignment(Qt::AlignTop);
     // In the scroll area before the groups are built: each widget then joins the tree once, and
     // the views that follow their environment do not look it up again for every level added.
     scrollArea_->setWidget(column_);
@@ -72,6 +71,9 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
         sections_.push_back(section);
         ids_.push_back(group.id);
     }
+    // The groups keep to the top of a taller column. A stretch, not the layout's top alignment:
+    // that one fits the groups into the height of their one-line captions, squeezing a wrapped one.
+    column->addStretch();
     // The scroll area makes its widget fill its background: the chrome shows through instead.
     column_->setAutoFillBackground(false);
     column_->installEventFilter(this);

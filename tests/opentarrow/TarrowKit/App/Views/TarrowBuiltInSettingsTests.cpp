@@ -294,6 +294,16 @@ protected:
         return made;
     }
 
+    // What the built-in settings surface needs of this panel: its screen and the clock.
+    SettingsView::Inputs surfaceInputs()
+    {
+        SettingsView::Inputs inputs;
+        inputs.screens = &screens;
+        inputs.displayIdentities = &identities;
+        inputs.clock = &clock;
+        return inputs;
+    }
+
     TarrowAppearanceSettingsSection* appearance()
     {
         auto* section = new TarrowAppearanceSettingsSection(*state, {}, &panel);
@@ -540,11 +550,7 @@ TEST_F(BuiltInSettingsTests, SwatchesWrapBelowOneRowsWidthAndCapsKeepTheirSize)
 
 TEST_F(BuiltInSettingsTests, TheSurfaceOpensItsInitialGroupsAndTogglesOnlyTheOnesClicked)
 {
-    SettingsView::Inputs inputs;
-    inputs.screens = &screens;
-    inputs.displayIdentities = &identities;
-    inputs.clock = &clock;
-    auto* view = new SettingsView(*state, inputs, &panel);
+    auto* view = new SettingsView(*state, surfaceInputs(), &panel);
     view->resize(480, 300);
     view->show();
     runPendingEvents();
@@ -576,6 +582,38 @@ TEST_F(BuiltInSettingsTests, TheSurfaceOpensItsInitialGroupsAndTogglesOnlyTheOne
     view->toggle("Appearance");
     EXPECT_EQ(view->sections()[0]->body(), nullptr);
     EXPECT_LE(view->heightForWidth(480), 360) << "taller content scrolls";
+}
+
+TEST_F(BuiltInSettingsTests, ALongGroupCaptionWrapsWithinTheSurface)
+{
+    SettingsView::Inputs inputs = surfaceInputs();
+    inputs.hostSections = {TarrowSettingsSection::make(
+        std::nullopt, "Synchronisation of notes between every device of the household, and their backups",
+        [] { return std::make_unique<QWidget>(); })};
+    auto* view = new SettingsView(*state, inputs, &panel);
+    view->resize(300, 300);
+    view->show();
+    runPendingEvents();
+    // Every group closed: the column holds the headers alone.
+    view->toggle("Appearance");
+    runPendingEvents();
+    const auto* label = [&]() -> SettingsSectionLabel* {
+        for (SettingsDisclosureSection* section : view->sections()) {
+            auto* found = section->header()->findChild<SettingsSectionLabel*>();
+            if (found && found->text().startsWith("SYNCHRONISATION")) {
+                return found;
+            }
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(label, nullptr);
+    const QWidget* header = label->parentWidget();
+    ASSERT_GT(label->sizeHint().width(), 300) << "a caption longer than the surface is wide";
+    EXPECT_LE(header->mapTo(view, QPoint(header->width(), 0)).x(), 300) << "the header stays in the surface";
+    EXPECT_LE(label->mapTo(view, QPoint(label->width(), 0)).x(), 300) << "the caption stays in the surface";
+    EXPECT_GE(label->height(), 2 * label->lineHeight()) << "the caption wraps onto more lines";
+    EXPECT_GE(header->height(), label->geometry().bottom() + 1) << "the header holds its whole caption";
+    EXPECT_EQ(label->heightForWidth(label->sizeHint().width()), label->lineHeight()) << "on one line when it fits";
 }
 
 TEST_F(BuiltInSettingsTests, TheExpandedViewBuildsTheSurfaceAfreshEachTimeSettingsComeOnThePanel)
