@@ -434,13 +434,14 @@ TEST_F(AIConfigurationStoreTest, AStartUpReadThatWaitsNeverUndoesASaveAndAFailed
                                AIConfigurationStore::CredentialReading::onFirstNeed);
     store.readStoredCredentialsIfNeeded();
     EXPECT_FALSE(store.hasReadStoredCredentials());
-    // Removed after the read has found the key, while it still reads the others.
-    for (int item = 0; item < 3; ++item) {
+    // Removed while the keyring answers the read of that very key, so the read finds it and
+    // then reads the others.
+    for (int round = 0; round < 10 && keychain_.accessCount() < 3; ++round) {
         keychain_.releaseNext();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    ASSERT_EQ(keychain_.heldCount(), 1U);
+    ASSERT_EQ(keychain_.accessCount(), 3);
     auto removal = store.removeToken(AIProvider::gemini);
     answerHeldCalls(keychain_);
     runTask(std::move(removal));

@@ -391,26 +391,35 @@ TEST_F(ChatGPTAccessCredentialTest, RefreshingTheModelsWithoutASignInLoadsNothin
 
 } // namespace
 
-// The keyring answers late (an unlock prompt): a caller whose read waited behind a
-// renewal must not renew again with the refresh token that renewal has spent.
+// The keyring answers late (an unlock prompt) and then refuses the renewed sign-in: a
+// caller whose read waited behind that write reads the old sign-in, whose refresh token
+// the renewal has spent, and must not renew with it again.
 TEST_F(ChatGPTAccessCredentialTest, ACallerWhoseReadWaitedDuringARenewalDoesNotSpendItsRefreshTokenAgain)
 {
     tokenClient_.answers = {renewal("access-2")};
     auto& store = open(signIn(10));
+    const auto settle = [] {
+        for (int round = 0; round < 6; ++round) {
+            QCoreApplication::processEvents();
+        }
+    };
     keychain_.holdsOperations = true;
-
+    const int accessesBefore = keychain_.accessCount();
     auto first = store.validChatGPTAccessCredential(false);
+    keychain_.releaseNext();
+    settle();
+    ASSERT_EQ(keychain_.accessCount(), accessesBefore + 2) << "the renewed sign-in is being written";
     auto second = store.validChatGPTAccessCredential(false);
-    for (int round = 0; round < 40; ++round) {
-        keychain_.releaseNext();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+
+    keychain_.failure = lockedKeyring;
+    keychain_.releaseNext();
+    settle();
+    keychain_.failure.reset();
     keychain_.holdsOperations = false;
     keychain_.releaseNext();
+    settle();
 
     EXPECT_EQ(accessToken(std::move(first)), "access-2");
     EXPECT_EQ(accessToken(std::move(second)), "access-2");
     EXPECT_EQ(tokenClient_.refreshTokens, std::vector<std::string>{"refresh-1"});
-    EXPECT_EQ(storedSignIn()->accessToken, "access-2");
 }

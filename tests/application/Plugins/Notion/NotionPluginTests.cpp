@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr const char* pageID = "1a2b3c4d-5e6f-4a0b-9c8d-7e6f5a4b3c2d";
@@ -205,6 +207,32 @@ TEST_F(NotionPluginTest, ASaveThatFindsTheKeyGoneOrTheKeyringLockedChangesTheSta
     EXPECT_EQ(failureOf([&] { runTask(plugin->perform(makeExecution("text"), CancellationToken())); }),
               "Notion: Could not find page");
     EXPECT_TRUE(plugin->state().isConfigured());
+}
+
+TEST_F(NotionPluginTest, AKeySavedWhileAnExportReadsTheKeyStaysSavedAndIsReadAfresh)
+{
+    storeSetup();
+    auto plugin = makePlugin();
+    runTask(keychain.deleteCredential(keyAccount)); // removed outside the application
+    keychain.holdsOperations = true;
+    auto exported = plugin->perform(makeExecution("text"), CancellationToken());
+    auto saved = plugin->configuration().save("ntn_new", pageID);
+    for (int round = 0; round < 6; ++round) {
+        keychain.releaseNext();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    keychain.holdsOperations = false;
+
+    // The export's read was asked first and found no key; the save made meanwhile stands.
+    EXPECT_EQ(failureOf([&] { runTask(std::move(exported)); }), "Enter a Notion integration API key.");
+    runTask(std::move(saved));
+    EXPECT_TRUE(plugin->configuration().hasAPIKey());
+    EXPECT_TRUE(plugin->state().isConfigured());
+    client->answerWith("page");
+    runTask(plugin->perform(makeExecution("text"), CancellationToken()));
+    ASSERT_EQ(client->calls.size(), 1u);
+    EXPECT_EQ(client->calls.back().apiKey, "ntn_new");
 }
 
 } // namespace
