@@ -100,6 +100,8 @@ struct LibsecretKeychain::Call {
     }
     // Main thread: the call ends at once with CancellationError; the worker stops it.
     void stop();
+    // Main thread: the worker stops the libsecret call (a prompt it opened is dismissed).
+    void cancelOnWorker();
 
     std::weak_ptr<Worker> worker;
     const WriteAtExit atExit;
@@ -187,6 +189,11 @@ void LibsecretKeychain::Call::stop()
 {
     watchdog.cancel();
     settle(std::nullopt, std::make_exception_ptr(CancellationError()));
+    cancelOnWorker();
+}
+
+void LibsecretKeychain::Call::cancelOnWorker()
+{
     if (const auto running = worker.lock()) {
         GCancellable* toCancel = G_CANCELLABLE(g_object_ref(cancellable));
         running->post([toCancel] {
@@ -363,15 +370,8 @@ QCoro::Task<> LibsecretKeychain::watchForAnswer(Clock* clock, std::shared_ptr<Ca
     } catch (const CancellationError&) {
         co_return;
     }
-    if (!call->settle(std::nullopt, std::make_exception_ptr(KeychainError::unanswered(int(answerTimeout.count()))))) {
-        co_return;
-    }
-    if (const auto worker = call->worker.lock()) {
-        GCancellable* toCancel = G_CANCELLABLE(g_object_ref(call->cancellable));
-        worker->post([toCancel] {
-            g_cancellable_cancel(toCancel);
-            g_object_unref(toCancel);
-        });
+    if (call->settle(std::nullopt, std::make_exception_ptr(KeychainError::unanswered(int(answerTimeout.count()))))) {
+        call->cancelOnWorker();
     }
 }
 
@@ -391,33 +391,42 @@ QCoro::Task<std::optional<std::string>> LibsecretKeychain::finish(Clock* clock, 
     co_return call->value;
 }
 
+void LibsecretKeychain::startOnWorker(const std::shared_ptr<Call>& call, std::string account,
+                                      std::function<void(Worker*, SecretService*, GHashTable*)> operation)
+{
+    worker_->post([worker = worker_.get(), call, service = service(), account = std::move(account),
+                   operation = std::move(operation)] {
+        worker->beginCall(call);
+        worker->withService(call, [worker, service, account, operation](SecretService* secretService) {
+            GHashTable* attributes = itemAttributes(service, account);
+            operation(worker, secretService, attributes);
+            g_hash_table_unref(attributes);
+        });
+    });
+}
+
 QCoro::Task<std::optional<std::string>> LibsecretKeychain::readItem(std::string account,
                                                                     CancellationToken cancellation)
 {
     const auto call = begin(WriteAtExit::cancelled);
-    worker_->post([worker = worker_.get(), call, service = service(), account] {
-        worker->beginCall(call);
-        worker->withService(call, [worker, call, service, account](SecretService* secretService) {
-            GHashTable* attributes = itemAttributes(service, account);
-            // The binary lookup: the text lookup answers "nothing" for bytes that are not UTF-8.
-            secret_service_lookup(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
-                                  completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
-                                      GError* error = nullptr;
-                                      SecretValue* value = secret_service_lookup_finish(secretService, result, &error);
-                                      if (error != nullptr) {
-                                          call->settle(std::nullopt, keyringError(error));
-                                      } else if (value == nullptr) {
-                                          call->settle(std::nullopt, nullptr);
-                                      } else {
-                                          gsize length = 0;
-                                          const gchar* bytes = secret_value_get(value, &length);
-                                          call->settle(std::string(bytes, length), nullptr);
-                                          secret_value_unref(value);
-                                      }
-                                      worker->endCall();
-                                  }));
-            g_hash_table_unref(attributes);
-        });
+    startOnWorker(call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
+        // The binary lookup: the text lookup answers "nothing" for bytes that are not UTF-8.
+        secret_service_lookup(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
+                              completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
+                                  GError* error = nullptr;
+                                  SecretValue* value = secret_service_lookup_finish(secretService, result, &error);
+                                  if (error != nullptr) {
+                                      call->settle(std::nullopt, keyringError(error));
+                                  } else if (value == nullptr) {
+                                      call->settle(std::nullopt, nullptr);
+                                  } else {
+                                      gsize length = 0;
+                                      const gchar* bytes = secret_value_get(value, &length);
+                                      call->settle(std::string(bytes, length), nullptr);
+                                      secret_value_unref(value);
+                                  }
+                                  worker->endCall();
+                              }));
     });
     co_return co_await finish(&clock_, call, std::move(cancellation));
 }
@@ -426,49 +435,38 @@ QCoro::Task<> LibsecretKeychain::writeItem(std::string account, std::string data
                                            CancellationToken cancellation)
 {
     const auto call = begin(atExit);
-    worker_->post([worker = worker_.get(), call, service = service(), account, data = std::move(data)] {
-        worker->beginCall(call);
-        worker->withService(call, [worker, call, service, account, data](SecretService* secretService) {
-            GHashTable* attributes = itemAttributes(service, account);
-            const std::string label = service + " " + account;
-            SecretValue* value = secret_value_new(data.data(), gssize(data.size()), "text/plain");
-            secret_service_store(secretService, credentialSchema(), attributes, SECRET_COLLECTION_DEFAULT,
-                                 label.c_str(), value, call->cancellable, runCompletion,
-                                 completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
-                                     GError* error = nullptr;
-                                     const gboolean stored = secret_service_store_finish(secretService, result, &error);
-                                     if (!stored || error != nullptr) {
-                                         call->settle(std::nullopt, keyringError(error));
-                                     } else {
-                                         call->settle(std::nullopt, nullptr);
-                                     }
-                                     worker->endCall();
-                                 }));
-            secret_value_unref(value);
-            g_hash_table_unref(attributes);
-        });
-    });
+    std::string label = service() + " " + account;
+    startOnWorker(call, std::move(account),
+                  [call, label = std::move(label), data = std::move(data)](Worker* worker, SecretService* secretService,
+                                                                           GHashTable* attributes) {
+                      SecretValue* value = secret_value_new(data.data(), gssize(data.size()), "text/plain");
+                      secret_service_store(
+                          secretService, credentialSchema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                          value, call->cancellable, runCompletion,
+                          completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
+                              GError* error = nullptr;
+                              const gboolean stored = secret_service_store_finish(secretService, result, &error);
+                              call->settle(std::nullopt, stored && error == nullptr ? nullptr : keyringError(error));
+                              worker->endCall();
+                          }));
+                      secret_value_unref(value);
+                  });
     co_await finish(&clock_, call, std::move(cancellation));
 }
 
 QCoro::Task<> LibsecretKeychain::removeItem(std::string account, CancellationToken cancellation)
 {
     const auto call = begin(WriteAtExit::cancelled);
-    worker_->post([worker = worker_.get(), call, service = service(), account] {
-        worker->beginCall(call);
-        worker->withService(call, [worker, call, service, account](SecretService* secretService) {
-            GHashTable* attributes = itemAttributes(service, account);
-            secret_service_clear(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
-                                 completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
-                                     GError* error = nullptr;
-                                     // FALSE without an error means there was no item, which is
-                                     // what a delete wants.
-                                     secret_service_clear_finish(secretService, result, &error);
-                                     call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
-                                     worker->endCall();
-                                 }));
-            g_hash_table_unref(attributes);
-        });
+    startOnWorker(call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
+        secret_service_clear(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
+                             completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
+                                 GError* error = nullptr;
+                                 // FALSE without an error means there was no item, which is what
+                                 // a delete wants.
+                                 secret_service_clear_finish(secretService, result, &error);
+                                 call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
+                                 worker->endCall();
+                             }));
     });
     co_await finish(&clock_, call, std::move(cancellation));
 }

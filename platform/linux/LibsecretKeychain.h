@@ -6,10 +6,15 @@
 #include "Support/Clock.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// libsecret's and GLib's types, declared only: the header stays free of their headers.
+struct _GHashTable;
+struct _SecretService;
 
 // The credential store on the freedesktop Secret Service (GNOME Keyring, KWallet),
 // through libsecret. Each account is one item in the default collection, found by
@@ -50,6 +55,10 @@ protected:
 
 private:
     std::shared_ptr<Call> begin(WriteAtExit atExit);
+    // Runs `operation` on the worker with the opened service and the account's attributes;
+    // the operation's completion settles the call and ends it on the worker.
+    void startOnWorker(const std::shared_ptr<Call>& call, std::string account,
+                       std::function<void(Worker*, _SecretService*, _GHashTable*)> operation);
     // Fails the call once it has gone unanswered for 30 seconds; ends when the call ends.
     static QCoro::Task<> watchForAnswer(Clock* clock, std::shared_ptr<Call> call);
     static QCoro::Task<std::optional<std::string>> finish(Clock* clock, std::shared_ptr<Call> call,
