@@ -352,7 +352,7 @@ LibsecretKeychain::~LibsecretKeychain()
     worker_->post([worker = worker_.get()] { worker->quitWhenIdle(); });
     // A thread held up in a call is not waited for: the process may end around it.
     std::unique_lock lock(worker_->mutex);
-    worker_->changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return worker_->ended; });
+    worker_->changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return worker_->ended; });
 }
 
 std::shared_ptr<LibsecretKeychain::Call> LibsecretKeychain::begin(WriteAtExit atExit)
