@@ -280,7 +280,7 @@ int main(int argc, char** argv)
     NoBrowser browser;
     BootTimeClock clock;
     InMemoryKeychain keychain;
-    keychain.saveCredential("sk-or-bench", "openRouter");
+    keychain.plantItem("openRouter", "sk-or-bench");
     AIConfigurationStore configuration(keychain, tokenClient, modelsClient, browser, clock);
     InMemoryUserDefaults defaults;
     AppPreferencesStore preferences(defaults);

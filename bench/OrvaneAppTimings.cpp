@@ -16,6 +16,7 @@
 // without one its keyring reads fail at once.
 //
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
+#include "KeyringClock.h"
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
 #include "ScopedEnvironment.h"
@@ -433,7 +434,8 @@ int main(int argc, char** argv)
         const std::vector<ProgramStart> firstRuns = programStarts(execs, session.server(), sessionBus, {});
         if (!sessionBus.empty()) {
             const ScopedEnvironment onTheBus({{"DBUS_SESSION_BUS_ADDRESS", sessionBus}});
-            LibsecretKeychain(AppRuntime::keychainService).saveCredential("sk-or-bench", "openRouter");
+            LibsecretKeychain keychain(AppRuntime::keychainService, keyringClock());
+            QCoro::waitFor(keychain.saveCredential("sk-or-bench", "openRouter"));
         }
         const std::vector<ProgramStart> configuredRuns =
             programStarts(execs, session.server(), sessionBus, [&history] {

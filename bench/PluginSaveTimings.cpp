@@ -5,6 +5,7 @@
 //
 //   PluginSaveTimings [--runs N] [--idle-seconds S]
 
+#include "RunTask.h"
 #include "IdleWakeups.h"
 #include "LoopbackHttpServer.h"
 #include "RedirectingHTTPTransport.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
     PluginRegistry registry(keychain, defaults, transport, {});
     auto& notion = static_cast<NotionPlugin&>(*registry.plugins()[0]);
     auto& obsidian = static_cast<ObsidianPlugin&>(*registry.plugins()[1]);
-    notion.configuration().save("ntn_bench", "59833787-2cf9-4fdf-8782-e53db20768a4");
+    runTask(notion.configuration().save("ntn_bench", "59833787-2cf9-4fdf-8782-e53db20768a4"));
     obsidian.configuration().setFolder(vault.path().toStdString());
 
     const std::string text = resultText(200 * 1000);

@@ -128,7 +128,7 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
         options.transport = &adapters->transport.emplace();
     }
     if (!options.keychain) {
-        options.keychain = &adapters->keychain.emplace(AppRuntime::keychainService);
+        options.keychain = &adapters->keychain.emplace(AppRuntime::keychainService, clock);
     }
     if (!options.servicesChannel) {
         options.servicesChannel = &adapters->noServicesRequests;

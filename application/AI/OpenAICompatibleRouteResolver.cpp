@@ -20,9 +20,10 @@ bool isInOpenAICatalog(const std::string& identifier)
 
 } // namespace
 
-OpenAICompatibleRoute OpenAICompatibleRouteResolver::resolve(AIProvider provider, std::optional<AIAuthMethod> method,
-                                                             const std::optional<std::string>& modelIdentifier,
-                                                             OrvaneModelPurpose purpose) const
+QCoro::Task<OpenAICompatibleRoute> OpenAICompatibleRouteResolver::resolve(AIProvider provider,
+                                                                          std::optional<AIAuthMethod> method,
+                                                                          std::optional<std::string> modelIdentifier,
+                                                                          OrvaneModelPurpose purpose) const
 {
     switch (provider) {
     case AIProvider::openRouter: {
@@ -30,10 +31,11 @@ OpenAICompatibleRoute OpenAICompatibleRouteResolver::resolve(AIProvider provider
             ? std::string(defaultOpenRouterModel)
             : *modelIdentifier;
         const auto& headers = OpenRouterAPIConfiguration::additionalHeaders();
-        return OpenAICompatibleRoute{
+        auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::openRouter);
+        co_return OpenAICompatibleRoute{
             .modelIdentifier = model,
             .connection = {.endpointURL = endpoint(OpenRouterAPIConfiguration::chatCompletionsURL()),
-                           .apiKey = aiConfiguration_->savedToken(AIProvider::openRouter),
+                           .apiKey = std::move(apiKey),
                            .additionalHeaders = {headers.begin(), headers.end()}},
         };
     }
@@ -41,11 +43,11 @@ OpenAICompatibleRoute OpenAICompatibleRouteResolver::resolve(AIProvider provider
         if (method != AIAuthMethod::apiKey) {
             throw AIProviderError::unsupportedProvider();
         }
-        auto apiKey = aiConfiguration_->savedToken(AIProvider::openAI);
+        auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::openAI);
         const std::string model = modelIdentifier && isInOpenAICatalog(*modelIdentifier)
             ? *modelIdentifier
             : std::string(defaultOpenAIModel);
-        return OpenAICompatibleRoute{
+        co_return OpenAICompatibleRoute{
             .modelIdentifier = model,
             .connection = {.endpointURL = endpoint(OpenAIAPIConfiguration::chatCompletionsURL()),
                            .apiKey = std::move(apiKey),

@@ -5,6 +5,8 @@
 #include "Domain/AIAuthMethod.h"
 #include "Domain/AIProvider.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <string>
 
@@ -29,8 +31,10 @@ public:
     // AIProviderError::unsupportedProvider before any key is read, and sends a model of
     // its catalogue, else "gpt-5.6-luna". Gemini and Claude are no chat-completions
     // connections: AIProviderError::unsupportedProvider. The key's errors pass through.
-    OpenAICompatibleRoute resolve(AIProvider provider, std::optional<AIAuthMethod> method,
-                                  const std::optional<std::string>& modelIdentifier, OrvaneModelPurpose purpose) const;
+    // The resolver must outlive the task.
+    QCoro::Task<OpenAICompatibleRoute> resolve(AIProvider provider, std::optional<AIAuthMethod> method,
+                                               std::optional<std::string> modelIdentifier,
+                                               OrvaneModelPurpose purpose) const;
 
 private:
     const OrvaneConfigurationProviding* aiConfiguration_;

@@ -12,7 +12,7 @@ QCoro::Task<> produce(AIRuntime* runtime, OrvaneModelFactory modelFactory, Orvan
                       AsyncStream<std::string>::Continuation continuation, CancellationToken token)
 {
     auto modelRequest = OrvaneRequestBuilder::generationRequest(request);
-    const auto model = modelFactory.makeModel(request.generationMetadata, OrvaneModelPurpose::generation);
+    const auto model = co_await modelFactory.makeModel(request.generationMetadata, OrvaneModelPurpose::generation);
     const std::string provider = model->descriptor().displayName;
 
     auto events = runtime->run(std::move(modelRequest), model, token);

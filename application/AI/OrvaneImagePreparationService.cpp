@@ -12,7 +12,8 @@ QCoro::Task<std::string> OrvaneImagePreparationService::prepare(ImagePreparation
     // Copied before the first suspension: the service may be gone by the time the
     // caller's task resumes.
     AIRuntime* runtime = &runtime_;
-    const auto model = modelFactory_.makeModel(request.generationMetadata, OrvaneModelPurpose::imagePreparation);
+    const OrvaneModelFactory modelFactory = modelFactory_;
+    const auto model = co_await modelFactory.makeModel(request.generationMetadata, OrvaneModelPurpose::imagePreparation);
     auto modelRequest = OrvaneRequestBuilder::imagePreparationRequest(request.imageDataURL);
     const std::string provider = model->descriptor().displayName;
 

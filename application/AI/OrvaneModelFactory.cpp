@@ -61,8 +61,8 @@ OrvaneModelFactory::OrvaneModelFactory(const OrvaneConfigurationProviding& aiCon
 {
 }
 
-std::shared_ptr<AIModel> OrvaneModelFactory::makeModel(const OrvaneGenerationMetadata& generationMetadata,
-                                                       OrvaneModelPurpose purpose) const
+QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenerationMetadata generationMetadata,
+                                                                    OrvaneModelPurpose purpose) const
 {
     const auto provider = fromRawValue<AIProvider>(generationMetadata.providerIdentifier);
     if (!provider) {
@@ -80,8 +80,8 @@ std::shared_ptr<AIModel> OrvaneModelFactory::makeModel(const OrvaneGenerationMet
             throw AIProviderError::unsupportedCapability(name, "image input");
         }
         auto model = catalogModel(GeminiModelCatalog::options(), modelIdentifier, defaultGeminiModel);
-        auto apiKey = aiConfiguration_->savedToken(AIProvider::gemini);
-        return std::make_shared<GeminiAIModel>(AIModelDescriptor{name, "gemini", std::move(model), textOnly},
+        auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::gemini);
+        co_return std::make_shared<GeminiAIModel>(AIModelDescriptor{name, "gemini", std::move(model), textOnly},
                                                std::move(apiKey), *geminiClient_);
     }
     case AIProvider::claude: {
@@ -90,20 +90,20 @@ std::shared_ptr<AIModel> OrvaneModelFactory::makeModel(const OrvaneGenerationMet
             throw AIProviderError::unsupportedCapability(name, "image input");
         }
         auto model = catalogModel(ClaudeModelCatalog::options(), modelIdentifier, defaultClaudeModel);
-        auto apiKey = aiConfiguration_->savedToken(AIProvider::claude);
-        return std::make_shared<ClaudeAIModel>(AIModelDescriptor{name, "claude", std::move(model), textOnly},
+        auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::claude);
+        co_return std::make_shared<ClaudeAIModel>(AIModelDescriptor{name, "claude", std::move(model), textOnly},
                                                std::move(apiKey), *claudeClient_);
     }
     case AIProvider::openAI:
         if (method == AIAuthMethod::chatGPTOAuth) {
-            return makeChatGPTModel(modelIdentifier);
+            co_return makeChatGPTModel(modelIdentifier);
         }
         [[fallthrough]];
     case AIProvider::openRouter: {
-        auto route = routeResolver_.resolve(*provider, method, modelIdentifier, purpose);
+        auto route = co_await routeResolver_.resolve(*provider, method, modelIdentifier, purpose);
         AIModelDescriptor descriptor{std::string(displayName(*provider)), std::string(rawValue(*provider)),
                                      std::move(route.modelIdentifier), textAndImages};
-        return std::make_shared<OpenAICompatibleAIModel>(std::move(descriptor), std::move(route.connection),
+        co_return std::make_shared<OpenAICompatibleAIModel>(std::move(descriptor), std::move(route.connection),
                                                          *openAICompatibleClient_);
     }
     }

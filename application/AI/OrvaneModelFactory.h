@@ -37,8 +37,9 @@ public:
     // Google Gemini or Claude, before any key is read; `authenticationRequired` for a
     // missing key. A failing keyring read throws its own error. A ChatGPT model is built
     // without looking at the sign-in.
-    std::shared_ptr<AIModel> makeModel(const OrvaneGenerationMetadata& generationMetadata,
-                                       OrvaneModelPurpose purpose) const;
+    // The factory must outlive the task (a copy of it held by the caller will do).
+    QCoro::Task<std::shared_ptr<AIModel>> makeModel(OrvaneGenerationMetadata generationMetadata,
+                                                    OrvaneModelPurpose purpose) const;
 
 private:
     std::shared_ptr<AIModel> makeChatGPTModel(const std::optional<std::string>& modelIdentifier) const;

@@ -293,7 +293,6 @@ QCoro::Task<> AppRuntime::runModelRefresh(AppRuntime* runtime, LifetimeGuard::Wa
 
 bool AppRuntime::activeAIConnectionIsReady()
 {
-    aiConfiguration_.readStoredCredentialsIfNeeded();
     if (connectionOption(preferences_) == AIConnectionOption::chatGPT) {
         return std::holds_alternative<ChatGPTConnectionState::Connected>(aiConfiguration_.openAIChatGPTConnection().value);
     }
@@ -322,6 +321,27 @@ void AppRuntime::cancelContentPreparation()
 }
 
 void AppRuntime::handleDoubleCopy(const DoubleCopyEvent& event)
+{
+    const auto generation = ++doubleCopyGeneration_;
+    aiConfiguration_.readStoredCredentialsAgainIfFailed();
+    if (aiConfiguration_.hasReadStoredCredentials()) {
+        respondToDoubleCopy(event);
+        return;
+    }
+    // Until the keyring has answered, a missing key is not known.
+    QCoro::Task<> respond = respondAfterCredentialsRead(this, lifetime_.watcher(), event, generation);
+}
+
+QCoro::Task<> AppRuntime::respondAfterCredentialsRead(AppRuntime* runtime, LifetimeGuard::Watcher watcher,
+                                                      DoubleCopyEvent event, std::uint64_t generation)
+{
+    co_await runtime->aiConfiguration_.storedCredentialsRead();
+    if (watcher.isAlive() && generation == runtime->doubleCopyGeneration_) {
+        runtime->respondToDoubleCopy(event);
+    }
+}
+
+void AppRuntime::respondToDoubleCopy(const DoubleCopyEvent& event)
 {
     const auto* text = std::get_if<CopiedPasteboardPayload::Text>(&event.payload.value);
     if (text == nullptr) {

@@ -15,6 +15,8 @@
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 #include "ClaudeModel/HTTPClaudeMessagesClient.h"
 #include "DoubleCopyKit/DoubleCopyEvent.h"
+
+#include <cstdint>
 #include "Domain/ChatGPTLoginSuccess.h"
 #include "Domain/PreparedContentEvent.h"
 #include "GeminiModel/HTTPGeminiInteractionsClient.h"
@@ -86,10 +88,11 @@ public:
     // A triggered result is to open the panel when it finishes.
     bool shouldPresentTriggeredResult() const { return shouldPresentTriggeredResult_; }
 
-    // Copy intake.
+    // Copy intake. While the stored credentials are being read, the copy waits for the read
+    // (only the latest waiting copy goes on); a read that failed is tried again first.
     void handleDoubleCopy(const DoubleCopyEvent& event);
     // Whether the chosen connection can generate now: a ChatGPT account signed in, else a key
-    // saved for the chosen provider (not checked with the provider).
+    // saved for the chosen provider (not checked with the provider), as last read.
     bool activeAIConnectionIsReady();
     // The same; when not ready the setup window opens at its AI step.
     bool ensureActiveAIConnectionIsReady();
@@ -136,6 +139,9 @@ private:
     void finishLaunching();
     void showPreferencesResetBanner();
     void bindPresentationState(AppCoordinator& coordinator);
+    void respondToDoubleCopy(const DoubleCopyEvent& event);
+    static QCoro::Task<> respondAfterCredentialsRead(AppRuntime* runtime, LifetimeGuard::Watcher watcher,
+                                                     DoubleCopyEvent event, std::uint64_t generation);
     void startPreparation(const DoubleCopyEvent& event);
     void beginPreparingContent(const PreparedContentContext& context);
     void presentPreparedContent(const PreparedContent& content, const PreparedContentContext& context);
@@ -179,5 +185,7 @@ private:
     bool shouldPresentTriggeredResult_ = false;
     std::vector<Subscription> subscriptions_;
     // Declared last: callbacks see the runtime gone before anything else is destroyed.
+    // Tells the latest double copy from earlier ones still waiting for the keyring.
+    std::uint64_t doubleCopyGeneration_ = 0;
     LifetimeGuard lifetime_;
 };

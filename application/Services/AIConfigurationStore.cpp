@@ -54,15 +54,48 @@ AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, Ch
     , clock_(clock)
 {
     if (reading == CredentialReading::atConstruction) {
-        readStoredCredentials();
+        startStoredCredentialsRead();
     }
 }
 
 void AIConfigurationStore::readStoredCredentialsIfNeeded()
 {
-    if (!hasReadStoredCredentials_) {
-        readStoredCredentials();
+    if (!storedCredentialsRead_) {
+        startStoredCredentialsRead();
     }
+}
+
+void AIConfigurationStore::readStoredCredentialsAgainIfFailed()
+{
+    if (!storedCredentialsRead_) {
+        startStoredCredentialsRead();
+        return;
+    }
+    const bool* readEveryItem = storedCredentialsRead_->settledValue();
+    if (readEveryItem && !*readEveryItem) {
+        startStoredCredentialsRead();
+    }
+}
+
+bool AIConfigurationStore::hasReadStoredCredentials() const
+{
+    return storedCredentialsRead_ && storedCredentialsRead_->isSettled();
+}
+
+QCoro::Task<> AIConfigurationStore::storedCredentialsRead()
+{
+    if (!storedCredentialsRead_) {
+        startStoredCredentialsRead();
+    }
+    co_await StoredCredentialsRead::settlement(storedCredentialsRead_);
+}
+
+void AIConfigurationStore::startStoredCredentialsRead()
+{
+    storedCredentialsRead_ = StoredCredentialsRead::make();
+    // Started at once, so the reads take their places in the keyring's line before any
+    // save asked after this.
+    QCoro::Task<> read = runStoredCredentialsRead(this, lifetime_.watcher(), storedCredentialsRead_);
 }
 
 AIConfigurationStore::~AIConfigurationStore()
@@ -72,34 +105,73 @@ AIConfigurationStore::~AIConfigurationStore()
     lifetimeCancellation_.cancel();
 }
 
-void AIConfigurationStore::readStoredCredentials()
+QCoro::Task<> AIConfigurationStore::runStoredCredentialsRead(AIConfigurationStore* store,
+                                                             LifetimeGuard::Watcher watcher,
+                                                             std::shared_ptr<StoredCredentialsRead> result)
 {
+    // Settled whatever happens, so nothing waits for it forever (false: the store went).
     const StartupTrace::Step step("keyring");
-    hasReadStoredCredentials_ = true;
-    std::set<AIProvider> configured;
+    std::map<AIProvider, std::uint64_t> tokenRevisions;
+    for (const auto provider : allCases<AIProvider>()) {
+        tokenRevisions[provider] = store->tokenRevisions_[provider];
+    }
+    const auto chatGPTCredentialRevision = store->chatGPTCredentialRevision_;
+    bool readEveryItem = true;
+    std::map<AIProvider, bool> stored;
     for (const auto provider : allCases<AIProvider>()) {
         // One unreadable item leaves the others loaded; the last failure is the one shown.
         try {
-            const auto stored = keychain_.credential(rawValue(provider));
-            if (stored && !trimmingWhitespaceAndNewlines(*stored).empty()) {
-                configured.insert(provider);
+            const auto text = co_await store->keychain_.credential(std::string(rawValue(provider)));
+            if (!watcher.isAlive()) {
+                result->succeed(false);
+                co_return;
             }
+            stored[provider] = text && !trimmingWhitespaceAndNewlines(*text).empty();
         } catch (const DescribedError& error) {
-            reportError(error.description());
+            if (!watcher.isAlive()) {
+                result->succeed(false);
+                co_return;
+            }
+            readEveryItem = false;
+            store->reportError(error.description());
         }
     }
-    configuredTokenProviders = std::move(configured);
+    auto configured = store->configuredTokenProviders();
+    for (const auto& [provider, hasKey] : stored) {
+        // A save or removal that ended while this read waited knows better.
+        if (store->tokenRevisions_[provider] != tokenRevisions.at(provider)) {
+            continue;
+        }
+        if (hasKey) {
+            configured.insert(provider);
+        } else {
+            configured.erase(provider);
+        }
+    }
+    store->configuredTokenProviders = std::move(configured);
 
     // The expiry is not looked at here: an expired credential is renewed when an access
     // token is asked for.
     try {
-        if (const auto credential = keychain_.chatGPTOAuthCredential(AIProvider::openAI)) {
-            openAIChatGPTConnection = ChatGPTConnectionState{
-                ChatGPTConnectionState::Connected{.email = credential->email, .planType = credential->planType}};
+        const auto credential = co_await store->keychain_.chatGPTOAuthCredential(AIProvider::openAI);
+        if (!watcher.isAlive()) {
+            result->succeed(false);
+            co_return;
+        }
+        const bool unchanged = store->chatGPTCredentialRevision_ == chatGPTCredentialRevision
+            && std::holds_alternative<ChatGPTConnectionState::Disconnected>(store->openAIChatGPTConnection().value);
+        if (credential && unchanged) {
+            store->publishConnected(*credential);
         }
     } catch (const DescribedError& error) {
-        reportError(error.description());
+        if (!watcher.isAlive()) {
+            result->succeed(false);
+            co_return;
+        }
+        readEveryItem = false;
+        store->reportError(error.description());
     }
+    result->succeed(readEveryItem);
 }
 
 bool AIConfigurationStore::hasUsableToken(AIProvider provider) const
@@ -117,30 +189,42 @@ void AIConfigurationStore::setTokenDraft(AIProvider provider, std::string text)
     feedback = std::nullopt;
 }
 
-bool AIConfigurationStore::saveToken(AIProvider provider, bool requiresValue)
+QCoro::Task<bool> AIConfigurationStore::saveToken(AIProvider provider, bool requiresValue,
+                                                  CancellationToken cancellation)
 {
     const auto found = tokenDrafts().find(provider);
-    const auto draft = found == tokenDrafts().end() ? std::string() : trimmingWhitespaceAndNewlines(found->second);
+    const auto typed = found == tokenDrafts().end() ? std::string() : found->second;
+    const auto draft = trimmingWhitespaceAndNewlines(typed);
     const auto name = std::string(displayName(provider));
     const bool configured = configuredTokenProviders().contains(provider);
 
     if (draft.empty() && configured) {
         reportSuccess(name + " is already configured.");
-        return true;
+        co_return true;
     }
     if (draft.empty() && requiresValue) {
         reportError("Enter the " + name + " API key to continue.");
-        return false;
+        co_return false;
     }
 
     // A blank draft deletes the stored item.
+    const auto watcher = lifetime_.watcher();
     try {
-        keychain_.saveCredential(draft, rawValue(provider));
+        co_await keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation);
+    } catch (const CancellationError&) {
+        co_return false;
     } catch (const DescribedError& error) {
-        reportError(error.description());
-        return false;
+        if (watcher.isAlive()) {
+            reportError(error.description());
+        }
+        co_return false;
     }
-    setDraft(provider, std::string());
+    if (!watcher.isAlive()) {
+        co_return false;
+    }
+    ++tokenRevisions_[provider];
+    // Text typed while the keyring answered is a new draft, and stays.
+    clearDraftIfUnchanged(provider, typed);
     auto providers = configuredTokenProviders();
     if (draft.empty()) {
         providers.erase(provider);
@@ -151,22 +235,42 @@ bool AIConfigurationStore::saveToken(AIProvider provider, bool requiresValue)
         configuredTokenProviders = std::move(providers);
         reportSuccess(name + " token saved in the keyring.");
     }
-    return true;
+    co_return true;
 }
 
-void AIConfigurationStore::removeToken(AIProvider provider)
+QCoro::Task<> AIConfigurationStore::removeToken(AIProvider provider, CancellationToken cancellation)
 {
+    const auto found = tokenDrafts().find(provider);
+    const auto typed = found == tokenDrafts().end() ? std::string() : found->second;
+    const auto watcher = lifetime_.watcher();
     try {
-        keychain_.deleteCredential(rawValue(provider));
+        co_await keychain_.deleteCredential(std::string(rawValue(provider)), cancellation);
+    } catch (const CancellationError&) {
+        co_return;
     } catch (const DescribedError& error) {
-        reportError(error.description());
-        return;
+        if (watcher.isAlive()) {
+            reportError(error.description());
+        }
+        co_return;
     }
-    setDraft(provider, std::string());
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    ++tokenRevisions_[provider];
+    clearDraftIfUnchanged(provider, typed);
     auto providers = configuredTokenProviders();
     providers.erase(provider);
     configuredTokenProviders = std::move(providers);
     reportSuccess(std::string(displayName(provider)) + " token removed from the keyring.");
+}
+
+void AIConfigurationStore::clearDraftIfUnchanged(AIProvider provider, const std::string& typed)
+{
+    const auto found = tokenDrafts().find(provider);
+    const auto current = found == tokenDrafts().end() ? std::string() : found->second;
+    if (current == typed) {
+        setDraft(provider, std::string());
+    }
 }
 
 void AIConfigurationStore::discardTokenDrafts()
@@ -182,17 +286,24 @@ bool AIConfigurationStore::hasUsableConnection(AIConnectionOption option) const
     return configuredTokenProviders().contains(providerOf(option));
 }
 
-void AIConfigurationStore::disconnectChatGPT()
+QCoro::Task<> AIConfigurationStore::disconnectChatGPT()
 {
     cancelLoginWork();
     cancelCredentialRefresh();
     unsavedChatGPTCredential_.reset();
+    const auto watcher = lifetime_.watcher();
     try {
-        keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
+        co_await keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
     } catch (const DescribedError& error) {
-        reportError(error.description());
-        return;
+        if (watcher.isAlive()) {
+            reportError(error.description());
+        }
+        co_return;
     }
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    ++chatGPTCredentialRevision_;
     feedback = std::nullopt;
     openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
 }
@@ -219,35 +330,55 @@ void AIConfigurationStore::clearCredentialRefresh(Uuid id)
 
 QCoro::Task<ChatGPTCredential> AIConfigurationStore::validChatGPTAccessCredential(bool forceRefresh)
 {
-    const auto stored = currentChatGPTCredential();
-    if (!stored) {
-        throw ChatGPTAccessCredentialError::notConnected();
+    const auto watcher = lifetime_.watcher();
+    while (true) {
+        // The read and the look for a refresh in flight act as one step: a refresh that
+        // began or ended while the read waited has spent the refresh token just read, so
+        // the caller joins that refresh, or reads what it stored.
+        const auto revision = chatGPTCredentialRevision_;
+        const bool wasRefreshing = credentialRefresh_ != nullptr;
+        const auto stored = co_await currentChatGPTCredential();
+        if (!watcher.isAlive()) {
+            throw CancellationError();
+        }
+        if (!stored) {
+            throw ChatGPTAccessCredentialError::notConnected();
+        }
+        if (!forceRefresh && Date::now() < stored->expiresAt.addingSeconds(-credentialExpiryMarginSeconds)) {
+            co_return ChatGPTCredential{.accessToken = stored->accessToken, .accountId = stored->accountId};
+        }
+        if (credentialRefresh_ == nullptr && (wasRefreshing || revision != chatGPTCredentialRevision_)) {
+            continue;
+        }
+        const auto renewed = co_await refreshCredential(*stored);
+        co_return ChatGPTCredential{.accessToken = renewed.accessToken, .accountId = renewed.accountId};
     }
-    if (!forceRefresh && Date::now() < stored->expiresAt.addingSeconds(-credentialExpiryMarginSeconds)) {
-        co_return ChatGPTCredential{.accessToken = stored->accessToken, .accountId = stored->accountId};
-    }
-    const auto renewed = co_await refreshCredential(*stored);
-    co_return ChatGPTCredential{.accessToken = renewed.accessToken, .accountId = renewed.accountId};
 }
 
-std::optional<ChatGPTOAuthCredential> AIConfigurationStore::currentChatGPTCredential()
+QCoro::Task<std::optional<ChatGPTOAuthCredential>> AIConfigurationStore::currentChatGPTCredential()
 {
     if (!unsavedChatGPTCredential_) {
-        return keychain_.chatGPTOAuthCredential(AIProvider::openAI);
+        co_return co_await keychain_.chatGPTOAuthCredential(AIProvider::openAI);
     }
     const auto unsaved = *unsavedChatGPTCredential_;
-    keepRenewedCredential(unsaved);
-    return unsaved;
+    co_await keepRenewedCredential(unsaved);
+    co_return unsaved;
 }
 
-void AIConfigurationStore::keepRenewedCredential(const ChatGPTOAuthCredential& credential)
+QCoro::Task<> AIConfigurationStore::keepRenewedCredential(ChatGPTOAuthCredential credential)
 {
+    const auto watcher = lifetime_.watcher();
+    // Kept in memory until stored: a renewal has replaced the refresh token for good.
+    unsavedChatGPTCredential_ = credential;
     try {
-        keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
-        unsavedChatGPTCredential_.reset();
+        co_await keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
+        if (watcher.isAlive() && unsavedChatGPTCredential_ == credential) {
+            unsavedChatGPTCredential_.reset();
+        }
     } catch (const DescribedError& error) {
-        unsavedChatGPTCredential_ = credential;
-        reportError("The renewed ChatGPT sign-in could not be saved. " + error.description());
+        if (watcher.isAlive()) {
+            reportError("The renewed ChatGPT sign-in could not be saved. " + error.description());
+        }
     }
 }
 
@@ -311,12 +442,16 @@ QCoro::Task<ChatGPTOAuthCredential> AIConfigurationStore::refreshCredential(Chat
     if (!permanent) {
         std::rethrow_exception(failure);
     }
+    unsavedChatGPTCredential_.reset();
+    ++chatGPTCredentialRevision_;
     try {
-        keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
+        co_await keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
     } catch (const DescribedError&) {
         // The sign-in is unusable either way; what the keyring says changes nothing.
     }
-    unsavedChatGPTCredential_.reset();
+    if (!watcher.isAlive()) {
+        throw CancellationError();
+    }
     openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
     throw ChatGPTAccessCredentialError::notConnected();
 }
@@ -335,7 +470,8 @@ QCoro::Task<> AIConfigurationStore::runCredentialRefresh(AIConfigurationStore* s
             throw CancellationError();
         }
         const auto renewed = ChatGPTOAuthCredentialBuilder::refreshed(credential, response, Date::now());
-        store->keepRenewedCredential(renewed);
+        ++store->chatGPTCredentialRevision_;
+        co_await store->keepRenewedCredential(renewed);
         result->succeed(renewed);
     } catch (...) {
         result->fail(std::current_exception());
@@ -410,14 +546,14 @@ void AIConfigurationStore::setDraft(AIProvider provider, std::string text)
     tokenDrafts = std::move(drafts);
 }
 
-std::string AIConfigurationStore::savedToken(AIProvider provider) const
+QCoro::Task<std::string> AIConfigurationStore::savedToken(AIProvider provider) const
 {
-    const auto stored = keychain_.credential(rawValue(provider));
+    const auto stored = co_await keychain_.credential(std::string(rawValue(provider)));
     auto trimmed = stored ? trimmingWhitespaceAndNewlines(*stored) : std::string();
     if (trimmed.empty()) {
         throw AIProviderError::authenticationRequired(std::string(displayName(provider)));
     }
-    return trimmed;
+    co_return trimmed;
 }
 
 void AIConfigurationStore::startChatGPTLogin(ChatGPTLoginSource source)
@@ -589,8 +725,12 @@ QCoro::Task<> AIConfigurationStore::runLoginExchange(AIConfigurationStore* store
             co_return;
         }
         const auto credential = ChatGPTOAuthCredentialBuilder::exchanged(response, Date::now());
-        store->keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
         store->unsavedChatGPTCredential_.reset();
+        ++store->chatGPTCredentialRevision_;
+        co_await store->keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
+        if (!watcher.isAlive()) {
+            co_return;
+        }
         token.throwIfCancelled();
         store->finishLogin(attemptID, ChatGPTConnectionState{ChatGPTConnectionState::Connected{
                                           .email = credential.email, .planType = credential.planType}});

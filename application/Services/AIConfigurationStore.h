@@ -42,21 +42,32 @@ class LoopbackOAuthCallbackServer;
 //
 // Keyring failures never escape the key operations or construction: they become
 // `feedback` with `isError` set, and a failed save or removal changes nothing else.
+// Every keyring call is awaited, so other main-thread work runs while the keyring
+// answers (or waits for the person to unlock it): the keyring runs the calls in the
+// order asked, and what a read learns never overwrites a save or removal made while
+// it waited.
 class AIConfigurationStore : public OrvaneConfigurationProviding {
 public:
     // When the stored API keys and the ChatGPT sign-in credential are read from the keyring.
     enum class CredentialReading { atConstruction, onFirstNeed };
 
-    // Reads the stored API keys and the ChatGPT sign-in credential (or, with `onFirstNeed`,
-    // leaves that to readStoredCredentialsIfNeeded()); never fails.
+    // Starts reading the stored API keys and the ChatGPT sign-in credential (or, with
+    // `onFirstNeed`, leaves that to readStoredCredentialsIfNeeded()); never fails.
     // The keyring, both clients, the browser and the clock must outlive the store.
     AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
                          ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock,
                          CredentialReading reading = CredentialReading::atConstruction);
 
-    // Reads the stored credentials unless that has been done; the owner calls it before
-    // anything looks at them.
+    // Starts reading the stored credentials unless a read has begun. The owner calls it
+    // before anything looks at them.
     void readStoredCredentialsIfNeeded();
+    // The same, and a read that has ended with failures (a locked or silent keyring) is
+    // started again rather than taken as "no key" for the session.
+    void readStoredCredentialsAgainIfFailed();
+    // Whether a read of the stored credentials has ended (with or without failures).
+    bool hasReadStoredCredentials() const;
+    // Ends once the read under way (or the last one) has ended; starts one if none has.
+    QCoro::Task<> storedCredentialsRead();
     // Stops a sign-in and a credential refresh in progress: the listener closes and the
     // store's tasks end silently.
     ~AIConfigurationStore();
@@ -77,7 +88,7 @@ public:
     // The provider's stored API key, trimmed. Throws KeychainError as the keyring
     // reports it, and AIProviderError::authenticationRequired (naming the provider's
     // display name) when no key or a blank one is stored.
-    std::string savedToken(AIProvider provider) const override;
+    QCoro::Task<std::string> savedToken(AIProvider provider) const override;
 
     // A stored key or a non-blank draft; reads nothing from the keyring.
     bool hasUsableToken(AIProvider provider) const;
@@ -89,11 +100,13 @@ public:
     // Stores the provider's draft, trimmed, and reports the outcome in `feedback`.
     // A blank draft keeps an already stored key, is refused when `requiresValue` is
     // set, and otherwise removes the stored key. Returns whether the provider may be
-    // treated as configured.
-    bool saveToken(AIProvider provider, bool requiresValue);
+    // treated as configured. The draft empties only if it is still the text saved.
+    // Cancelling stops the write (false, nothing reported).
+    QCoro::Task<bool> saveToken(AIProvider provider, bool requiresValue,
+                                CancellationToken cancellation = CancellationToken());
 
     // Deletes the provider's stored key (an absent one is no error) and reports it.
-    void removeToken(AIProvider provider);
+    QCoro::Task<> removeToken(AIProvider provider, CancellationToken cancellation = CancellationToken());
 
     // Forgets every unsaved draft; stored keys and `feedback` stay.
     void discardTokenDrafts();
@@ -117,7 +130,7 @@ public:
     // Stops a sign-in and a credential refresh in flight, deletes the stored ChatGPT
     // sign-in and disconnects. A failed deletion reports the keyring error in `feedback`
     // and keeps the connection as it was; the model list and the last sign-in stay.
-    void disconnectChatGPT();
+    QCoro::Task<> disconnectChatGPT();
 
     // The signed-in account's access token and account id. The stored sign-in is renewed
     // first when it expires within 300 seconds, or whenever `forceRefresh` is set; one
@@ -152,16 +165,24 @@ private:
     void finishLogin(Uuid attemptID, ChatGPTConnectionState state);
     bool isCurrentAttempt(Uuid attemptID) const;
 
-    void readStoredCredentials();
-    bool hasReadStoredCredentials_ = false;
+    using StoredCredentialsRead = SharedResult<bool>;
+    static QCoro::Task<> runStoredCredentialsRead(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
+                                                  std::shared_ptr<StoredCredentialsRead> result);
+    void startStoredCredentialsRead();
+    // The read under way or the last one; its value tells whether every item was read.
+    std::shared_ptr<StoredCredentialsRead> storedCredentialsRead_;
+    // Counts the successful saves and removals per provider, and the changes of the
+    // stored sign-in, so that a read that waited meanwhile leaves their outcome alone.
+    std::map<AIProvider, std::uint64_t> tokenRevisions_;
+    std::uint64_t chatGPTCredentialRevision_ = 0;
 
     using CredentialRefresh = SharedResult<ChatGPTOAuthCredential>;
     static QCoro::Task<> runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
                                               ChatGPTOAuthCredential credential,
                                               std::shared_ptr<CredentialRefresh> result, CancellationToken token);
-    std::optional<ChatGPTOAuthCredential> currentChatGPTCredential();
+    QCoro::Task<std::optional<ChatGPTOAuthCredential>> currentChatGPTCredential();
     QCoro::Task<ChatGPTOAuthCredential> refreshCredential(ChatGPTOAuthCredential credential);
-    void keepRenewedCredential(const ChatGPTOAuthCredential& credential);
+    QCoro::Task<> keepRenewedCredential(ChatGPTOAuthCredential credential);
     void clearCredentialRefresh(Uuid id);
     void cancelCredentialRefresh();
     void publishConnected(const ChatGPTOAuthCredential& credential);
@@ -170,6 +191,7 @@ private:
     void reportError(const std::string& message);
     void reportSuccess(std::string message);
     void setDraft(AIProvider provider, std::string text);
+    void clearDraftIfUnchanged(AIProvider provider, const std::string& typed);
 
     KeychainCredentialStore& keychain_;
     ChatGPTTokenClient& tokenClient_;

@@ -3,34 +3,50 @@
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "Domain/AIProvider.h"
 #include "Services/KeychainError.h"
+#include "Support/CancellationError.h"
 #include "Support/JsonDecodingError.h"
 #include "Support/JsonStyle.h"
 #include "Support/UnicodeText.h"
 
 #include <nlohmann/json.hpp>
 
-std::optional<std::string> KeychainCredentialStore::credential(std::string_view account) const
+QCoro::Task<KeychainOperationQueue::Turn> KeychainCredentialStore::turn(CancellationToken cancellation)
 {
-    auto data = readItem(account);
+    const auto watcher = lifetime_.watcher();
+    auto granted = co_await queue_.enter(std::move(cancellation));
+    if (!watcher.isAlive()) {
+        throw CancellationError();
+    }
+    co_return std::move(granted);
+}
+
+QCoro::Task<std::optional<std::string>> KeychainCredentialStore::credential(std::string account,
+                                                                            CancellationToken cancellation)
+{
+    const auto myTurn = co_await turn(cancellation);
+    auto data = co_await readItem(std::move(account), cancellation);
     if (data && !isValidUtf8(*data)) {
         throw KeychainError::invalidCredentialData();
     }
-    return data;
+    co_return data;
 }
 
-void KeychainCredentialStore::saveCredential(std::string_view value, std::string_view account)
+QCoro::Task<> KeychainCredentialStore::saveCredential(std::string value, std::string account,
+                                                      CancellationToken cancellation)
 {
-    const auto trimmed = trimmingWhitespaceAndNewlines(value);
+    const auto myTurn = co_await turn(cancellation);
+    auto trimmed = trimmingWhitespaceAndNewlines(value);
     if (trimmed.empty()) {
-        removeItem(account);
-        return;
+        co_await removeItem(std::move(account), cancellation);
+        co_return;
     }
-    writeItem(account, trimmed);
+    co_await writeItem(std::move(account), std::move(trimmed), WriteAtExit::cancelled, cancellation);
 }
 
-void KeychainCredentialStore::deleteCredential(std::string_view account)
+QCoro::Task<> KeychainCredentialStore::deleteCredential(std::string account, CancellationToken cancellation)
 {
-    removeItem(account);
+    const auto myTurn = co_await turn(cancellation);
+    co_await removeItem(std::move(account), cancellation);
 }
 
 std::string KeychainCredentialStore::chatGPTOAuthAccount(AIProvider provider)
@@ -38,11 +54,12 @@ std::string KeychainCredentialStore::chatGPTOAuthAccount(AIProvider provider)
     return std::string(rawValue(provider)) + ".chatgptOAuth";
 }
 
-std::optional<ChatGPTOAuthCredential> KeychainCredentialStore::chatGPTOAuthCredential(AIProvider provider) const
+QCoro::Task<std::optional<ChatGPTOAuthCredential>>
+KeychainCredentialStore::chatGPTOAuthCredential(AIProvider provider, CancellationToken cancellation)
 {
-    const auto text = credential(chatGPTOAuthAccount(provider));
+    const auto text = co_await credential(chatGPTOAuthAccount(provider), std::move(cancellation));
     if (!text) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     // The parser's own message quotes the text it stopped at, which would put part
     // of the secret into a text a person reads.
@@ -50,11 +67,15 @@ std::optional<ChatGPTOAuthCredential> KeychainCredentialStore::chatGPTOAuthCrede
     if (json.is_discarded()) {
         throw JsonDecodingError("The data is not valid JSON.");
     }
-    return ChatGPTOAuthCredential::fromJson(json);
+    co_return ChatGPTOAuthCredential::fromJson(json);
 }
 
-void KeychainCredentialStore::saveChatGPTOAuthCredential(const ChatGPTOAuthCredential& credential,
-                                                         AIProvider provider)
+QCoro::Task<> KeychainCredentialStore::saveChatGPTOAuthCredential(ChatGPTOAuthCredential credential,
+                                                                  AIProvider provider)
 {
-    writeItem(chatGPTOAuthAccount(provider), compactSortedJson(credential.toJson()));
+    const CancellationToken never;
+    auto account = chatGPTOAuthAccount(provider);
+    auto data = compactSortedJson(credential.toJson());
+    const auto myTurn = co_await turn(never);
+    co_await writeItem(std::move(account), std::move(data), WriteAtExit::finished, never);
 }

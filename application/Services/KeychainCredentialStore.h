@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Services/KeychainOperationQueue.h"
+#include "Support/CancellationToken.h"
+#include "Support/LifetimeGuard.h"
+
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <string>
-#include <string_view>
 
 // Declared only: keyring adapters derive from this class without the application's
 // headers. Callers of the sign-in operations include both.
@@ -15,9 +20,13 @@ struct ChatGPTOAuthCredential;
 // "claude"), the ChatGPT sign-in credential ("openAI.chatgptOAuth") and the Notion
 // integration key ("plugins.notion.apiKey"). Nothing else keeps a secret.
 //
-// Every call is synchronous and made on the main thread; a keyring that has to be
-// unlocked first waits for the person. Failures throw KeychainError; nothing is
-// retried or repaired. Adapters store bytes; the checks on text live here.
+// A keyring may have to ask the person to unlock it, or may not answer at all, so
+// every operation is a task awaited on the main thread, and none blocks it. The
+// operations run one at a time in the order they were asked for: each takes its place
+// in the line when called. Cancelling an operation's token gives up its place, or
+// stops it (an unlock prompt it opened is dismissed) and it throws CancellationError.
+// Failures throw KeychainError; nothing is retried or repaired. Adapters store bytes;
+// the checks on text live here. Main thread only.
 class KeychainCredentialStore {
 public:
     explicit KeychainCredentialStore(std::string service) : service_(std::move(service)) {}
@@ -30,31 +39,47 @@ public:
     // The stored text exactly as stored (callers trim), or nullopt when the account
     // has no item. Throws KeychainError::invalidCredentialData when the stored bytes
     // are not valid UTF-8.
-    std::optional<std::string> credential(std::string_view account) const;
+    QCoro::Task<std::optional<std::string>> credential(std::string account,
+                                                       CancellationToken cancellation = CancellationToken());
 
     // Stores the value trimmed of white space and line breaks, replacing the
     // account's item; a value that is blank once trimmed deletes the item instead.
-    void saveCredential(std::string_view value, std::string_view account);
+    QCoro::Task<> saveCredential(std::string value, std::string account,
+                                 CancellationToken cancellation = CancellationToken());
 
     // Deletes the account's item; an account without one is no error.
-    void deleteCredential(std::string_view account);
+    QCoro::Task<> deleteCredential(std::string account, CancellationToken cancellation = CancellationToken());
 
     // The ChatGPT sign-in of the provider, kept as JSON under the provider's raw value
     // followed by ".chatgptOAuth"; nullopt when there is none. A stored document that
     // does not decode throws JsonDecodingError.
-    std::optional<ChatGPTOAuthCredential> chatGPTOAuthCredential(AIProvider provider) const;
-    void saveChatGPTOAuthCredential(const ChatGPTOAuthCredential& credential, AIProvider provider);
+    QCoro::Task<std::optional<ChatGPTOAuthCredential>>
+    chatGPTOAuthCredential(AIProvider provider, CancellationToken cancellation = CancellationToken());
+    // Not cancellable, and finished before the program exits once it has begun: a
+    // renewed sign-in replaces a refresh token that the server no longer accepts.
+    QCoro::Task<> saveChatGPTOAuthCredential(ChatGPTOAuthCredential credential, AIProvider provider);
 
     static std::string chatGPTOAuthAccount(AIProvider provider);
 
 protected:
+    // What happens to a write under way when the program exits.
+    enum class WriteAtExit { cancelled, finished };
+
+    // Each is called only when the operation's turn has come, and ends when the keyring
+    // has answered; none may block the calling thread.
     // The item's bytes, or nullopt when there is none.
-    virtual std::optional<std::string> readItem(std::string_view account) const = 0;
+    virtual QCoro::Task<std::optional<std::string>> readItem(std::string account, CancellationToken cancellation) = 0;
     // Adds the item, or replaces the bytes of the one already there.
-    virtual void writeItem(std::string_view account, std::string_view data) = 0;
+    virtual QCoro::Task<> writeItem(std::string account, std::string data, WriteAtExit atExit,
+                                    CancellationToken cancellation) = 0;
     // Removes the item; an absent item is no error.
-    virtual void removeItem(std::string_view account) = 0;
+    virtual QCoro::Task<> removeItem(std::string account, CancellationToken cancellation) = 0;
 
 private:
+    // Waits for the operation's turn; throws CancellationError when the store went meanwhile.
+    QCoro::Task<KeychainOperationQueue::Turn> turn(CancellationToken cancellation);
+
     std::string service_;
+    KeychainOperationQueue queue_;
+    LifetimeGuard lifetime_;
 };

@@ -6,8 +6,9 @@
 #include <string>
 #include <variant>
 
-// What the credential store reports: a failure of the keyring itself, or a stored
-// item whose bytes are not UTF-8 text. Neither description ever holds a secret.
+// What the credential store reports: a failure of the keyring itself, a keyring that
+// did not answer in time, or a stored item whose bytes are not UTF-8 text. No
+// description ever holds a secret.
 class KeychainError : public DescribedError {
 public:
     // The keyring refused or failed the call. `message` is the Secret Service's own
@@ -17,15 +18,22 @@ public:
         std::optional<std::string> message;
         bool operator==(const Status&) const = default;
     };
+    // The keyring service left a call unanswered for `seconds` (a prompt waiting for
+    // the person does not count).
+    struct Unanswered {
+        int seconds;
+        bool operator==(const Unanswered&) const = default;
+    };
     struct InvalidCredentialData {
         bool operator==(const InvalidCredentialData&) const = default;
     };
-    using Reason = std::variant<Status, InvalidCredentialData>;
+    using Reason = std::variant<Status, Unanswered, InvalidCredentialData>;
 
     static KeychainError status(int code, std::optional<std::string> message)
     {
         return KeychainError(Status{code, std::move(message)});
     }
+    static KeychainError unanswered(int seconds) { return KeychainError(Unanswered{seconds}); }
     static KeychainError invalidCredentialData() { return KeychainError(InvalidCredentialData{}); }
 
     const Reason& reason() const { return reason_; }
@@ -43,6 +51,10 @@ private:
                 return "Keyring error: " + *status->message;
             }
             return "Keyring error (" + std::to_string(status->code) + ").";
+        }
+        if (const auto* unanswered = std::get_if<Unanswered>(&reason)) {
+            return "Keyring error: the keyring did not answer within " + std::to_string(unanswered->seconds)
+                + " seconds.";
         }
         return "The saved credential could not be read. Remove it and configure the connection again.";
     }

@@ -1,5 +1,8 @@
 #include "OrvaneAppHarness.h"
 
+#include "KeyringClock.h"
+#include "RunTask.h"
+
 #include "WaitUntil.h"
 
 #include "App/AppBootstrap.h"
@@ -83,6 +86,10 @@ void OrvaneAppHarness::shutDown()
     platform_.reset();
     channel_.reset();
     keychain_.reset();
+    // Keyring calls the keyring's end cancelled unwind.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents();
+    }
     transport_.reset();
     network_.reset();
     for (const auto& [name, value] : savedEnvironment_) {
@@ -123,12 +130,12 @@ void OrvaneAppHarness::launch(const Options& options)
     transport_ = std::make_unique<RedirectingHTTPTransport>(
         *network_, options.aiServerBaseURL.empty() ? server_.baseUrl() : options.aiServerBaseURL);
     if (options.realKeyring) {
-        keychain_ = std::make_unique<LibsecretKeychain>(AppRuntime::keychainService);
+        keychain_ = std::make_unique<LibsecretKeychain>(AppRuntime::keychainService, keyringClock());
     } else {
         keychain_ = std::make_unique<InMemoryKeychain>(AppRuntime::keychainService);
     }
     for (const auto& [account, key] : options.apiKeys) {
-        keychain_->saveCredential(key, account);
+        runTask(keychain_->saveCredential(key, account));
     }
 
     {

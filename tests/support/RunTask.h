@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace detail {
+namespace runTaskDetail {
 
 template <typename T>
 using TaskValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -35,8 +35,8 @@ QCoro::Task<> capturingOutcome(QCoro::Task<T> task, std::variant<TaskValue<T>, s
 template <typename T>
 T runTask(QCoro::Task<T>&& task)
 {
-    std::variant<detail::TaskValue<T>, std::exception_ptr> outcome;
-    QCoro::waitFor(detail::capturingOutcome<T>(std::move(task), outcome));
+    std::variant<runTaskDetail::TaskValue<T>, std::exception_ptr> outcome;
+    QCoro::waitFor(runTaskDetail::capturingOutcome<T>(std::move(task), outcome));
     if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
         std::rethrow_exception(*error);
     }

@@ -43,7 +43,7 @@ QCoro::Task<> NotionPlugin::perform(OrvanePluginExecution execution, Cancellatio
     // does not reach it.
     std::string title = graphemePrefix(OrvaneOutputTitle::extract(execution.output), notionTitleLength);
     NotionPageRequest request(configuration_->parentPageID(), std::move(title), std::move(execution.output.text));
-    std::string key = configuration_->apiKey();
+    std::string key = co_await configuration_->apiKey();
     co_await client_->createPage(std::move(request), std::move(key), std::move(token));
 }
 

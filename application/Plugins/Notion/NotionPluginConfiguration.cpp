@@ -12,11 +12,6 @@ NotionPluginConfiguration::NotionPluginConfiguration(KeychainCredentialStore& ke
 {
     parentPageID = defaults_.stringReading(parentPageIDKey).value_or("");
     automaticallySavesResults = defaults_.boolReading(automaticallySavesResultsKey);
-    try {
-        hasAPIKey = keychain_.credential(apiKeyAccount).has_value();
-    } catch (const DescribedError& error) {
-        configurationIssue = error.description();
-    }
     const auto forward = [this](auto& property) {
         willChangeForwarding_.push_back(property.observe([this](const auto&) { willChange_ = std::monostate{}; }));
     };
@@ -24,6 +19,22 @@ NotionPluginConfiguration::NotionPluginConfiguration(KeychainCredentialStore& ke
     forward(hasAPIKey);
     forward(configurationIssue);
     forward(automaticallySavesResults);
+    QCoro::Task<> read = readKeyPresence(this, lifetime_.watcher(), keyRevision_);
+}
+
+QCoro::Task<> NotionPluginConfiguration::readKeyPresence(NotionPluginConfiguration* configuration,
+                                                         LifetimeGuard::Watcher watcher, std::uint64_t revision)
+{
+    try {
+        const auto key = co_await configuration->keychain_.credential(std::string(apiKeyAccount));
+        if (watcher.isAlive() && configuration->keyRevision_ == revision) {
+            configuration->hasAPIKey = key.has_value();
+        }
+    } catch (const DescribedError& error) {
+        if (watcher.isAlive() && configuration->keyRevision_ == revision) {
+            configuration->configurationIssue = error.description();
+        }
+    }
 }
 
 OrvanePluginState NotionPluginConfiguration::state() const
@@ -42,12 +53,17 @@ OrvanePluginState NotionPluginConfiguration::state() const
     return {OrvanePluginState::NeedsSetup{}};
 }
 
-void NotionPluginConfiguration::save(std::string_view apiKeyDraft, std::string_view parentPageReference)
+QCoro::Task<> NotionPluginConfiguration::save(std::string apiKeyDraft, std::string parentPageReference)
 {
     std::string pageID = NotionPageID::validated(parentPageReference);
-    const std::string_view key = trimmedOfWhitespaceAndNewlines(apiKeyDraft);
+    const std::string key = trimmingWhitespaceAndNewlines(apiKeyDraft);
     if (!key.empty()) {
-        keychain_.saveCredential(key, apiKeyAccount);
+        const auto watcher = lifetime_.watcher();
+        co_await keychain_.saveCredential(key, std::string(apiKeyAccount));
+        if (!watcher.isAlive()) {
+            co_return;
+        }
+        ++keyRevision_;
         hasAPIKey = true;
     } else if (!hasAPIKey()) {
         throw NotionPluginConfigurationError::missingAPIKey();
@@ -57,9 +73,14 @@ void NotionPluginConfiguration::save(std::string_view apiKeyDraft, std::string_v
     configurationIssue = std::nullopt;
 }
 
-void NotionPluginConfiguration::disconnect()
+QCoro::Task<> NotionPluginConfiguration::disconnect()
 {
-    keychain_.deleteCredential(apiKeyAccount);
+    const auto watcher = lifetime_.watcher();
+    co_await keychain_.deleteCredential(std::string(apiKeyAccount));
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    ++keyRevision_;
     defaults_.remove(parentPageIDKey);
     parentPageID = std::string();
     hasAPIKey = false;
@@ -73,21 +94,32 @@ void NotionPluginConfiguration::storeAutomaticallySavesResults(bool enabled)
     defaults_.trySet(automaticallySavesResultsKey, UserDefaultsValue{enabled});
 }
 
-std::string NotionPluginConfiguration::apiKey()
+QCoro::Task<std::string> NotionPluginConfiguration::apiKey()
 {
+    const auto watcher = lifetime_.watcher();
+    const auto revision = keyRevision_;
+    // What this read finds speaks for the stored key only if no save or disconnect ended
+    // while it waited.
+    const auto current = [&] { return watcher.isAlive() && keyRevision_ == revision; };
     std::optional<std::string> key;
     try {
-        key = keychain_.credential(apiKeyAccount);
+        key = co_await keychain_.credential(std::string(apiKeyAccount));
     } catch (const DescribedError& error) {
-        configurationIssue = error.description();
+        if (current()) {
+            configurationIssue = error.description();
+        }
         throw;
     }
     if (!key || key->empty()) {
-        hasAPIKey = false;
+        if (current()) {
+            hasAPIKey = false;
+        }
         throw NotionPluginConfigurationError::missingAPIKey();
     }
-    configurationIssue = std::nullopt;
-    return std::move(*key);
+    if (current()) {
+        configurationIssue = std::nullopt;
+    }
+    co_return std::move(*key);
 }
 
 Subscription NotionPluginConfiguration::observeWillChange(std::function<void()> observer)

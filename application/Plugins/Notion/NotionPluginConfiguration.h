@@ -1,9 +1,13 @@
 #pragma once
 
 #include "Plugins/Core/OrvanePluginState.h"
+#include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "Support/Subscription.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,14 +19,16 @@ class UserDefaults;
 
 // Where Notion pages go and with which key: the parent page and the automatic-save switch
 // in the user defaults, the integration key in the keyring (read afresh for each save, never
-// kept in memory). Main thread only; keyring and defaults calls are synchronous.
+// kept in memory). Main thread only. Defaults calls are synchronous; keyring calls are
+// awaited, and what a read learns after its wait never undoes a save or a disconnect
+// that ended meanwhile.
 class NotionPluginConfiguration {
 public:
     static constexpr std::string_view parentPageIDKey = "orvane.plugins.notion.parentPageID";
     static constexpr std::string_view automaticallySavesResultsKey = "orvane.plugins.notion.automaticallySavesResults";
     static constexpr std::string_view apiKeyAccount = "plugins.notion.apiKey";
 
-    // Reads the keyring once (an unlock prompt waits); a failure becomes the issue.
+    // Starts reading the keyring once (an unlock prompt waits); a failure becomes the issue.
     NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults);
     NotionPluginConfiguration(const NotionPluginConfiguration&) = delete;
     NotionPluginConfiguration& operator=(const NotionPluginConfiguration&) = delete;
@@ -39,22 +45,28 @@ public:
     // Stores the page (any reference that holds a page ID) and, when one was typed, the key.
     // Throws NotionPageIDError, NotionPluginConfigurationError or the keyring's error, and
     // then nothing has changed.
-    void save(std::string_view apiKeyDraft, std::string_view parentPageReference);
+    QCoro::Task<> save(std::string apiKeyDraft, std::string parentPageReference);
     // Forgets the key, the page and the switch. Throws the keyring's error, and then nothing
     // has changed.
-    void disconnect();
+    QCoro::Task<> disconnect();
     // Sets and stores the switch as it is; the plug-in decides whether it may go on.
     void storeAutomaticallySavesResults(bool enabled);
     // The stored key for one save. Throws NotionPluginConfigurationError when it is gone
     // (the key flag drops), or the keyring's error (which becomes the issue).
-    std::string apiKey();
+    QCoro::Task<std::string> apiKey();
 
     // Runs just before any of the four published fields changes.
     [[nodiscard]] Subscription observeWillChange(std::function<void()> observer);
 
 private:
+    static QCoro::Task<> readKeyPresence(NotionPluginConfiguration* configuration, LifetimeGuard::Watcher watcher,
+                                         std::uint64_t revision);
+
     KeychainCredentialStore& keychain_;
     UserDefaults& defaults_;
     Published<std::monostate> willChange_;
     std::vector<Subscription> willChangeForwarding_;
+    // Counts the saves and disconnects that changed the stored key.
+    std::uint64_t keyRevision_ = 0;
+    LifetimeGuard lifetime_;
 };

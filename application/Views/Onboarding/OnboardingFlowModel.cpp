@@ -79,11 +79,20 @@ void OnboardingFlowModel::moveForward()
         go(OnboardingStep::ai, true);
         return;
     case OnboardingStep::ai:
-        if (!isChatGPTSignInChosen() && !aiConfiguration_.saveToken(preferences_.provider(), true)) {
+        if (isChatGPTSignInChosen()) {
+            aiSelectionSnapshot_.reset();
+            go(OnboardingStep::action, true);
             return;
         }
-        aiSelectionSnapshot_.reset();
-        go(OnboardingStep::action, true);
+        // A second Continue while the key is being stored writes nothing more.
+        if (pendingKeySave_) {
+            return;
+        }
+        pendingKeySave_ = CancellationToken();
+        {
+            // Started at once: the write takes its place in the keyring's line now.
+            QCoro::Task<> save = saveKeyThenAdvance(this, lifetime_.watcher(), *pendingKeySave_);
+        }
         return;
     case OnboardingStep::action:
         go(OnboardingStep::tryIt, true);
@@ -92,6 +101,22 @@ void OnboardingFlowModel::moveForward()
         completeOnboarding();
         return;
     }
+}
+
+QCoro::Task<> OnboardingFlowModel::saveKeyThenAdvance(OnboardingFlowModel* model, LifetimeGuard::Watcher watcher,
+                                                     CancellationToken token)
+{
+    const bool saved = co_await model->aiConfiguration_.saveToken(model->preferences_.provider(), true, token);
+    if (!watcher.isAlive() || token.isCancelled()) {
+        co_return;
+    }
+    model->pendingKeySave_.reset();
+    // The person may have left the step while the keyring answered.
+    if (!saved || model->step_ != OnboardingStep::ai) {
+        co_return;
+    }
+    model->aiSelectionSnapshot_.reset();
+    model->go(OnboardingStep::action, true);
 }
 
 void OnboardingFlowModel::moveBack()
@@ -115,6 +140,11 @@ void OnboardingFlowModel::dismissWithoutCompleting()
     if (onDismiss_) {
         onDismiss_();
     }
+}
+
+void OnboardingFlowModel::viewDidDisappear()
+{
+    cancelPendingAdvance();
 }
 
 void OnboardingFlowModel::completeOnboarding()
@@ -196,6 +226,10 @@ QCoro::Task<> OnboardingFlowModel::advanceAfter(OnboardingFlowModel* model, Cloc
 void OnboardingFlowModel::cancelPendingAdvance()
 {
     if (auto pending = std::exchange(pendingAdvance_, std::nullopt)) {
+        pending->cancel();
+    }
+    // A key save waiting for the keyring (an unlock prompt, say) stops with it.
+    if (auto pending = std::exchange(pendingKeySave_, std::nullopt)) {
         pending->cancel();
     }
 }

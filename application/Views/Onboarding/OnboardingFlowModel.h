@@ -54,6 +54,9 @@ public:
     void moveBack();
     void dismissWithoutCompleting();
     void completeOnboarding();
+    // The window closed however it was closed: a pending advance and a key save waiting
+    // for the keyring stop.
+    void viewDidDisappear();
 
     // Called after every step change (with the new step) and after a change of what the
     // footer shows (the trial's outcome).
@@ -67,6 +70,8 @@ private:
     void cancelPendingAdvance();
     void restoreIncompleteOAuthSelection();
     void notify();
+    static QCoro::Task<> saveKeyThenAdvance(OnboardingFlowModel* model, LifetimeGuard::Watcher watcher,
+                                            CancellationToken token);
     static QCoro::Task<> advanceAfter(OnboardingFlowModel* model, Clock::Duration delay, LifetimeGuard::Watcher watcher,
                                       CancellationToken token);
 
@@ -80,6 +85,8 @@ private:
     bool trialCompleted_ = false;
     std::optional<AISelectionSnapshot> aiSelectionSnapshot_;
     std::optional<CancellationToken> pendingAdvance_;
+    // The key save started by Continue, until the keyring has answered.
+    std::optional<CancellationToken> pendingKeySave_;
     Subscription loginSuccessSubscription_;
     LifetimeGuard lifetime_;
 };

@@ -124,6 +124,9 @@ void OnboardingWindowController::bringForward()
 
 void OnboardingWindowController::windowWillClose()
 {
+    if (OnboardingView* shown = view()) {
+        shown->flow().viewDidDisappear();
+    }
     foregroundSurfaces_.dismiss(ForegroundSurfaceActivationController::Surface::onboarding);
     aiConfiguration_.cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
     restoreIncompleteOAuthSelection();

@@ -78,7 +78,7 @@ TEST_F(OrvaneModelFactoryTest, BuildsTheModelOfEachConnection)
     };
     for (const auto& model : cases) {
         SCOPED_TRACE(model.name);
-        const auto built = ai_.factory.makeModel(model.metadata, model.purpose);
+        const auto built = runTask(ai_.factory.makeModel(model.metadata, model.purpose));
         ASSERT_TRUE(built);
         const AIModel& object = *built;
         EXPECT_EQ(typeid(object), model.type);
@@ -114,7 +114,7 @@ TEST_F(OrvaneModelFactoryTest, RefusesBeforeReadingAnyKey)
     ai_.keychain.failure = KeychainError::status(5, "The collection is locked");
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.name);
-        EXPECT_EQ(errorOf<AIProviderError>([&] { ai_.factory.makeModel(refusal.metadata, refusal.purpose); }),
+        EXPECT_EQ(errorOf<AIProviderError>([&] { runTask(ai_.factory.makeModel(refusal.metadata, refusal.purpose)); }),
                   refusal.error);
     }
 }
@@ -123,19 +123,19 @@ TEST_F(OrvaneModelFactoryTest, MissingKeysAndKeyringFailuresPassThrough)
 {
     ai_.keychain.plantItem("claude", " \n ");
     EXPECT_EQ(errorOf<AIProviderError>([&] {
-                  ai_.factory.makeModel(connectionMetadata("claude", "apiKey", nullopt), Purpose::generation);
+                  runTask(ai_.factory.makeModel(connectionMetadata("claude", "apiKey", nullopt), Purpose::generation));
               }),
               AIProviderError::authenticationRequired("Claude"));
 
     ai_.keychain.failure = KeychainError::status(5, "The collection is locked");
-    EXPECT_THROW(ai_.factory.makeModel(connectionMetadata("openRouter", "apiKey", nullopt), Purpose::generation),
+    EXPECT_THROW(runTask(ai_.factory.makeModel(connectionMetadata("openRouter", "apiKey", nullopt), Purpose::generation)),
                  KeychainError);
 }
 
 TEST_F(OrvaneModelFactoryTest, BuildsAChatGPTModelWithoutSignInOrKeyring)
 {
     ai_.keychain.failure = KeychainError::status(5, "The collection is locked");
-    const auto model = ai_.factory.makeModel(connectionMetadata("openAI", "chatGPTOAuth", nullopt), Purpose::generation);
+    const auto model = runTask(ai_.factory.makeModel(connectionMetadata("openAI", "chatGPTOAuth", nullopt), Purpose::generation));
     EXPECT_EQ(model->descriptor().displayName, "ChatGPT");
 }
 
@@ -143,7 +143,7 @@ TEST_F(OrvaneModelFactoryTest, ModelsSendTheTrimmedKey)
 {
     const AIModelRequest request{{AIMessage::text(AIMessage::Role::user, "Hello")}, {}, {}};
     for (const char* provider : {"gemini", "claude", "openRouter"}) {
-        const auto model = ai_.factory.makeModel(connectionMetadata(provider, "apiKey", nullopt), Purpose::generation);
+        const auto model = runTask(ai_.factory.makeModel(connectionMetadata(provider, "apiKey", nullopt), Purpose::generation));
         runTask(modelTranscript(model->stream(request, {})));
     }
     EXPECT_EQ(ai_.geminiClient.apiKey, "gemini-key");
@@ -156,11 +156,11 @@ TEST_F(OrvaneModelFactoryTest, RoutesTheChatCompletionsConnections)
 {
     const OpenAICompatibleRouteResolver resolver(ai_.configuration);
 
-    EXPECT_EQ(resolver.resolve(AIProvider::openRouter, nullopt, "any/model", Purpose::generation),
+    EXPECT_EQ(runTask(resolver.resolve(AIProvider::openRouter, nullopt, "any/model", Purpose::generation)),
               (OpenAICompatibleRoute{"any/model",
                                      {"https://openrouter.ai/api/v1/chat/completions",
                                       "openRouter-key",
                                       {{"X-OpenRouter-Title", "Orvane"}}}}));
-    EXPECT_EQ(resolver.resolve(AIProvider::openAI, AIAuthMethod::apiKey, "gpt-5", Purpose::imagePreparation),
+    EXPECT_EQ(runTask(resolver.resolve(AIProvider::openAI, AIAuthMethod::apiKey, "gpt-5", Purpose::imagePreparation)),
               (OpenAICompatibleRoute{"gpt-5", {"https://api.openai.com/v1/chat/completions", "openAI-key", {}}}));
 }

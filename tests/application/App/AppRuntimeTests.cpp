@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "../Views/ViewContextFixture.h"
 #include "App/AppRuntime.h"
 
@@ -896,7 +897,7 @@ TEST_F(AppRuntimeTest, WindowsAndGenerationsAreRecordedWhileUsageDataIsShared)
 
 TEST_F(AppRuntimeTest, TheSetupWindowTheUpdateProbeAndTheKeyringWaitForThePanelsFirstFrame)
 {
-    keychain.saveCredential("sk-or-saved", "openRouter");
+    runTask(keychain.saveCredential("sk-or-saved", "openRouter"));
     std::vector<std::function<void()>> putOff;
     afterFirstPanelFrame = [&](std::function<void()> work) { putOff.push_back(std::move(work)); };
     makeRuntime();
@@ -915,17 +916,31 @@ TEST_F(AppRuntimeTest, TheSetupWindowTheUpdateProbeAndTheKeyringWaitForThePanels
     EXPECT_EQ(runtime->aiConfiguration().configuredTokenProviders(), std::set<AIProvider>{AIProvider::openRouter});
 }
 
-TEST_F(AppRuntimeTest, ACopyBeforeThePanelsFirstFrameReadsTheKeyringFirst)
+TEST_F(AppRuntimeTest, ACopyWaitsForTheKeyringToAnswerBeforeItDecidesThereIsNoKey)
 {
-    keychain.saveCredential("sk-or-saved", "openRouter");
+    runTask(keychain.saveCredential("sk-or-saved", "openRouter"));
     afterFirstPanelFrame = [](std::function<void()>) {};
     makeRuntime();
     runtime->preferences().hasCompletedOnboarding.set(true);
     makeCoordinator();
     runtime->attach(*coordinator);
 
-    EXPECT_TRUE(runtime->activeAIConnectionIsReady()) << "the saved key was not found";
-    EXPECT_TRUE(windows.onboardingSteps.empty());
+    // A copy before the panel's first frame starts the read; while the keyring has not
+    // answered (an unlock prompt, a slow service) the copy waits, and the next one replaces it.
+    keychain.holdsOperations = true;
+    runtime->handleDoubleCopy(textCopy("First text to summarize."));
+    runtime->handleDoubleCopy(textCopy("Second text to summarize."));
+    runPendingEvents();
+    EXPECT_TRUE(generator.calls.empty());
+    EXPECT_TRUE(windows.onboardingSteps.empty()) << "no key is not known yet";
+    for (int round = 0; round < 10; ++round) {
+        keychain.releaseNext();
+        runPendingEvents();
+    }
+    keychain.holdsOperations = false;
+    EXPECT_TRUE(windows.onboardingSteps.empty()) << "the saved key was not found";
+    ASSERT_EQ(generator.calls.size(), 1u);
+    EXPECT_EQ(generator.calls[0]->request.sourceText, "Second text to summarize.");
 }
 
 TEST_F(AppRuntimeTest, UpdateProbesRunAtAttachmentOnActivationAndOnExpansionAtMostEverySixHours)

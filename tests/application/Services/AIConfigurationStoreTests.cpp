@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "Services/AIConfigurationStore.h"
 #include "UnusedTokenClient.h"
 #include "UnusedModelsClient.h"
@@ -12,6 +13,8 @@
 #include "fake/ManualClock.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -92,7 +95,7 @@ TEST_F(AIConfigurationStoreTest, OneUnreadableKeyLeavesTheOthersLoadedAndShowsIt
 
 TEST_F(AIConfigurationStoreTest, AnUnavailableKeyringAtLaunchShowsItsErrorAndLoadsNothing)
 {
-    keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI);
+    runTask(keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI));
     keychain_.plantItem("gemini", "key");
     keychain_.failure = keyringLocked;
 
@@ -105,7 +108,7 @@ TEST_F(AIConfigurationStoreTest, AnUnavailableKeyringAtLaunchShowsItsErrorAndLoa
 
 TEST_F(AIConfigurationStoreTest, AStoredChatGPTSignInConnectsEvenWhenExpired)
 {
-    keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI);
+    runTask(keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI));
 
     auto& store = open();
 
@@ -158,7 +161,7 @@ TEST_P(SaveTokenTest, StoresReportsAndClearsTheDraft)
     }
     const auto accessesBefore = keychain_.accessCount();
 
-    EXPECT_EQ(store.saveToken(provider, row.requiresValue), row.expectedResult);
+    EXPECT_EQ(runTask(store.saveToken(provider, row.requiresValue)), row.expectedResult);
 
     EXPECT_EQ(store.feedback(), row.expectedFeedback);
     const auto stored = keychain_.items().find("gemini");
@@ -194,7 +197,7 @@ TEST_F(AIConfigurationStoreTest, AlreadyConfiguredNamesTheProvider)
     auto& store = open();
     store.setTokenDraft(AIProvider::openAI, "   ");
 
-    EXPECT_TRUE(store.saveToken(AIProvider::openAI, true));
+    EXPECT_TRUE(runTask(store.saveToken(AIProvider::openAI, true)));
     EXPECT_EQ(store.feedback(), success("OpenAI is already configured."));
 }
 
@@ -206,8 +209,8 @@ TEST_F(AIConfigurationStoreTest, AFailedSaveReportsTheKeyringErrorAndChangesNoth
     store.setTokenDraft(AIProvider::gemini, "");
     keychain_.failure = KeychainError::status(9, std::nullopt);
 
-    EXPECT_FALSE(store.saveToken(AIProvider::gemini, false));
-    EXPECT_FALSE(store.saveToken(AIProvider::claude, true));
+    EXPECT_FALSE(runTask(store.saveToken(AIProvider::gemini, false)));
+    EXPECT_FALSE(runTask(store.saveToken(AIProvider::claude, true)));
 
     EXPECT_EQ(store.feedback(), failure("Keyring error (9)."));
     EXPECT_EQ(store.tokenDrafts(), (Drafts{{AIProvider::claude, "sk-new"}, {AIProvider::gemini, ""}}));
@@ -222,7 +225,7 @@ TEST_F(AIConfigurationStoreTest, RemovingAKeyDeletesItClearsTheDraftAndReports)
     auto& store = open();
     store.setTokenDraft(AIProvider::openRouter, "typed");
 
-    store.removeToken(AIProvider::openRouter);
+    runTask(store.removeToken(AIProvider::openRouter));
 
     EXPECT_FALSE(keychain_.items().contains("openRouter"));
     EXPECT_EQ(store.configuredTokenProviders(), Providers{AIProvider::claude});
@@ -230,7 +233,7 @@ TEST_F(AIConfigurationStoreTest, RemovingAKeyDeletesItClearsTheDraftAndReports)
     EXPECT_EQ(store.feedback(), success("OpenRouter token removed from the keyring."));
 
     // Nothing stored is no error either.
-    store.removeToken(AIProvider::openRouter);
+    runTask(store.removeToken(AIProvider::openRouter));
     EXPECT_EQ(store.feedback(), success("OpenRouter token removed from the keyring."));
 }
 
@@ -241,7 +244,7 @@ TEST_F(AIConfigurationStoreTest, AFailedRemovalReportsTheKeyringErrorAndChangesN
     store.setTokenDraft(AIProvider::openAI, "typed");
     keychain_.failure = keyringLocked;
 
-    store.removeToken(AIProvider::openAI);
+    runTask(store.removeToken(AIProvider::openAI));
 
     EXPECT_EQ(store.feedback(), failure("Keyring error: The collection is locked"));
     EXPECT_EQ(store.tokenDrafts(), (Drafts{{AIProvider::openAI, "typed"}}));
@@ -253,7 +256,7 @@ TEST_F(AIConfigurationStoreTest, EditingADraftClearsTheFeedbackAndTouchesNoOther
 {
     auto& store = open();
     store.setTokenDraft(AIProvider::gemini, "a");
-    EXPECT_FALSE(store.saveToken(AIProvider::claude, true));
+    EXPECT_FALSE(runTask(store.saveToken(AIProvider::claude, true)));
     ASSERT_TRUE(store.feedback().has_value());
 
     std::vector<Drafts> published;
@@ -279,7 +282,7 @@ TEST_F(AIConfigurationStoreTest, AUsableTokenIsAStoredKeyOrANonBlankDraft)
     EXPECT_EQ(keychain_.accessCount(), accessesBefore);
 
     // After a save the draft is empty but the stored key still counts.
-    ASSERT_TRUE(store.saveToken(AIProvider::gemini, true));
+    ASSERT_TRUE(runTask(store.saveToken(AIProvider::gemini, true)));
     EXPECT_TRUE(store.hasUsableToken(AIProvider::gemini));
 }
 
@@ -289,7 +292,7 @@ TEST_F(AIConfigurationStoreTest, DiscardingDraftsKeepsStoredKeysAndFeedback)
     auto& store = open();
     store.setTokenDraft(AIProvider::openRouter, "typed");
     store.setTokenDraft(AIProvider::claude, "other");
-    EXPECT_TRUE(store.saveToken(AIProvider::openRouter, true));
+    EXPECT_TRUE(runTask(store.saveToken(AIProvider::openRouter, true)));
 
     store.discardTokenDrafts();
 
@@ -327,13 +330,13 @@ TEST_F(AIConfigurationStoreTest, UsableConnectionsNeedAStoredKeyOrAConnectedAcco
 TEST_F(AIConfigurationStoreTest, DisconnectingDeletesTheSignInAndKeepsTheModelsAndKeys)
 {
     keychain_.plantItem("openAI", "sk");
-    keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI);
+    runTask(keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI));
     auto& store = open();
-    EXPECT_FALSE(store.saveToken(AIProvider::gemini, true));
+    EXPECT_FALSE(runTask(store.saveToken(AIProvider::gemini, true)));
     const auto models = std::vector<ChatGPTModel>{{"m", "M", "visible", 0}};
     store.chatGPTModels = models;
 
-    store.disconnectChatGPT();
+    runTask(store.disconnectChatGPT());
 
     EXPECT_FALSE(keychain_.items().contains("openAI.chatgptOAuth"));
     EXPECT_EQ(keychain_.items().at("openAI"), "sk");
@@ -342,17 +345,17 @@ TEST_F(AIConfigurationStoreTest, DisconnectingDeletesTheSignInAndKeepsTheModelsA
     EXPECT_EQ(store.chatGPTModels(), models);
 
     // With nothing stored it succeeds as well.
-    store.disconnectChatGPT();
+    runTask(store.disconnectChatGPT());
     EXPECT_EQ(store.openAIChatGPTConnection(), ChatGPTConnectionState{});
 }
 
 TEST_F(AIConfigurationStoreTest, AFailedDisconnectionReportsTheErrorAndStaysConnected)
 {
-    keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI);
+    runTask(keychain_.saveChatGPTOAuthCredential(expiredCredential(), AIProvider::openAI));
     auto& store = open();
     keychain_.failure = keyringLocked;
 
-    store.disconnectChatGPT();
+    runTask(store.disconnectChatGPT());
 
     EXPECT_EQ(store.feedback(), failure("Keyring error: The collection is locked"));
     EXPECT_EQ(store.openAIChatGPTConnection(),
@@ -366,15 +369,96 @@ TEST_F(AIConfigurationStoreTest, HandsOutSavedKeysTrimmedAndRefusesBlankOnes)
     keychain_.plantItem("claude", "\n sk-ant \n");
     keychain_.plantItem("gemini", "  ");
     auto& store = open();
-    EXPECT_EQ(store.savedToken(AIProvider::claude), "sk-ant");
+    EXPECT_EQ(runTask(store.savedToken(AIProvider::claude)), "sk-ant");
     for (auto provider : {AIProvider::gemini, AIProvider::openAI}) {
         try {
-            store.savedToken(provider);
+            runTask(store.savedToken(provider));
             ADD_FAILURE() << "expected a refusal for " << rawValue(provider);
         } catch (const AIProviderError& error) {
             EXPECT_EQ(error, AIProviderError::authenticationRequired(std::string(displayName(provider))));
         }
     }
     keychain_.failure = keyringLocked;
-    EXPECT_THROW(store.savedToken(AIProvider::claude), KeychainError);
+    EXPECT_THROW(runTask(store.savedToken(AIProvider::claude)), KeychainError);
+}
+
+// Lets every operation the keyring holds go on, one at a time, until none is left.
+void answerHeldCalls(InMemoryKeychain& keychain)
+{
+    for (int round = 0; round < 40; ++round) {
+        keychain.releaseNext();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(AIConfigurationStoreTest, CallsThatWaitForTheKeyringKeepTheirOrderAndWhatIsTypedMeanwhile)
+{
+    auto& store = open();
+    keychain_.holdsOperations = true;
+
+    // Text typed while the save waits for the keyring is a new draft and stays.
+    store.setTokenDraft(AIProvider::openRouter, "sk-first");
+    auto save = store.saveToken(AIProvider::openRouter, true);
+    store.setTokenDraft(AIProvider::openRouter, "sk-first-and-more");
+    // Saved first, removed after: nothing stays stored.
+    store.setTokenDraft(AIProvider::claude, "sk-ant");
+    auto claudeSave = store.saveToken(AIProvider::claude, true);
+    auto claudeRemoval = store.removeToken(AIProvider::claude);
+    EXPECT_EQ(store.configuredTokenProviders(), Providers{});
+    answerHeldCalls(keychain_);
+
+    EXPECT_TRUE(runTask(std::move(save)));
+    EXPECT_TRUE(runTask(std::move(claudeSave)));
+    runTask(std::move(claudeRemoval));
+    EXPECT_EQ(keychain_.items(), (InMemoryKeychain::Items{{"openRouter", "sk-first"}}));
+    EXPECT_EQ(store.tokenDrafts().at(AIProvider::openRouter), "sk-first-and-more");
+    EXPECT_EQ(store.configuredTokenProviders(), Providers{AIProvider::openRouter});
+
+    // A cancelled save (the window closed under an unlock prompt) writes nothing and says nothing.
+    store.setTokenDraft(AIProvider::gemini, "key");
+    const CancellationToken closed;
+    auto cancelled = store.saveToken(AIProvider::gemini, true, closed);
+    closed.cancel();
+    answerHeldCalls(keychain_);
+    EXPECT_FALSE(runTask(std::move(cancelled)));
+    EXPECT_FALSE(keychain_.items().contains("gemini"));
+    EXPECT_EQ(store.feedback(), std::nullopt);
+}
+
+TEST_F(AIConfigurationStoreTest, AStartUpReadThatWaitsNeverUndoesASaveAndAFailedOneIsTriedAgain)
+{
+    keychain_.plantItem("gemini", "old");
+    keychain_.holdsOperations = true;
+    AIConfigurationStore store(keychain_, tokenClient_, modelsClient_, browser_, clock_,
+                               AIConfigurationStore::CredentialReading::onFirstNeed);
+    store.readStoredCredentialsIfNeeded();
+    EXPECT_FALSE(store.hasReadStoredCredentials());
+    // Removed while the keyring answers the read of that very key, so the read finds it and
+    // then reads the others.
+    for (int round = 0; round < 10 && keychain_.accessCount() < 3; ++round) {
+        keychain_.releaseNext();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(keychain_.accessCount(), 3);
+    auto removal = store.removeToken(AIProvider::gemini);
+    answerHeldCalls(keychain_);
+    runTask(std::move(removal));
+    ASSERT_TRUE(store.hasReadStoredCredentials());
+    EXPECT_EQ(store.configuredTokenProviders(), Providers{});
+
+    // A read that failed is not "no key" for the session: the next need reads again.
+    keychain_.holdsOperations = false;
+    keychain_.plantItem("claude", "sk-ant");
+    keychain_.failure = keyringLocked;
+    auto& restarted = open();
+    runTask(restarted.storedCredentialsRead());
+    EXPECT_EQ(restarted.feedback(), failure("Keyring error: The collection is locked"));
+    keychain_.failure.reset();
+    restarted.readStoredCredentialsIfNeeded();
+    EXPECT_EQ(restarted.configuredTokenProviders(), Providers{}) << "a read has been made";
+    restarted.readStoredCredentialsAgainIfFailed();
+    runTask(restarted.storedCredentialsRead());
+    EXPECT_EQ(restarted.configuredTokenProviders(), Providers{AIProvider::claude});
 }

@@ -137,7 +137,7 @@ protected:
     AIConfigurationStore& open(std::optional<ChatGPTOAuthCredential> stored)
     {
         if (stored) {
-            keychain_.saveChatGPTOAuthCredential(*stored, AIProvider::openAI);
+            runTask(keychain_.saveChatGPTOAuthCredential(*stored, AIProvider::openAI));
         }
         store_ = std::make_unique<AIConfigurationStore>(keychain_, tokenClient_, modelsClient_, browser_, clock_);
         return *store_;
@@ -158,9 +158,9 @@ protected:
         return store;
     }
 
-    std::optional<ChatGPTOAuthCredential> storedSignIn() const
+    std::optional<ChatGPTOAuthCredential> storedSignIn()
     {
-        return keychain_.chatGPTOAuthCredential(AIProvider::openAI);
+        return runTask(keychain_.chatGPTOAuthCredential(AIProvider::openAI));
     }
 
     InMemoryKeychain keychain_;
@@ -187,7 +187,7 @@ TEST_F(ChatGPTAccessCredentialTest, RenewsFromThreeHundredSecondsBeforeExpiryOnO
              Case{86'400, true, "access-2"},
          }) {
         SCOPED_TRACE(testing::Message() << secondsToExpiry << "s, forced " << forceRefresh);
-        keychain_.deleteCredential("openAI.chatgptOAuth");
+        runTask(keychain_.deleteCredential("openAI.chatgptOAuth"));
         tokenClient_.refreshTokens.clear();
         tokenClient_.answers = {renewal("access-2")};
         auto& store = open(signIn(secondsToExpiry));
@@ -289,7 +289,7 @@ TEST_F(ChatGPTAccessCredentialTest, DisconnectingDuringARenewalDropsItsLateAnswe
 
     auto pending = store.validChatGPTAccessCredential(false);
     QCoreApplication::processEvents();
-    store.disconnectChatGPT();
+    runTask(store.disconnectChatGPT());
     tokenClient_.gate->resume();
 
     EXPECT_THROW(runTask(std::move(pending)), CancellationError);
@@ -323,7 +323,7 @@ TEST_F(ChatGPTAccessCredentialTest, DisconnectingForgetsARenewalTheKeyringRefuse
     auto& store = renewWhileTheKeyringIsLocked();
 
     keychain_.failure.reset();
-    store.disconnectChatGPT();
+    runTask(store.disconnectChatGPT());
     EXPECT_EQ(store.openAIChatGPTConnection(), disconnected);
     EXPECT_THROW(runTask(store.validChatGPTAccessCredential(false)), ChatGPTAccessCredentialError);
 }
@@ -359,7 +359,7 @@ TEST_F(ChatGPTAccessCredentialTest, RefreshingTheModelsPublishesANonEmptyList)
         modelsClient_.accessTokens.clear();
         tokenClient_.refreshTokens.clear();
         tokenClient_.answers = {renewal("access-2")};
-        keychain_.deleteCredential("openAI.chatgptOAuth");
+        runTask(keychain_.deleteCredential("openAI.chatgptOAuth"));
         auto& store = open(signIn(3600));
 
         EXPECT_EQ(runTask(store.refreshChatGPTModels(CancellationToken())), published);
@@ -390,3 +390,36 @@ TEST_F(ChatGPTAccessCredentialTest, RefreshingTheModelsWithoutASignInLoadsNothin
 }
 
 } // namespace
+
+// The keyring answers late (an unlock prompt) and then refuses the renewed sign-in: a
+// caller whose read waited behind that write reads the old sign-in, whose refresh token
+// the renewal has spent, and must not renew with it again.
+TEST_F(ChatGPTAccessCredentialTest, ACallerWhoseReadWaitedDuringARenewalDoesNotSpendItsRefreshTokenAgain)
+{
+    tokenClient_.answers = {renewal("access-2")};
+    auto& store = open(signIn(10));
+    const auto settle = [] {
+        for (int round = 0; round < 6; ++round) {
+            QCoreApplication::processEvents();
+        }
+    };
+    keychain_.holdsOperations = true;
+    const int accessesBefore = keychain_.accessCount();
+    auto first = store.validChatGPTAccessCredential(false);
+    keychain_.releaseNext();
+    settle();
+    ASSERT_EQ(keychain_.accessCount(), accessesBefore + 2) << "the renewed sign-in is being written";
+    auto second = store.validChatGPTAccessCredential(false);
+
+    keychain_.failure = lockedKeyring;
+    keychain_.releaseNext();
+    settle();
+    keychain_.failure.reset();
+    keychain_.holdsOperations = false;
+    keychain_.releaseNext();
+    settle();
+
+    EXPECT_EQ(accessToken(std::move(first)), "access-2");
+    EXPECT_EQ(accessToken(std::move(second)), "access-2");
+    EXPECT_EQ(tokenClient_.refreshTokens, std::vector<std::string>{"refresh-1"});
+}

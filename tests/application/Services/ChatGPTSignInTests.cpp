@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "Services/AIConfigurationStore.h"
 #include "UnusedModelsClient.h"
 
@@ -218,7 +219,7 @@ TEST_F(ChatGPTSignInTest, ARedirectWithTheCodeStoresTheCredentialAndConnects)
     EXPECT_EQ(PKCEPair::challengeForVerifier(tokenClient_.calls[0].verifier), opened.challenge);
     EXPECT_EQ(tokenClient_.calls[0].redirectURI, opened.redirectURI);
 
-    const auto stored = keychain_.chatGPTOAuthCredential(AIProvider::openAI);
+    const auto stored = runTask(keychain_.chatGPTOAuthCredential(AIProvider::openAI));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->refreshToken, "refresh-1");
     EXPECT_EQ(stored->accountId, "account-1");
@@ -235,7 +236,7 @@ TEST_F(ChatGPTSignInTest, ARedirectWithTheCodeStoresTheCredentialAndConnects)
     store().startChatGPTLogin(ChatGPTLoginSource::settings);
     QCoreApplication::processEvents();
     EXPECT_EQ(browser_.urls.size(), 1U);
-    store().disconnectChatGPT();
+    runTask(store().disconnectChatGPT());
     signIn(ChatGPTLoginSource::onboarding);
     ASSERT_TRUE(store().lastChatGPTLoginSuccess().has_value());
     EXPECT_NE(store().lastChatGPTLoginSuccess()->id, success->id);
@@ -407,7 +408,7 @@ TEST_F(ChatGPTSignInTest, CancellingOrDisconnectingDuringTheExchangeDropsItsLate
         EXPECT_TRUE(refusesConnections(opened.port));
 
         if (disconnect) {
-            store().disconnectChatGPT();
+            runTask(store().disconnectChatGPT());
         } else {
             store().cancelChatGPTLogin(ChatGPTLoginSource::onboarding);
         }
@@ -426,7 +427,7 @@ TEST_F(ChatGPTSignInTest, DisconnectingWhileWaitingForTheRedirectClosesTheListen
 {
     store().startChatGPTLogin(ChatGPTLoginSource::settings);
     const auto opened = awaitBrowser();
-    store().disconnectChatGPT();
+    runTask(store().disconnectChatGPT());
     EXPECT_EQ(store().openAIChatGPTConnection(), disconnectedState);
     EXPECT_TRUE(refusesConnections(opened.port));
     clock_.advance(600s);

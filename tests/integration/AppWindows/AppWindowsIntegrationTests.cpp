@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "AppWindowStores.h"
 #include "OnboardingServices.h"
 #include "ViewInput.h"
@@ -195,7 +196,7 @@ TEST_F(AppWindowsTest, SettingsAIPageShowsTheConnectionsAndARowOpensItsPage)
 
     stores.aiConfiguration.openAIChatGPTConnection.set(ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
     stores.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-test");
-    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::gemini, true));
+    ASSERT_TRUE(runTask(stores.aiConfiguration.saveToken(AIProvider::gemini, true)));
     saveScreenshot("settings-ai-page-dark");
 
     SettingsProviderRow* row = page->row(AIConnectionOption::claude);

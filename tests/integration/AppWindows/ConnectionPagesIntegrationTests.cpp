@@ -1,3 +1,5 @@
+#include "KeyringClock.h"
+#include "RunTask.h"
 #include "AppWindowStores.h"
 #include "LoopbackHttpServer.h"
 #include "RootScreenshot.h"
@@ -161,7 +163,7 @@ struct KeyringStores {
     QtNetworkHTTPTransport transport;
     HTTPChatGPTTokenClient tokenClient{transport, std::chrono::seconds(10), server.baseUrl() + "/oauth/token"};
     HTTPChatGPTModelsClient modelsClient{transport, std::chrono::seconds(10), server.url("/backend-api/codex/models")};
-    LibsecretKeychain keychain{"org.orvane.Orvane.ai"};
+    LibsecretKeychain keychain{"org.orvane.Orvane.ai", keyringClock()};
     AppWindowStores::RecordingBrowser browser;
     BootTimeClock clock;
     AIConfigurationStore configuration{keychain, tokenClient, modelsClient, browser, clock};
@@ -170,6 +172,7 @@ struct KeyringStores {
 
     KeyringStores()
     {
+        runTask(configuration.storedCredentialsRead());
         server.setHandler([](const LoopbackRecordedRequest& request) {
             if (request.target.starts_with("/oauth/token")) {
                 return LoopbackResponse::json(200, tokenAnswer());
@@ -202,7 +205,7 @@ TEST(ConnectionPages, SaveAndRemoveChangeTheKeyringItemAndReturnIsLeftToTheWindo
     AIProviderSettingsPage* page = settings.openWithClick(Option::claude);
     ASSERT_NE(page, nullptr);
     AIProviderConnectionEditor* editor = page->connectionEditor();
-    LibsecretKeychain reader("org.orvane.Orvane.ai");
+    LibsecretKeychain reader("org.orvane.Orvane.ai", keyringClock());
 
     clickOn(editor->keyField());
     ASSERT_TRUE(waitUntil([&] { return editor->keyField()->hasFocus(); }));
@@ -216,11 +219,11 @@ TEST(ConnectionPages, SaveAndRemoveChangeTheKeyringItemAndReturnIsLeftToTheWindo
     settings.window().installEventFilter(&returns);
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return returns.presses == 1; }));
-    EXPECT_FALSE(reader.credential("claude").has_value());
+    EXPECT_FALSE(runTask(reader.credential("claude")).has_value());
     savePageScreenshot("connection-page-key-typed");
 
     clickOn(editor->saveButton());
-    ASSERT_TRUE(waitUntil([&] { return reader.credential("claude") == "sk-ant-typed-key"; }));
+    ASSERT_TRUE(waitUntil([&] { return runTask(reader.credential("claude")) == "sk-ant-typed-key"; }));
     ASSERT_TRUE(waitUntil([&] { return !editor->removeButton()->isHidden(); }));
     EXPECT_EQ(editor->keyField()->text(), "");
     savePageScreenshot("connection-page-key-saved");
@@ -234,7 +237,7 @@ TEST(ConnectionPages, SaveAndRemoveChangeTheKeyringItemAndReturnIsLeftToTheWindo
     ASSERT_TRUE(waitUntil([&] { return editor->removeButton()->isEnabled(); }));
     savePageScreenshot("connection-page-key-removable");
     clickOn(editor->removeButton());
-    ASSERT_TRUE(waitUntil([&] { return !reader.credential("claude").has_value(); }))
+    ASSERT_TRUE(waitUntil([&] { return !runTask(reader.credential("claude")).has_value(); }))
         << (stores.configuration.feedback() ? stores.configuration.feedback()->message : "no message");
     EXPECT_TRUE(waitUntil([&] { return editor->removeButton()->isHidden(); }));
 }
@@ -327,7 +330,7 @@ TEST(ConnectionPages, TheChatGPTPageSignsInThroughTheBrowserAndLoadsTheModelsOnc
     EXPECT_EQ(page->modelEditor()->picker()->selectedItem()->title, "Account Model One");
     savePageScreenshot("connection-page-chatgpt-signed-in");
 
-    stores.configuration.disconnectChatGPT();
+    runTask(stores.configuration.disconnectChatGPT());
 }
 
 TEST(ConnectionPages, EveryPageStateLightAndDark)
@@ -341,12 +344,12 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
     };
     const auto saveKey = [](AppWindowStores& stores, AIProvider provider) {
         stores.aiConfiguration.setTokenDraft(provider, "key-" + std::string(rawValue(provider)));
-        stores.aiConfiguration.saveToken(provider, true);
+        runTask(stores.aiConfiguration.saveToken(provider, true));
     };
     const std::vector<State> states{
         {"key-not-configured", Option::claude, Option::openRouter, [](AppWindowStores&) {}},
         {"key-default-needs-setup", Option::openRouter, Option::openRouter,
-         [](AppWindowStores& stores) { stores.aiConfiguration.saveToken(AIProvider::openRouter, true); }},
+         [](AppWindowStores& stores) { runTask(stores.aiConfiguration.saveToken(AIProvider::openRouter, true)); }},
         {"key-connected", Option::claude, Option::openRouter,
          [&](AppWindowStores& stores) { saveKey(stores, AIProvider::claude); }},
         {"key-in-use", Option::gemini, Option::gemini, [&](AppWindowStores& stores) {

@@ -1,3 +1,5 @@
+#include "KeyringClock.h"
+#include "RunTask.h"
 #include "AppWindowStores.h"
 #include "FakeNotionClient.h"
 #include "RootScreenshot.h"
@@ -116,7 +118,7 @@ constexpr auto bothAppearances = {OrvaneInterfaceAppearance::light, OrvaneInterf
 TEST(PluginEditors, NotionSavesTheKeyToTheKeyringAndDisconnectRemovesIt)
 {
     // The plug-in outlives the window that shows its editor.
-    LibsecretKeychain keyring("org.orvane.Orvane.ai");
+    LibsecretKeychain keyring("org.orvane.Orvane.ai", keyringClock());
     InMemoryUserDefaults defaults;
     NotionPlugin plugin(std::make_unique<NotionPluginConfiguration>(keyring, defaults),
                         std::make_unique<FakeNotionClient>());
@@ -137,7 +139,7 @@ TEST(PluginEditors, NotionSavesTheKeyToTheKeyringAndDisconnectRemovesIt)
     ASSERT_TRUE(waitUntil([&] { return editor->feedbackLabel()->text()->text() == "Notion is configured."; }));
     EXPECT_EQ(editor->parentPageField()->text(), "1a2b3c4d-5e6f-4a0b-9c8d-7e6f5a4b3c2d");
     EXPECT_EQ(editor->keyField()->text(), "");
-    EXPECT_EQ(keyring.credential("plugins.notion.apiKey"), "ntn_typed_secret");
+    EXPECT_EQ(runTask(keyring.credential("plugins.notion.apiKey")), "ntn_typed_secret");
     EXPECT_EQ(editor->overview()->stateBadge()->text(), "Configured");
     saveEditorScreenshot("notion-editor-saved");
 
@@ -150,7 +152,7 @@ TEST(PluginEditors, NotionSavesTheKeyToTheKeyringAndDisconnectRemovesIt)
     saveEditorScreenshot("notion-editor-disconnect-question");
     clickWidget(buttonTitled(editor->disconnectConfirmation(), "Disconnect"));
     ASSERT_TRUE(waitUntil([&] { return editor->feedbackLabel()->text()->text() == "Notion disconnected."; }));
-    EXPECT_FALSE(keyring.credential("plugins.notion.apiKey").has_value());
+    EXPECT_FALSE(runTask(keyring.credential("plugins.notion.apiKey")).has_value());
     EXPECT_EQ(editor->parentPageField()->text(), "");
     EXPECT_TRUE(editor->disconnectButton()->isHidden());
     EXPECT_FALSE(editor->automationSwitch()->isChecked());

@@ -48,7 +48,7 @@ class ChatGPTAccountEndToEndTest : public testing::Test {
 protected:
     ChatGPTAccountEndToEndTest()
     {
-        keychain.saveChatGPTOAuthCredential(
+        runTask(keychain.saveChatGPTOAuthCredential(
             ChatGPTOAuthCredential{.idToken = std::nullopt,
                                    .accessToken = "access-1",
                                    .refreshToken = "refresh-1",
@@ -56,7 +56,7 @@ protected:
                                    .accountId = "account-1",
                                    .email = "person@example.com",
                                    .planType = "plus"},
-            AIProvider::openAI);
+            AIProvider::openAI));
         server.setHandler([this](const LoopbackRecordedRequest& request) {
             const auto path = request.target.substr(0, request.target.find('?'));
             auto& queue = answers[path];
@@ -143,7 +143,7 @@ TEST_F(ChatGPTAccountEndToEndTest, ARefusedTokenIsRenewedOnceAndTheRequestSentAg
     ASSERT_EQ(renewal.size(), 1U);
     EXPECT_NE(renewal[0].body.find("grant_type=refresh_token"), std::string::npos);
     EXPECT_NE(renewal[0].body.find("refresh_token=refresh-1"), std::string::npos);
-    EXPECT_EQ(keychain.chatGPTOAuthCredential(AIProvider::openAI)->refreshToken, "refresh-2");
+    EXPECT_EQ(runTask(keychain.chatGPTOAuthCredential(AIProvider::openAI))->refreshToken, "refresh-2");
 }
 
 TEST_F(ChatGPTAccountEndToEndTest, ARenewalRefusedForGoodAsksToConnectAgain)
@@ -153,7 +153,7 @@ TEST_F(ChatGPTAccountEndToEndTest, ARenewalRefusedForGoodAsksToConnectAgain)
 
     EXPECT_EQ(runTask(runTranscript(run())),
               std::vector<std::string>{"!Connect ChatGPT in AI Settings before summarizing."});
-    EXPECT_FALSE(keychain.chatGPTOAuthCredential(AIProvider::openAI));
+    EXPECT_FALSE(runTask(keychain.chatGPTOAuthCredential(AIProvider::openAI)));
     EXPECT_EQ(store.openAIChatGPTConnection(), ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}});
 }
 

@@ -95,7 +95,7 @@ class GenerationEndToEndTest : public testing::Test {
 protected:
     GenerationEndToEndTest()
     {
-        keychain.saveCredential("  sk-or-test  ", "openRouter");
+        runTask(keychain.saveCredential("  sk-or-test  ", "openRouter"));
         model = makeModel();
     }
 
@@ -222,7 +222,7 @@ TEST_F(GenerationEndToEndTest, FailuresEndTheSlotInTheUsersWordsAndKeepTheItem)
              server.enqueue(LoopbackResponse::json(500, R"({"error":{"message":"Overloaded"}})"));
          },
          "OpenRouter: The AI provider rejected the request: Overloaded"},
-        {"missing key", [&] { keychain.deleteCredential("openRouter"); },
+        {"missing key", [&] { runTask(keychain.deleteCredential("openRouter")); },
          "Connect OpenRouter in AI Settings before generating a result."},
     };
     for (const auto& [name, arrange, message] : cases) {

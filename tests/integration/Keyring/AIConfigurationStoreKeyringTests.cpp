@@ -1,3 +1,5 @@
+#include "KeyringClock.h"
+#include "RunTask.h"
 #include "LoopbackHttpServer.h"
 #include "SignInBrowser.h"
 
@@ -59,7 +61,7 @@ TEST(ChatGPTSignInEndToEnd, SignsInAndStaysSignedInAcrossARestart)
     tokenEndpoint.enqueue(LoopbackResponse::json(200, tokenAnswer()));
     QtNetworkHTTPTransport transport;
     HTTPChatGPTTokenClient tokenClient(transport, std::chrono::seconds(10), tokenEndpoint.baseUrl() + "/oauth/token");
-    LibsecretKeychain keychain("org.orvane.Orvane.ai");
+    LibsecretKeychain keychain("org.orvane.Orvane.ai", keyringClock());
     NoModels models;
     RecordingBrowser browser;
     BootTimeClock clock;
@@ -68,6 +70,7 @@ TEST(ChatGPTSignInEndToEnd, SignsInAndStaysSignedInAcrossARestart)
     std::uint16_t port = 0;
     {
         AIConfigurationStore store(keychain, tokenClient, models, browser, clock);
+        runTask(store.storedCredentialsRead());
         store.startChatGPTLogin(ChatGPTLoginSource::onboarding);
         ASSERT_TRUE(waitUntil([&] { return !browser.urls.empty(); }));
         const QUrlQuery query(QUrl(QString::fromStdString(browser.urls[0])));
@@ -84,14 +87,15 @@ TEST(ChatGPTSignInEndToEnd, SignsInAndStaysSignedInAcrossARestart)
         EXPECT_NE(exchange.body.find("code=the-code"), std::string::npos);
     }
 
-    const auto stored = keychain.chatGPTOAuthCredential(AIProvider::openAI);
+    const auto stored = runTask(keychain.chatGPTOAuthCredential(AIProvider::openAI));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->refreshToken, "refresh-secret");
     AIConfigurationStore restarted(keychain, tokenClient, models, browser, clock);
+    runTask(restarted.storedCredentialsRead());
     EXPECT_EQ(restarted.openAIChatGPTConnection(), signedIn);
 
-    restarted.disconnectChatGPT();
-    EXPECT_FALSE(keychain.chatGPTOAuthCredential(AIProvider::openAI).has_value());
+    runTask(restarted.disconnectChatGPT());
+    EXPECT_FALSE(runTask(keychain.chatGPTOAuthCredential(AIProvider::openAI)).has_value());
 }
 
 // Each provider's key saved, replaced and removed through the store on the real Secret
@@ -100,33 +104,35 @@ TEST(ApiKeysInTheKeyring, SaveReplaceAndRemoveEachProvidersKey)
 {
     QtNetworkHTTPTransport transport;
     HTTPChatGPTTokenClient tokenClient(transport);
-    LibsecretKeychain keychain("org.orvane.Orvane.ai");
+    LibsecretKeychain keychain("org.orvane.Orvane.ai", keyringClock());
     NoModels models;
     RecordingBrowser browser;
     BootTimeClock clock;
     AIConfigurationStore store(keychain, tokenClient, models, browser, clock);
+    runTask(store.storedCredentialsRead());
 
     for (auto provider : allCases<AIProvider>()) {
         const std::string name(displayName(provider));
         SCOPED_TRACE(name);
         store.setTokenDraft(provider, "  first-key \n");
-        EXPECT_TRUE(store.saveToken(provider, true));
+        EXPECT_TRUE(runTask(store.saveToken(provider, true)));
         EXPECT_EQ(store.feedback(), (CredentialFeedback{name + " token saved in the keyring.", false}));
         store.setTokenDraft(provider, "second-key");
-        EXPECT_TRUE(store.saveToken(provider, true));
-        EXPECT_EQ(store.savedToken(provider), "second-key");
+        EXPECT_TRUE(runTask(store.saveToken(provider, true)));
+        EXPECT_EQ(runTask(store.savedToken(provider)), "second-key");
         store.setTokenDraft(provider, " ");
-        EXPECT_TRUE(store.saveToken(provider, true));
+        EXPECT_TRUE(runTask(store.saveToken(provider, true)));
         EXPECT_EQ(store.feedback(), (CredentialFeedback{name + " is already configured.", false}));
     }
     {
         AIConfigurationStore restarted(keychain, tokenClient, models, browser, clock);
+        runTask(restarted.storedCredentialsRead());
         EXPECT_EQ(restarted.configuredTokenProviders().size(), allCases<AIProvider>().size());
     }
     for (auto provider : allCases<AIProvider>()) {
-        store.removeToken(provider);
+        runTask(store.removeToken(provider));
         EXPECT_EQ(store.feedback(), (CredentialFeedback{std::string(displayName(provider)) + " token removed from the keyring.", false}));
-        EXPECT_EQ(keychain.credential(std::string(rawValue(provider))), std::nullopt);
+        EXPECT_EQ(runTask(keychain.credential(std::string(rawValue(provider)))), std::nullopt);
     }
     EXPECT_TRUE(store.configuredTokenProviders().empty());
 }

@@ -1,5 +1,7 @@
 // One set of behaviours, run against the Secret Service adapter and against the
 // in-memory fake that the stores' unit tests rely on, so the two cannot drift apart.
+#include "KeyringClock.h"
+#include "RunTask.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "Domain/AIProvider.h"
 #include "Support/JsonDecodingError.h"
@@ -20,7 +22,7 @@ namespace {
 struct OnSecretService {
     static std::unique_ptr<KeychainCredentialStore> make(const std::string& service)
     {
-        return std::make_unique<LibsecretKeychain>(service);
+        return std::make_unique<LibsecretKeychain>(service, keyringClock());
     }
     static void plant(KeychainCredentialStore& store, const std::string& account, std::string_view bytes)
     {
@@ -58,63 +60,63 @@ TYPED_TEST_SUITE(KeychainCredentialStoreTest, Backends);
 TYPED_TEST(KeychainCredentialStoreTest, SavesReadsUpdatesAndDeletesEachAccountOnItsOwn)
 {
     auto& store = *this->store;
-    store.saveCredential("  sk-or-first\n", "openRouter");
-    store.saveCredential("sk-ant-key", "claude");
-    EXPECT_EQ(store.credential("openRouter"), "sk-or-first");
-    EXPECT_EQ(store.credential("claude"), "sk-ant-key");
+    runTask(store.saveCredential("  sk-or-first\n", "openRouter"));
+    runTask(store.saveCredential("sk-ant-key", "claude"));
+    EXPECT_EQ(runTask(store.credential("openRouter")), "sk-or-first");
+    EXPECT_EQ(runTask(store.credential("claude")), "sk-ant-key");
 
-    store.saveCredential("sk-or-second", "openRouter");
-    EXPECT_EQ(store.credential("openRouter"), "sk-or-second");
-    EXPECT_EQ(store.credential("claude"), "sk-ant-key");
+    runTask(store.saveCredential("sk-or-second", "openRouter"));
+    EXPECT_EQ(runTask(store.credential("openRouter")), "sk-or-second");
+    EXPECT_EQ(runTask(store.credential("claude")), "sk-ant-key");
 
-    store.deleteCredential("openRouter");
-    EXPECT_EQ(store.credential("openRouter"), std::nullopt);
-    EXPECT_EQ(store.credential("claude"), "sk-ant-key");
+    runTask(store.deleteCredential("openRouter"));
+    EXPECT_EQ(runTask(store.credential("openRouter")), std::nullopt);
+    EXPECT_EQ(runTask(store.credential("claude")), "sk-ant-key");
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, MissingItemsReadAsNothingAndDeleteQuietly)
 {
     auto& store = *this->store;
-    EXPECT_EQ(store.credential("gemini"), std::nullopt);
-    EXPECT_NO_THROW(store.deleteCredential("gemini"));
-    EXPECT_NO_THROW(store.saveCredential(" \t\n", "gemini"));
-    EXPECT_EQ(store.credential("gemini"), std::nullopt);
+    EXPECT_EQ(runTask(store.credential("gemini")), std::nullopt);
+    EXPECT_NO_THROW(runTask(store.deleteCredential("gemini")));
+    EXPECT_NO_THROW(runTask(store.saveCredential(" \t\n", "gemini")));
+    EXPECT_EQ(runTask(store.credential("gemini")), std::nullopt);
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, BlankValueDeletesTheItem)
 {
     auto& store = *this->store;
-    store.saveCredential("sk-key", "openAI");
-    store.saveCredential("  \r\n", "openAI");
-    EXPECT_EQ(store.credential("openAI"), std::nullopt);
+    runTask(store.saveCredential("sk-key", "openAI"));
+    runTask(store.saveCredential("  \r\n", "openAI"));
+    EXPECT_EQ(runTask(store.credential("openAI")), std::nullopt);
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, TextIsStoredAsItsOwnBytes)
 {
     auto& store = *this->store;
     // Trimmed at both ends only; inner spaces and non-ASCII text stay as they are.
-    store.saveCredential("\u00a0 key with spaces \u00e9\u2028", "plugins.notion.apiKey");
-    EXPECT_EQ(store.credential("plugins.notion.apiKey"), "key with spaces \u00e9");
+    runTask(store.saveCredential("\u00a0 key with spaces \u00e9\u2028", "plugins.notion.apiKey"));
+    EXPECT_EQ(runTask(store.credential("plugins.notion.apiKey")), "key with spaces \u00e9");
     // Reading does not trim what another writer stored.
     TypeParam::plant(store, "openAI.chatgptOAuth", " {\"accessToken\":\"a\"}\n");
-    EXPECT_EQ(store.credential("openAI.chatgptOAuth"), " {\"accessToken\":\"a\"}\n");
+    EXPECT_EQ(runTask(store.credential("openAI.chatgptOAuth")), " {\"accessToken\":\"a\"}\n");
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, ServicesAndAccountsDoNotCollide)
 {
     auto& first = *this->store;
     const auto second = TypeParam::make(this->serviceNamed("other"));
-    first.saveCredential("first-openAI", "openAI");
-    first.saveCredential("first-openAI-oauth", "openAI.chatgptOAuth");
-    second->saveCredential("second-openAI", "openAI");
+    runTask(first.saveCredential("first-openAI", "openAI"));
+    runTask(first.saveCredential("first-openAI-oauth", "openAI.chatgptOAuth"));
+    runTask(second->saveCredential("second-openAI", "openAI"));
 
-    EXPECT_EQ(first.credential("openAI"), "first-openAI");
-    EXPECT_EQ(first.credential("openAI.chatgptOAuth"), "first-openAI-oauth");
-    EXPECT_EQ(second->credential("openAI"), "second-openAI");
-    EXPECT_EQ(second->credential("openAI.chatgptOAuth"), std::nullopt);
+    EXPECT_EQ(runTask(first.credential("openAI")), "first-openAI");
+    EXPECT_EQ(runTask(first.credential("openAI.chatgptOAuth")), "first-openAI-oauth");
+    EXPECT_EQ(runTask(second->credential("openAI")), "second-openAI");
+    EXPECT_EQ(runTask(second->credential("openAI.chatgptOAuth")), std::nullopt);
 
-    second->deleteCredential("openAI");
-    EXPECT_EQ(first.credential("openAI"), "first-openAI");
+    runTask(second->deleteCredential("openAI"));
+    EXPECT_EQ(runTask(first.credential("openAI")), "first-openAI");
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, BytesThatAreNotUtf8AreInvalidCredentialData)
@@ -123,7 +125,7 @@ TYPED_TEST(KeychainCredentialStoreTest, BytesThatAreNotUtf8AreInvalidCredentialD
     for (const std::string_view bytes : {"sk-\xff\xfe", "\xc0\xaf", "\xed\xa0\x80"}) {
         TypeParam::plant(store, "claude", bytes);
         try {
-            (void)store.credential("claude");
+            (void)runTask(store.credential("claude"));
             ADD_FAILURE() << "no error for an item that is not UTF-8";
         } catch (const KeychainError& error) {
             EXPECT_EQ(error, KeychainError::invalidCredentialData());
@@ -132,16 +134,16 @@ TYPED_TEST(KeychainCredentialStoreTest, BytesThatAreNotUtf8AreInvalidCredentialD
         }
     }
     // The unreadable item can still be replaced and removed.
-    store.saveCredential("sk-new", "claude");
-    EXPECT_EQ(store.credential("claude"), "sk-new");
-    store.deleteCredential("claude");
-    EXPECT_EQ(store.credential("claude"), std::nullopt);
+    runTask(store.saveCredential("sk-new", "claude"));
+    EXPECT_EQ(runTask(store.credential("claude")), "sk-new");
+    runTask(store.deleteCredential("claude"));
+    EXPECT_EQ(runTask(store.credential("claude")), std::nullopt);
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, ChatGPTSignInRoundTripsAsJsonUnderItsOwnAccount)
 {
     auto& store = *this->store;
-    EXPECT_EQ(store.chatGPTOAuthCredential(AIProvider::openAI), std::nullopt);
+    EXPECT_EQ(runTask(store.chatGPTOAuthCredential(AIProvider::openAI)), std::nullopt);
 
     const ChatGPTOAuthCredential credential{
         .accessToken = "access-secret",
@@ -149,15 +151,15 @@ TYPED_TEST(KeychainCredentialStoreTest, ChatGPTSignInRoundTripsAsJsonUnderItsOwn
         .expiresAt = Date::fromSecondsSinceReferenceDate(800000000.5),
         .accountId = "account-1",
     };
-    store.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
-    EXPECT_EQ(store.chatGPTOAuthCredential(AIProvider::openAI), credential);
-    EXPECT_EQ(store.credential("openAI.chatgptOAuth"),
+    runTask(store.saveChatGPTOAuthCredential(credential, AIProvider::openAI));
+    EXPECT_EQ(runTask(store.chatGPTOAuthCredential(AIProvider::openAI)), credential);
+    EXPECT_EQ(runTask(store.credential("openAI.chatgptOAuth")),
               R"({"accessToken":"access-secret","accountId":"account-1","expiresAt":800000000.5,)"
               R"("refreshToken":"refresh-secret"})");
-    EXPECT_EQ(store.credential("openAI"), std::nullopt);
+    EXPECT_EQ(runTask(store.credential("openAI")), std::nullopt);
 
-    store.deleteCredential("openAI.chatgptOAuth");
-    EXPECT_EQ(store.chatGPTOAuthCredential(AIProvider::openAI), std::nullopt);
+    runTask(store.deleteCredential("openAI.chatgptOAuth"));
+    EXPECT_EQ(runTask(store.chatGPTOAuthCredential(AIProvider::openAI)), std::nullopt);
 }
 
 TYPED_TEST(KeychainCredentialStoreTest, UndecodableSignInIsAJsonErrorThatQuotesNothingStored)
@@ -166,7 +168,7 @@ TYPED_TEST(KeychainCredentialStoreTest, UndecodableSignInIsAJsonErrorThatQuotesN
     for (const std::string_view stored : {R"({"accessToken":"access-secret")", R"({"accessToken":"access-secret"})"}) {
         TypeParam::plant(store, "openAI.chatgptOAuth", stored);
         try {
-            (void)store.chatGPTOAuthCredential(AIProvider::openAI);
+            (void)runTask(store.chatGPTOAuthCredential(AIProvider::openAI));
             ADD_FAILURE() << "no error for " << stored;
         } catch (const JsonDecodingError& error) {
             EXPECT_THAT(error.description(), testing::Not(testing::HasSubstr("secret")));

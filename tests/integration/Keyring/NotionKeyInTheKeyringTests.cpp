@@ -1,3 +1,6 @@
+#include "KeyringClock.h"
+#include "RunTask.h"
+#include "WaitUntil.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "fake/InMemoryUserDefaults.h"
@@ -11,7 +14,7 @@
 TEST(NotionKeyInTheKeyring, SavedFoundAtTheNextStartAndDeletedByADisconnect)
 {
     QtNetworkHTTPTransport transport;
-    LibsecretKeychain keychain("org.orvane.Orvane.ai");
+    LibsecretKeychain keychain("org.orvane.Orvane.ai", keyringClock());
     InMemoryUserDefaults defaults;
     const auto notionOf = [](PluginRegistry& registry) -> NotionPlugin& {
         return static_cast<NotionPlugin&>(*registry.plugins().front());
@@ -19,16 +22,17 @@ TEST(NotionKeyInTheKeyring, SavedFoundAtTheNextStartAndDeletedByADisconnect)
     {
         PluginRegistry registry(keychain, defaults, transport, {});
         EXPECT_EQ(notionOf(registry).state(), (OrvanePluginState{OrvanePluginState::NeedsSetup{}}));
-        notionOf(registry).configuration().save(" ntn_keyring_key\n", "59833787-2cf9-4fdf-8782-e53db20768a5");
+        runTask(notionOf(registry).configuration().save(" ntn_keyring_key\n", "59833787-2cf9-4fdf-8782-e53db20768a5"));
     }
-    EXPECT_EQ(keychain.credential("plugins.notion.apiKey"), "ntn_keyring_key");
+    EXPECT_EQ(runTask(keychain.credential("plugins.notion.apiKey")), "ntn_keyring_key");
 
     PluginRegistry restarted(keychain, defaults, transport, {});
+    ASSERT_TRUE(waitUntil([&] { return notionOf(restarted).configuration().hasAPIKey(); }));
     EXPECT_EQ(notionOf(restarted).state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
     ASSERT_EQ(restarted.availableActions().size(), 1u);
     EXPECT_EQ(restarted.availableActions().front().displayName, "Notion");
 
-    notionOf(restarted).configuration().disconnect();
-    EXPECT_EQ(keychain.credential("plugins.notion.apiKey"), std::nullopt);
+    runTask(notionOf(restarted).configuration().disconnect());
+    EXPECT_EQ(runTask(keychain.credential("plugins.notion.apiKey")), std::nullopt);
     EXPECT_FALSE(notionOf(restarted).hasStoredConfiguration());
 }

@@ -2,8 +2,10 @@
 // our copying program with Control held, answers from a loopback chat-completions server, and
 // what the panel, the shell's status and the setup window do; screenshots of the settings and
 // setup windows in build/…/screenshots.
+#include "KeyringClock.h"
 #include "OrvaneAppHarness.h"
 #include "OrvaneProcess.h"
+#include "StalledSecretService.h"
 #include "RootScreenshot.h"
 #include "VisibleView.h"
 #include "WaitUntil.h"
@@ -43,6 +45,7 @@
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Onboarding/PreselectedSampleText.h"
 #include "Views/Onboarding/TryItOnboardingStep.h"
 #include "Views/Onboarding/WelcomeOnboardingStep.h"
@@ -636,6 +639,45 @@ TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)
     EXPECT_TRUE(app.aiServer().requests().empty());
     EXPECT_TRUE(app.requestedURLs().empty());
     EXPECT_EQ(app.tarrowState(), TarrowState::compact);
+}
+
+// Run with the session's Secret Service: its daemon stops answering before the start.
+TEST_F(OrvaneAppTest, AKeyringThatDoesNotAnswerFreezesNothingAndHoldsUpNoQuit)
+{
+    if (qEnvironmentVariable("ORVANE_APP_REAL_KEYRING") != "1") {
+        GTEST_SKIP() << "needs the session's Secret Service";
+    }
+    std::optional<StalledSecretService> stalled;
+    OrvaneAppHarness::Options options = withKey();
+    options.beforeLaunch = [&stalled](OrvaneAppHarness&) { stalled.emplace(); };
+    // Returns once the panel has mapped and turned compact.
+    auto app = std::make_unique<OrvaneAppHarness>(options);
+    ASSERT_TRUE(stalled->isStopped());
+
+    // The copy waits for the keyring, and the program goes on meanwhile.
+    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
+    runEventLoopFor(300);
+    EXPECT_EQ(visibleWindow<OnboardingWindow>(), nullptr) << "no key is not known yet";
+    app->runtime().showSettings();
+    EXPECT_TRUE(waitUntil([] { return visibleWindow<OrvaneSettingsWindow>() != nullptr; }));
+
+    // Each unanswered call gives up after 30 s; then the copy is answered.
+    for (int call = 0; call < 10 && visibleWindow<OnboardingWindow>() == nullptr; ++call) {
+        keyringClock().advance(std::chrono::seconds(30));
+        runEventLoopFor(200);
+    }
+    EXPECT_NE(visibleWindow<OnboardingWindow>(), nullptr);
+    ASSERT_TRUE(app->runtime().aiConfiguration().feedback().has_value());
+    EXPECT_EQ(app->runtime().aiConfiguration().feedback()->message,
+              "Keyring error: the keyring did not answer within 30 seconds.");
+    EXPECT_TRUE(app->aiServer().requests().empty());
+
+    // A call still waiting for the service holds up no quit.
+    app->runtime().aiConfiguration().readStoredCredentialsAgainIfFailed();
+    QElapsedTimer quitting;
+    quitting.start();
+    app.reset();
+    EXPECT_LT(quitting.elapsed(), 1000);
 }
 
 TEST_F(OrvaneAppTest, TwoCopiedFilesOneUnreadableGiveAResultAndKeepTheSkippedNotice)

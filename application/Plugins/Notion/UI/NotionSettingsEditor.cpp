@@ -91,8 +91,7 @@ NotionSettingsEditor::NotionSettingsEditor(NotionPlugin& plugin, QWidget* parent
     buttonsLayout->addWidget(save_);
     connect(disconnect_, &QPushButton::clicked, this, [this] { confirmDisconnect(); });
     connect(save_, &QPushButton::clicked, this, [this] {
-        model_.save();
-        refresh();
+        model_.save([this] { refresh(); });
     });
     configuration->addRow(buttons);
     addSection(configuration);
@@ -172,8 +171,7 @@ void NotionSettingsEditor::confirmDisconnect()
                                                     QStringLiteral("Disconnect"), true};
     confirmation_ = TarrowConfirmationDialog::open(this, content, [editor = QPointer(this)](bool confirmed) {
         if (confirmed && editor) {
-            editor->model_.disconnect();
-            editor->refresh();
+            editor->model_.disconnect([editor] { editor->refresh(); });
         }
     });
 }

@@ -17,28 +17,58 @@ bool NotionSettingsEditorModel::canSave() const
     return plugin_.configuration().hasAPIKey.value() || !trimmingWhitespaceAndNewlines(apiKey_).empty();
 }
 
-void NotionSettingsEditorModel::save()
+void NotionSettingsEditorModel::save(std::function<void()> done)
 {
-    try {
-        plugin_.configuration().save(apiKey_, parentPage_);
-    } catch (const DescribedError& error) {
-        feedback_ = PluginFeedback{error.description(), true};
-        return;
-    }
-    synchronize();
-    feedback_ = PluginFeedback{configuredMessage, false};
+    QCoro::Task<> save = runSave(this, lifetime_.watcher(), std::move(done));
 }
 
-void NotionSettingsEditorModel::disconnect()
+QCoro::Task<> NotionSettingsEditorModel::runSave(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
+                                                 std::function<void()> done)
+{
+    const std::string apiKey = model->apiKey_;
+    const std::string parentPage = model->parentPage_;
+    try {
+        co_await model->plugin_.configuration().save(apiKey, parentPage);
+    } catch (const DescribedError& error) {
+        if (watcher.isAlive()) {
+            model->feedback_ = PluginFeedback{error.description(), true};
+            done();
+        }
+        co_return;
+    }
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    if (model->apiKey_ == apiKey && model->parentPage_ == parentPage) {
+        model->synchronize();
+    }
+    model->feedback_ = PluginFeedback{configuredMessage, false};
+    done();
+}
+
+void NotionSettingsEditorModel::disconnect(std::function<void()> done)
+{
+    QCoro::Task<> disconnect = runDisconnect(this, lifetime_.watcher(), std::move(done));
+}
+
+QCoro::Task<> NotionSettingsEditorModel::runDisconnect(NotionSettingsEditorModel* model,
+                                                       LifetimeGuard::Watcher watcher, std::function<void()> done)
 {
     try {
-        plugin_.configuration().disconnect();
+        co_await model->plugin_.configuration().disconnect();
     } catch (const DescribedError& error) {
-        feedback_ = PluginFeedback{error.description(), true};
-        return;
+        if (watcher.isAlive()) {
+            model->feedback_ = PluginFeedback{error.description(), true};
+            done();
+        }
+        co_return;
     }
-    synchronize();
-    feedback_ = PluginFeedback{disconnectedMessage, false};
+    if (!watcher.isAlive()) {
+        co_return;
+    }
+    model->synchronize();
+    model->feedback_ = PluginFeedback{disconnectedMessage, false};
+    done();
 }
 
 void NotionSettingsEditorModel::synchronize()

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Plugins/UI/PluginFeedback.h"
+#include "Support/LifetimeGuard.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,11 +32,13 @@ public:
     // The page draft is not blank, and a key is stored or the key draft is not blank. The
     // reference itself is checked by the save.
     bool canSave() const;
-    // Stores both drafts; on success the fields show what is stored, on failure both drafts
-    // stay as typed and the feedback holds the reason.
-    void save();
-    // Forgets the key, the page and the switch (after the person confirmed).
-    void disconnect();
+    // Stores both drafts; on success the fields show what is stored (unless the person typed
+    // while the keyring answered: then the drafts stay), on failure both drafts stay as typed
+    // and the feedback holds the reason. `done` runs once the outcome is known, unless the
+    // model has gone by then.
+    void save(std::function<void()> done);
+    // Forgets the key, the page and the switch (after the person confirmed); `done` as above.
+    void disconnect(std::function<void()> done);
     // The page draft becomes the stored page ID and the key draft empties.
     void synchronize();
     // Synchronises when the stored page ID changed since the last look (a save or a disconnect,
@@ -49,9 +55,15 @@ public:
     bool isAutomationEnabled() const;
 
 private:
+    static QCoro::Task<> runSave(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
+                                 std::function<void()> done);
+    static QCoro::Task<> runDisconnect(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
+                                       std::function<void()> done);
+
     NotionPlugin& plugin_;
     std::string apiKey_;
     std::string parentPage_;
     std::optional<PluginFeedback> feedback_;
     std::string seenParentPageID_;
+    LifetimeGuard lifetime_;
 };

@@ -86,6 +86,11 @@ std::string AIProviderConnectionEditor::connectedAccountDetail(const std::option
     return detail.empty() ? "Connected" : detail;
 }
 
+AIProviderConnectionEditor::~AIProviderConnectionEditor()
+{
+    keyringCalls_.cancel();
+}
+
 void AIProviderConnectionEditor::buildChatGPTEditor(const OrvaneViewContext* context)
 {
     auto* controls = new QWidget;
@@ -107,7 +112,7 @@ void AIProviderConnectionEditor::buildChatGPTEditor(const OrvaneViewContext* con
             [this] { configuration_.startChatGPTLogin(ChatGPTLoginSource::settings); });
     connect(cancel_, &QPushButton::clicked, this,
             [this] { configuration_.cancelChatGPTLogin(ChatGPTLoginSource::settings); });
-    connect(disconnect_, &QPushButton::clicked, this, [this] { configuration_.disconnectChatGPT(); });
+    connect(disconnect_, &QPushButton::clicked, this, [this] { QCoro::Task<> disconnect = configuration_.disconnectChatGPT(); });
 
     auto* account = new SettingsLabeledRow("ChatGPT account", signedOutDetail, controls);
     label_ = account->label();
@@ -140,8 +145,11 @@ void AIProviderConnectionEditor::buildAPIKeyEditor()
     for (QPushButton* button : {remove_, save_}) {
         button->setAutoDefault(false);
     }
-    connect(remove_, &QPushButton::clicked, this, [this, provider] { configuration_.removeToken(provider); });
-    connect(save_, &QPushButton::clicked, this, [this, provider] { configuration_.saveToken(provider, true); });
+    // The store reports each outcome itself; nothing waits here for the keyring.
+    connect(remove_, &QPushButton::clicked, this,
+            [this, provider] { QCoro::Task<> removal = configuration_.removeToken(provider, keyringCalls_); });
+    connect(save_, &QPushButton::clicked, this,
+            [this, provider] { QCoro::Task<bool> save = configuration_.saveToken(provider, true, keyringCalls_); });
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(remove_);

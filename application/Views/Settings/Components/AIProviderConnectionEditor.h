@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/AIConnectionOption.h"
+#include "Support/CancellationToken.h"
 
 #include <QWidget>
 
@@ -27,6 +28,8 @@ public:
     // row shows its words and Cancel alone.
     AIProviderConnectionEditor(AIConnectionOption option, bool isActive, AIConfigurationStore& configuration,
                                const OrvaneViewContext* context = nullptr, QWidget* parent = nullptr);
+    // A save or removal still waiting for the keyring (an unlock prompt, say) stops.
+    ~AIProviderConnectionEditor() override;
 
     // The placeholder of a key field: the keyring text once a key is stored, else the
     // provider's usual key prefix and an ellipsis.
@@ -77,4 +80,6 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* remove_ = nullptr;
     SettingsSymbolLabel* saved_ = nullptr;
+    // Cancels the keyring calls this editor started when it goes.
+    CancellationToken keyringCalls_;
 };

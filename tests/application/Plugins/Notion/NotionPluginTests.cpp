@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr const char* pageID = "1a2b3c4d-5e6f-4a0b-9c8d-7e6f5a4b3c2d";
@@ -92,25 +94,25 @@ TEST_F(NotionPluginTest, SavingStoresTheCanonicalPageAndAKeyOnlyWhenOneWasTyped)
 
     // No key stored, none typed: nothing is kept, not even the page.
     for (const char* blank : {"", "  \n\t"}) {
-        EXPECT_EQ(failureOf([&] { configuration.save(blank, pageID); }), "Enter a Notion integration API key.");
+        EXPECT_EQ(failureOf([&] { runTask(configuration.save(blank, pageID)); }), "Enter a Notion integration API key.");
     }
-    EXPECT_EQ(failureOf([&] { configuration.save("ntn_secret", "my notes"); }), "Paste a valid Notion page URL or page ID.");
+    EXPECT_EQ(failureOf([&] { runTask(configuration.save("ntn_secret", "my notes")); }), "Paste a valid Notion page URL or page ID.");
     keychain.failure = KeychainError::status(5, std::nullopt);
-    EXPECT_NE(failureOf([&] { configuration.save("ntn_secret", pageID); }), "(nothing thrown)");
+    EXPECT_NE(failureOf([&] { runTask(configuration.save("ntn_secret", pageID)); }), "(nothing thrown)");
     keychain.failure.reset();
     EXPECT_TRUE(defaults.writes().empty());
     EXPECT_TRUE(keychain.items().empty());
     EXPECT_FALSE(plugin->hasStoredConfiguration());
     EXPECT_EQ(announcements, 0);
 
-    configuration.save("  ntn_secret\n", "https://www.notion.so/team/Reading-list-1A2B3C4D5E6F4A0B9C8D7E6F5A4B3C2D?pvs=4");
+    runTask(configuration.save("  ntn_secret\n", "https://www.notion.so/team/Reading-list-1A2B3C4D5E6F4A0B9C8D7E6F5A4B3C2D?pvs=4"));
     EXPECT_EQ(keychain.items().at(keyAccount), "ntn_secret");
     EXPECT_EQ(defaults.stringValue(pageKey), pageID);
     EXPECT_EQ(plugin->state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
     EXPECT_GT(announcements, 0);
 
     // A blank key keeps the stored one.
-    configuration.save(" ", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+    runTask(configuration.save(" ", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"));
     EXPECT_EQ(keychain.items().at(keyAccount), "ntn_secret");
     EXPECT_EQ(configuration.parentPageID(), "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 }
@@ -123,11 +125,11 @@ TEST_F(NotionPluginTest, DisconnectingForgetsKeyPageAndSwitch)
     EXPECT_EQ(defaults.boolValue(switchKey), true);
 
     keychain.failure = KeychainError::status(5, std::nullopt);
-    EXPECT_ANY_THROW(plugin->configuration().disconnect());
+    EXPECT_ANY_THROW(runTask(plugin->configuration().disconnect()));
     EXPECT_TRUE(plugin->state().isConfigured());
     keychain.failure.reset();
 
-    plugin->configuration().disconnect();
+    runTask(plugin->configuration().disconnect());
     EXPECT_FALSE(keychain.items().contains(keyAccount));
     EXPECT_FALSE(defaults.value(pageKey));
     EXPECT_EQ(defaults.boolValue(switchKey), false);
@@ -181,7 +183,7 @@ TEST_F(NotionPluginTest, ASaveThatFindsTheKeyGoneOrTheKeyringLockedChangesTheSta
 {
     storeSetup();
     auto plugin = makePlugin();
-    keychain.deleteCredential(keyAccount); // removed outside the application
+    runTask(keychain.deleteCredential(keyAccount)); // removed outside the application
     EXPECT_TRUE(plugin->state().isConfigured());
     EXPECT_EQ(failureOf([&] { runTask(plugin->perform(makeExecution("text"), CancellationToken())); }),
               "Enter a Notion integration API key.");
@@ -205,6 +207,32 @@ TEST_F(NotionPluginTest, ASaveThatFindsTheKeyGoneOrTheKeyringLockedChangesTheSta
     EXPECT_EQ(failureOf([&] { runTask(plugin->perform(makeExecution("text"), CancellationToken())); }),
               "Notion: Could not find page");
     EXPECT_TRUE(plugin->state().isConfigured());
+}
+
+TEST_F(NotionPluginTest, AKeySavedWhileAnExportReadsTheKeyStaysSavedAndIsReadAfresh)
+{
+    storeSetup();
+    auto plugin = makePlugin();
+    runTask(keychain.deleteCredential(keyAccount)); // removed outside the application
+    keychain.holdsOperations = true;
+    auto exported = plugin->perform(makeExecution("text"), CancellationToken());
+    auto saved = plugin->configuration().save("ntn_new", pageID);
+    for (int round = 0; round < 6; ++round) {
+        keychain.releaseNext();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    keychain.holdsOperations = false;
+
+    // The export's read was asked first and found no key; the save made meanwhile stands.
+    EXPECT_EQ(failureOf([&] { runTask(std::move(exported)); }), "Enter a Notion integration API key.");
+    runTask(std::move(saved));
+    EXPECT_TRUE(plugin->configuration().hasAPIKey());
+    EXPECT_TRUE(plugin->state().isConfigured());
+    client->answerWith("page");
+    runTask(plugin->perform(makeExecution("text"), CancellationToken()));
+    ASSERT_EQ(client->calls.size(), 1u);
+    EXPECT_EQ(client->calls.back().apiKey, "ntn_new");
 }
 
 } // namespace

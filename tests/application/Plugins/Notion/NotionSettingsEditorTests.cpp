@@ -1,3 +1,5 @@
+#include "ManualTime.h"
+#include "RunTask.h"
 #include "FakeNotionClient.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "Plugins/Notion/UI/NotionSettingsEditor.h"
@@ -114,7 +116,8 @@ TEST(NotionSettingsEditorModel, SavingAPageURLShowsTheCanonicalIDAndEmptiesTheKe
     model.setParentPage(pageURL);
     model.setAPIKey("  ntn_secret\n");
 
-    model.save();
+    model.save([] {});
+    runPendingEvents();
 
     EXPECT_EQ(model.parentPage(), storedPageID);
     EXPECT_EQ(model.apiKey(), "");
@@ -134,7 +137,8 @@ TEST(NotionSettingsEditorModel, AStoredKeyIsKeptWhenTheKeyFieldIsLeftEmpty)
     model.setParentPage(storedPageID);
     ASSERT_TRUE(model.canSave());
 
-    model.save();
+    model.save([] {});
+    runPendingEvents();
 
     EXPECT_EQ(fixture.keychain.items().at(notionKeyAccount), "ntn_stored");
     EXPECT_EQ(model.feedback()->message, "Notion is configured.");
@@ -162,7 +166,8 @@ TEST(NotionSettingsEditorModel, AFailedSaveKeepsBothDraftsAndShowsTheReason)
         model.setAPIKey(row.key);
         fixture.keychain.failure = row.keyringFails ? std::optional(locked) : std::nullopt;
 
-        model.save();
+        model.save([] {});
+        runPendingEvents();
 
         EXPECT_EQ(model.parentPage(), row.page);
         EXPECT_EQ(model.apiKey(), row.key);
@@ -182,14 +187,16 @@ TEST(NotionSettingsEditorModel, DisconnectEmptiesTheFieldsAndAFailureIsShown)
     const KeychainError locked = KeychainError::status(2, "The keyring is locked");
 
     fixture.keychain.failure = locked;
-    model.disconnect();
+    model.disconnect([] {});
+    runPendingEvents();
     EXPECT_EQ(model.feedback()->message, locked.description());
     EXPECT_TRUE(model.feedback()->isError);
     EXPECT_EQ(model.parentPage(), storedPageID);
     EXPECT_TRUE(model.showsDisconnect());
 
     fixture.keychain.failure.reset();
-    model.disconnect();
+    model.disconnect([] {});
+    runPendingEvents();
     EXPECT_EQ(model.feedback()->message, "Notion disconnected.");
     EXPECT_FALSE(model.feedback()->isError);
     EXPECT_EQ(model.parentPage(), "");
@@ -226,7 +233,7 @@ TEST(NotionSettingsEditorModel, OnlyAChangeOfTheStoredPageReplacesTheDrafts)
     EXPECT_EQ(model.parentPage(), "half-typed");
     EXPECT_EQ(model.apiKey(), "ntn_half");
 
-    fixture.plugin->configuration().disconnect();
+    runTask(fixture.plugin->configuration().disconnect());
     model.noteStoredPage();
     EXPECT_EQ(model.parentPage(), "");
     EXPECT_EQ(model.apiKey(), "");

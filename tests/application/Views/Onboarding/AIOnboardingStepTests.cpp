@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "../AppWindowStores.h"
 #include "../ViewContextFixture.h"
 #include "../ViewInput.h"
@@ -91,7 +92,7 @@ TEST_F(OnboardingViewsTest, KeyFormStatesFollowTheStores)
 
     // Saved: empty field, the keyring placeholder and note; a confirmation is no error line.
     typeInto(form.keyField(), "sk-ant-secret");
-    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::claude, true));
+    ASSERT_TRUE(runTask(stores.aiConfiguration.saveToken(AIProvider::claude, true)));
     settle();
     EXPECT_EQ(form.keyField()->text(), "");
     EXPECT_EQ(form.keyField()->placeholderText(), "Saved in the keyring");

@@ -211,3 +211,45 @@ TEST_F(OnboardingFlowTest, FinishingStoresCompletionBeforeReportingAndClosingDoe
 }
 
 } // namespace
+
+TEST_F(OnboardingFlowTest, AKeySaveWaitingForTheKeyringMovesOnOnlyFromItsStep)
+{
+    const auto answerHeldCall = [this] {
+        stores.keychain.releaseNext();
+        view.advance(0.1);
+    };
+    activate(Option::claude, stores.preferences);
+    open(OnboardingStep::ai);
+    stores.keychain.holdsOperations = true;
+    stores.aiConfiguration.setTokenDraft(AIProvider::claude, "sk-ant");
+    const int accessesBefore = stores.keychain.accessCount();
+    flow->moveForward();
+    flow->moveForward();
+    EXPECT_EQ(flow->step(), OnboardingStep::ai) << "the keyring has not answered";
+    answerHeldCall();
+    EXPECT_EQ(flow->step(), OnboardingStep::action);
+    EXPECT_EQ(stores.keychain.accessCount(), accessesBefore + 1) << "a second Continue writes nothing more";
+
+    // Back, or the window closed by the window manager, while the keyring waits (an unlock
+    // prompt): nothing is written and the flow stays where the person went.
+    flow->moveBack();
+    stores.aiConfiguration.setTokenDraft(AIProvider::claude, "sk-ant-2");
+    flow->moveForward();
+    flow->moveBack();
+    answerHeldCall();
+    EXPECT_EQ(flow->step(), OnboardingStep::hotkey);
+    flow->moveForward();
+    flow->moveForward();
+    flow->viewDidDisappear();
+    answerHeldCall();
+    EXPECT_EQ(flow->step(), OnboardingStep::ai);
+    EXPECT_EQ(stores.keychain.items().at("claude"), "sk-ant");
+
+    // A sign-in advance pending when the window closes stops too.
+    activate(Option::chatGPT, stores.preferences);
+    signInFinished(ChatGPTLoginSource::onboarding);
+    ASSERT_TRUE(flow->hasPendingAdvance());
+    flow->viewDidDisappear();
+    view.advance(1);
+    EXPECT_EQ(flow->step(), OnboardingStep::ai);
+}

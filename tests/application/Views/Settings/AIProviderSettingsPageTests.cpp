@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "../AppWindowStores.h"
 #include "../ViewContextFixture.h"
 #include "ChatGPTConnectionStates.h"
@@ -97,14 +98,14 @@ struct SignedInStores {
 
     SignedInStores()
     {
-        keychain.saveChatGPTOAuthCredential(ChatGPTOAuthCredential{.idToken = std::nullopt,
+        runTask(keychain.saveChatGPTOAuthCredential(ChatGPTOAuthCredential{.idToken = std::nullopt,
                                                                    .accessToken = "access",
                                                                    .refreshToken = "refresh",
                                                                    .expiresAt = Date::now().addingSeconds(3600),
                                                                    .accountId = "account",
                                                                    .email = "person@example.com",
                                                                    .planType = "plus"},
-                                            AIProvider::openAI);
+                                            AIProvider::openAI));
         aiConfiguration = std::make_unique<AIConfigurationStore>(keychain, tokenClient, modelsClient, browser, clock);
     }
     ~SignedInStores() { settle(); }
@@ -227,7 +228,7 @@ TEST(AIProviderConnectionEditor, TypingSavingAndRemovingAKeyGoThroughTheStore)
     editor.refresh();
     ASSERT_TRUE(editor.saveButton()->isEnabled());
     editor.saveButton()->click();
-    EXPECT_EQ(stores.keychain.credential("claude"), "sk-ant-secret");
+    EXPECT_EQ(runTask(stores.keychain.credential("claude")), "sk-ant-secret");
     editor.refresh();
     EXPECT_EQ(editor.keyField()->text(), "");
     EXPECT_EQ(editor.keyField()->placeholderText(), "Saved in the keyring — enter a new key to replace it");
@@ -245,7 +246,7 @@ TEST(AIProviderConnectionEditor, TypingSavingAndRemovingAKeyGoThroughTheStore)
 
     editor.setActive(false);
     editor.removeButton()->click();
-    EXPECT_FALSE(stores.keychain.credential("claude").has_value());
+    EXPECT_FALSE(runTask(stores.keychain.credential("claude")).has_value());
     editor.refresh();
     EXPECT_FALSE(shown(editor.removeButton()));
     EXPECT_EQ(editor.keyField()->placeholderText(), "sk-ant-…");
@@ -278,7 +279,7 @@ TEST(AIProviderSettingsPage, ThePageStatesFollowTheStores)
         activate(c.current, stores.preferences);
         if (c.keySaved) {
             stores.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-key");
-            stores.aiConfiguration.saveToken(AIProvider::gemini, true);
+            runTask(stores.aiConfiguration.saveToken(AIProvider::gemini, true));
         }
         AIProviderSettingsPage page(Option::gemini, stores.preferences, stores.aiConfiguration);
         EXPECT_EQ(page.overview()->title()->text(), "Google Gemini");

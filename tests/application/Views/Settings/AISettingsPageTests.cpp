@@ -1,3 +1,4 @@
+#include "RunTask.h"
 #include "../AppWindowStores.h"
 #include "ChatGPTConnectionStates.h"
 
@@ -127,7 +128,7 @@ TEST(AISettingsPage, TheModelFollowsTheWindowIntoDarkWhenThePageWasMadeOutsideIt
     AppWindowStores stores;
     activate(Option::openRouter, stores.preferences);
     stores.aiConfiguration.setTokenDraft(AIProvider::openRouter, "sk-or-test");
-    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::openRouter, true));
+    ASSERT_TRUE(runTask(stores.aiConfiguration.saveToken(AIProvider::openRouter, true)));
     auto* page = new AISettingsPage(stores.preferences, stores.aiConfiguration);
     QWidget window;
     QPalette dark = window.palette();
@@ -175,7 +176,7 @@ TEST(AISettingsPage, AKeySavedElsewhereConfiguresItsRowAndLeavesItsMessageOnTheP
     AppWindowStores stores;
     AISettingsPage page(stores.preferences, stores.aiConfiguration);
     stores.aiConfiguration.setTokenDraft(AIProvider::openRouter, "sk-or-v1-abc");
-    ASSERT_TRUE(stores.aiConfiguration.saveToken(AIProvider::openRouter, true));
+    ASSERT_TRUE(runTask(stores.aiConfiguration.saveToken(AIProvider::openRouter, true)));
     runOneTurn();
 
     EXPECT_EQ(badgeText(*page.row(Option::openRouter)), "In use");
