@@ -19,43 +19,30 @@ bool NotionSettingsEditorModel::canSave() const
 
 void NotionSettingsEditorModel::save(std::function<void()> done)
 {
-    QCoro::Task<> save = runSave(this, lifetime_.watcher(), std::move(done));
-}
-
-QCoro::Task<> NotionSettingsEditorModel::runSave(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
-                                                 std::function<void()> done)
-{
-    const std::string apiKey = model->apiKey_;
-    const std::string parentPage = model->parentPage_;
-    try {
-        co_await model->plugin_.configuration().save(apiKey, parentPage);
-    } catch (const DescribedError& error) {
-        if (watcher.isAlive()) {
-            model->feedback_ = PluginFeedback{error.description(), true};
-            done();
+    const std::string apiKey = apiKey_;
+    const std::string parentPage = parentPage_;
+    // Text typed while the keyring answered stays in the fields.
+    auto keepsTypedText = [this, apiKey, parentPage] {
+        if (apiKey_ == apiKey && parentPage_ == parentPage) {
+            synchronize();
         }
-        co_return;
-    }
-    if (!watcher.isAlive()) {
-        co_return;
-    }
-    if (model->apiKey_ == apiKey && model->parentPage_ == parentPage) {
-        model->synchronize();
-    }
-    model->feedback_ = PluginFeedback{configuredMessage, false};
-    done();
+    };
+    QCoro::Task<> save = reportChange(this, lifetime_.watcher(), plugin_.configuration().save(apiKey, parentPage),
+                                      std::move(keepsTypedText), configuredMessage, std::move(done));
 }
 
 void NotionSettingsEditorModel::disconnect(std::function<void()> done)
 {
-    QCoro::Task<> disconnect = runDisconnect(this, lifetime_.watcher(), std::move(done));
+    QCoro::Task<> disconnect = reportChange(this, lifetime_.watcher(), plugin_.configuration().disconnect(),
+                                            [this] { synchronize(); }, disconnectedMessage, std::move(done));
 }
 
-QCoro::Task<> NotionSettingsEditorModel::runDisconnect(NotionSettingsEditorModel* model,
-                                                       LifetimeGuard::Watcher watcher, std::function<void()> done)
+QCoro::Task<> NotionSettingsEditorModel::reportChange(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
+                                                      QCoro::Task<> change, std::function<void()> afterSuccess,
+                                                      std::string successMessage, std::function<void()> done)
 {
     try {
-        co_await model->plugin_.configuration().disconnect();
+        co_await std::move(change);
     } catch (const DescribedError& error) {
         if (watcher.isAlive()) {
             model->feedback_ = PluginFeedback{error.description(), true};
@@ -66,8 +53,8 @@ QCoro::Task<> NotionSettingsEditorModel::runDisconnect(NotionSettingsEditorModel
     if (!watcher.isAlive()) {
         co_return;
     }
-    model->synchronize();
-    model->feedback_ = PluginFeedback{disconnectedMessage, false};
+    afterSuccess();
+    model->feedback_ = PluginFeedback{std::move(successMessage), false};
     done();
 }
 

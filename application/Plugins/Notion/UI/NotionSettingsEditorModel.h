@@ -55,10 +55,11 @@ public:
     bool isAutomationEnabled() const;
 
 private:
-    static QCoro::Task<> runSave(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
-                                 std::function<void()> done);
-    static QCoro::Task<> runDisconnect(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
-                                       std::function<void()> done);
+    // Awaits a change of the configuration, then reports its outcome in the feedback and
+    // calls `done`; `afterSuccess` runs first when it succeeded. Nothing once the model is gone.
+    static QCoro::Task<> reportChange(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,
+                                      QCoro::Task<> change, std::function<void()> afterSuccess,
+                                      std::string successMessage, std::function<void()> done);
 
     NotionPlugin& plugin_;
     std::string apiKey_;
