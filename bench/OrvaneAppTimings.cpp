@@ -19,6 +19,7 @@
 #include "KeyringClock.h"
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
+#include "FreshHomeEnvironment.h"
 #include "ScopedEnvironment.h"
 #include "OrvaneAppHarness.h"
 #include "TimingSamples.h"
@@ -293,20 +294,9 @@ std::optional<ProgramStart> startProgram(XvfbServer& server, const std::string& 
     const std::filesystem::path runtime(runtimeFolder.path().toStdString());
     const std::filesystem::path home = root / "home";
     const std::filesystem::path trace = root / "start.trace";
-    const std::map<std::string, std::string> environment{
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local" / "share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_STATE_HOME", (home / ".local" / "state").string()},
-        {"XDG_RUNTIME_DIR", runtime.string()},
-        {"ORVANE_STARTUP_TRACE", trace.string()},
-        {"DBUS_SESSION_BUS_ADDRESS", sessionBus.empty() ? "disabled:" : sessionBus},
-    };
-    for (const auto& name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        std::filesystem::create_directories(environment.at(name));
-    }
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::map<std::string, std::string> environment = freshHomeEnvironment(home, runtime);
+    environment["ORVANE_STARTUP_TRACE"] = trace.string();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus.empty() ? "disabled:" : sessionBus;
     ScopedEnvironment scoped(environment);
     if (prepare) {
         prepare();

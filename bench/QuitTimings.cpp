@@ -10,6 +10,7 @@
 //
 //   QuitTimings [--runs N]
 #include "OrvaneAppHarness.h"
+#include "FreshHomeEnvironment.h"
 #include "ScopedEnvironment.h"
 #include "TimingSamples.h"
 #include "XvfbServer.h"
@@ -81,21 +82,8 @@ std::optional<double> quit(pid_t process)
 std::map<std::string, std::string> configuredHome(const std::filesystem::path& root)
 {
     const std::filesystem::path home = root / "home";
-    const std::map<std::string, std::string> environment{
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local" / "share").string()},
-        {"XDG_CACHE_HOME", (home / ".cache").string()},
-        {"XDG_STATE_HOME", (home / ".local" / "state").string()},
-        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-        {"ORVANE_STARTUP_TRACE", (root / "start.trace").string()},
-    };
-    for (const auto& [name, value] : environment) {
-        if (name.starts_with("XDG_")) {
-            std::filesystem::create_directories(value);
-        }
-    }
-    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    std::map<std::string, std::string> environment = freshHomeEnvironment(home, root / "runtime");
+    environment["ORVANE_STARTUP_TRACE"] = (root / "start.trace").string();
     std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
     std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
     return environment;
