@@ -11,11 +11,17 @@
 //   /proc/self/smaps_rollup) and its wake-ups and CPU time while nothing happens;
 // - from the last streamed piece of an answer leaving the loopback server to the panel starting
 //   to expand on the result (and to its expanded state).
+// With --against-floor N it instead starts the program (a configured home) and the floor program
+// of bench/floor-program.cpp alternately, N times each, from exec to each one's first window
+// mapped, and with --heap-results N it instead measures the application's heap (Private_Dirty of
+// /proc/self/smaps_rollup) at rest and after N results of a 4 KB answer each.
 // Run by scripts/bench.sh; needs Xvfb, openbox and xdotool. Run inside a session bus with a
 // Secret Service (tests/support/with-secret-service.sh), the program reads a real keyring;
 // without one its keyring reads fail at once.
 //
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
+//   OrvaneAppTimings --against-floor N
+//   OrvaneAppTimings --heap-results N
 #include "KeyringClock.h"
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
@@ -99,17 +105,22 @@ std::filesystem::path fullHistory(const QTemporaryDir& folder)
     return path;
 }
 
-// The process's proportional set size in MiB, or -1.
-double proportionalMemoryMiB()
+// One figure of the process's /proc/self/smaps_rollup ("Pss:", "Private_Dirty:") in MiB, or -1.
+double memoryFigureMiB(const std::string& field)
 {
     std::ifstream rollup("/proc/self/smaps_rollup");
     std::string line;
     while (std::getline(rollup, line)) {
-        if (line.rfind("Pss:", 0) == 0) {
-            return std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+        if (line.rfind(field, 0) == 0) {
+            return std::strtod(line.c_str() + field.size(), nullptr) / 1024.0;
         }
     }
     return -1;
+}
+
+double proportionalMemoryMiB()
+{
+    return memoryFigureMiB("Pss:");
 }
 
 OrvaneAppHarness::Options withKey()
@@ -186,8 +197,10 @@ public:
     TopLevelMaps(const TopLevelMaps&) = delete;
     TopLevelMaps& operator=(const TopLevelMaps&) = delete;
 
-    // The windows mapped until `timeout` has passed; with `untilPanel`, only until the panel is.
-    std::vector<Mapped> watch(std::chrono::milliseconds timeout, bool untilPanel)
+    enum class Until { timeout, panel, anyWindow };
+
+    // The windows mapped until `timeout` has passed, or only until the panel or the first window is.
+    std::vector<Mapped> watch(std::chrono::milliseconds timeout, Until until)
     {
         std::vector<Mapped> mapped;
         const std::int64_t deadline = monotonicNanoseconds() + timeout.count() * 1'000'000;
@@ -204,7 +217,7 @@ public:
                     mapped.push_back({at, isPanel(client != clientOfFrame_.end() ? client->second : map->window)});
                 }
                 std::free(event);
-                if (untilPanel && !mapped.empty() && mapped.back().isPanel) {
+                if (!mapped.empty() && (until == Until::anyWindow || (until == Until::panel && mapped.back().isPanel))) {
                     return mapped;
                 }
             }
@@ -305,14 +318,14 @@ std::optional<ProgramStart> startProgram(XvfbServer& server, const std::string& 
     TopLevelMaps maps(server.display());
     const std::int64_t exec = monotonicNanoseconds();
     const pid_t program = server.launch({ORVANE_PROGRAM});
-    std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(20), true);
+    std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(20), TopLevelMaps::Until::panel);
     if (mapped.empty() || !mapped.back().isPanel) {
         server.stop(program);
         return std::nullopt;
     }
     ProgramStart start;
     start.panelMapped = static_cast<double>(mapped.back().at - exec) / 1e6;
-    const std::vector<TopLevelMaps::Mapped> later = maps.watch(std::chrono::seconds(1), false);
+    const std::vector<TopLevelMaps::Mapped> later = maps.watch(std::chrono::seconds(1), TopLevelMaps::Until::timeout);
     server.stop(program);
     mapped.insert(mapped.end(), later.begin(), later.end());
     for (const TopLevelMaps::Mapped& window : mapped) {
@@ -379,6 +392,96 @@ void reportProgramStarts(const char* title, const std::vector<ProgramStart>& sta
     }
 }
 
+// One start of the floor program in a fresh home, in milliseconds from its exec to its window
+// mapped, or nullopt.
+std::optional<double> startFloorProgram(XvfbServer& server, const std::string& sessionBus)
+{
+    QTemporaryDir folder;
+    QTemporaryDir runtimeFolder(std::filesystem::exists("/dev/shm") ? QStringLiteral("/dev/shm/floor-run-XXXXXX")
+                                                                    : QDir::tempPath() + "/floor-run-XXXXXX");
+    std::map<std::string, std::string> environment = freshHomeEnvironment(
+        std::filesystem::path(folder.path().toStdString()) / "home", runtimeFolder.path().toStdString());
+    environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus.empty() ? "disabled:" : sessionBus;
+    ScopedEnvironment scoped(environment);
+    TopLevelMaps maps(server.display());
+    const std::int64_t exec = monotonicNanoseconds();
+    const pid_t program = server.launch({FLOOR_PROGRAM});
+    const std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(20), TopLevelMaps::Until::anyWindow);
+    server.stop(program);
+    if (mapped.empty()) {
+        return std::nullopt;
+    }
+    return static_cast<double>(mapped.front().at - exec) / 1e6;
+}
+
+// The program (a configured home: setup done, an API key, no history) and the floor program
+// started alternately, `count` times each: exec to the compact panel's window and to the floor's
+// window mapped.
+void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessionBus)
+{
+    std::vector<double> program;
+    std::vector<double> floor;
+    const auto configure = [] {
+        JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
+        AppPreferencesStore preferences(defaults);
+        preferences.hasCompletedOnboarding.set(true);
+        defaults.flush();
+    };
+    for (int run = 0; run < count; ++run) {
+        if (const auto start = startProgram(server, sessionBus, configure)) {
+            program.push_back(start->panelMapped);
+        }
+        if (const auto start = startFloorProgram(server, sessionBus)) {
+            floor.push_back(*start);
+        }
+    }
+    if (program.empty() || floor.empty()) {
+        std::printf("against the floor: a program's window was not mapped\n");
+        return;
+    }
+    std::printf("exec to the first window mapped, started alternately (%zu and %zu starts):\n", program.size(),
+                floor.size());
+    std::printf("  the program's compact panel: median %.1f ms (%.1f–%.1f ms)\n", percentile(program, 0.5),
+                percentile(program, 0.0), percentile(program, 1.0));
+    std::printf("  the floor program's window:  median %.1f ms (%.1f–%.1f ms)\n", percentile(floor, 0.5),
+                percentile(floor, 0.0), percentile(floor, 1.0));
+    std::printf("  ratio of the medians: %.2f\n", percentile(program, 0.5) / percentile(floor, 0.5));
+}
+
+// The application's heap at rest and after `results` results of a 4 KB answer each, each one
+// streamed, opening the panel and closed again by itself.
+int reportHeapAfterResults(int results)
+{
+    OrvaneAppHarness app(withKey());
+    runEventsFor(3000);
+    const double atRest = memoryFigureMiB("Private_Dirty:");
+    std::vector<std::string> pieces;
+    for (int piece = 0; piece < 50; ++piece) {
+        pieces.push_back("A sentence of the answer, **with** some `code` and a [link](https://example.org). ");
+    }
+    std::vector<double> afterTen;
+    for (int run = 0; run < results; ++run) {
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(5)));
+        app.runtime().handleDoubleCopy(DoubleCopyEvent{
+            .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+                "Result " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the heap is read."}},
+            .sourceApplication = std::nullopt});
+        if (!app.waitForState(TarrowState::expanded, 20000) || !app.waitForState(TarrowState::compact, 20000)) {
+            std::fprintf(stderr, "result %d: the panel did not open and close\n", run);
+            return 1;
+        }
+        runEventsFor(300);
+        if (run == 9) {
+            afterTen.push_back(memoryFigureMiB("Private_Dirty:"));
+        }
+    }
+    runEventsFor(2000);
+    const double after = memoryFigureMiB("Private_Dirty:");
+    std::printf("heap (Private_Dirty) at rest %.1f MiB; after 10 results %.1f MiB; after %d results %.1f MiB: %+.1f MiB\n",
+                atRest, afterTen.empty() ? -1.0 : afterTen.front(), results, after, after - atRest);
+    return 0;
+}
+
 std::vector<ProgramStart> programStarts(int count, XvfbServer& server, const std::string& sessionBus,
                                         const std::function<void()>& prepare)
 {
@@ -400,6 +503,8 @@ int main(int argc, char** argv)
     int starts = 15;
     int answers = 15;
     int idleSeconds = 20;
+    int againstFloor = 0;
+    int heapResults = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--execs") == 0) {
             execs = std::atoi(argv[i + 1]);
@@ -409,6 +514,10 @@ int main(int argc, char** argv)
             answers = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--idle-seconds") == 0) {
             idleSeconds = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--against-floor") == 0) {
+            againstFloor = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--heap-results") == 0) {
+            heapResults = std::atoi(argv[i + 1]);
         }
     }
 
@@ -417,6 +526,13 @@ int main(int argc, char** argv)
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string sessionBus = bus != nullptr ? bus : "";
     PrivateXApplication session(argc, argv);
+    if (againstFloor > 0) {
+        reportAgainstFloor(againstFloor, session.server(), sessionBus);
+        return 0;
+    }
+    if (heapResults > 0) {
+        return reportHeapAfterResults(heapResults);
+    }
     QTemporaryDir folder;
     const std::filesystem::path history = fullHistory(folder);
 
