@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/Markdown/MarkdownDocumentStyle.h"
+#include "Views/Markdown/MarkdownOpenBlockResume.h"
 
 #include <QTextFormat>
 
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class MarkdownStreamRuns;
+class QTextCursor;
 class QTextDocument;
 
 // Renders Markdown (CommonMark with tables, strikethrough, task lists and LaTeX math spans;
@@ -51,20 +54,7 @@ public:
     // Where the last update started parsing, in bytes of the text (0: everything again).
     std::size_t lastParseStart() const { return lastParseStart_; }
 
-    // Where a parse resumes inside the first top-level block it meets: the finished rows of a
-    // table, items of a list or lines of a fenced block, already in the document, are parsed
-    // again but not written again.
-    struct OpenBlockResume {
-        enum class Kind { none, table, list, fence };
-        Kind kind = Kind::none;
-        int keptUnits = 0; // table rows (the head's included) or list items
-        std::size_t keptCodeBytes = 0; // of a fenced block's code
-        int anchorPosition = 0; // a table's first cell, a list's first item, the code's first character
-        bool tableInRuns = false;
-        int runStartRow = 0; // of a table in runs: the first row of the run the anchor is in
-
-        bool operator==(const OpenBlockResume&) const = default;
-    };
+    using OpenBlockResume = MarkdownOpenBlockResume;
 
 private:
     // A run of top-level blocks from `sourceStart` on, which later text cannot change; it
@@ -83,6 +73,13 @@ private:
     };
 
     void renderFromLastSegment(bool settles);
+    // Takes the document back to where `segment` starts; false when the table it resumes in is
+    // not there as it was left.
+    bool rewindTo(const Segment& segment, QTextCursor& cursor);
+    // The segments a settled text gives after a pass: a new one at each top-level block that
+    // later text cannot join to the one before, and one inside the last block where it may be
+    // resumed.
+    void keepSegmentsOf(const MarkdownStreamRuns& runs);
 
     QTextDocument& document_;
     MarkdownDocumentStyle style_;

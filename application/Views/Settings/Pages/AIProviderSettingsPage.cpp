@@ -116,7 +116,6 @@ QCoro::Task<> AIProviderSettingsPage::runModelRefresh(QPointer<AIProviderSetting
         }
         co_return;
     }
-    ++page->modelRefreshCount_;
     AIConfigurationStore& configuration = page->configuration_;
     AppPreferencesStore& preferences = page->preferences_;
     const bool loaded = co_await configuration.refreshChatGPTModels(token);

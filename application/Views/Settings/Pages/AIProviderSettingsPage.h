@@ -39,8 +39,7 @@ public:
     AIProviderUsageControl* usageControl() const { return usage_; }
     // The feedback section, or none while the store holds no message.
     SettingsFeedbackSection* feedbackSection() const { return feedback_; }
-    // Loads of the account's models started since the page was made, and whether one runs.
-    int modelRefreshCount() const { return modelRefreshCount_; }
+    // Whether a load of the account's models runs.
     bool isRefreshingModels() const { return modelRefresh_.has_value(); }
 
     // Reads the stores again; the store observer calls it on the turn after a change.
@@ -69,5 +68,4 @@ private:
     // What the running load was started for: ChatGPT and signed in.
     bool refreshKey_ = false;
     std::optional<CancellationToken> modelRefresh_;
-    int modelRefreshCount_ = 0;
 };

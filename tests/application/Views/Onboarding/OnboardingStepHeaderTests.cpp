@@ -1,18 +1,42 @@
-#include "Views/Onboarding/OnboardingMotion.h"
+#include "../ViewContextFixture.h"
+
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OnboardingStepHeader.h"
 
+#include "ReducedMotion.h"
+
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
-TEST(OnboardingPalette, AccentIsTheBrandHighlightAndItsHoverOnlyFadesIt)
+TEST(OnboardingPrimaryButton, ThePointerOverItChangesItsFillAndLeavingRestoresIt)
 {
-    EXPECT_EQ(OnboardingPalette::accent, OnboardingPalette::brandHighlight);
-    EXPECT_EQ(OnboardingPalette::accentHover.rgb(), OnboardingPalette::brandHighlight.rgb());
-    EXPECT_NEAR(OnboardingPalette::accentHover.alphaF(), 0.88, 0.002);
-    EXPECT_EQ(OnboardingPalette::windowTint.rgb(), OnboardingPalette::canvas.rgb());
-    EXPECT_NEAR(OnboardingPalette::windowTint.alphaF(), 0.62, 0.002);
+    const ReducedMotion reduced(true); // the fill changes at once
+    ViewContextFixture fixture;
+    OnboardingPrimaryButton button("Continue", std::nullopt, fixture.frameClock);
+    button.resize(button.sizeHint());
+    // A point of the fill away from the title and the rounded corners.
+    const QRectF shape = button.shape();
+    const QPoint fillPoint(static_cast<int>(shape.left() + 8), static_cast<int>(shape.center().y()));
+    const auto fillColour = [&] { return button.grab().toImage().pixelColor(fillPoint); };
+
+    const QColor resting = fillColour();
+    EXPECT_EQ(resting.rgb(), OnboardingPalette::accent.rgb());
+
+    const QPointF centre = shape.center();
+    QEnterEvent enter(centre, centre, button.mapToGlobal(centre));
+    QApplication::sendEvent(&button, &enter);
+    const QColor hovered = fillColour();
+    EXPECT_NE(hovered.rgb(), resting.rgb());
+    // Still the accent, only faded.
+    EXPECT_LE(std::abs(hovered.hue() - resting.hue()), 12);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(fillColour().rgb(), resting.rgb());
 }
 
 TEST(OnboardingStepHeader, ALongTitleWrapsAndPushesTheSubtitleDown)

@@ -373,7 +373,6 @@ TEST(AIProviderSettingsPage, TheChatGPTPageLoadsTheModelsOncePerSignInWhileShown
     configuration.openAIChatGPTConnection.set(signedOut);
     settle();
     EXPECT_EQ(stores.modelsClient.fetches, 1) << "signing out starts a run that does nothing";
-    EXPECT_EQ(page.modelRefreshCount(), 1);
 
     page.hide();
     configuration.openAIChatGPTConnection.set(signedIn);
