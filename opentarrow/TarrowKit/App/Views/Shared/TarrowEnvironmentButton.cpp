@@ -2,6 +2,7 @@
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "TarrowKit/App/Views/Shared/TarrowAccessibleEvents.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -196,31 +197,17 @@ QString TarrowEnvironmentButton::accessibleLabel() const
 
 void TarrowEnvironmentButton::notifyAccessibleLabelChanged()
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    QAccessibleEvent changed(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    sendAccessibleNameChange(this);
 }
 
 void TarrowEnvironmentButton::notifyAccessibleValueChanged()
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    QAccessibleValueChangeEvent changed(this, accessibleValue());
-    QAccessible::updateAccessibility(&changed);
+    sendAccessibleValueChange(this, accessibleValue());
 }
 
 void TarrowEnvironmentButton::notifyAccessibleSelectionChanged()
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    QAccessible::State states;
-    states.selected = true;
-    QAccessibleStateChangeEvent changed(this, states);
-    QAccessible::updateAccessibility(&changed);
+    sendAccessibleSelectionChange(this);
 }
 
 bool TarrowEnvironmentButton::event(QEvent* event)
@@ -232,8 +219,12 @@ bool TarrowEnvironmentButton::event(QEvent* event)
         break;
     case QEvent::Leave:
     case QEvent::HoverLeave:
-    case QEvent::Hide:
         setHovering(false);
+        break;
+    case QEvent::Hide:
+        // A button hidden while held comes back up: its release will not reach it.
+        setHovering(false);
+        setDown(false);
         break;
     case QEvent::EnabledChange:
         setHovering(isEnabled() && underMouse());
