@@ -10,9 +10,7 @@
 #include "Views/Components/OrvaneSystemColors.h"
 
 #include <QHideEvent>
-#include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
@@ -48,26 +46,21 @@ std::string symbolFor(PluginActionButtonModel::Icon icon, const OrvanePluginDesc
 PluginActionButton::PluginActionButton(const OrvaneViewContext& context, OrvanePluginDescriptor descriptor,
                                        PluginActionButtonModel::ExecutionState executionState,
                                        PluginActionButtonModel::Action action, QWidget* parent)
-    : TarrowEnvironmentView(parent)
+    : TarrowEnvironmentButton(parent)
     , context_(context)
     , model_(context.clock, std::move(descriptor), std::move(executionState), std::move(action),
              [this](const std::string& message) { reportFailure(message); }, [this] { render(true); })
     , symbol_(context.frameClock, {}, [this] { update(); })
-    , hover_(context.frameClock, 0)
-    , press_(context.frameClock, 0)
-    , focus_(context.frameClock, 0)
     , tintProgress_(context.frameClock, 1)
     // It shows only while idle or running, so in the secondary colour it takes from the theme.
     , spinner_(new OrvaneSpinner(context, miniSpinnerSize, {}, this))
 {
     OrvaneSymbolPaths::registerAll();
-    OrvaneAccessibleView::installFactory();
     setFixedSize(side, side);
-    setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
     setCursor(Qt::PointingHandCursor);
-    for (auto* value : {&hover_, &press_, &focus_, &tintProgress_}) {
-        value->setOnChange([this](const double&) { update(); });
-    }
+    easeInteraction(context.frameClock, *actionButtonEase());
+    tintProgress_.setOnChange([this](const double&) { update(); });
+    setAction([this] { activate(); });
     spinner_->move((side - spinner_->width()) / 2, (side - spinner_->height()) / 2);
     spinner_->hide();
     render(false);
@@ -127,7 +120,7 @@ void PluginActionButton::reportFailure(const std::string& message)
     }
 }
 
-QString PluginActionButton::accessibleName() const
+QString PluginActionButton::accessibleLabel() const
 {
     return QString::fromStdString(model_.helpText());
 }
@@ -154,7 +147,7 @@ void PluginActionButton::render(bool animated)
     const QString toolTip = Qt::convertFromPlainText(help);
     if (toolTip != this->toolTip()) {
         setToolTip(toolTip);
-        OrvaneAccessibleView::notifyNameChanged(this);
+        notifyAccessibleLabelChanged();
     }
     // Nothing else to repaint: the symbol, the colour and the enabled state each repaint when
     // they change, and a refresh that changes nothing paints nothing.
@@ -171,31 +164,23 @@ QColor PluginActionButton::tintColor(PluginActionButtonModel::Tint tint) const
     return values.theme.secondaryLabel;
 }
 
-void PluginActionButton::setPressed(bool pressed)
-{
-    pressed_ = pressed;
-    press_.set(pressed ? 1 : 0, actionButtonEase());
-}
-
 void PluginActionButton::paintEvent(QPaintEvent*)
 {
     const auto theme = environment().theme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    const double scale = 1 - 0.04 * press_.presentedValue();
+    const double scale = 1 - 0.04 * pressAmount();
     painter.translate(bounds.center());
     painter.scale(scale, scale);
     painter.translate(-bounds.center());
 
     const QPainterPath shape = tarrowRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), actionButtonCornerRadius);
-    const double fill = std::max(hover_.presentedValue(), press_.presentedValue());
+    const double fill = std::max(hoverAmount(), pressAmount());
     if (fill > 0) {
         painter.fillPath(shape, withOpacity(theme.subtleFill, fill));
     }
-    if (focus_.presentedValue() > 0) {
-        painter.strokePath(shape, QPen(withOpacity(theme.accent, focus_.presentedValue()), 1.5));
-    }
+    paintFocusOutline(painter, shape, 1.5);
     const QColor color = mixedColor(tintColor(fromTint_), tintColor(shownTint_), tintProgress_.presentedValue());
     const double weight = TarrowSymbolImage::weightFor(QFont::DemiBold);
     for (const auto& layer : symbol_.layers()) {
@@ -212,69 +197,13 @@ void PluginActionButton::paintEvent(QPaintEvent*)
     }
 }
 
-void PluginActionButton::enterEvent(QEnterEvent* event)
-{
-    hover_.set(1, actionButtonEase());
-    TarrowEnvironmentView::enterEvent(event);
-}
-
-void PluginActionButton::leaveEvent(QEvent* event)
-{
-    hover_.set(0, actionButtonEase());
-    TarrowEnvironmentView::leaveEvent(event);
-}
-
-void PluginActionButton::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    setPressed(true);
-}
-
-void PluginActionButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        event->ignore();
-        return;
-    }
-    setPressed(false);
-    if (rect().contains(event->position().toPoint())) {
-        activate();
-    }
-}
-
-void PluginActionButton::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        activate();
-        return;
-    }
-    TarrowEnvironmentView::keyPressEvent(event);
-}
-
-void PluginActionButton::focusInEvent(QFocusEvent* event)
-{
-    focus_.set(1, actionButtonEase());
-    TarrowEnvironmentView::focusInEvent(event);
-}
-
-void PluginActionButton::focusOutEvent(QFocusEvent* event)
-{
-    focus_.set(0, actionButtonEase());
-    TarrowEnvironmentView::focusOutEvent(event);
-}
-
 void PluginActionButton::hideEvent(QHideEvent* event)
 {
     if (!event->spontaneous()) {
         if (repeatAlert_) {
             repeatAlert_->reject();
         }
-        pressed_ = false;
-        press_.set(0, std::nullopt);
         model_.disappear();
     }
-    TarrowEnvironmentView::hideEvent(event);
+    TarrowEnvironmentButton::hideEvent(event);
 }

@@ -3,8 +3,7 @@
 #include "Plugins/UI/PluginActionButtonModel.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
-#include "TarrowKit/App/Views/TarrowEnvironmentView.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/OrvaneViewContext.h"
 
 #include <QPointer>
@@ -17,8 +16,8 @@ class QMessageBox;
 // 0.7 s after it, and a warning mark with the reason as tooltip after a failure, which also goes
 // to the panel's status banner. A result saved before is saved again only after an alert over
 // the panel. It paints and forwards: what it shows and does is its model's. Hover, press, focus
-// and status ease over 0.1 s; focus comes from the keyboard only.
-class PluginActionButton final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+// and status ease over 0.1 s.
+class PluginActionButton final : public TarrowEnvironmentButton {
 public:
     static constexpr int side = 28;
 
@@ -37,39 +36,26 @@ public:
     // What a click does: runs, asks first, or nothing.
     void activate();
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QString accessibleName() const override;
+    QString accessibleLabel() const override;
     QSize sizeHint() const override { return {side, side}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void reportFailure(const std::string& message);
     void askBeforeRepeating();
     void render(bool animated);
-    void setPressed(bool pressed);
     QColor tintColor(PluginActionButtonModel::Tint tint) const;
 
     OrvaneViewContext context_;
     PluginActionButtonModel model_;
     TarrowSymbolReplaceEffect symbol_;
-    TarrowAnimatedValue<double> hover_;
-    TarrowAnimatedValue<double> press_;
-    TarrowAnimatedValue<double> focus_;
     // The colour moves from `fromTint_` to the model's tint along it.
     TarrowAnimatedValue<double> tintProgress_;
     PluginActionButtonModel::Tint fromTint_ = PluginActionButtonModel::Tint::secondary;
     PluginActionButtonModel::Tint shownTint_ = PluginActionButtonModel::Tint::secondary;
     OrvaneSpinner* spinner_;
     QPointer<QMessageBox> repeatAlert_;
-    bool pressed_ = false;
 };

@@ -12,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,7 +25,7 @@ constexpr int controlSide = OutputCopyButton::side;
 
 HistoryCopyControl::HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
                                        bool shownWithoutFocus, QWidget* parent)
-    : TarrowEnvironmentView(parent)
+    : TarrowEnvironmentButton(parent)
     , context_(context)
     , outputs_(std::move(outputs))
     , shownWithoutFocus_(shownWithoutFocus)
@@ -35,8 +34,8 @@ HistoryCopyControl::HistoryCopyControl(const OrvaneViewContext& context, std::ve
     , renders_(this, [this] { render(); })
 {
     OrvaneSymbolPaths::registerAll();
-    OrvaneAccessibleView::installFactory();
     setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::pressed, this, [this] { openMenu(); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     renders_.renderNow();
@@ -117,6 +116,8 @@ void HistoryCopyControl::render()
     const bool menuForm = menu_ != nullptr;
     setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(controlSide, controlSide));
     setAttribute(Qt::WA_TransparentForMouseEvents, menuForm && !shownWithoutFocus_);
+    // The single result's button takes the keyboard focus itself.
+    setFocusPolicy(menuForm ? Qt::TabFocus : Qt::NoFocus);
     setToolTip(menuForm ? helpText() : QString());
     update();
 }
@@ -170,7 +171,7 @@ void HistoryCopyControl::paintEvent(QPaintEvent*)
     const auto theme = environment().theme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hovered_) {
+    if (isHovering()) {
         painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
     }
     const QRectF box(QPointF(controlSide / 2.0 - 7, controlSide / 2.0 - 7), QSizeF(14, 14));
@@ -178,26 +179,13 @@ void HistoryCopyControl::paintEvent(QPaintEvent*)
                   TarrowSymbolImage::weightFor(QFont::DemiBold));
 }
 
-void HistoryCopyControl::enterEvent(QEnterEvent* event)
+void HistoryCopyControl::openMenu()
 {
-    hovered_ = true;
-    update();
-    TarrowEnvironmentView::enterEvent(event);
-}
-
-void HistoryCopyControl::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    TarrowEnvironmentView::leaveEvent(event);
-}
-
-void HistoryCopyControl::mousePressEvent(QMouseEvent* event)
-{
-    if (menu_ == nullptr || event->button() != Qt::LeftButton) {
-        event->ignore();
+    if (menu_ == nullptr) {
         return;
     }
+    // The menu takes the pointer from here on: the press ends with it, as a menu button's does.
+    setDown(false);
     menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 
@@ -206,5 +194,5 @@ void HistoryCopyControl::hideEvent(QHideEvent* event)
     if (!event->spontaneous()) {
         feedback_.disappear();
     }
-    TarrowEnvironmentView::hideEvent(event);
+    TarrowEnvironmentButton::hideEvent(event);
 }

@@ -2,9 +2,8 @@
 
 #include "OrvaneCore/OrvaneOutput.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
-#include "TarrowKit/App/Views/TarrowEnvironmentView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/CopyFeedback.h"
-#include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/OrvaneViewContext.h"
 
@@ -17,11 +16,11 @@ class QMenu;
 
 // The copy control of a history row. With no stored result it shows nothing; with one it is an
 // OutputCopyButton for that result; with two it opens a menu with one "Copy …" entry per result,
-// in the item's order, and shows a check mark for 0.7 s after the clipboard took the chosen
+// in the item's order, opened on a press as menus are, and shows a check mark for 0.7 s after the clipboard took the chosen
 // text. The panel stays expanded while the menu is open, and the menu's entries are made anew
 // only when the results change. `shownWithoutFocus` false (the row is neither hovered nor
 // focused) hides the control and lets the pointer through.
-class HistoryCopyControl final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+class HistoryCopyControl final : public TarrowEnvironmentButton {
 public:
     HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
                        bool shownWithoutFocus, QWidget* parent = nullptr);
@@ -43,26 +42,22 @@ public:
     void copy(const OrvaneOutput& output);
 
     QAccessible::Role accessibleRole() const override { return QAccessible::ButtonMenu; }
-    QString accessibleName() const override { return QStringLiteral("Copy summary or translation"); }
+    QString accessibleLabel() const override { return QStringLiteral("Copy summary or translation"); }
     QSize sizeHint() const override;
-
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void render();
     void rebuildMenu();
     void copiedChanged(bool animated);
+    void openMenu();
 
     OrvaneViewContext context_;
     std::vector<OrvaneOutput> outputs_;
     bool shownWithoutFocus_;
-    bool hovered_ = false;
     std::optional<OrvaneAction> lastCopied_;
     CopyFeedback feedback_;
     TarrowSymbolReplaceEffect symbol_;

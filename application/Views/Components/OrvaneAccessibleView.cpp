@@ -1,5 +1,7 @@
 #include "Views/Components/OrvaneAccessibleView.h"
 
+#include "TarrowKit/App/Views/Shared/TarrowAccessibleEvents.h"
+
 #include <QWidget>
 
 namespace {
@@ -53,34 +55,19 @@ void OrvaneAccessibleView::installFactory()
     (void)installed;
 }
 
-// Each change goes out as the event class Qt expects for its kind (a plain QAccessibleEvent
-// may carry neither a value nor a state change).
 void OrvaneAccessibleView::notifyNameChanged(QWidget* widget)
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    QAccessibleEvent changed(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    sendAccessibleNameChange(widget);
 }
 
 void OrvaneAccessibleView::notifyValueChanged(QWidget* widget)
 {
-    const auto* description = dynamic_cast<const OrvaneAccessibleDescription*>(widget);
-    if (!QAccessible::isActive() || description == nullptr) {
-        return;
+    if (const auto* description = dynamic_cast<const OrvaneAccessibleDescription*>(widget)) {
+        sendAccessibleValueChange(widget, description->accessibleValue());
     }
-    QAccessibleValueChangeEvent changed(widget, description->accessibleValue());
-    QAccessible::updateAccessibility(&changed);
 }
 
 void OrvaneAccessibleView::notifySelectionChanged(QWidget* widget)
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    QAccessible::State states;
-    states.selected = true;
-    QAccessibleStateChangeEvent changed(widget, states);
-    QAccessible::updateAccessibility(&changed);
+    sendAccessibleSelectionChange(widget);
 }

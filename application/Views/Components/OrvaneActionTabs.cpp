@@ -6,15 +6,13 @@
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneActionTabStatus.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,24 +31,22 @@ std::optional<TarrowAnimation> easeOut()
 } // namespace
 
 // One tab of the strip: draws its selection, hover and focus looks and its status glyph.
-class OrvaneActionTab final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+class OrvaneActionTab final : public TarrowEnvironmentButton {
 public:
     OrvaneActionTab(const OrvaneViewContext& context, OrvaneAction action, std::function<void()> actionHandler,
                     QWidget* parent)
-        : TarrowEnvironmentView(parent)
+        : TarrowEnvironmentButton(parent)
         , action_(action)
-        , actionHandler_(std::move(actionHandler))
-        , hover_(context.frameClock, 0)
         , selected_(context.frameClock, 0)
         , spinner_(new OrvaneSpinner(context, statusSide, QColor(), this))
     {
         setFixedHeight(tabHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
         setCursor(Qt::PointingHandCursor);
         setToolTip(QString(OrvaneOutputTitle::actionTitle(action)));
+        easeInteraction(context.frameClock, *easeOut());
+        setAction(std::move(actionHandler));
         spinner_->hide();
-        hover_.setOnChange([this](const double&) { update(); });
         selected_.setOnChange([this](const double&) { update(); });
     }
 
@@ -71,11 +67,11 @@ public:
         spinner_->setVisible(spins);
         placeSpinner();
         if (selectionChanged) {
-            OrvaneAccessibleView::notifySelectionChanged(this);
+            notifyAccessibleSelectionChanged();
         }
         // The spoken value names the status and the selection.
         if (statusChanged || selectionChanged) {
-            OrvaneAccessibleView::notifyValueChanged(this);
+            notifyAccessibleValueChanged();
             update();
         }
     }
@@ -84,7 +80,7 @@ public:
     OrvaneSpinner* spinner() const { return spinner_; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
-    QString accessibleName() const override { return OrvaneOutputTitle::actionTitle(action_); }
+    QString accessibleLabel() const override { return OrvaneOutputTitle::actionTitle(action_); }
     QString accessibleValue() const override
     {
         return QString::fromStdString(actionTabAccessibilityValue(status_, isSelected_));
@@ -100,13 +96,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7);
         const double selected = selected_.presentedValue();
-        const double fill = selected * 0.62 + (1 - selected) * 0.38 * hover_.presentedValue();
+        const double fill = selected * 0.62 + (1 - selected) * 0.38 * hoverAmount();
         if (fill > 0) {
             painter.fillPath(shape, withOpacity(theme.subtleFill, fill));
         }
-        if (hasFocus()) {
-            painter.strokePath(shape, QPen(theme.accent, 1));
-        }
+        paintFocusOutline(painter, shape, 1);
 
         const QColor foreground = isSelected_ ? withOpacity(theme.primaryLabel, 0.92) : theme.tertiaryLabel;
         const QFont font = TarrowFontSpec{11.5, isSelected_ ? QFont::DemiBold : QFont::Medium}.font();
@@ -139,43 +133,8 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override
     {
-        TarrowEnvironmentView::resizeEvent(event);
+        TarrowEnvironmentButton::resizeEvent(event);
         placeSpinner();
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        hover_.set(1, easeOut());
-        TarrowEnvironmentView::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        hover_.set(0, easeOut());
-        TarrowEnvironmentView::leaveEvent(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            actionHandler_();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            actionHandler_();
-            return;
-        }
-        TarrowEnvironmentView::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        update();
-        TarrowEnvironmentView::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        update();
-        TarrowEnvironmentView::focusOutEvent(event);
     }
 
 private:
@@ -191,12 +150,10 @@ private:
     }
 
     OrvaneAction action_;
-    std::function<void()> actionHandler_;
     std::optional<QFont> titleWidthFont_;
     double titleWidth_ = 0;
     OrvaneActionTabStatus status_ = OrvaneActionTabStatus::idle;
     bool isSelected_ = false;
-    TarrowAnimatedValue<double> hover_;
     TarrowAnimatedValue<double> selected_;
     OrvaneSpinner* spinner_;
 };

@@ -7,7 +7,6 @@
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 
-#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -29,7 +28,7 @@ QColor secondaryLabel(const QPalette& palette)
 OrvaneSelectionPicker::OrvaneSelectionPicker(std::string placeholder, std::string searchPrompt,
                                              std::string accessibilityLabel, OrvaneSelectionPickerChrome chrome,
                                              QWidget* parent)
-    : QAbstractButton(parent)
+    : TarrowEnvironmentButton(parent)
     , placeholder_(std::move(placeholder))
     , searchPrompt_(std::move(searchPrompt))
     , chrome_(chrome)
@@ -157,7 +156,7 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     QColor circle = palette().color(QPalette::WindowText);
     circle.setAlphaF(0.11);
-    painter.setBrush(isHovering_ || isPresented() ? circle : OrvaneSystemColors::controlFill().resolved(palette()));
+    painter.setBrush(isHovering() || isPresented() ? circle : OrvaneSystemColors::controlFill().resolved(palette()));
     painter.drawEllipse(chevron);
     TarrowSymbolImage::paint(painter, "chevron.up.chevron.down", chevron.adjusted(7.5, 7.5, -7.5, -7.5), secondaryLabel(palette()),
                              TarrowSymbolImage::weightFor(QFont::DemiBold));
@@ -177,26 +176,12 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(shownTitle(), item ? Qt::ElideMiddle : Qt::ElideRight, static_cast<int>(text.width())));
-    if (hasFocus()) {
+    if (hasKeyboardFocus()) {
         QPen focus(palette().color(QPalette::Highlight), 2);
         painter.setPen(focus);
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(chevron.adjusted(1, 1, -1, -1));
     }
-}
-
-void OrvaneSelectionPicker::enterEvent(QEnterEvent* event)
-{
-    isHovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void OrvaneSelectionPicker::leaveEvent(QEvent* event)
-{
-    isHovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void OrvaneSelectionPicker::toggle()
@@ -293,10 +278,11 @@ bool OrvaneSelectionPicker::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    return QAbstractButton::eventFilter(watched, event);
+    return TarrowEnvironmentButton::eventFilter(watched, event);
 }
 
 void OrvaneSelectionPicker::updateAccessibleValue()
 {
     setAccessibleDescription(shownTitle());
+    notifyAccessibleValueChanged();
 }

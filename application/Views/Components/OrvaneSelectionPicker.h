@@ -2,8 +2,8 @@
 
 #include "DesignSystem/Selection/OrvaneSelectionPickerChrome.h"
 #include "DesignSystem/Selection/OrvaneSelectionSection.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 
 #include <functional>
@@ -19,8 +19,8 @@ class TarrowFrameClock;
 // a pop-up window centred under the trigger, or above it when the screen lacks room below; with
 // room on neither side it shrinks to the larger one, so it never covers the trigger. A
 // pick writes the selection (also an unchanged one) and closes; Escape, a click elsewhere or on
-// the trigger closes without a change.
-class OrvaneSelectionPicker : public QAbstractButton {
+// the trigger closes without a change. Keyboard focus rings the chevron.
+class OrvaneSelectionPicker : public TarrowEnvironmentButton {
 public:
     using Section = OrvaneSelectionSection<std::string>;
 
@@ -53,11 +53,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Screen readers hear the shown choice (or the placeholder) as the value.
+    QString accessibleValue() const override { return shownTitle(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -77,6 +77,5 @@ private:
     std::vector<Section> sections_;
     std::function<void(const std::string&)> onSelectionWritten_;
     QPointer<OrvaneSelectionPopover> popover_;
-    bool isHovering_ = false;
     TarrowFrameClock* frameClock_ = nullptr;
 };

@@ -7,8 +7,6 @@
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,27 +21,24 @@ constexpr double symbolBox = 14; // an 11-point symbol
 
 OutputCopyButton::OutputCopyButton(const OrvaneViewContext& context, std::string text, std::string contentName,
                                    bool shownWithoutFocus, QWidget* parent)
-    : TarrowEnvironmentView(parent)
+    : TarrowEnvironmentButton(parent)
     , context_(context)
     , text_(std::move(text))
     , contentName_(std::move(contentName))
     , shownWithoutFocus_(shownWithoutFocus)
     , feedback_(context.clock, [this](bool animated) { copiedChanged(animated); })
     , symbol_(context.frameClock, "doc.on.doc", [this] { update(); })
-    , hover_(context.frameClock, 0)
-    , press_(context.frameClock, 0)
-    , focus_(context.frameClock, 0)
     , copiedLook_(context.frameClock, 0)
     , opacity_(context.frameClock, shownWithoutFocus ? 1 : 0)
 {
     OrvaneSymbolPaths::registerAll();
-    OrvaneAccessibleView::installFactory();
     setFixedSize(side, side);
-    setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
     setCursor(Qt::PointingHandCursor);
-    for (auto* value : {&hover_, &press_, &focus_, &copiedLook_, &opacity_}) {
+    easeInteraction(context.frameClock, *changeAnimation());
+    for (auto* value : {&copiedLook_, &opacity_}) {
         value->setOnChange([this](const double&) { update(); });
     }
+    setAction([this] { copy(); });
     updatePresence();
 }
 
@@ -51,7 +46,7 @@ void OutputCopyButton::setContentName(std::string contentName)
 {
     contentName_ = std::move(contentName);
     setToolTip(helpText());
-    OrvaneAccessibleView::notifyNameChanged(this);
+    notifyAccessibleLabelChanged();
 }
 
 void OutputCopyButton::setShownWithoutFocus(bool shown)
@@ -76,7 +71,7 @@ QString OutputCopyButton::helpText() const
     return isCopied() ? QStringLiteral("Copied") : QStringLiteral("Copy ") + QString::fromStdString(contentName_);
 }
 
-QString OutputCopyButton::accessibleName() const
+QString OutputCopyButton::accessibleLabel() const
 {
     const QString name = QString::fromStdString(contentName_);
     return isCopied() ? capitalizedWords(name) + QStringLiteral(" copied") : QStringLiteral("Copy ") + name;
@@ -110,19 +105,13 @@ void OutputCopyButton::copiedChanged(bool animated)
     symbol_.setSymbol(copied ? "checkmark" : "doc.on.doc", reduceMotion ? std::nullopt : animation);
     copiedLook_.set(copied ? 1 : 0, animation);
     setToolTip(helpText());
-    OrvaneAccessibleView::notifyNameChanged(this);
+    notifyAccessibleLabelChanged();
     update();
-}
-
-void OutputCopyButton::setPressed(bool pressed)
-{
-    pressed_ = pressed;
-    press_.set(pressed ? 1 : 0, changeAnimation());
 }
 
 void OutputCopyButton::updatePresence()
 {
-    const bool present = shownWithoutFocus_ || hasFocus();
+    const bool present = shownWithoutFocus_ || hasKeyboardFocus();
     opacity_.set(present ? 1 : 0, changeAnimation());
     setAttribute(Qt::WA_TransparentForMouseEvents, !present);
     setToolTip(helpText());
@@ -135,80 +124,20 @@ void OutputCopyButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_.presentedValue());
     const QRectF bounds = rect();
-    const double scale = 1 - 0.04 * press_.presentedValue();
+    const double scale = 1 - 0.04 * pressAmount();
     painter.translate(bounds.center());
     painter.scale(scale, scale);
     painter.translate(-bounds.center());
 
     const QPainterPath shape = tarrowRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius);
-    const double fill = std::max(hover_.presentedValue(), press_.presentedValue());
+    const double fill = std::max(hoverAmount(), pressAmount());
     if (fill > 0) {
         painter.fillPath(shape, withOpacity(theme.subtleFill, fill));
     }
-    if (focus_.presentedValue() > 0) {
-        painter.strokePath(shape, QPen(withOpacity(theme.accent, focus_.presentedValue()), 1.5));
-    }
+    paintFocusOutline(painter, shape, 1.5);
     const QColor color = mixedColor(theme.secondaryLabel, theme.accent, copiedLook_.presentedValue());
     const QRectF box(bounds.center() - QPointF(symbolBox / 2, symbolBox / 2), QSizeF(symbolBox, symbolBox));
     symbol_.paint(painter, box, color, TarrowSymbolImage::weightFor(QFont::DemiBold));
-}
-
-void OutputCopyButton::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    hover_.set(1, changeAnimation());
-    TarrowEnvironmentView::enterEvent(event);
-}
-
-void OutputCopyButton::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    hover_.set(0, changeAnimation());
-    TarrowEnvironmentView::leaveEvent(event);
-}
-
-void OutputCopyButton::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    setPressed(true);
-}
-
-void OutputCopyButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        event->ignore();
-        return;
-    }
-    setPressed(false);
-    if (rect().contains(event->position().toPoint())) {
-        copy();
-    }
-}
-
-void OutputCopyButton::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        copy();
-        return;
-    }
-    TarrowEnvironmentView::keyPressEvent(event);
-}
-
-void OutputCopyButton::focusInEvent(QFocusEvent* event)
-{
-    focus_.set(1, changeAnimation());
-    updatePresence();
-    TarrowEnvironmentView::focusInEvent(event);
-}
-
-void OutputCopyButton::focusOutEvent(QFocusEvent* event)
-{
-    focus_.set(0, changeAnimation());
-    updatePresence();
-    TarrowEnvironmentView::focusOutEvent(event);
 }
 
 void OutputCopyButton::hideEvent(QHideEvent* event)
@@ -216,5 +145,5 @@ void OutputCopyButton::hideEvent(QHideEvent* event)
     if (!event->spontaneous()) {
         feedback_.disappear();
     }
-    TarrowEnvironmentView::hideEvent(event);
+    TarrowEnvironmentButton::hideEvent(event);
 }

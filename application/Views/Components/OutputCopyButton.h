@@ -2,9 +2,8 @@
 
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
-#include "TarrowKit/App/Views/TarrowEnvironmentView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/CopyFeedback.h"
-#include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/OrvaneViewContext.h"
 
 #include <string>
@@ -14,7 +13,7 @@
 // (`shownWithoutFocus` false) is transparent and ignores the pointer, but becomes visible and
 // usable when it takes keyboard focus. Hover, press, focus and the copied look each ease over
 // 0.1 s; screen readers hear "Copy summary" or "Summary copied".
-class OutputCopyButton final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+class OutputCopyButton final : public TarrowEnvironmentButton {
 public:
     static constexpr int side = 28;
 
@@ -31,8 +30,7 @@ public:
     void copy();
 
     QString helpText() const;
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QString accessibleName() const override;
+    QString accessibleLabel() const override;
     QSize sizeHint() const override { return {side, side}; }
 
     // "summary" → "Summary", "long text" → "Long Text".
@@ -40,32 +38,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void keyboardFocusChanged() override { updatePresence(); }
     void hideEvent(QHideEvent* event) override;
 
 private:
     std::optional<TarrowAnimation> changeAnimation() const;
     void copiedChanged(bool animated);
-    void setPressed(bool pressed);
     void updatePresence();
 
     OrvaneViewContext context_;
     std::string text_;
     std::string contentName_;
     bool shownWithoutFocus_;
-    bool hovered_ = false;
-    bool pressed_ = false;
     CopyFeedback feedback_;
     TarrowSymbolReplaceEffect symbol_;
-    TarrowAnimatedValue<double> hover_;
-    TarrowAnimatedValue<double> press_;
-    TarrowAnimatedValue<double> focus_;
     TarrowAnimatedValue<double> copiedLook_;
     TarrowAnimatedValue<double> opacity_;
 };

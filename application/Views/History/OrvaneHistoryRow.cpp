@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
@@ -173,13 +174,13 @@ int metadataLineHeight()
 
 // The row's main button: paints the preview column and the chevron, and the accent ring while
 // it has keyboard focus. Its glyphs are a child that lets the pointer through.
-class OrvaneHistoryRow::OpenButton final : public QAbstractButton {
+class OrvaneHistoryRow::OpenButton final : public TarrowEnvironmentButton {
 public:
     explicit OpenButton(OrvaneHistoryRow& row)
-        : QAbstractButton(&row)
+        : TarrowEnvironmentButton(&row)
         , row_(row)
     {
-        setFocusPolicy(Qt::TabFocus);
+        easeInteraction(row.context_.frameClock, easeOut(0.18));
     }
 
 protected:
@@ -188,7 +189,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const TarrowResolvedTheme theme = row_.environment().theme;
-        if (const double press = row_.openPress_.presentedValue(); press > 0) {
+        if (const double press = pressAmount(); press > 0) {
             const double scale = 1 - 0.005 * press;
             painter.translate(width() / 2.0, height() / 2.0);
             painter.scale(scale, scale);
@@ -225,22 +226,8 @@ protected:
             TarrowSymbolImage::paint(painter, "chevron.right", centre, chevronFont,
                                      withOpacity(theme.quaternaryLabel, shown));
         }
-        if (const double ring = row_.focusRing_.presentedValue(); ring > 0) {
-            painter.setPen(QPen(withOpacity(theme.accent, ring), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), rowCornerRadius));
-        }
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusInEvent(event);
-        row_.focusRing_.set(1, easeOut(0.18));
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusOutEvent(event);
-        row_.focusRing_.set(0, easeOut(0.18));
+        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), rowCornerRadius),
+                          1.5);
     }
 
 private:
@@ -249,13 +236,13 @@ private:
 
 // The trailing delete button: the bin symbol, warning-coloured and a little smaller while
 // pressed; invisible and letting clicks through while the row is not revealed.
-class OrvaneHistoryRow::DeleteButton final : public QAbstractButton {
+class OrvaneHistoryRow::DeleteButton final : public TarrowEnvironmentButton {
 public:
     explicit DeleteButton(OrvaneHistoryRow& row)
-        : QAbstractButton(&row)
+        : TarrowEnvironmentButton(&row)
         , row_(row)
     {
-        setFocusPolicy(Qt::TabFocus);
+        easeInteraction(row.context_.frameClock, easeOut(0.1));
         setFixedSize(controlSide, controlSide);
         setToolTip(QStringLiteral("Delete"));
         setAccessibleName(QStringLiteral("Delete history item"));
@@ -271,7 +258,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(shown);
-        const double press = row_.deletePress_.presentedValue();
+        const double press = pressAmount();
         const QColor color = mixedColor(row_.environment().theme.secondaryLabel,
                                         OrvaneSystemColors::warning().resolved(row_.environment().colorScheme), press);
         const QPointF centre(width() / 2.0, height() / 2.0);
@@ -298,9 +285,6 @@ OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inpu
     , hoverFill_(context.frameClock, 0)
     , chevron_(context.frameClock, 0)
     , deleteShown_(context.frameClock, 0)
-    , focusRing_(context.frameClock, 0)
-    , openPress_(context.frameClock, 0)
-    , deletePress_(context.frameClock, 0)
 {
     OrvaneSymbolPaths::registerAll();
     setAttribute(Qt::WA_Hover);
@@ -308,14 +292,7 @@ OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inpu
     glyphs_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hoverFill_.setOnChange([this](const double&) { update(); });
     chevron_.setOnChange([this](const double&) { open_->update(); });
-    focusRing_.setOnChange([this](const double&) { open_->update(); });
-    openPress_.setOnChange([this](const double&) { open_->update(); });
     deleteShown_.setOnChange([this](const double&) { delete_->update(); });
-    deletePress_.setOnChange([this](const double&) { delete_->update(); });
-    QObject::connect(open_, &QAbstractButton::pressed, this, [this] { openPress_.set(1, easeOut(0.18)); });
-    QObject::connect(open_, &QAbstractButton::released, this, [this] { openPress_.set(0, easeOut(0.18)); });
-    QObject::connect(delete_, &QAbstractButton::pressed, this, [this] { deletePress_.set(1, easeOut(0.1)); });
-    QObject::connect(delete_, &QAbstractButton::released, this, [this] { deletePress_.set(0, easeOut(0.1)); });
     QObject::connect(open_, &QAbstractButton::clicked, this, [callback = std::move(onOpen)] { callback(); });
     QObject::connect(delete_, &QAbstractButton::clicked, this, [this, callback = std::move(onDelete)] {
         if (isRevealed()) {

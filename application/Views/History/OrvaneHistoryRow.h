@@ -84,12 +84,9 @@ private:
     HistoryCopyControl* copyControl_;
     DeleteButton* delete_;
     QMetaObject::Connection focusWatch_;
-    // What is drawn, each from 0 to 1: the hover fill, the chevron, the delete button, the focus
-    // ring and how far each button is pressed.
+    // What is drawn, each from 0 to 1: the hover fill, the chevron and the delete button. The
+    // buttons ease their own press and focus ring.
     TarrowAnimatedValue<double> hoverFill_;
     TarrowAnimatedValue<double> chevron_;
     TarrowAnimatedValue<double> deleteShown_;
-    TarrowAnimatedValue<double> focusRing_;
-    TarrowAnimatedValue<double> openPress_;
-    TarrowAnimatedValue<double> deletePress_;
 };

@@ -6,12 +6,10 @@
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -34,31 +32,27 @@ std::optional<TarrowAnimation> toggleAnimation()
 } // namespace
 
 // The disclosure's header row: symbol, "Original text", and a chevron that turns over while
-// expanded; brighter while hovered or focused.
-class TranslationOriginalHeader final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
+// expanded; brighter while hovered or focused from the keyboard.
+class TranslationOriginalHeader final : public TarrowEnvironmentButton {
 public:
     TranslationOriginalHeader(const OrvaneViewContext& context, std::function<void()> onPress, QWidget* parent)
-        : TarrowEnvironmentView(parent)
-        , onPress_(std::move(onPress))
-        , rotation_(context.frameClock, 0)
-        , highlight_(context.frameClock, 0)
+        : TarrowEnvironmentButton(parent), rotation_(context.frameClock, 0)
     {
         setFixedHeight(TranslationOriginalDisclosure::headerHeight);
-        setFocusPolicy(Qt::TabFocus); // keyboard focus only: a click leaves no focus ring
         setCursor(Qt::PointingHandCursor);
+        easeInteraction(context.frameClock, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1));
+        setAction(std::move(onPress));
         rotation_.setOnChange([this](const double&) { update(); });
-        highlight_.setOnChange([this](const double&) { update(); });
     }
 
     void setExpanded(bool expanded)
     {
         expanded_ = expanded;
         rotation_.set(expanded ? 180 : 0, toggleAnimation());
-        OrvaneAccessibleView::notifyValueChanged(this);
+        notifyAccessibleValueChanged();
     }
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QString accessibleName() const override { return QStringLiteral("Original text"); }
+    QString accessibleLabel() const override { return QStringLiteral("Original text"); }
     QString accessibleValue() const override
     {
         return expanded_ ? QStringLiteral("Expanded") : QStringLiteral("Collapsed");
@@ -68,7 +62,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const auto theme = environment().theme;
-        const double amount = highlight_.presentedValue();
+        const double amount = std::max(hoverAmount(), focusAmount());
         const QColor color = mixedColor(theme.secondaryLabel, theme.primaryLabel, amount);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -94,55 +88,10 @@ protected:
         painter.translate(-chevron.center());
         TarrowSymbolImage::paint(painter, "chevron.down", chevron, color, weight);
     }
-    void enterEvent(QEnterEvent* event) override
-    {
-        hovered_ = true;
-        updateHighlight();
-        TarrowEnvironmentView::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        hovered_ = false;
-        updateHighlight();
-        TarrowEnvironmentView::leaveEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        updateHighlight();
-        TarrowEnvironmentView::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        updateHighlight();
-        TarrowEnvironmentView::focusOutEvent(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            onPress_();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            onPress_();
-            return;
-        }
-        TarrowEnvironmentView::keyPressEvent(event);
-    }
 
 private:
-    void updateHighlight()
-    {
-        highlight_.set(hovered_ || hasFocus() ? 1 : 0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1));
-    }
-
-    std::function<void()> onPress_;
     bool expanded_ = false;
-    bool hovered_ = false;
     TarrowAnimatedValue<double> rotation_;
-    TarrowAnimatedValue<double> highlight_;
 };
 
 TranslationOriginalDisclosure::TranslationOriginalDisclosure(const OrvaneViewContext& context, std::string text,

@@ -25,7 +25,6 @@ AppUpdateTopBarButton::AppUpdateTopBarButton(AppUpdateController& updates, Tarro
                                              QWidget* parent)
     : TarrowEnvironmentButton(parent)
     , updates_(updates)
-    , hover_(frameClock, 0.0)
     , presence_(frameClock, 0.0)
     , renders_(this, [this] { render(); })
 {
@@ -37,11 +36,12 @@ AppUpdateTopBarButton::AppUpdateTopBarButton(AppUpdateController& updates, Tarro
             updates_.service().checkInteractively();
         }
     });
-    hover_.setOnChange([this](const double&) { update(); });
+    easeInteraction(frameClock, UpdatePromptMotion::hover);
     presence_.setOnChange([this](const double&) { update(); });
     presence_.setOnFinished([this] {
         if (!isOffered()) {
             updateGeometry();
+            applyVisibility();
         }
     });
     subscriptions_.push_back(updates_.availableUpdate.observe([this](const auto&) { renders_.schedule(); }));
@@ -67,6 +67,7 @@ void AppUpdateTopBarButton::render()
     setFocusPolicy(isOffered() ? Qt::TabFocus : Qt::NoFocus);
     if (wasOffered != isOffered()) {
         presence_.set(isOffered() ? 1.0 : 0.0, UpdatePromptMotion::appearance);
+        applyVisibility();
         // Appearing takes the room at once; disappearing gives it back once faded.
         if (isOffered() || !presence_.isAnimating()) {
             updateGeometry();
@@ -83,9 +84,15 @@ QSize AppUpdateTopBarButton::sizeHint() const
     return {static_cast<int>(side), static_cast<int>(side)};
 }
 
-void AppUpdateTopBarButton::hoverChanged()
+void AppUpdateTopBarButton::setVisible(bool visible)
 {
-    hover_.set(isHovering() ? 1.0 : 0.0, UpdatePromptMotion::hover);
+    shownByOwner_ = visible;
+    applyVisibility();
+}
+
+void AppUpdateTopBarButton::applyVisibility()
+{
+    TarrowEnvironmentButton::setVisible(shownByOwner_ && !isAbsent());
 }
 
 bool AppUpdateTopBarButton::hitButton(const QPoint& position) const
@@ -108,7 +115,7 @@ void AppUpdateTopBarButton::paintEvent(QPaintEvent*)
     const double diameter = parentWidget() != nullptr ? std::min<double>(side, parentWidget()->height()) : side;
     const QPointF centre = QRectF(rect()).center();
     const QRectF circle(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
-    const double hover = hover_.presentedValue();
+    const double hover = hoverAmount();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(presence);

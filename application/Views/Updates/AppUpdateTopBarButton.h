@@ -23,26 +23,29 @@ public:
 
     const AppUpdatePrompt& prompt() const { return prompt_; }
     bool isOffered() const { return prompt_.reminderVersion.has_value(); }
-    double hoverAmount() const { return hover_.presentedValue(); }
     // 1 while offered, 0 while absent, in between while it appears or disappears.
     double presence() const { return presence_.presentedValue(); }
 
     // Empty while absent, so the top bar gives it no room.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // While absent it stays hidden, whoever shows it, so screen readers meet no empty button.
+    void setVisible(bool visible) override;
 
 protected:
-    void hoverChanged() override;
     bool hitButton(const QPoint& position) const override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void render();
+    bool isAbsent() const { return !isOffered() && !presence_.isAnimating(); }
+    // Shows or hides the button as its owner asked and the offer allows.
+    void applyVisibility();
 
     AppUpdateController& updates_;
     AppUpdatePrompt prompt_;
-    TarrowAnimatedValue<double> hover_;
     TarrowAnimatedValue<double> presence_;
+    bool shownByOwner_ = false;
     RenderOncePerTurn renders_;
     std::vector<Subscription> subscriptions_;
 };

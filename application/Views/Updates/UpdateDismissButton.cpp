@@ -9,19 +9,14 @@
 #include <QPainterPath>
 
 UpdateDismissButton::UpdateDismissButton(std::function<void()> action, TarrowFrameClock& frameClock, QWidget* parent)
-    : TarrowEnvironmentButton(parent), hover_(frameClock, 0.0)
+    : TarrowEnvironmentButton(parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Remind me later"));
     setAccessibleName(QStringLiteral("Remind me later"));
     setAction(std::move(action));
-    hover_.setOnChange([this](const double&) { update(); });
-}
-
-void UpdateDismissButton::hoverChanged()
-{
-    hover_.set(isHovering() ? 1.0 : 0.0, UpdatePromptMotion::hover);
+    easeInteraction(frameClock, UpdatePromptMotion::hover);
 }
 
 bool UpdateDismissButton::hitButton(const QPoint& position) const
@@ -36,7 +31,7 @@ void UpdateDismissButton::paintEvent(QPaintEvent*)
     const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const double hover = hover_.presentedValue(); hover > 0) {
+    if (const double hover = hoverAmount(); hover > 0) {
         QPainterPath disc;
         disc.addEllipse(circle);
         painter.fillPath(disc, withOpacity(values.theme.subtleFill, hover));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
 #include <functional>
@@ -15,17 +14,12 @@ public:
 
     UpdateDismissButton(std::function<void()> action, TarrowFrameClock& frameClock, QWidget* parent = nullptr);
 
-    // 0 away from the pointer, 1 under it, in between while the fill fades.
-    double hoverAmount() const { return hover_.presentedValue(); }
-
     QSize sizeHint() const override { return {static_cast<int>(side), static_cast<int>(side)}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void hoverChanged() override;
     bool hitButton(const QPoint& position) const override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TarrowAnimatedValue<double> hover_;
 };

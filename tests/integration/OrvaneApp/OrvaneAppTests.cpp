@@ -533,7 +533,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     ASSERT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::warning; }, 8000));
     EXPECT_EQ(app.aiServer().requests().size(), 3U);
     EXPECT_EQ(app.appState().errorMessage(), std::optional<std::string>("Notion: Notion: Could not find page."));
-    EXPECT_EQ(notion->accessibleName(), "Notion: Could not find page.");
+    EXPECT_EQ(notion->accessibleLabel(), "Notion: Could not find page.");
     EXPECT_EQ(notion->toolTip(), Qt::convertFromPlainText("Notion: Could not find page."));
     const QPoint onWarning = notion->mapToGlobal(notion->rect().center()); // under the banner now
     movePointerTo(onWarning);
@@ -1046,7 +1046,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     ASSERT_TRUE(waitUntil(shelfBelowTheChrome)) << "the shelf hangs below the expanded chrome";
     const AppUpdateShelfRow& row = *visibleView<AppUpdateShelfRow>();
     EXPECT_EQ(row.drawnTitle(), "Orvane 99.0");
-    EXPECT_FALSE(visibleView<AppUpdateTopBarButton>()->isOffered()) << "only one of the two prompts shows";
+    EXPECT_EQ(visibleView<AppUpdateTopBarButton>(), nullptr) << "only one of the two prompts shows";
     hoverOver(*row.dismissButton());
     EXPECT_TRUE(waitUntil([&] { return row.dismissButton()->hoverAmount() == 1; }));
     saveScreenshot("app-update-shelf-dark");

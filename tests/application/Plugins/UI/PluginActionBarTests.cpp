@@ -201,7 +201,7 @@ TEST_F(PluginBarTest, AFailureMarksTheButtonAndFillsTheBannerUntilTheNextRun)
     EXPECT_EQ(button->model().icon(), Model::Icon::warning);
     EXPECT_EQ(button->model().tint(), Model::Tint::warning);
     EXPECT_EQ(button->toolTip(), Qt::convertFromPlainText("Notion: Could not find page."));
-    EXPECT_EQ(button->accessibleName(), "Notion: Could not find page.");
+    EXPECT_EQ(button->accessibleLabel(), "Notion: Could not find page.");
     EXPECT_EQ(state->errorMessage(), "Notion: Notion: Could not find page.");
     views.advance(2);
     EXPECT_EQ(button->model().icon(), Model::Icon::warning) << "a failure stays";
@@ -363,7 +363,7 @@ TEST_F(PluginBarTest, ARunningButtonSurvivesARegistryChangeAndTheSummaryAndTrans
     PluginActionButton* automatic = translation->button(OrvanePluginID::obsidian);
     EXPECT_EQ(automatic->model().icon(), Model::Icon::spinner);
     EXPECT_FALSE(automatic->isEnabled());
-    EXPECT_EQ(automatic->accessibleName(), "Saving to Obsidian…");
+    EXPECT_EQ(automatic->accessibleLabel(), "Saving to Obsidian…");
     obsidian->resumeNext();
     runPendingEvents();
     EXPECT_EQ(automatic->model().icon(), Model::Icon::logo);

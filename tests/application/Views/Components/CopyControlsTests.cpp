@@ -107,6 +107,10 @@ TEST(OutputCopyButton, AButtonShownOnlyOnHoverLetsThePointerThroughUntilFocused)
 {
     ViewContextFixture fixture;
     QWidget window;
+    // It takes the focus the window gets as it is activated, which is not keyboard focus.
+    auto* elsewhere = new QWidget(&window);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->setGeometry(60, 60, 10, 10);
     auto* button = new OutputCopyButton(fixture.context, "result", "summary", false, &window);
     window.resize(100, 100);
     button->move(10, 10);

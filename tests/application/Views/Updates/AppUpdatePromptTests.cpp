@@ -140,6 +140,29 @@ TEST_F(AppUpdatePromptTest, EachStateShowsAtMostOnePromptAndTheViewsFollowOnTheN
     }
 }
 
+TEST_F(AppUpdatePromptTest, AnAbsentTopBarButtonStaysHiddenSoScreenReadersMeetNoEmptyButton)
+{
+    const AppUpdate update{.version = "2.1", .build = "215", .title = "Orvane 2.1", .summary = ""};
+    auto updates = makeController();
+    QWidget topBar;
+    auto* button = new AppUpdateTopBarButton(*updates, fixture.frameClock, &topBar);
+    topBar.show();
+    button->show(); // as the top bar shows its trailing items
+    EXPECT_FALSE(button->isVisible());
+
+    updates->availableUpdate = update;
+    updates->presentationState = AppUpdatePresentationState::reminder;
+    fixture.advance(0.5);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->accessibleLabel(), "Update Orvane to version 2.1");
+
+    updates->presentationState = AppUpdatePresentationState::hidden;
+    runPendingEvents();
+    EXPECT_TRUE(button->isVisible()) << "it fades out first";
+    fixture.advance(1);
+    EXPECT_FALSE(button->isVisible());
+}
+
 TEST_F(AppUpdatePromptTest, RemindLaterSurvivesANewControllerAndANewBuildReopensTheShelf)
 {
     {
