@@ -107,11 +107,17 @@ function(orvane_test_runs test target)
 endfunction()
 
 # orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [EXCLUDE_FOLDERS ...] [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
-# A GoogleTest executable of every .cpp file in the given folders (relative to
-# tests/, subfolders included but those that mirror a library of its own), registered with CTest as one test with labels and a timeout. Its kind
-# label is "unit", or "integration" for tests that use real parts (loopback servers,
-# X servers, the Secret Service). GUI tests run in a GUI application (windows, input
-# events) instead of a console one.
+# The GoogleTest tests of every .cpp file in the given folders (relative to tests/, subfolders
+# included but those that mirror a library of its own), registered with CTest as one test
+# named Name, with labels and a timeout. Its kind label is "unit", or "integration" for tests
+# that use real parts (loopback servers, X servers, the Secret Service). GUI tests run in a GUI
+# application (windows, input events) instead of a console one.
+# Unit tests of every module are linked into one program, OrvaneUnitTests (console) or
+# OrvaneGuiUnitTests (GUI): two links instead of one a module. Each module's tests are still
+# compiled as a target of their own, named Name (an object library, batched as before, so that
+# no two modules' files share a batch), and Name's CTest entry runs the shared program on Name's
+# sources only (support/TestsOfSources.h). Integration tests, and tests with a wrapper, are a
+# program of their own named Name.
 function(orvane_add_unit_tests name)
   cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT" "WRAPPER;FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS" ${ARGN})
   set(kind unit)
@@ -127,18 +133,38 @@ function(orvane_add_unit_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  if(ARG_GUI)
-    target_link_libraries(${name} PRIVATE OrvaneGuiTestSupport ${ARG_DEPENDS})
+  set(selection "")
+  if(ARG_INTEGRATION OR ARG_WRAPPER)
+    set(program ${name})
+    add_executable(${program} ${ARG_SOURCES})
+    orvane_link_test_program(${program} ${ARG_GUI})
   else()
-    target_link_libraries(${name} PRIVATE OrvaneTestSupport OrvaneTestMain ${ARG_DEPENDS})
+    set(program OrvaneUnitTests)
+    if(ARG_GUI)
+      set(program OrvaneGuiUnitTests)
+    endif()
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    orvane_link_test_program(${name} ${ARG_GUI})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    if(NOT TARGET ${program})
+      add_executable(${program})
+      orvane_link_test_program(${program} ${ARG_GUI})
+    endif()
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${name}>)
+    set(relative_sources "")
+    foreach(source IN LISTS ARG_SOURCES)
+      file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
+      list(APPEND relative_sources "${relative}")
+    endforeach()
+    list(JOIN relative_sources "\n" source_lines)
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.sources" "${source_lines}\n")
+    set(selection "--tests-of=${CMAKE_CURRENT_BINARY_DIR}/${name}.sources")
   endif()
-  orvane_compile_in_batches(${name})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${program} PRIVATE ${ARG_DEPENDS})
   # WRAPPER: scripts that start what the tests need (a D-Bus session, an X server), each
   # running the next, the last running the test executable given as its arguments.
-  add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> --gtest_brief=1)
-  orvane_test_runs(${name} ${name})
+  add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${program}> --gtest_brief=1 ${selection})
+  orvane_test_runs(${name} ${program})
   set_tests_properties(${name} PROPERTIES
     LABELS "${kind};${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
@@ -148,4 +174,16 @@ function(orvane_add_unit_tests name)
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
+endfunction()
+
+# orvane_link_test_program(target gui): a test program's (or a module's test objects') main,
+# test support and batches.
+function(orvane_link_test_program program gui)
+  if(gui)
+    target_link_libraries(${program} PRIVATE OrvaneGuiTestSupport)
+  else()
+    target_link_libraries(${program} PRIVATE OrvaneTestSupport OrvaneTestMain)
+  endif()
+  orvane_compile_in_batches(${program})
+  set_target_properties(${program} PROPERTIES AUTOMOC ON)
 endfunction()

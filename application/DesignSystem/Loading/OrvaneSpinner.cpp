@@ -1,11 +1,11 @@
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 
-#include "Support/CancellationError.h"
-#include "Support/DetachedTask.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
 
 #include <QPainter>
 #include <QShowEvent>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -31,9 +31,9 @@ void OrvaneSpinner::setColor(QColor color)
     update();
 }
 
-int OrvaneSpinner::leadingSpoke(double secondsSinceReferenceDate)
+int OrvaneSpinner::leadingSpoke(double seconds)
 {
-    const double turns = secondsSinceReferenceDate - std::floor(secondsSinceReferenceDate);
+    const double turns = seconds - std::floor(seconds);
     return int(std::floor(turns * spokeCount)) % spokeCount;
 }
 
@@ -45,7 +45,7 @@ QSize OrvaneSpinner::sizeHint() const
 
 void OrvaneSpinner::paintEvent(QPaintEvent*)
 {
-    const int leading = leadingSpoke(context_.currentDate().secondsSinceReferenceDate());
+    const int leading = currentSpoke();
     paintedSpoke_ = leading;
     const QColor base = color_.isValid() ? color_ : environment().theme.secondaryLabel;
     QPainter painter(this);
@@ -65,14 +65,25 @@ void OrvaneSpinner::paintEvent(QPaintEvent*)
     }
 }
 
+int OrvaneSpinner::currentSpoke() const
+{
+    return leadingSpoke(std::chrono::duration<double>(context_.frameClock.now().sinceStart).count());
+}
+
 void OrvaneSpinner::showEvent(QShowEvent* event)
 {
     TarrowEnvironmentView::showEvent(event);
     if (turning_) {
         return;
     }
-    turning_ = CancellationToken();
-    startDetached([view = QPointer<OrvaneSpinner>(this), token = *turning_] { return turn(view, token); });
+    turning_ = true;
+    // A frame a spoke: the first of each eighth of a second, when the next spoke takes the lead.
+    frames_ = context_.frameClock.requestFrames([this](Clock::Instant) {
+        if (currentSpoke() != paintedSpoke_) {
+            update();
+        }
+        return true;
+    }, spokeCount);
 }
 
 void OrvaneSpinner::hideEvent(QHideEvent* event)
@@ -83,30 +94,6 @@ void OrvaneSpinner::hideEvent(QHideEvent* event)
 
 void OrvaneSpinner::stopTurning()
 {
-    if (auto turning = std::exchange(turning_, std::nullopt)) {
-        turning->cancel();
-    }
-}
-
-QCoro::Task<> OrvaneSpinner::turn(QPointer<OrvaneSpinner> view, CancellationToken token)
-{
-    constexpr double spokeSeconds = 1.0 / spokeCount;
-    // A little past the change, so that the date read on waking shows the new spoke.
-    constexpr double pastTheChange = 0.001;
-    try {
-        while (view && !token.isCancelled()) {
-            const double seconds = view->context_.currentDate().secondsSinceReferenceDate();
-            const double untilNextSpoke = spokeSeconds - std::fmod(seconds - std::floor(seconds), spokeSeconds);
-            Clock& clock = view->context_.clock;
-            co_await clock.sleep(secondsDuration(untilNextSpoke + pastTheChange), token);
-            if (!view || token.isCancelled()) {
-                co_return;
-            }
-            if (leadingSpoke(view->context_.currentDate().secondsSinceReferenceDate()) != view->paintedSpoke_) {
-                view->update();
-            }
-        }
-    } catch (const CancellationError&) {
-        // Hidden, or gone.
-    }
+    turning_ = false;
+    frames_.cancel();
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "Support/CancellationToken.h"
+#include "Support/Subscription.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "Views/OrvaneViewContext.h"
 
 #include <QColor>
-#include <QPointer>
 
-#include <optional>
 
 // The small indeterminate progress spinner: a ring of spokes whose brightest spoke walks round
-// once a second, drawn from the wall-clock date so every spinner on screen turns in step. While
-// shown it wakes only when the next spoke takes the lead (eight times a second) and repaints then.
+// once a second, drawn from the frame clock's time so every spinner on screen turns in step.
+// While shown it takes frames from the frame clock only as a spoke takes the lead (eight times a
+// second, on frames that other animations share) and repaints then.
 // Size (points, square) and colour are parameters; an invalid colour draws in the theme's
 // secondary label colour.
 class OrvaneSpinner final : public TarrowEnvironmentView {
@@ -22,9 +21,9 @@ public:
     ~OrvaneSpinner() override;
 
     void setColor(QColor color);
-    // The brightest spoke at `secondsSinceReferenceDate`.
-    static int leadingSpoke(double secondsSinceReferenceDate);
-    bool isAnimating() const { return turning_.has_value(); }
+    // The brightest spoke `seconds` into the frame clock's time.
+    static int leadingSpoke(double seconds);
+    bool isAnimating() const { return turning_; }
 
     QSize sizeHint() const override;
 
@@ -37,9 +36,10 @@ private:
     OrvaneViewContext context_;
     double size_;
     QColor color_;
+    int currentSpoke() const;
     void stopTurning();
-    static QCoro::Task<> turn(QPointer<OrvaneSpinner> view, CancellationToken token);
 
     int paintedSpoke_ = -1;
-    std::optional<CancellationToken> turning_;
+    bool turning_ = false;
+    Subscription frames_;
 };

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -97,8 +96,8 @@ void OrvaneOutputSkeleton::render()
     const bool wantsFrames = shown_ && !TarrowMotionPreference::shared().reduceMotion();
     if (wantsFrames && !animating_) {
         animating_ = true;
-        lastSlot_ = -1;
-        frames_ = context_.frameClock.requestFrames([this](Clock::Instant now) { return onFrame(now); });
+        frames_ = context_.frameClock.requestFrames([this](Clock::Instant now) { return onFrame(now); },
+                                                    int(maximumPaintsPerSecond));
     } else if (!wantsFrames && animating_) {
         animating_ = false;
         frames_.cancel();
@@ -106,19 +105,30 @@ void OrvaneOutputSkeleton::render()
     update();
 }
 
-bool OrvaneOutputSkeleton::onFrame(Clock::Instant now)
+bool OrvaneOutputSkeleton::onFrame(Clock::Instant)
 {
-    // One paint per thirtieth of a second of the clock, whatever the frame rate.
-    const auto slot = static_cast<std::int64_t>(std::floor(
-        std::chrono::duration<double>(now.sinceStart).count() * maximumPaintsPerSecond));
-    if (slot != lastSlot_) {
-        lastSlot_ = slot;
-        // Only where the highlight was and where it is now changes.
-        const QRect band = highlightBand();
-        update(band.united(lastBand_));
-        lastBand_ = band;
-    }
+    // Only the bars where the highlight was and where it is now change: the rows between the
+    // bars stay as they are, and a region of short rows is cheap to compose and send.
+    const QRect band = highlightBand();
+    update(barRows().intersected(band.united(lastBand_)));
+    lastBand_ = band;
     return true;
+}
+
+QRegion OrvaneOutputSkeleton::barRows() const
+{
+    // A point of margin above and below each bar for its antialiased edge.
+    QRegion rows;
+    const QRect stack = sweptRect();
+    double y = topPadding + (height() - topPadding - stackHeight) / 2;
+    for (std::size_t row = 0; row < barFractions.size(); ++row) {
+        if (row == 3) {
+            y += paragraphGap + rowSpacing;
+        }
+        rows += QRectF(0, y - 1, width(), barHeight + 2).toAlignedRect().intersected(stack);
+        y += barHeight + rowSpacing;
+    }
+    return rows;
 }
 
 void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)

@@ -10,9 +10,9 @@
 #include "Views/OrvaneViewContext.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <array>
-#include <cstdint>
 #include <optional>
 
 // The placeholder of a result that has no text yet: six rounded bars shaped like two short
@@ -59,12 +59,13 @@ private:
     QRect sweptRect() const;
     // Where the highlight lies now.
     QRect highlightBand() const;
+    // The rows of the bars, across the whole width.
+    QRegion barRows() const;
 
     OrvaneViewContext context_;
     OrvaneAction action_;
     bool shown_ = false;
     bool animating_ = false;
-    std::int64_t lastSlot_ = -1;
     int paintCount_ = 0;
     QRect lastBand_;
     QImage bars_;

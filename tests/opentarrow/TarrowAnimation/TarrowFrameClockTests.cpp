@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -129,6 +131,48 @@ TEST_F(FrameClockTest, CallbacksMayRegisterAndEndFramesWhileTheyRun)
     advanceOneFrame();
     EXPECT_EQ(log, (std::vector<char>{'a', 'c'}));
     EXPECT_FALSE(frameClock->isTicking());
+}
+
+TEST_F(FrameClockTest, SlowerRegistrationsGetTheFirstFrameOfEachOfTheirSlotsAndTheClockSleepsBetween)
+{
+    std::vector<std::int64_t> thirty;
+    std::vector<std::int64_t> eight;
+    const auto number = [](Clock::Instant now) { return std::int64_t(std::llround(now.sinceStart.count() * 60 / 1e9)); };
+    auto skeleton = frameClock->requestFrames([&](Clock::Instant now) {
+        thirty.push_back(number(now));
+        return true;
+    }, 30);
+    auto spinner = frameClock->requestFrames([&](Clock::Instant now) {
+        eight.push_back(number(now));
+        return true;
+    }, 8);
+    for (int i = 0; i < 60; ++i) {
+        advanceOneFrame();
+    }
+    ASSERT_EQ(thirty.size(), 30u);
+    for (std::size_t i = 0; i < thirty.size(); ++i) {
+        EXPECT_EQ(thirty[i], std::int64_t(2 * (i + 1)));
+    }
+    // The first sixtieth at or after each eighth of a second.
+    EXPECT_EQ(eight, (std::vector<std::int64_t>{8, 15, 23, 30, 38, 45, 53, 60}));
+    // Both on the even frames, and the spinner's four others: nothing on the remaining 26.
+    EXPECT_EQ(frameClock->tickCount(), 34u);
+}
+
+TEST_F(FrameClockTest, AFasterRegistrationWakesTheClockSleepingForASlowerOne)
+{
+    std::vector<Clock::Instant> ticks;
+    auto slow = frameClock->requestFrames([](Clock::Instant) { return true; }, 1);
+    clock.advance(5ms);
+    QCoreApplication::processEvents();
+    auto fast = frameClock->requestFrames([&](Clock::Instant now) {
+        ticks.push_back(now);
+        return ticks.size() < 2;
+    });
+    advanceOneFrame();
+    advanceOneFrame();
+    EXPECT_EQ(ticks, (std::vector<Clock::Instant>{frame(1), frame(2)}));
+    EXPECT_EQ(clock.sleeperCount(), 1u) << "one wait, for the slow registration's next second";
 }
 
 TEST_F(FrameClockTest, DestroyingTheFrameClockWhileItWaitsEndsTheWait)

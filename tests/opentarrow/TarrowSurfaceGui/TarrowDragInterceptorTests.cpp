@@ -220,7 +220,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-class PanelTest : public testing::Test {
+class DragPanelTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -246,7 +246,7 @@ protected:
     HostedWidget* hosted = new HostedWidget;
 };
 
-TEST_F(PanelTest, FileDragsReachTheDestinationBeforeHostedWidgetsThatTakeDrops)
+TEST_F(DragPanelTest, FileDragsReachTheDestinationBeforeHostedWidgetsThatTakeDrops)
 {
     const auto data = filesMimeData();
     const QPoint overHosted = hosted->mapTo(&panel, QPoint(10, 10));
@@ -263,7 +263,7 @@ TEST_F(PanelTest, FileDragsReachTheDestinationBeforeHostedWidgetsThatTakeDrops)
     EXPECT_EQ(panel.objectName(), "opentarrow.panel");
 }
 
-TEST_F(PanelTest, ClicksReachTheHostedWidgets)
+TEST_F(DragPanelTest, ClicksReachTheHostedWidgets)
 {
     const QPointF overHosted(hosted->mapTo(&panel, QPoint(10, 10)));
     QMouseEvent press(QEvent::MouseButtonPress, overHosted, overHosted, panel.mapToGlobal(overHosted),
@@ -274,7 +274,7 @@ TEST_F(PanelTest, ClicksReachTheHostedWidgets)
     EXPECT_TRUE(destination.calls.empty());
 }
 
-TEST_F(PanelTest, ContentOpacityFadesEverythingAndCostsNothingWhenOpaque)
+TEST_F(DragPanelTest, ContentOpacityFadesEverythingAndCostsNothingWhenOpaque)
 {
     EXPECT_EQ(hostedAlpha(), 255);
 

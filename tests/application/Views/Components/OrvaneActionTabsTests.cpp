@@ -142,7 +142,7 @@ TEST(OrvaneActionTabs, PressesReachTheOwnerOnlyWhenSelectionIsAllowed)
     EXPECT_EQ(pressed.size(), 2u);
 }
 
-TEST(OrvaneSpinner, TurnsWithTheWallClockAndOnlyWhileShown)
+TEST(OrvaneSpinner, TurnsWithTheFrameClockAndOnlyWhileShown)
 {
     EXPECT_EQ(OrvaneSpinner::leadingSpoke(1000.0), 0);
     EXPECT_EQ(OrvaneSpinner::leadingSpoke(1000.5), OrvaneSpinner::spokeCount / 2);
@@ -160,15 +160,16 @@ TEST(OrvaneSpinner, TurnsWithTheWallClockAndOnlyWhileShown)
     spinner.show();
     runPendingEvents();
     EXPECT_TRUE(spinner.isAnimating());
-    // It wakes when a spoke takes the lead, not every frame: one wait at a time, one paint a spoke.
-    EXPECT_FALSE(fixture.frameClock.isTicking());
-    EXPECT_EQ(fixture.clock.sleeperCount(), 1u);
+    // The frame clock wakes when a spoke takes the lead, not every frame: one paint a spoke.
+    const auto ticksBefore = fixture.frameClock.tickCount();
     PaintCount paints;
     spinner.installEventFilter(&paints);
-    fixture.advance(1.05); // a turn, and a little more for the last spoke's wake
+    fixture.advance(1);
     EXPECT_EQ(paints.paints, OrvaneSpinner::spokeCount);
+    EXPECT_EQ(fixture.frameClock.tickCount() - ticksBefore, std::uint64_t(OrvaneSpinner::spokeCount));
     spinner.hide();
     runPendingEvents();
     EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_FALSE(fixture.frameClock.isTicking());
     EXPECT_EQ(fixture.clock.sleeperCount(), 0u);
 }

@@ -1,10 +1,15 @@
 #include "Views/Result/OrvaneOutputSkeleton.h"
 
 #include "../ViewContextFixture.h"
+#include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 
 #include <QAccessibleInterface>
+#include <QPaintEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,46 @@ TEST(OrvaneOutputSkeleton, PaintsAtMostThirtyTimesASecondAndNeverWhileHiddenOrSt
     window.resize(320, 100);
     runPendingEvents();
     EXPECT_EQ(skeleton->height(), OrvaneOutputSkeleton::smallestHeight);
+}
+
+TEST(OrvaneOutputSkeleton, SharesItsFramesWithASpinnerAndRepaintsOnlyItsBars)
+{
+    struct Paints final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            }
+            return false;
+        }
+        std::vector<QRegion> regions;
+    };
+    ViewContextFixture fixture;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
+    layout->addWidget(skeleton);
+    layout->addWidget(new OrvaneSpinner(fixture.context, 9));
+    window.resize(320, 400);
+    window.show();
+    runPendingEvents();
+    fixture.advance(0.5);
+
+    Paints paints;
+    skeleton->installEventFilter(&paints);
+    const auto ticksBefore = fixture.frameClock.tickCount();
+    fixture.advance(1);
+    // Thirty frames for the skeleton; the spinner's eight land on four of them and four others.
+    EXPECT_LE(fixture.frameClock.tickCount() - ticksBefore, 34u);
+    EXPECT_GE(paints.regions.size(), 25u);
+    EXPECT_LE(paints.regions.size(), 30u);
+    // The rows between the bars, and the paragraphs' gap, never repaint while the highlight sweeps.
+    const int top = int(std::ceil((skeleton->height() + 10 - OrvaneOutputSkeleton::stackHeight) / 2));
+    for (const QRegion& region : paints.regions) {
+        for (const int gapRow : {top + 11, top + 27, top + 52}) {
+            EXPECT_FALSE(region.intersects(QRect(0, gapRow, skeleton->width(), 1))) << gapRow;
+        }
+    }
 }
 
 TEST(OrvaneOutputSkeleton, SaysWhatItWaitsFor)

@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
