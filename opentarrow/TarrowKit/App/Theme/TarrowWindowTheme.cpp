@@ -208,7 +208,8 @@ protected:
             QToolTip::setPalette(theme ? toolTipPalette(theme->palette) : desktopToolTips_);
             return false;
         }
-        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && type == QEvent::Polish) {
+        // A combo box is often polished before it joins its window: it is shown in it.
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             if (TarrowWindowTheme::appliedTo(combo)) {
                 drawListWithPalette(combo);
             }

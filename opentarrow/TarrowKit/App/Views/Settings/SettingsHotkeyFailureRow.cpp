@@ -1,8 +1,8 @@
 #include "TarrowKit/App/Views/Settings/SettingsHotkeyFailureRow.h"
 
 #include "TarrowKit/App/AppState.h"
-#include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Theme/TarrowSystemColors.h"
+#include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRow.h"
 
 #include "TarrowKit/App/AppState.h"
-#include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Theme/TarrowSystemColors.h"
+#include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "TarrowKit/TarrowPainting.h"

@@ -3,6 +3,7 @@
 #include "TarrowKit/App/Theme/TarrowLabel.h"
 #include "TarrowKit/App/Theme/TarrowSystemColors.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
+#include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "ManualTime.h"
 
@@ -12,6 +13,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -161,9 +163,13 @@ TEST(TarrowWindowThemeTests, WhatAWindowOpensTakesItsThemeInEitherScheme)
 
 TEST(TarrowWindowThemeTests, AComboBoxListDrawsItsRowsInTheThemesColours)
 {
-    QWidget window;
-    auto* combo = new QComboBox(&window);
+    // Polished (by its size hint) before it joins the window, as pages build their rows.
+    auto* combo = new QComboBox;
     combo->addItems({QStringLiteral("Short"), QStringLiteral("Medium"), QStringLiteral("Long")});
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->sizeHint();
+    QWidget window;
+    combo->setParent(&window);
     window.resize(240, 80);
     const TarrowTheme theme = themeOf(TarrowAppearance::dark);
     TarrowWindowTheme::apply(&window, theme);
@@ -211,13 +217,14 @@ TEST(TarrowWindowThemeTests, InsideThePanelsEnvironmentViewsTakeThePanelsTheme)
     auto* label = new TarrowLabel(QStringLiteral("Caption"), TarrowTextRole::secondary, view);
     EXPECT_EQ(label->textColor(), resolved.secondaryLabel);
 
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove?"), QString(), QMessageBox::Cancel);
-    TarrowWindowTheme::follow(box, view);
-    box->show();
+    panelRoot.show();
+    QPointer<QMessageBox> box = TarrowConfirmationDialog::openOverPanel(
+        view, {QStringLiteral("Remove?"), QString(), QStringLiteral("Remove"), true}, [](bool) {});
     runPendingEvents();
+    ASSERT_TRUE(box && box->isVisible());
     EXPECT_EQ(box->palette().color(QPalette::Window), tarrowChromePalette(TarrowAppearance::dark).color(QPalette::Window));
     EXPECT_EQ(box->palette().color(QPalette::Highlight), resolved.accent);
-    delete box;
+    box->reject();
 }
 
 } // namespace
