@@ -11,7 +11,6 @@
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

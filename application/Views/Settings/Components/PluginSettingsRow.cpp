@@ -3,13 +3,11 @@
 #include "Plugins/UI/PluginLogo.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/SettingsNavigator.h"
 #include "Views/Settings/SettingsRoute.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -1,14 +1,12 @@
 #include "Views/Settings/Components/SettingsProviderRow.h"
 
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIProviderLogo.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/SettingsNavigator.h"
 #include "Views/Settings/SettingsRoute.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -11,11 +11,9 @@
 #include "Views/Settings/Components/SettingsProviderRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/ConnectionStoresObserver.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStandardItemModel>

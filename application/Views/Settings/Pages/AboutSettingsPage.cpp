@@ -6,7 +6,6 @@
 #include "Services/Updates/SoftwareUpdateService.h"
 #include "TarrowKit/App/Theme/TarrowLabel.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
@@ -15,7 +14,6 @@
 #include "Views/Settings/Pages/AboutUpdatesPresentation.h"
 #include "Views/Settings/Pages/AboutVersionText.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

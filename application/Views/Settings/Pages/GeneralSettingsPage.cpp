@@ -7,17 +7,14 @@
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsSliderRow.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/Pages/GeneralSettingsPresentation.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>

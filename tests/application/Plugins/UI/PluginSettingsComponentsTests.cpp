@@ -5,7 +5,6 @@
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TarrowKit/App/Theme/TarrowTheme.h"
 #include "Views/Components/OrvaneSystemColors.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QApplication>
 #include <QLabel>
