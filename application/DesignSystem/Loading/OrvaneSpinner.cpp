@@ -1,6 +1,7 @@
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 
 #include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 
 #include <QPainter>
 #include <QShowEvent>
@@ -47,7 +48,7 @@ void OrvaneSpinner::paintEvent(QPaintEvent*)
 {
     const int leading = currentSpoke();
     paintedSpoke_ = leading;
-    const QColor base = color_.isValid() ? color_ : environment().theme.secondaryLabel;
+    const QColor base = color_.isValid() ? color_ : TarrowWindowTheme::of(this).secondaryText;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();

@@ -11,8 +11,8 @@
 // once a second, drawn from the frame clock's time so every spinner on screen turns in step.
 // While shown it takes frames from the frame clock only as a spoke takes the lead (eight times a
 // second, on frames that other animations share) and repaints then.
-// Size (points, square) and colour are parameters; an invalid colour draws in the theme's
-// secondary label colour.
+// Size (points, square) and colour are parameters; an invalid colour draws in the secondary
+// text colour of its window's theme (the panel's secondary label colour inside the panel).
 class OrvaneSpinner final : public TarrowEnvironmentView {
 public:
     static constexpr int spokeCount = 8;

@@ -1,7 +1,6 @@
 #include "Views/Onboarding/OnboardingHotkeyRecorder.h"
 
 #include "TarrowKit/App/AppState.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
@@ -10,6 +9,7 @@
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingRecordingSymbol.h"
 #include "Views/Onboarding/OnboardingShortcutKey.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,12 +41,12 @@ public:
         auto* promptSymbol = new OnboardingRecordingSymbol("keyboard.badge.ellipsis", 18, OnboardingPalette::primary,
                                                            QFont::Medium, frameClock, prompt_);
         auto* promptText = new QLabel(QStringLiteral("Press a shortcut"), prompt_);
-        promptText->setFont(TarrowFontSpec{.pixelSize = 16, .weight = QFont::DemiBold}.font());
+        promptText->setFont(OnboardingTypography::recorderPrompt.font());
         setTextColor(promptText, OnboardingPalette::primary);
         promptLayout->addWidget(promptSymbol);
         promptLayout->addWidget(promptText);
 
-        hint_->setFont(TarrowFontSpec{.pixelSize = 11, .weight = QFont::Medium}.font());
+        hint_->setFont(OnboardingTypography::caption.font());
         setTextColor(hint_, OnboardingPalette::tertiary);
 
         auto* column = new QVBoxLayout(this);

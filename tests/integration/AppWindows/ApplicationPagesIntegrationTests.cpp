@@ -29,11 +29,16 @@
 #include "linux/AppcastSoftwareUpdater.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
@@ -242,5 +247,66 @@ TEST(ApplicationPages, Screenshots)
         settings.choose(SettingsCategory::about);
         ASSERT_TRUE(waitUntil([&] { return settings.page<AboutSettingsPage>() != nullptr; }));
         saveApplicationPageScreenshot("settings-about-" + name);
+    }
+}
+
+// Every page with a list or menu open, and the reset box, on the X server: what the window opens
+// is drawn in the window's scheme.
+TEST(ApplicationPages, WhatEachPageOpensIsDrawnInTheWindowsScheme)
+{
+    const auto isDark = [](const QColor& color) { return color.lightnessF() < 0.5; };
+    for (const auto appearance : {OrvaneInterfaceAppearance::light, OrvaneInterfaceAppearance::dark}) {
+        ApplicationPagesWindow settings(appearance);
+        const bool dark = appearance == OrvaneInterfaceAppearance::dark;
+        const QString name = applicationPagesAppearanceName(appearance);
+        for (const SettingsCategory category : allCases<SettingsCategory>()) {
+            SCOPED_TRACE(std::string(SettingsCategoryText::title(category)) + " " + name.toStdString());
+            settings.choose(category);
+            settleApplicationPages(200);
+            QWidget* page = settings.root->page();
+            ASSERT_NE(page, nullptr);
+            const QString shot = QStringLiteral("settings-%1-open-%2").arg(QString::fromStdString(std::string(rawValue(category))), name);
+            QComboBox* combo = nullptr;
+            for (QComboBox* candidate : page->findChildren<QComboBox*>()) {
+                if (candidate->isVisible() && !combo) {
+                    combo = candidate;
+                }
+            }
+            if (combo) {
+                clickApplicationPageWidget(combo);
+                ASSERT_TRUE(waitUntil([&] { return combo->view()->isVisible(); }));
+                saveApplicationPageScreenshot(shot);
+                QAbstractItemView* list = combo->view();
+                const QRect row = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+                const QImage screen = rootScreenshot();
+                const QPoint inRow = list->viewport()->mapToGlobal(QPoint(row.left() + 2, row.center().y()));
+                EXPECT_EQ(isDark(screen.pixelColor(inRow)), dark) << "the list of " << combo->accessibleName().toStdString();
+            } else {
+                QWidget* search = settings.root->findChild<QLineEdit*>();
+                const QPoint point = search->mapToGlobal(search->rect().center());
+                xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+                settleApplicationPages(80);
+                xdotool({"click", "3"});
+                ASSERT_TRUE(waitUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+                saveApplicationPageScreenshot(shot);
+                QWidget* menu = QApplication::activePopupWidget();
+                const QImage screen = rootScreenshot();
+                EXPECT_EQ(isDark(screen.pixelColor(menu->mapToGlobal(QPoint(menu->width() / 2, 2)))), dark) << "the menu";
+            }
+            xdotool({"key", "--clearmodifiers", "Escape"});
+            settleApplicationPages(150);
+        }
+
+        settings.choose(SettingsCategory::general);
+        ASSERT_TRUE(waitUntil([&] { return settings.page<GeneralSettingsPage>() != nullptr; }));
+        auto* general = settings.page<GeneralSettingsPage>();
+        general->resetButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return general->resetConfirmation() && general->resetConfirmation()->isVisible(); }));
+        saveApplicationPageScreenshot("settings-reset-box-" + name);
+        QMessageBox* box = general->resetConfirmation();
+        const QImage screen = rootScreenshot();
+        EXPECT_EQ(isDark(screen.pixelColor(box->mapToGlobal(QPoint(6, box->height() / 2)))), dark) << "the reset box";
+        box->reject();
+        settleApplicationPages(100);
     }
 }

@@ -3,15 +3,14 @@
 #include "Plugins/Notion/NotionPlugin.h"
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,7 +112,7 @@ NotionSettingsEditor::NotionSettingsEditor(NotionPlugin& plugin, QWidget* parent
     addSection(automation);
 
     changes_ = plugin.observeWillChange([this] { render_.schedule(); });
-    applyColors();
+    assignTextRoles();
     refresh();
 }
 
@@ -148,14 +147,6 @@ void NotionSettingsEditor::showEvent(QShowEvent* event)
     }
 }
 
-void NotionSettingsEditor::changeEvent(QEvent* event)
-{
-    SettingsPage::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-}
-
 QMessageBox* NotionSettingsEditor::disconnectConfirmation() const
 {
     return confirmation_.data();
@@ -176,17 +167,10 @@ void NotionSettingsEditor::confirmDisconnect()
     });
 }
 
-void NotionSettingsEditor::applyColors()
+void NotionSettingsEditor::assignTextRoles()
 {
-    const QPalette& colours = palette();
     for (QWidget* caption : captions_) {
-        QPalette own = caption->palette();
-        own.setColor(QPalette::WindowText, SettingsTextStyle::secondary(colours));
-        caption->setPalette(own);
+        TarrowWindowTheme::setTextRole(caption, TarrowTextRole::secondary);
     }
-    const QColor destructive = OrvaneSystemColors::destructive().resolved(colours);
-    QPalette own = disconnect_->palette();
-    own.setColor(QPalette::Active, QPalette::ButtonText, destructive);
-    own.setColor(QPalette::Inactive, QPalette::ButtonText, destructive);
-    disconnect_->setPalette(own);
+    TarrowWindowTheme::setTextRole(disconnect_, TarrowTextRole::destructive);
 }

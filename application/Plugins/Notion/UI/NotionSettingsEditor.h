@@ -45,11 +45,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void confirmDisconnect();
-    void applyColors();
+    void assignTextRoles();
 
     NotionSettingsEditorModel model_;
     PluginSettingsOverview* overview_;

@@ -5,15 +5,13 @@
 #include "Plugins/Obsidian/UI/QtFolderChooser.h"
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -97,7 +95,7 @@ ObsidianSettingsEditor::ObsidianSettingsEditor(ObsidianPlugin& plugin, std::uniq
     addSection(automation);
 
     changes_ = plugin.observeWillChange([this] { render_.schedule(); });
-    applyColors();
+    assignTextRoles();
     refresh();
 }
 
@@ -125,15 +123,7 @@ void ObsidianSettingsEditor::refresh()
     }
     automation_->refresh();
     automation_->setEnabled(model_.isAutomationEnabled());
-    applyColors();
-}
-
-void ObsidianSettingsEditor::changeEvent(QEvent* event)
-{
-    SettingsPage::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
+    assignTextRoles();
 }
 
 void ObsidianSettingsEditor::chooseFolder()
@@ -173,19 +163,9 @@ void ObsidianSettingsEditor::confirmDisconnect()
     });
 }
 
-void ObsidianSettingsEditor::applyColors()
+void ObsidianSettingsEditor::assignTextRoles()
 {
-    const QPalette& colours = palette();
-    const QColor secondary = SettingsTextStyle::secondary(colours);
-    QPalette symbol = folderSymbol_->palette();
-    symbol.setColor(QPalette::WindowText, secondary);
-    folderSymbol_->setPalette(symbol);
-    QPalette path = folderLabel_->palette();
-    path.setColor(QPalette::WindowText, model_.hasFolder() ? colours.color(QPalette::WindowText) : secondary);
-    folderLabel_->setPalette(path);
-    const QColor destructive = OrvaneSystemColors::destructive().resolved(colours);
-    QPalette own = disconnect_->palette();
-    own.setColor(QPalette::Active, QPalette::ButtonText, destructive);
-    own.setColor(QPalette::Inactive, QPalette::ButtonText, destructive);
-    disconnect_->setPalette(own);
+    TarrowWindowTheme::setTextRole(folderSymbol_, TarrowTextRole::secondary);
+    TarrowWindowTheme::setTextRole(folderLabel_, model_.hasFolder() ? TarrowTextRole::primary : TarrowTextRole::secondary);
+    TarrowWindowTheme::setTextRole(disconnect_, TarrowTextRole::destructive);
 }

@@ -47,15 +47,12 @@ public:
     bool isChoosingFolder() const { return isChoosingFolder_; }
     QMessageBox* disconnectConfirmation() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     class FolderPathLabel;
 
     void chooseFolder();
     void confirmDisconnect();
-    void applyColors();
+    void assignTextRoles();
 
     ObsidianSettingsEditorModel model_;
     std::unique_ptr<FolderChooser> chooser_;

@@ -1,9 +1,9 @@
 #include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
 
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
@@ -44,6 +44,7 @@ SettingsHotkeyRecorder::SettingsHotkeyRecorder(AppState& appState, QWidget* pare
     subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setWordWrap(true);
     subtitle_->setFont(SettingsTextStyle::subheadline());
+    TarrowWindowTheme::setTextRole(subtitle_, TarrowTextRole::secondary);
     labels->addWidget(subtitle_);
     row->addLayout(labels, 1);
     button_->setMinimumWidth(buttonMinimumWidth);
@@ -52,6 +53,7 @@ SettingsHotkeyRecorder::SettingsHotkeyRecorder(AppState& appState, QWidget* pare
     column->addLayout(row);
 
     message_->setFont(SettingsTextStyle::subheadline());
+    message_->setRole(TarrowTextRole::warning);
     message_->hide();
     column->addWidget(message_);
 
@@ -97,6 +99,7 @@ void SettingsHotkeyRecorder::hideEvent(QHideEvent* event)
 
 void SettingsHotkeyRecorder::changeEvent(QEvent* event)
 {
+    // The recording symbol is a pixmap drawn in the button's text colour: a new theme redraws it.
     if (event->type() == QEvent::PaletteChange) {
         renderer_.schedule();
     }
@@ -107,9 +110,6 @@ void SettingsHotkeyRecorder::render()
 {
     const bool recording = recorder_.isRecording();
     subtitle_->setText(QString::fromStdString(subtitle(recording)));
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-    subtitle_->setPalette(secondary);
 
     button_->setText(QString::fromStdString(buttonText(recording, appState_.hotkey())));
     QFont buttonFont = SettingsTextStyle::body();
@@ -127,7 +127,6 @@ void SettingsHotkeyRecorder::render()
     const auto shown = message(recorder_.feedbackMessage(), appState_.globalHotkeyRegistrationFailure());
     if (shown) {
         message_->setContent("exclamationmark.triangle.fill", *shown);
-        message_->setColor(OrvaneSystemColors::warning().resolved(palette()));
     }
     message_->setVisible(shown.has_value());
 }
