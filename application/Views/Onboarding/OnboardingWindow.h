@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Components/OrvaneAccessibleView.h"
+
 #include <QWidget>
 
 #include <QPalette>
@@ -15,8 +17,9 @@
 // for one case cannot serve the other. Dragging its background moves it. Every close
 // reports to `onClose` and only hides it. Tooltips take the application's one tooltip
 // palette: while this window is active (tooltips show only in the active window) it is the
-// setup's dark one, and the desktop's again once it is not.
-class OnboardingWindow final : public QWidget {
+// setup's dark one, and the desktop's again once it is not. Screen readers and the desktop's
+// window lists know it as "Orvane Setup".
+class OnboardingWindow final : public QWidget, public OrvaneAccessibleDescription {
 public:
     static constexpr QSize fixedWindowSize{800, 520};
     static constexpr double cornerRadius = 22;
@@ -31,6 +34,9 @@ public:
     QWidget* content() const { return content_; }
     // Hands the content over, leaving the window empty.
     std::unique_ptr<QWidget> takeContent();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Window; }
+    QString accessibleName() const override { return windowTitle(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -24,6 +24,7 @@
 #include "OrvaneCore/OrvaneHistoryItem.h"
 #include "Support/Date.h"
 #include "Support/Uuid.h"
+#include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
@@ -52,7 +53,6 @@
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Components/WindowPlacement.h"
 #include <QAccessible>
-#include <QCheckBox>
 #include <QRegularExpression>
 #include <QCursor>
 #include <QScreen>
@@ -1207,8 +1207,8 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     EXPECT_EQ(QApplication::focusWidget(), tryIt->sample());
     saveScreenshot("setup-try-it-success");
 
-    const QCheckBox& box = *tryIt->launchControl()->checkBox();
-    const QPoint onBox = box.mapToGlobal(QPoint(box.height() / 2, box.height() / 2));
+    const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
+    const QPoint onBox = box.mapToGlobal(box.boxRect().center().toPoint());
     movePointerTo(onBox);
     xdotool({"click", "1"});
     const std::filesystem::path autostart = app.home() / ".config" / "autostart";

@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
