@@ -1003,6 +1003,31 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
     saveScreenshot("app-onboarding");
+
+    // The last step after a trial, its launch-at-login box unchecked and then checked.
+    auto* flow = dynamic_cast<OnboardingView*>(visibleWindow<OnboardingWindow>()->content());
+    ASSERT_NE(flow, nullptr);
+    firstRun.runtime().aiConfiguration().setTokenDraft(AIProvider::openRouter, "sk-or-for-the-screenshot");
+    // The key is saved on leaving the AI step, which may wait for the keyring. A trial that
+    // succeeded earlier in the walk shows the box as the step opens.
+    flow->flow().setTrialCompleted(true);
+    for (int move = 0; move < 4 && flow->flow().step() != OnboardingStep::tryIt; ++move) {
+        const OnboardingStep before = flow->flow().step();
+        flow->flow().moveForward();
+        waitUntil([&] { return flow->flow().step() != before; });
+    }
+    ASSERT_EQ(flow->flow().step(), OnboardingStep::tryIt);
+    auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
+    ASSERT_NE(tryIt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tryIt->launchControl()->isVisible(); }));
+    pause(500);
+    saveScreenshot("setup-launch-at-login-unchecked");
+    const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
+    movePointerTo(box.mapToGlobal(box.boxRect().center().toPoint()));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return box.isChecked(); })) << "the click registers the login item";
+    pause(300);
+    saveScreenshot("setup-launch-at-login-checked");
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInBothPalettes)
