@@ -1202,10 +1202,14 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     const QWidget& tryItNow = *flow->primaryButton();
     movePointerTo(tryItNow.mapToGlobal(tryItNow.rect().center()));
     saveScreenshot("setup-default-action-primary-hover", 400);
-    clickOn(tryItNow);
+    // With the keyboard focus on a card, Return still moves on and changes no choice.
+    action->card(OrvaneAction::summarize)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return action->card(OrvaneAction::summarize)->hasFocus(); }));
+    xdotool({"key", "Return"});
     saveScreenshot("setup-step-transition-midway", 90);
 
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::tryIt; }));
+    EXPECT_EQ(app.runtime().preferences().defaultAction(), OrvaneAction::translate);
     auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
     ASSERT_NE(tryIt, nullptr);
     ASSERT_TRUE(waitUntil([&] { return tryIt->sample()->isAllSelected() && QApplication::focusWidget() == tryIt->sample(); }))
