@@ -47,6 +47,16 @@ struct OnboardingStepsTest : testing::Test {
     AppWindowStores stores;
     ViewContextFixture view;
     OnboardingServices services{stores, view.clock};
+
+    OnboardingView::Services viewServices()
+    {
+        return {.appState = services.appState,
+                .preferences = stores.preferences,
+                .aiConfiguration = stores.aiConfiguration,
+                .launchAtLogin = services.launchAtLogin,
+                .model = *services.model,
+                .context = view.context};
+    }
 };
 
 TEST(OnboardingProgressTest, SegmentsAndCounter)
@@ -308,14 +318,7 @@ TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktop
 TEST_F(OnboardingStepsTest, TheViewFramesEachStepAndReturnPressesItsForwardButton)
 {
     int dismissed = 0;
-    OnboardingView onboarding(
-        OnboardingView::Services{.appState = services.appState,
-                                 .preferences = stores.preferences,
-                                 .aiConfiguration = stores.aiConfiguration,
-                                 .launchAtLogin = services.launchAtLogin,
-                                 .model = *services.model,
-                                 .context = view.context},
-        OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
+    OnboardingView onboarding(viewServices(), OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
     onboarding.show();
     runPendingEvents();
     EXPECT_FALSE(onboarding.footer()->isVisible());
@@ -463,14 +466,7 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
         return interface;
     };
     OnboardingWindow window(false, [] {});
-    auto content = std::make_unique<OnboardingView>(
-        OnboardingView::Services{.appState = services.appState,
-                                 .preferences = stores.preferences,
-                                 .aiConfiguration = stores.aiConfiguration,
-                                 .launchAtLogin = services.launchAtLogin,
-                                 .model = *services.model,
-                                 .context = view.context},
-        OnboardingStep::welcome, [] {}, [] {});
+    auto content = std::make_unique<OnboardingView>(viewServices(), OnboardingStep::welcome, [] {}, [] {});
     OnboardingView& onboarding = *content;
     window.setContent(std::move(content));
     window.show();
