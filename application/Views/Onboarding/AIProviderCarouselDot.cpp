@@ -11,12 +11,12 @@
 
 AIProviderCarouselDot::AIProviderCarouselDot(AIConnectionOption option, bool current, TarrowFrameClock& frameClock,
                                              QWidget* parent)
-    : QAbstractButton(parent), option_(option), current_(frameClock, current ? 1.0 : 0.0)
+    : TarrowEnvironmentButton(parent), option_(option), current_(frameClock, current ? 1.0 : 0.0)
 {
     setCheckable(true);
     setChecked(current);
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    easeInteraction(frameClock, OnboardingMotion::feedback);
     const auto name = displayName(option);
     setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     current_.setOnChange([this](const double&) {
@@ -52,7 +52,7 @@ void AIProviderCarouselDot::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(OnboardingPalette::primary, 0.16 + (0.82 - 0.16) * amount));
     painter.drawPath(tarrowRoundedRect(capsule, 2));
-    if (hasFocus()) {
-        OnboardingFocusRing::paint(painter, QRectF(rect()), 7);
+    if (const double focus = focusAmount(); focus > 0) {
+        OnboardingFocusRing::paint(painter, QRectF(rect()), 7, focus);
     }
 }

@@ -2,8 +2,7 @@
 
 #include "Domain/AIConnectionOption.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
-
-#include <QAbstractButton>
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
 #include <functional>
 
@@ -11,9 +10,9 @@ class TarrowFrameClock;
 
 // One navigation dot under the carousel: a 4 × 4 capsule, stretched to 16 wide and brighter
 // for the current connection. The button reaches 5 points past the capsule on every side so it
-// is easy to hit. It takes keyboard focus with Tab; screen readers hear the connection's name
-// and whether it is the current one (checked).
-class AIProviderCarouselDot final : public QAbstractButton {
+// is easy to hit. It takes keyboard focus with Tab; screen readers hear one of a set of choices
+// (a radio button) by the connection's name, checked while it is the current one.
+class AIProviderCarouselDot final : public TarrowEnvironmentButton {
 public:
     static constexpr double hitMargin = 5;
 
@@ -29,6 +28,7 @@ public:
     void setOnResize(std::function<void()> onResize) { onResize_ = std::move(onResize); }
 
     QSize sizeHint() const override;
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

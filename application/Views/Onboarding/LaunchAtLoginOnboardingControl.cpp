@@ -1,21 +1,24 @@
 #include "Views/Onboarding/LaunchAtLoginOnboardingControl.h"
 
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
+#include "TarrowKit/App/TarrowFontSpec.h"
+#include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
+#include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingTypography.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-LaunchAtLoginOnboardingControl::LaunchAtLoginOnboardingControl(LaunchAtLoginController& controller, QWidget* parent)
+LaunchAtLoginOnboardingControl::LaunchAtLoginOnboardingControl(LaunchAtLoginController& controller,
+                                                               TarrowFrameClock& frameClock, QWidget* parent)
     : QWidget(parent)
     , controller_(controller)
-    , checkBox_(new QCheckBox(QStringLiteral("Launch Orvane at login"), this))
+    , checkBox_(new TarrowCheckBox(QStringLiteral("Launch Orvane at login"), this))
     , approvalLink_(new QPushButton(QStringLiteral("Approve in desktop settings"), this))
     , status_(new OnboardingIconLabel("exclamationmark.circle.fill", {}, OnboardingPalette::secondary, this))
     , renderer_(this, [this] { render(); })
@@ -23,13 +26,11 @@ LaunchAtLoginOnboardingControl::LaunchAtLoginOnboardingControl(LaunchAtLoginCont
     checkBox_->setFont(OnboardingTypography::control.font());
     QPalette boxPalette = checkBox_->palette();
     boxPalette.setColor(QPalette::WindowText, OnboardingPalette::primary);
-    boxPalette.setColor(QPalette::Text, OnboardingPalette::primary);
-    boxPalette.setColor(QPalette::Base, OnboardingPalette::raised);
-    boxPalette.setColor(QPalette::Highlight, OnboardingPalette::accent);
     checkBox_->setPalette(boxPalette);
-    checkBox_->setCursor(Qt::PointingHandCursor);
+    checkBox_->setTint(OnboardingPalette::accent, OnboardingPalette::canvas);
+    checkBox_->easeInteraction(frameClock, OnboardingMotion::feedback);
     // Only the person's click writes; showing the state never does.
-    connect(checkBox_, &QCheckBox::clicked, this, [this](bool checked) { controller_.setEnabled(checked); });
+    connect(checkBox_, &TarrowCheckBox::clicked, this, [this](bool checked) { controller_.setEnabled(checked); });
 
     approvalLink_->setFlat(true);
     approvalLink_->setCursor(Qt::PointingHandCursor);

@@ -9,10 +9,11 @@
 
 class LaunchAtLoginController;
 class OnboardingIconLabel;
-class QCheckBox;
 class QPushButton;
+class TarrowFrameClock;
+class TarrowCheckBox;
 
-// Offers, at the end of setup, to start Orvane at login: a check box that follows the login
+// Offers, at the end of setup, to start Orvane at login: a check box in the accent that follows the login
 // item's state (checked only while enabled) and writes only when the person clicks it, and
 // under it one line when there is something to say: a link to where the desktop approves
 // login items, an orange note when this build cannot be a login item, or the last change's
@@ -21,9 +22,10 @@ class LaunchAtLoginOnboardingControl final : public QWidget {
 public:
     static constexpr int statusLineLimit = 2;
 
-    explicit LaunchAtLoginOnboardingControl(LaunchAtLoginController& controller, QWidget* parent = nullptr);
+    LaunchAtLoginOnboardingControl(LaunchAtLoginController& controller, TarrowFrameClock& frameClock,
+                                   QWidget* parent = nullptr);
 
-    QCheckBox* checkBox() const { return checkBox_; }
+    TarrowCheckBox* checkBox() const { return checkBox_; }
     // Shown only while the login item awaits approval.
     QPushButton* approvalLink() const { return approvalLink_; }
     // Shown only with a note or a failure; holds the text as shown (cut to two lines).
@@ -42,7 +44,7 @@ private:
     void showStatus();
 
     LaunchAtLoginController& controller_;
-    QCheckBox* checkBox_;
+    TarrowCheckBox* checkBox_;
     QPushButton* approvalLink_;
     OnboardingIconLabel* status_;
     QString statusText_;

@@ -35,44 +35,31 @@ OnboardingActionChoiceCard::Content OnboardingActionChoiceCard::content(OrvaneAc
 
 OnboardingActionChoiceCard::OnboardingActionChoiceCard(OrvaneAction action, bool isSelected,
                                                        TarrowFrameClock& frameClock, QWidget* parent)
-    : QAbstractButton(parent), action_(action), selected_(isSelected), hover_(frameClock, 0.0),
-      selection_(frameClock, isSelected ? 1.0 : 0.0)
+    : TarrowEnvironmentButton(parent), action_(action), selection_(frameClock, isSelected ? 1.0 : 0.0)
 {
     OrvaneSymbolPaths::registerAll();
-    OrvaneAccessibleView::installFactory();
+    setText(content(action).title);
+    setCheckable(true);
+    setChecked(isSelected);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    hover_.setOnChange([this](const double&) { update(); });
+    easeInteraction(frameClock, OnboardingMotion::feedback);
     selection_.setOnChange([this](const double&) { update(); });
 }
 
 void OnboardingActionChoiceCard::setSelected(bool selected)
 {
-    if (selected_ == selected) {
+    if (isChecked() == selected) {
         return;
     }
-    selected_ = selected;
+    setChecked(selected);
     selection_.set(selected ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced());
-    OrvaneAccessibleView::notifySelectionChanged(this);
 }
 
 QSize OnboardingActionChoiceCard::sizeHint() const
 {
     return QSize(150, minimumHeight);
-}
-
-void OnboardingActionChoiceCard::enterEvent(QEnterEvent* event)
-{
-    hover_.set(1, OnboardingMotion::feedbackUnlessReduced());
-    QAbstractButton::enterEvent(event);
-}
-
-void OnboardingActionChoiceCard::leaveEvent(QEvent* event)
-{
-    hover_.set(0, OnboardingMotion::feedbackUnlessReduced());
-    QAbstractButton::leaveEvent(event);
 }
 
 void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
@@ -81,7 +68,7 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double selected = selection_.presentedValue();
-    const double hover = hover_.presentedValue();
+    const double hover = hoverAmount();
     const QRectF bounds = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     const QPainterPath shape = tarrowRoundedRect(bounds, choiceCornerRadius);
 
@@ -91,8 +78,8 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
     painter.setPen(QPen(outline, 1 + 0.25 * selected));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
-    if (hasFocus()) {
-        OnboardingFocusRing::paint(painter, QRectF(rect()), choiceCornerRadius);
+    if (const double focus = focusAmount(); focus > 0) {
+        OnboardingFocusRing::paint(painter, QRectF(rect()), choiceCornerRadius, focus);
     }
 
     const Content shown = content(action_);
@@ -102,7 +89,7 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
     const double rowCentre = inner.top() + rowHeight / 2;
     TarrowSymbolImage::paint(painter, shown.systemImage, QPointF(inner.left() + glyph / 2, rowCentre), choiceSymbolFont,
                              mixedColor(OnboardingPalette::secondary, OnboardingPalette::accent, selected));
-    TarrowSymbolImage::paint(painter, selected_ ? "checkmark.circle.fill" : "circle",
+    TarrowSymbolImage::paint(painter, isChecked() ? "checkmark.circle.fill" : "circle",
                              QPointF(inner.right() - glyph / 2, rowCentre), choiceSymbolFont,
                              mixedColor(OnboardingPalette::tertiary, OnboardingPalette::accent, selected));
 

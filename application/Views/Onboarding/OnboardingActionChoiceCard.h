@@ -2,9 +2,7 @@
 
 #include "OrvaneCore/OrvaneAction.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
-#include "Views/Components/OrvaneAccessibleView.h"
-
-#include <QAbstractButton>
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
 #include <string>
 
@@ -13,8 +11,9 @@ class TarrowFrameClock;
 // A card that offers one action as the default: its symbol, a check mark when chosen, its
 // title and a one-line caption. The chosen card is tinted with the accent and outlined in it;
 // another lightens under the pointer, which takes the link shape. The card never chooses
-// itself: the owner passes the choice in (`setSelected`) and hears clicks (`clicked`).
-class OnboardingActionChoiceCard final : public QAbstractButton, public OrvaneAccessibleDescription {
+// itself: the owner passes the choice in (`setSelected`) and hears clicks (`clicked`). Screen
+// readers hear one of a set of choices (a radio button), checked while chosen.
+class OnboardingActionChoiceCard final : public TarrowEnvironmentButton {
 public:
     struct Content {
         std::string systemImage;
@@ -29,24 +28,19 @@ public:
                                QWidget* parent = nullptr);
 
     OrvaneAction action() const { return action_; }
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return isChecked(); }
     void setSelected(bool selected);
-    bool isHovered() const { return hover_.targetValue() > 0.5; }
 
     QSize sizeHint() const override;
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QString accessibleName() const override { return content(action_).title; }
-    bool isAccessibleSelected() const override { return selected_; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    // A click only reports; the owner chooses.
+    void nextCheckState() override {}
 
 private:
     OrvaneAction action_;
-    bool selected_;
-    TarrowAnimatedValue<double> hover_;
     TarrowAnimatedValue<double> selection_;
 };

@@ -10,14 +10,13 @@
 #include <QPainter>
 
 OnboardingCloseButton::OnboardingCloseButton(TarrowFrameClock& frameClock, QWidget* parent)
-    : QAbstractButton(parent), hover_(frameClock, 0.0)
+    : TarrowEnvironmentButton(parent)
 {
     OrvaneSymbolPaths::registerAll();
     setFixedSize(diameter, diameter);
-    setFocusPolicy(Qt::TabFocus);
     setToolTip(QStringLiteral("Close setup"));
     setAccessibleName(QStringLiteral("Close setup"));
-    hover_.setOnChange([this](const double&) { update(); });
+    easeInteraction(frameClock, OnboardingMotion::feedback);
 }
 
 bool OnboardingCloseButton::hitButton(const QPoint& position) const
@@ -26,23 +25,11 @@ bool OnboardingCloseButton::hitButton(const QPoint& position) const
     return offset.x() * offset.x() + offset.y() * offset.y() <= diameter * diameter / 4.0;
 }
 
-void OnboardingCloseButton::enterEvent(QEnterEvent* event)
-{
-    hover_.set(1, OnboardingMotion::feedbackUnlessReduced());
-    QAbstractButton::enterEvent(event);
-}
-
-void OnboardingCloseButton::leaveEvent(QEvent* event)
-{
-    hover_.set(0, OnboardingMotion::feedbackUnlessReduced());
-    QAbstractButton::leaveEvent(event);
-}
-
 void OnboardingCloseButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double hover = hover_.presentedValue();
+    const double hover = hoverAmount();
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(OnboardingPalette::border, 1));
     painter.setBrush(mixedColor(withOpacity(OnboardingPalette::primary, 0.055), OnboardingPalette::raised, hover));
@@ -50,8 +37,8 @@ void OnboardingCloseButton::paintEvent(QPaintEvent*)
     const TarrowFontSpec& crossFont = OnboardingTypography::glyph;
     TarrowSymbolImage::paint(painter, "xmark", circle.center(), crossFont,
                              mixedColor(OnboardingPalette::secondary, OnboardingPalette::primary, hover));
-    if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85), 1.5));
+    if (const double focus = focusAmount(); focus > 0) {
+        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85 * focus), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }

@@ -7,11 +7,11 @@
 #include <QPainterPath>
 #include <QPen>
 
-void OnboardingFocusRing::paint(QPainter& painter, const QRectF& bounds, double cornerRadius)
+void OnboardingFocusRing::paint(QPainter& painter, const QRectF& bounds, double cornerRadius, double amount)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(OnboardingPalette::accent, 0.9), 2));
+    painter.setPen(QPen(withOpacity(OnboardingPalette::accent, 0.9 * amount), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tarrowRoundedRect(bounds.adjusted(1, 1, -1, -1), cornerRadius, TarrowCornerStyle::circular));
     painter.restore();

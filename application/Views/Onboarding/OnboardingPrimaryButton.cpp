@@ -24,17 +24,14 @@ constexpr double cornerRadius = 10;
 
 OnboardingPrimaryButton::OnboardingPrimaryButton(QString title, std::optional<std::string> systemImage,
                                                  TarrowFrameClock& frameClock, QWidget* parent)
-    : QAbstractButton(parent), systemImage_(std::move(systemImage)), hover_(frameClock, 0.0), press_(frameClock, 0.0)
+    : TarrowEnvironmentButton(parent), systemImage_(std::move(systemImage))
 {
     OrvaneSymbolPaths::registerAll();
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    hover_.setOnChange([this](const double&) { update(); });
-    press_.setOnChange([this](const double&) { update(); });
-    connect(this, &QAbstractButton::pressed, this, [this] { press_.set(1, OnboardingMotion::feedbackUnlessReduced()); });
-    connect(this, &QAbstractButton::released, this, [this] { press_.set(0, OnboardingMotion::feedbackUnlessReduced()); });
+    easeInteraction(frameClock, OnboardingMotion::feedback);
 }
 
 void OnboardingPrimaryButton::setLabel(QString title, std::optional<std::string> systemImage)
@@ -69,52 +66,24 @@ bool OnboardingPrimaryButton::hitButton(const QPoint& position) const
     return shape().contains(position);
 }
 
-void OnboardingPrimaryButton::updateHover()
-{
-    hover_.set(pointerInside_ && isEnabled() ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced());
-}
-
-void OnboardingPrimaryButton::enterEvent(QEnterEvent* event)
-{
-    pointerInside_ = true;
-    updateHover();
-    QAbstractButton::enterEvent(event);
-}
-
-void OnboardingPrimaryButton::leaveEvent(QEvent* event)
-{
-    pointerInside_ = false;
-    updateHover();
-    QAbstractButton::leaveEvent(event);
-}
-
-void OnboardingPrimaryButton::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange) {
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        updateHover();
-    }
-    QAbstractButton::changeEvent(event);
-}
-
 void OnboardingPrimaryButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF button = shape();
-    if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85), 2));
+    if (const double focus = focusAmount(); focus > 0) {
+        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85 * focus), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tarrowRoundedRect(button.adjusted(-3, -3, 3, 3), cornerRadius + 1));
     }
-    const double scale = 1 - 0.025 * press_.presentedValue();
+    const double scale = 1 - 0.025 * pressAmount();
     painter.translate(button.center());
     painter.scale(scale, scale);
     painter.translate(-button.center());
 
     const QColor fill = isEnabled()
-        ? mixedColor(OnboardingPalette::accent, OnboardingPalette::accentHover, hover_.presentedValue())
+        ? mixedColor(OnboardingPalette::accent, OnboardingPalette::accentHover, hoverAmount())
         : withOpacity(OnboardingPalette::accent, 0.32);
     painter.fillPath(tarrowRoundedRect(button, cornerRadius), fill);
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "TarrowAnimation/TarrowAnimatedValue.h"
-
-#include <QAbstractButton>
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
 #include <optional>
 #include <string>
@@ -11,9 +9,10 @@ class TarrowFrameClock;
 
 // The filled accent button that moves the setup forward: at least 142 × 42, dark text, an
 // optional symbol after the title, lighter under the pointer, a little smaller while pressed,
-// faint and inert while disabled. It draws its own focus ring 3 points outside its shape, so
-// it keeps that much room on every side. The page that holds it makes it answer Return.
-class OnboardingPrimaryButton final : public QAbstractButton {
+// faint and inert while disabled. With keyboard focus it draws its own ring 3 points outside
+// its shape, so it keeps that much room on every side. The page that holds it makes it answer
+// Return.
+class OnboardingPrimaryButton final : public TarrowEnvironmentButton {
 public:
     static constexpr int ringRoom = 4;
 
@@ -29,16 +28,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 
 private:
-    void updateHover();
-
     std::optional<std::string> systemImage_;
-    bool pointerInside_ = false;
-    TarrowAnimatedValue<double> hover_;
-    TarrowAnimatedValue<double> press_;
 };

@@ -47,6 +47,9 @@ QString OnboardingProgress::counterText() const
 
 QString OnboardingProgress::accessibleName() const
 {
+    if (isHidden()) {
+        return {};
+    }
     return QStringLiteral("Setup step %1 of %2").arg(current_ + 1).arg(total_);
 }
 
@@ -62,6 +65,18 @@ std::vector<OnboardingProgress::Segment> OnboardingProgress::segments(double pos
                           mixedColor(resting, OnboardingPalette::accent, currentness)});
     }
     return result;
+}
+
+void OnboardingProgress::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    OrvaneAccessibleView::notifyNameChanged(this);
+}
+
+void OnboardingProgress::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    OrvaneAccessibleView::notifyNameChanged(this);
 }
 
 QSize OnboardingProgress::sizeHint() const

@@ -13,7 +13,7 @@ class TarrowFrameClock;
 // How far the person is through the setup steps: "N / M" in small monospaced digits, then one
 // short capsule per step, the current one long and in the accent colour, those done in a
 // fainter accent, those to come faint. A change of step slides between the two looks.
-// Screen readers hear "Setup step N of M".
+// Screen readers hear "Setup step N of M" while it shows, and nothing while it is hidden.
 class OnboardingProgress final : public QWidget, public OrvaneAccessibleDescription {
 public:
     struct Segment {
@@ -44,6 +44,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int current_;

@@ -3,6 +3,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Onboarding/OnboardingFocusRing.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingTypography.h"
@@ -23,13 +24,12 @@ constexpr double secondarySymbolSpacing = 7;
 
 OnboardingSecondaryButton::OnboardingSecondaryButton(QString title, std::optional<std::string> systemImage,
                                                      TarrowFrameClock& frameClock, QWidget* parent)
-    : QAbstractButton(parent), systemImage_(std::move(systemImage)), hover_(frameClock, 0.0)
+    : TarrowEnvironmentButton(parent), systemImage_(std::move(systemImage))
 {
     OrvaneSymbolPaths::registerAll();
     setText(title);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    hover_.setOnChange([this](const double&) { update(); });
+    easeInteraction(frameClock, OnboardingMotion::feedback);
 }
 
 QSize OnboardingSecondaryButton::sizeHint() const
@@ -41,26 +41,17 @@ QSize OnboardingSecondaryButton::sizeHint() const
     return QSize(static_cast<int>(std::ceil(content + 2 * secondaryPadding)), 36);
 }
 
-void OnboardingSecondaryButton::enterEvent(QEnterEvent* event)
-{
-    hover_.set(1, OnboardingMotion::feedbackUnlessReduced());
-    QAbstractButton::enterEvent(event);
-}
-
-void OnboardingSecondaryButton::leaveEvent(QEvent* event)
-{
-    hover_.set(0, OnboardingMotion::feedbackUnlessReduced());
-    QAbstractButton::leaveEvent(event);
-}
-
 void OnboardingSecondaryButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double hover = hover_.presentedValue();
+    const double hover = hoverAmount();
     const QRectF bounds(rect());
     if (hover > 0) {
         painter.fillPath(tarrowRoundedRect(bounds, 9), withOpacity(OnboardingPalette::primary, 0.055 * hover));
+    }
+    if (const double focus = focusAmount(); focus > 0) {
+        OnboardingFocusRing::paint(painter, bounds, 9, focus);
     }
     const QColor foreground = mixedColor(OnboardingPalette::secondary, OnboardingPalette::primary, hover);
     const QFontMetricsF metrics(secondaryTitleFont.font());

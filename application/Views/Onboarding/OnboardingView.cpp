@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -86,6 +87,14 @@ OnboardingView::OnboardingView(Services services, OnboardingStep initialStep, st
     footerRow->addWidget(finishWithoutTrying_, 0, Qt::AlignVCenter);
     footerRow->addWidget(primary_, 0, Qt::AlignVCenter);
 
+    // Return is the window's, as its default button's: it moves on also while one of the
+    // setup's buttons has the keyboard focus (Space presses that one). A control that claims
+    // the key (a recording shortcut recorder) keeps it.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { pressDefaultButton(); });
+    }
     connect(close_, &QAbstractButton::clicked, this, [this] { flow_->dismissWithoutCompleting(); });
     connect(back_, &QAbstractButton::clicked, this, [this] { flow_->moveBack(); });
     connect(finishWithoutTrying_, &QAbstractButton::clicked, this, [this] { flow_->completeOnboarding(); });

@@ -27,6 +27,8 @@ QPainterPath roundedShape(const QRectF& rect)
 OnboardingWindow::OnboardingWindow(bool translucent, std::function<void()> onClose)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), onClose_(std::move(onClose)), translucent_(translucent)
 {
+    OrvaneAccessibleView::installFactory();
+    setWindowTitle(QStringLiteral("Orvane Setup"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setFixedSize(fixedWindowSize);

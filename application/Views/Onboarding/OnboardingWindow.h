@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Components/OrvaneAccessibleView.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +13,8 @@
 // smoothed). The choice is made at construction, since it fixes the X visual: a window made
 // for one case cannot serve the other. Dragging its background moves it. Every close
 // reports to `onClose` and only hides it. Its theme is the setup's dark one (onboardingTheme).
-class OnboardingWindow final : public QWidget {
+// Screen readers and the desktop's window lists know it as "Orvane Setup".
+class OnboardingWindow final : public QWidget, public OrvaneAccessibleDescription {
 public:
     static constexpr QSize fixedWindowSize{800, 520};
     static constexpr double cornerRadius = 22;
@@ -26,6 +29,9 @@ public:
     QWidget* content() const { return content_; }
     // Hands the content over, leaving the window empty.
     std::unique_ptr<QWidget> takeContent();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Window; }
+    QString accessibleName() const override { return windowTitle(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -29,9 +29,7 @@ bool isConnected(const ChatGPTConnectionState& connection)
 } // namespace
 
 OpenAIOnboardingLoginButton::OpenAIOnboardingLoginButton(const OrvaneViewContext& context, QWidget* parent)
-    : QAbstractButton(parent)
-    , hover_(context.frameClock, 0.0)
-    , press_(context.frameClock, 0.0)
+    : TarrowEnvironmentButton(parent)
     , spinner_(new OrvaneSpinner(context, spinnerSize, OnboardingPalette::canvas, this))
 {
     OrvaneSymbolPaths::registerAll();
@@ -39,17 +37,9 @@ OpenAIOnboardingLoginButton::OpenAIOnboardingLoginButton(const OrvaneViewContext
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(minimumHeight) + 2 * ringRoom);
-    hover_.setOnChange([this](const double&) { update(); });
-    press_.setOnChange([this](const double&) { update(); });
-    connect(this, &QAbstractButton::pressed, this, [this] { press_.set(1, feedbackAnimation()); });
-    connect(this, &QAbstractButton::released, this, [this] { press_.set(0, feedbackAnimation()); });
+    easeInteraction(context.frameClock, OnboardingMotion::feedback);
     spinner_->hide();
     setState(ChatGPTConnectionState{}, false);
-}
-
-std::optional<TarrowAnimation> OpenAIOnboardingLoginButton::feedbackAnimation() const
-{
-    return TarrowMotionPreference::shared().reduceMotion() ? std::nullopt : std::optional(OnboardingMotion::feedback);
 }
 
 QString OpenAIOnboardingLoginButton::title(const ChatGPTConnectionState& connection, bool selected)
@@ -85,7 +75,6 @@ void OpenAIOnboardingLoginButton::setState(const ChatGPTConnectionState& connect
     setEnabled(!isConnecting());
     setCursor(isConnecting() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     spinner_->setVisible(isConnecting());
-    updateHover();
     update();
 }
 
@@ -104,25 +93,6 @@ bool OpenAIOnboardingLoginButton::hitButton(const QPoint& position) const
     return shape().contains(position);
 }
 
-void OpenAIOnboardingLoginButton::updateHover()
-{
-    hover_.set(pointerInside_ && !isConnecting() ? 1.0 : 0.0, feedbackAnimation());
-}
-
-void OpenAIOnboardingLoginButton::enterEvent(QEnterEvent* event)
-{
-    pointerInside_ = true;
-    updateHover();
-    QAbstractButton::enterEvent(event);
-}
-
-void OpenAIOnboardingLoginButton::leaveEvent(QEvent* event)
-{
-    pointerInside_ = false;
-    updateHover();
-    QAbstractButton::leaveEvent(event);
-}
-
 void OpenAIOnboardingLoginButton::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
@@ -138,14 +108,14 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF button = shape();
 
-    if (hasFocus()) {
-        painter.setPen(QPen(withOpacity(OnboardingPalette::accent, 0.9), 2));
+    if (const double focus = focusAmount(); focus > 0) {
+        painter.setPen(QPen(withOpacity(OnboardingPalette::accent, 0.9 * focus), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tarrowRoundedRect(button.adjusted(-3, -3, 3, 3), cornerRadius + 3));
     }
 
     // Pressed: a little smaller about the centre (not under reduced motion) and a little fainter.
-    const double pressed = press_.presentedValue();
+    const double pressed = pressAmount();
     const double scale = TarrowMotionPreference::shared().reduceMotion() ? 1 : 1 - 0.015 * pressed;
     painter.translate(button.center());
     painter.scale(scale, scale);
@@ -153,7 +123,7 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
     painter.setOpacity((isConnecting() ? 0.86 : 1) * (1 - 0.08 * pressed));
 
     painter.fillPath(tarrowRoundedRect(button, cornerRadius),
-                     withOpacity(OnboardingPalette::primary, 0.88 + 0.08 * hover_.presentedValue()));
+                     withOpacity(OnboardingPalette::primary, 0.88 + 0.08 * (isConnecting() ? 0 : hoverAmount())));
 
     double x = button.left() + buttonHorizontalPadding;
     AIProviderLogo::paint(painter, AIProvider::openAI, QRectF(x, button.center().y() - logoSize / 2, logoSize, logoSize),

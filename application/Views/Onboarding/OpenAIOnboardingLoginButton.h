@@ -1,18 +1,16 @@
 #pragma once
 
 #include "Domain/ChatGPTConnectionState.h"
-#include "TarrowAnimation/TarrowAnimatedValue.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/OrvaneViewContext.h"
-
-#include <QAbstractButton>
 
 class OrvaneSpinner;
 
 // The large light button of the ChatGPT sign-in: the OpenAI mark, a title that follows the
 // sign-in state, and a trailing arrow, spinner or check mark. Dimmed and inert while a sign-in
-// waits. The control's selected state reads as checked to screen readers. It draws its own
-// focus ring, 3 points outside its shape, so it keeps that much room on every side.
-class OpenAIOnboardingLoginButton final : public QAbstractButton {
+// waits. The control's selected state reads as checked to screen readers. With keyboard focus
+// it draws its own ring, 3 points outside its shape, so it keeps that much room on every side.
+class OpenAIOnboardingLoginButton final : public TarrowEnvironmentButton {
 public:
     static constexpr int ringRoom = 4;
     static constexpr double minimumHeight = 46;
@@ -27,27 +25,19 @@ public:
 
     // The button's own shape inside the widget.
     QRectF shape() const;
-    double hoverAmount() const { return hover_.presentedValue(); }
     OrvaneSpinner* spinner() const { return spinner_; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void nextCheckState() override {}
     bool hitButton(const QPoint& position) const override;
 
 private:
     bool isConnecting() const;
-    void updateHover();
-    std::optional<TarrowAnimation> feedbackAnimation() const;
 
     ChatGPTConnectionState connection_;
-    bool pointerInside_ = false;
-    TarrowAnimatedValue<double> hover_;
-    TarrowAnimatedValue<double> press_;
     OrvaneSpinner* spinner_;
 };

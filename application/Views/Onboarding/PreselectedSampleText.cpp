@@ -23,6 +23,7 @@ PreselectedSampleText::PreselectedSampleText(const QString& text, QWidget* paren
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Sample sentence"));
     document()->setDocumentMargin(0);
     setFont(OnboardingTypography::body.font());
     viewport()->setAutoFillBackground(false);

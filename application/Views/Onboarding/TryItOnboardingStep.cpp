@@ -119,7 +119,7 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
 
     divider_ = new OnboardingDivider(content);
     column->addWidget(divider_);
-    launchControl_ = new LaunchAtLoginOnboardingControl(launchAtLogin, content);
+    launchControl_ = new LaunchAtLoginOnboardingControl(launchAtLogin, context.frameClock, content);
     column->addWidget(launchControl_);
     panel->setContent(content);
 

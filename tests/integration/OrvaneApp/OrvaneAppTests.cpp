@@ -24,6 +24,7 @@
 #include "OrvaneCore/OrvaneHistoryItem.h"
 #include "Support/Date.h"
 #include "Support/Uuid.h"
+#include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
@@ -52,7 +53,6 @@
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Components/WindowPlacement.h"
 #include <QAccessible>
-#include <QCheckBox>
 #include <QRegularExpression>
 #include <QCursor>
 #include <QScreen>
@@ -1003,6 +1003,31 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
     saveScreenshot("app-onboarding");
+
+    // The last step after a trial, its launch-at-login box unchecked and then checked.
+    auto* flow = dynamic_cast<OnboardingView*>(visibleWindow<OnboardingWindow>()->content());
+    ASSERT_NE(flow, nullptr);
+    firstRun.runtime().aiConfiguration().setTokenDraft(AIProvider::openRouter, "sk-or-for-the-screenshot");
+    // The key is saved on leaving the AI step, which may wait for the keyring. A trial that
+    // succeeded earlier in the walk shows the box as the step opens.
+    flow->flow().setTrialCompleted(true);
+    for (int move = 0; move < 4 && flow->flow().step() != OnboardingStep::tryIt; ++move) {
+        const OnboardingStep before = flow->flow().step();
+        flow->flow().moveForward();
+        waitUntil([&] { return flow->flow().step() != before; });
+    }
+    ASSERT_EQ(flow->flow().step(), OnboardingStep::tryIt);
+    auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
+    ASSERT_NE(tryIt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tryIt->launchControl()->isVisible(); }));
+    pause(500);
+    saveScreenshot("setup-launch-at-login-unchecked");
+    const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
+    movePointerTo(box.mapToGlobal(box.boxRect().center().toPoint()));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return box.isChecked(); })) << "the click registers the login item";
+    pause(300);
+    saveScreenshot("setup-launch-at-login-checked");
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInBothPalettes)
@@ -1177,10 +1202,14 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     const QWidget& tryItNow = *flow->primaryButton();
     movePointerTo(tryItNow.mapToGlobal(tryItNow.rect().center()));
     saveScreenshot("setup-default-action-primary-hover", 400);
-    clickOn(tryItNow);
+    // With the keyboard focus on a card, Return still moves on and changes no choice.
+    action->card(OrvaneAction::summarize)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return action->card(OrvaneAction::summarize)->hasFocus(); }));
+    xdotool({"key", "Return"});
     saveScreenshot("setup-step-transition-midway", 90);
 
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::tryIt; }));
+    EXPECT_EQ(app.runtime().preferences().defaultAction(), OrvaneAction::translate);
     auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
     ASSERT_NE(tryIt, nullptr);
     ASSERT_TRUE(waitUntil([&] { return tryIt->sample()->isAllSelected() && QApplication::focusWidget() == tryIt->sample(); }))
@@ -1207,8 +1236,8 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     EXPECT_EQ(QApplication::focusWidget(), tryIt->sample());
     saveScreenshot("setup-try-it-success");
 
-    const QCheckBox& box = *tryIt->launchControl()->checkBox();
-    const QPoint onBox = box.mapToGlobal(QPoint(box.height() / 2, box.height() / 2));
+    const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
+    const QPoint onBox = box.mapToGlobal(box.boxRect().center().toPoint());
     movePointerTo(onBox);
     xdotool({"click", "1"});
     const std::filesystem::path autostart = app.home() / ".config" / "autostart";

@@ -245,6 +245,14 @@ TEST_F(CarouselTest, ScreenReadersFindTheStageItsCardsAndTheControls)
     EXPECT_EQ(carousel.navigation()->previousArrow()->accessibleName(), "Previous provider");
     EXPECT_EQ(carousel.navigation()->nextArrow()->accessibleName(), "Next provider");
     EXPECT_EQ(carousel.navigation()->dot(Option::gemini)->accessibleName(), "Google Gemini");
+    // The dots are one choice among several: radio buttons, the current one checked.
+    for (const Option option : {Option::chatGPT, Option::gemini}) {
+        QAccessibleInterface* dot = QAccessible::queryAccessibleInterface(carousel.navigation()->dot(option));
+        ASSERT_NE(dot, nullptr);
+        EXPECT_EQ(dot->role(), QAccessible::RadioButton);
+        EXPECT_EQ(dot->text(QAccessible::Name), carousel.navigation()->dot(option)->accessibleName());
+        EXPECT_EQ(dot->state().checked, option == Option::chatGPT);
+    }
 }
 
 TEST_F(CarouselTest, NothingRepaintsWhileIdle)

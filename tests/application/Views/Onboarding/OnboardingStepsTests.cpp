@@ -3,6 +3,7 @@
 #include "../ViewContextFixture.h"
 #include "../ViewInput.h"
 
+#include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/DoubleCopyKeycaps.h"
@@ -30,7 +31,7 @@
 
 #include "ReducedMotion.h"
 
-#include <QCheckBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -46,6 +47,16 @@ struct OnboardingStepsTest : testing::Test {
     AppWindowStores stores;
     ViewContextFixture view;
     OnboardingServices services{stores, view.clock};
+
+    OnboardingView::Services viewServices()
+    {
+        return {.appState = services.appState,
+                .preferences = stores.preferences,
+                .aiConfiguration = stores.aiConfiguration,
+                .launchAtLogin = services.launchAtLogin,
+                .model = *services.model,
+                .context = view.context};
+    }
 };
 
 TEST(OnboardingProgressTest, SegmentsAndCounter)
@@ -75,9 +86,12 @@ TEST(OnboardingProgressTest, SegmentsAndCounter)
     }
     ViewContextFixture view;
     OnboardingProgress progress(0, 4, view.frameClock);
+    progress.show();
     EXPECT_EQ(progress.accessibleName(), "Setup step 1 of 4");
     progress.setCurrent(1);
     EXPECT_EQ(progress.accessibleName(), "Setup step 2 of 4");
+    progress.hide();
+    EXPECT_EQ(progress.accessibleName(), "") << "hidden, it says nothing";
 }
 
 TEST_F(OnboardingStepsTest, TheBackdropGlowDriftsBetweenItsTwoPlacesAndStandsStillUnderReducedMotion)
@@ -249,7 +263,7 @@ TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
 TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktopReports)
 {
     using Status = LoginItemStatus;
-    LaunchAtLoginOnboardingControl control(services.launchAtLogin);
+    LaunchAtLoginOnboardingControl control(services.launchAtLogin, view.frameClock);
     control.resize(340, 120);
     control.show();
     runPendingEvents();
@@ -304,14 +318,7 @@ TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktop
 TEST_F(OnboardingStepsTest, TheViewFramesEachStepAndReturnPressesItsForwardButton)
 {
     int dismissed = 0;
-    OnboardingView onboarding(
-        OnboardingView::Services{.appState = services.appState,
-                                 .preferences = stores.preferences,
-                                 .aiConfiguration = stores.aiConfiguration,
-                                 .launchAtLogin = services.launchAtLogin,
-                                 .model = *services.model,
-                                 .context = view.context},
-        OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
+    OnboardingView onboarding(viewServices(), OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
     onboarding.show();
     runPendingEvents();
     EXPECT_FALSE(onboarding.footer()->isVisible());
@@ -446,4 +453,71 @@ TEST(OnboardingSymbols, EverySymbolTheStepsNameHasADrawingOfOurs)
                              "rectangle.2.swap", "sparkles.rectangle.stack", "text.alignleft"}) {
         EXPECT_TRUE(TarrowSymbolImage::hasSymbol(name)) << name << " would show as the fallback circle";
     }
+}
+
+// What a screen reader hears of the setup window, step by step: the window by its name, the
+// progress only once it shows, the action cards as choices with a checked state, the sample
+// sentence by what it is, and the launch-at-login box with its state.
+TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
+{
+    const auto accessible = [](QWidget* widget) {
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_NE(interface, nullptr);
+        return interface;
+    };
+    OnboardingWindow window(false, [] {});
+    auto content = std::make_unique<OnboardingView>(viewServices(), OnboardingStep::welcome, [] {}, [] {});
+    OnboardingView& onboarding = *content;
+    window.setContent(std::move(content));
+    window.show();
+    runPendingEvents();
+    EXPECT_EQ(accessible(&window)->role(), QAccessible::Window);
+    EXPECT_EQ(accessible(&window)->text(QAccessible::Name), "Orvane Setup");
+
+    QAccessibleInterface* progress = accessible(onboarding.progress());
+    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->text(QAccessible::Name), "") << "the welcome shows no progress";
+    onboarding.flow().moveForward();
+    view.advance(1);
+    EXPECT_EQ(progress->text(QAccessible::Name), "Setup step 1 of 4");
+
+    stores.aiConfiguration.setTokenDraft(AIProvider::openRouter, "sk-or-typed");
+    onboarding.flow().moveForward();
+    onboarding.flow().moveForward();
+    view.advance(1);
+    EXPECT_EQ(progress->text(QAccessible::Name), "Setup step 3 of 4");
+    auto* action = dynamic_cast<DefaultActionOnboardingStep*>(onboarding.stepView());
+    ASSERT_NE(action, nullptr);
+    const OrvaneAction chosen = stores.preferences.defaultAction();
+    const OrvaneAction other = chosen == OrvaneAction::summarize ? OrvaneAction::translate : OrvaneAction::summarize;
+    for (const OrvaneAction card : {chosen, other}) {
+        QAccessibleInterface* choice = accessible(action->card(card));
+        EXPECT_EQ(choice->role(), QAccessible::RadioButton);
+        EXPECT_EQ(choice->text(QAccessible::Name), OnboardingActionChoiceCard::content(card).title);
+        EXPECT_TRUE(choice->state().checkable);
+        EXPECT_EQ(choice->state().checked, card == chosen);
+    }
+    click(action->card(other));
+    runPendingEvents();
+    EXPECT_TRUE(accessible(action->card(other))->state().checked);
+    EXPECT_FALSE(accessible(action->card(chosen))->state().checked);
+
+    onboarding.flow().moveForward();
+    view.advance(1);
+    auto* tryIt = dynamic_cast<TryItOnboardingStep*>(onboarding.stepView());
+    ASSERT_NE(tryIt, nullptr);
+    EXPECT_EQ(accessible(tryIt->sample())->text(QAccessible::Name), "Sample sentence");
+    EXPECT_TRUE(accessible(tryIt->sample())->state().readOnly);
+    EXPECT_TRUE(accessible(onboarding.primaryButton())->state().disabled) << "Done waits for a trial";
+    EXPECT_EQ(accessible(onboarding.primaryButton())->text(QAccessible::Name), "Done");
+
+    TarrowCheckBox* box = tryIt->launchControl()->checkBox();
+    QAccessibleInterface* launch = accessible(box);
+    EXPECT_EQ(launch->role(), QAccessible::CheckBox);
+    EXPECT_EQ(launch->text(QAccessible::Name), "Launch Orvane at login");
+    EXPECT_FALSE(launch->state().checked);
+    services.loginItems.currentStatus = LoginItemStatus::enabled;
+    services.launchAtLogin.refresh();
+    runPendingEvents();
+    EXPECT_TRUE(launch->state().checked);
 }

@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
