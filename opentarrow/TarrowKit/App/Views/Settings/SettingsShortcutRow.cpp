@@ -2,6 +2,7 @@
 
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
+#include "TarrowKit/App/Theme/TarrowSystemColors.h"
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "TarrowKit/TarrowPainting.h"
@@ -227,7 +228,7 @@ void SettingsShortcutRow::paintEvent(QPaintEvent*)
                      QString::fromStdString(SettingsShortcutRowModel::title(values.branding.hostName)));
     const SettingsShortcutRowModel::Subtitle subtitle = SettingsShortcutRowModel::subtitle(
         recorder_.feedbackMessage(), appState_.hotkeyRegistrationFailures(), recorder_.isRecording());
-    painter.setPen(subtitle.isWarning ? SettingsShortcutRowModel::systemOrange(values.colorScheme)
+    painter.setPen(subtitle.isWarning ? TarrowSystemColors::orange.resolved(values.colorScheme)
                                       : values.theme.tertiaryLabel);
     painter.setFont(values.typography.settingsHint.font(values.fontDesign));
     painter.drawText(placed.subtitle, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

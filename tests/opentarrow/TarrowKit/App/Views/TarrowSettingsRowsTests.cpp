@@ -1,6 +1,7 @@
 #include "../../System/FakeTarrowDisplayIdentities.h"
 #include "TarrowKit/App/AppServices.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Theme/TarrowSystemColors.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "TarrowKit/App/TarrowPresentationPinning.h"
 #include "TarrowKit/App/TarrowPresentationPinningKey.h"
@@ -94,8 +95,8 @@ TEST(SettingsShortcutRowModelTests, TheSubtitleIsTheMessageElseTheGlobalFailureE
     }
     EXPECT_EQ(SettingsShortcutRowModel::accessibilityLabel("Orvane", {"Ctrl", "Alt", "Space"}),
               "Show Orvane shortcut, currently Ctrl Alt Space");
-    EXPECT_EQ(SettingsShortcutRowModel::systemOrange(TarrowAppearance::dark), QColor("#FF9F0A"));
-    EXPECT_EQ(SettingsShortcutRowModel::systemOrange(TarrowAppearance::light), QColor("#FF9500"));
+    EXPECT_EQ(TarrowSystemColors::orange.resolved(TarrowAppearance::dark), QColor("#FF9F0A"));
+    EXPECT_EQ(TarrowSystemColors::orange.resolved(TarrowAppearance::light), QColor("#FF9500"));
 }
 
 TEST(SettingsShortcutRowModelTests, TheFailureRowListsAllButTheGlobalShortcutByName)
