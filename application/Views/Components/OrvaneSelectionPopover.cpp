@@ -79,7 +79,7 @@ public:
     struct Row {
         enum class Kind { padding, header, divider, item } kind = Kind::padding;
         std::string title;
-        OrvaneSystemColor tint;
+        TarrowSchemeColor tint;
         std::optional<OrvaneSelectionItem<std::string>> item;
 
         int height() const
