@@ -5,12 +5,12 @@
 #include "Plugins/Obsidian/UI/QtFolderChooser.h"
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QEvent>

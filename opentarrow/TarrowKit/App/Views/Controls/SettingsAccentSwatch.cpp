@@ -3,6 +3,7 @@
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/TarrowPainting.h"
 
 #include <QPainter>
@@ -69,19 +70,19 @@ SettingsAccentSwatch::SettingsAccentSwatch(TarrowAccentPreset preset, Look look,
 
 SettingsAccentSwatch::~SettingsAccentSwatch() = default;
 
-SettingsAccentSwatch::Geometry SettingsAccentSwatch::geometry() const
+SettingsAccentSwatch::Metrics SettingsAccentSwatch::metrics() const
 {
     if (look_ == Look::settingsWindow) {
         return {};
     }
-    const TarrowChromeMetrics metrics = environment().metrics;
+    const TarrowChromeMetrics chrome = environment().metrics;
     return {
-        .frame = metrics.settingsAccentSwatchSize,
-        .dot = metrics.settingsAccentSwatchSize,
+        .frame = chrome.settingsAccentSwatchSize,
+        .dot = chrome.settingsAccentSwatchSize,
         .ringInset = 0,
-        .selectedRingWidth = metrics.settingsAccentSwatchStrokeWidth,
-        .ringWidth = metrics.settingsAccentSwatchStrokeWidth,
-        .selectedRingOpacity = metrics.settingsAccentSwatchSelectedOpacity,
+        .selectedRingWidth = chrome.settingsAccentSwatchStrokeWidth,
+        .ringWidth = chrome.settingsAccentSwatchStrokeWidth,
+        .selectedRingOpacity = chrome.settingsAccentSwatchSelectedOpacity,
         .hoverRingOpacity = 0,
         .hoverWashOpacity = 0,
         .hoverScale = 1,
@@ -105,44 +106,35 @@ void SettingsAccentSwatch::easeOnFrameClock(TarrowFrameClock& frameClock)
     selection_->ease(frameClock);
 }
 
-QColor SettingsAccentSwatch::primaryColor() const
-{
-    return look_ == Look::chrome ? environment().theme.primaryLabel : palette().color(QPalette::Active, QPalette::WindowText);
-}
-
-QColor SettingsAccentSwatch::accentColor() const
-{
-    return look_ == Look::chrome ? environment().theme.accent : palette().color(QPalette::Active, QPalette::Highlight);
-}
-
 QColor SettingsAccentSwatch::fillColor() const
 {
     return color(preset_, TarrowSystemAppearance::shared().accentColor());
 }
 
 QColor SettingsAccentSwatch::ringColor(bool selected, bool focused, bool hovering, const QColor& primary,
-                                       const QColor& accent, const Geometry& geometry)
+                                       const QColor& accent, const Metrics& metrics)
 {
     if (selected) {
-        return withOpacity(primary, geometry.selectedRingOpacity);
+        return withOpacity(primary, metrics.selectedRingOpacity);
     }
     if (focused) {
         return accent;
     }
     if (hovering) {
-        return withOpacity(primary, geometry.hoverRingOpacity);
+        return withOpacity(primary, metrics.hoverRingOpacity);
     }
     return Qt::transparent;
 }
 
 QColor SettingsAccentSwatch::ringColor() const
 {
-    return ringColor(isChecked(), hasKeyboardFocus(), isHovering(), primaryColor(), accentColor(), geometry());
+    const TarrowTheme theme = TarrowWindowTheme::of(this);
+    return ringColor(isChecked(), hasKeyboardFocus(), isHovering(), theme.primaryText, theme.accent, metrics());
 }
 
 QSize SettingsAccentSwatch::sizeHint() const
 {
-    const int side = static_cast<int>(std::lround(geometry().frame));
+    const int side = static_cast<int>(std::lround(metrics().frame));
     return {side, side};
 }
 
@@ -154,20 +146,21 @@ QString SettingsAccentSwatch::accessibleValue() const
 bool SettingsAccentSwatch::hitButton(const QPoint& position) const
 {
     const QPointF offset = QPointF(position) - QRectF(rect()).center();
-    const double radius = geometry().frame / 2;
+    const double radius = metrics().frame / 2;
     return offset.x() * offset.x() + offset.y() * offset.y() <= radius * radius;
 }
 
 void SettingsAccentSwatch::paintEvent(QPaintEvent*)
 {
-    const Geometry shape = geometry();
+    const Metrics shape = metrics();
     const double hover = shape.hoverScale == 1 && shape.hoverWashOpacity == 0 && shape.hoverRingOpacity == 0 ? 0
                                                                                                               : hoverAmount();
     const double press = pressAmount();
     const double selection = selection_->presented();
     const double focus = focusAmount();
-    const QColor primary = primaryColor();
-    const QColor accent = accentColor();
+    const TarrowTheme theme = TarrowWindowTheme::of(this);
+    const QColor primary = theme.primaryText;
+    const QColor accent = theme.accent;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

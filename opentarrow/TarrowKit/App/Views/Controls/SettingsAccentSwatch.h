@@ -9,17 +9,17 @@ class TarrowFrameClock;
 
 // One accent preset as a round swatch: its colour dot (the desktop's accent for the system
 // preset), and a ring in the label colour while it is the chosen preset, in the accent while
-// it has keyboard focus, faint while the pointer is over it. Two looks share it: the settings
-// window's (a 27-point frame around an 18-point dot, with a hover wash, growing under the
-// pointer and shrinking while pressed, colours from the palette) and the panel chrome's (the
-// dot alone at the chrome metrics' size, colours from the resolved theme). Screen readers hear
-// the preset's name and "Selected". Main thread only.
+// it has keyboard focus, faint while the pointer is over it, in its window's theme. Two looks
+// share it: the settings window's (a 27-point frame around an 18-point dot, with a hover wash,
+// growing under the pointer and shrinking while pressed) and the panel chrome's (the dot alone
+// at the chrome metrics' size). Screen readers hear the preset's name and "Selected". Main
+// thread only.
 class SettingsAccentSwatch final : public TarrowEnvironmentButton {
 public:
     enum class Look { settingsWindow, chrome };
 
     // Lengths in points; opacities from 0 to 1.
-    struct Geometry {
+    struct Metrics {
         double frame = 27;
         double dot = 18;
         // From the frame to the ring's outer edge.
@@ -39,7 +39,7 @@ public:
 
     TarrowAccentPreset preset() const { return preset_; }
     Look look() const { return look_; }
-    Geometry geometry() const;
+    Metrics metrics() const;
 
     // The first time (or with `animated` false) shows the selection at once; later changes move
     // with the hover's easing when the swatch eases (`easeOnFrameClock`).
@@ -52,7 +52,7 @@ public:
     // The ring as it rests: the selection's, else keyboard focus's, else hover's, else clear.
     QColor ringColor() const;
     static QColor ringColor(bool selected, bool focused, bool hovering, const QColor& primary, const QColor& accent,
-                            const Geometry& geometry);
+                            const Metrics& metrics);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -66,9 +66,6 @@ protected:
 
 private:
     class Selection;
-
-    QColor primaryColor() const;
-    QColor accentColor() const;
 
     TarrowAccentPreset preset_;
     Look look_;

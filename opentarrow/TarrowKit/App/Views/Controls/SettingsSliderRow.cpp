@@ -1,8 +1,7 @@
-#include "Views/Settings/Components/SettingsSliderRow.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 
-#include "Views/Settings/Components/SettingsTextStyle.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -32,9 +31,10 @@ SettingsSliderRow::SettingsSliderRow(std::string title, std::string detail, std:
         label->setTextFormat(Qt::PlainText);
     }
     detail_->setWordWrap(true);
-    detail_->setFont(SettingsTextStyle::subheadline());
-    minimum_->setFont(SettingsTextStyle::caption());
-    maximum_->setFont(SettingsTextStyle::caption());
+    const TarrowThemeType type = TarrowWindowTheme::of(this).type;
+    detail_->setFont(type.subheadline.font());
+    minimum_->setFont(type.caption.font());
+    maximum_->setFont(type.caption.font());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +62,9 @@ SettingsSliderRow::SettingsSliderRow(std::string title, std::string detail, std:
     footer->addWidget(maximum_);
     column->addLayout(footer);
 
-    applyColors();
+    for (QLabel* label : {detail_, value_, minimum_, maximum_}) {
+        TarrowWindowTheme::setTextRole(label, TarrowTextRole::secondary);
+    }
     refresh();
     // Only the person moves the slider: refresh() blocks its signals.
     connect(slider_, &QSlider::valueChanged, this, [this](int index) {
@@ -96,21 +98,4 @@ void SettingsSliderRow::refresh()
     const QString text = QString::fromStdString(valueText_(value));
     value_->setText(text);
     slider_->setAccessibleDescription(text);
-}
-
-void SettingsSliderRow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-    QWidget::changeEvent(event);
-}
-
-void SettingsSliderRow::applyColors()
-{
-    for (QLabel* label : {detail_, value_, minimum_, maximum_}) {
-        QPalette secondary = label->palette();
-        secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-        label->setPalette(secondary);
-    }
 }

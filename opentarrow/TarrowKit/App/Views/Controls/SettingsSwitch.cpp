@@ -1,5 +1,6 @@
 #include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/TarrowPainting.h"
 
 #include <QPainter>
@@ -8,8 +9,8 @@
 namespace {
 
 constexpr double knobInset = 2;
-// How far a disabled switch moves its colours toward the page: enough to read as unavailable,
-// never so far that the track melts into the page.
+// How far a disabled switch's accent moves toward the page: enough to read as unavailable, never
+// so far that the track melts into the page.
 constexpr double disabledFade = 0.5;
 
 } // namespace
@@ -54,18 +55,17 @@ QRectF SettingsSwitch::trackRect() const
 
 QColor SettingsSwitch::trackColor() const
 {
-    const QColor page = palette().color(QPalette::Active, QPalette::Window);
-    const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    const TarrowTheme theme = TarrowWindowTheme::of(this);
+    const QColor page = theme.palette.color(QPalette::Active, QPalette::Window);
     if (!isEnabled()) {
-        return isChecked() ? mixedColor(page, palette().color(QPalette::Active, QPalette::Highlight), disabledFade)
-                           : mixedColor(page, text, 0.14);
+        return isChecked() ? mixedColor(page, theme.accent, disabledFade) : mixedColor(page, theme.primaryText, 0.16);
     }
-    return isChecked() ? palette().color(QPalette::Active, QPalette::Highlight) : mixedColor(page, text, 0.18);
+    return isChecked() ? theme.accent : mixedColor(page, theme.primaryText, 0.18);
 }
 
 QColor SettingsSwitch::knobColor() const
 {
-    return isEnabled() ? QColor(Qt::white) : mixedColor(trackColor(), QColor(Qt::white), 0.6);
+    return isEnabled() ? QColor(Qt::white) : mixedColor(trackColor(), QColor(Qt::white), 0.5);
 }
 
 QColor SettingsSwitch::trackOutlineColor() const
@@ -73,8 +73,8 @@ QColor SettingsSwitch::trackOutlineColor() const
     if (isEnabled()) {
         return Qt::transparent;
     }
-    return mixedColor(palette().color(QPalette::Active, QPalette::Window),
-                      palette().color(QPalette::Active, QPalette::WindowText), 0.32);
+    const TarrowTheme theme = TarrowWindowTheme::of(this);
+    return mixedColor(theme.palette.color(QPalette::Active, QPalette::Window), theme.primaryText, 0.32);
 }
 
 void SettingsSwitch::paintEvent(QPaintEvent*)

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// An on/off switch: a 32 × 18 track with a round knob, the track in the highlight colour while
-// on. Disabled, it keeps its shape visible against the page, outlined, with a dimmed knob and
+// An on/off switch: a 32 × 18 track with a round knob, the track in its window theme's accent
+// while on. Disabled, it keeps its shape visible against the page, outlined, with a dimmed knob and
 // track. Screen readers get a check box. It is bound to a value it does not own: a click asks
 // `write` for the other value and then shows what `read` gives, so a write that is refused
 // springs back. Keyboard focus comes from Tab only; Space toggles it.

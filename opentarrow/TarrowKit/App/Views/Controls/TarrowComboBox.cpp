@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double horizontalPadding = 8;
@@ -18,6 +20,8 @@ constexpr double disabledOpacity = 0.45;
 constexpr int entryCheckWidth = 22;
 constexpr int entryTrailingPadding = 14;
 constexpr int separatorHeight = 9;
+// What the list's window adds around its entries.
+constexpr int listFrame = 8;
 
 bool isSeparator(const QModelIndex& index)
 {
@@ -176,6 +180,22 @@ void TarrowComboBox::showPopup()
         list->setPalette(palette());
     }
     QComboBox::showPopup();
+}
+
+QSize TarrowComboBox::sizeHint() const
+{
+    QSize hint = QComboBox::sizeHint();
+    int widest = 0;
+    for (int index = 0; index < count(); ++index) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(index)));
+    }
+    hint.setWidth(std::max(hint.width(), widest + entryCheckWidth + 4 + entryTrailingPadding + listFrame));
+    return hint;
+}
+
+QSize TarrowComboBox::minimumSizeHint() const
+{
+    return sizeAdjustPolicy() == QComboBox::AdjustToContents ? sizeHint() : QComboBox::minimumSizeHint();
 }
 
 QRectF TarrowComboBox::fieldRect() const

@@ -15,6 +15,9 @@ public:
     explicit TarrowComboBox(QWidget* parent = nullptr);
 
     void showPopup() override;
+    // Wide enough for its longest entry in the field and in the list.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Where the arrow is drawn, inside the field's border.
     QRectF arrowRect() const;

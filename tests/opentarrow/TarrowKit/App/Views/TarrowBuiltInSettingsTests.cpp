@@ -10,7 +10,7 @@
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsAboutCard.h"
 #include "TarrowKit/App/Views/Settings/SettingsAboutCardModel.h"
-#include "TarrowKit/App/Views/Settings/SettingsAccentSwatch.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
 #include "TarrowKit/App/Views/Settings/SettingsDataCommandRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsDisclosureSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsGroupContent.h"
@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
