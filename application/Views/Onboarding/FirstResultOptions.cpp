@@ -2,6 +2,7 @@
 
 #include "Domain/OutputLanguagePreference.h"
 #include "Services/AppPreferencesStore.h"
+#include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingTypography.h"
@@ -19,7 +20,7 @@ FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget
           QStringLiteral("No extra setup needed. Adjust length and add custom instructions anytime in Settings."),
           OnboardingPalette::secondary, this))
     , translationRow_(new QWidget(this))
-    , languageMenu_(new QComboBox(translationRow_))
+    , languageMenu_(new TarrowComboBox(translationRow_))
     , renderer_(this, [this] { render(); })
 {
     setFixedHeight(fixedHeight);
@@ -30,16 +31,17 @@ FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget
     labelPalette.setColor(QPalette::WindowText, OnboardingPalette::secondary);
     label->setPalette(labelPalette);
 
-    // The setup's dark field, its list drawn from the combo's own palette: the desktop style's
-    // menu-like list would take the application's light palette.
-    languageMenu_->setStyleSheet(
-        QStringLiteral("QComboBox { combobox-popup: 0; background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 6px; padding: 3px 8px; }"
-                       "QComboBox:focus { border-color: %4; }"
-                       "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; outline: 0;"
-                       " selection-background-color: %4; selection-color: %5; }")
-            .arg(OnboardingPalette::raised.name(), OnboardingPalette::primary.name(), OnboardingPalette::border.name(),
-                 OnboardingPalette::accent.name(), OnboardingPalette::canvas.name()));
+    // The setup's dark field and list, whatever the desktop's scheme.
+    QPalette menuPalette = languageMenu_->palette();
+    for (const auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) {
+        menuPalette.setColor(role, OnboardingPalette::raised);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        menuPalette.setColor(role, OnboardingPalette::primary);
+    }
+    menuPalette.setColor(QPalette::Highlight, OnboardingPalette::accent);
+    menuPalette.setColor(QPalette::HighlightedText, OnboardingPalette::canvas);
+    languageMenu_->setPalette(menuPalette);
     languageMenu_->setFixedWidth(menuWidth);
     languageMenu_->setAccessibleName(QStringLiteral("Translate to"));
     for (const OutputLanguagePreference language : outputLanguagePickerCases()) {

@@ -16,7 +16,7 @@
 #include "Services/KeychainError.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Components/SecretKeyField.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "linux/LibsecretKeychain.h"

@@ -11,6 +11,7 @@
 #include "Views/OrvaneViewContext.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
+#include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/Pages/ActionsSettingsPage.h"
 #include "Views/Settings/Pages/AppearanceSettingsPage.h"
 #include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
@@ -183,6 +184,34 @@ TEST_F(SettingsPagesOnXTest, AShortcutIsRecordedAndCtrlQMeanwhileIsRefusedAndQui
 
     xdotool({"key", "--clearmodifiers", "ctrl+q"});
     ASSERT_TRUE(waitUntil([&] { return quits == 1; })) << "with no recording Ctrl+Q quits again";
+}
+
+// Each page's menus open their list in the window's scheme, light and dark; photographed open.
+TEST_F(SettingsPagesOnXTest, EveryPagesMenuOpensItsListInTheWindowsScheme)
+{
+    const auto openMenu = [this](QComboBox* menu, const QString& photograph, bool dark) {
+        pressOnSettingsControl(menu);
+        ASSERT_TRUE(waitUntil([&] { return menu->view()->isVisible(); })) << photograph.toStdString();
+        photographSettingsPage(photograph);
+        const QImage list = menu->view()->viewport()->grab().toImage();
+        const QColor corner = list.pixelColor(list.width() - 2, list.height() - 2);
+        EXPECT_EQ(corner.lightness() < 128, dark) << photograph.toStdString() << ": the list takes the window's scheme";
+        xdotool({"key", "--clearmodifiers", "Escape"});
+        ASSERT_TRUE(waitUntil([&] { return !menu->view()->isVisible(); }));
+    };
+    for (const bool dark : {false, true}) {
+        stores.preferences.interfaceAppearance.set(dark ? OrvaneInterfaceAppearance::dark : OrvaneInterfaceAppearance::light);
+        const QString scheme = dark ? "dark" : "light";
+        auto* actions = open<ActionsSettingsPage>(SettingsCategory::actions);
+        ASSERT_NE(actions, nullptr);
+        openMenu(actions->summaryLengthMenu(), "settings-actions-menu-open-" + scheme, dark);
+        auto* appearance = open<AppearanceSettingsPage>(SettingsCategory::appearance);
+        ASSERT_NE(appearance, nullptr);
+        openMenu(appearance->layoutMenu(), "settings-appearance-menu-open-" + scheme, dark);
+        auto* ai = open<AISettingsPage>(SettingsCategory::ai);
+        ASSERT_NE(ai, nullptr);
+        openMenu(ai->providerMenu(), "settings-ai-menu-open-" + scheme, dark);
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "TarrowApp/AppDelegate.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/AppState.h"
-#include "TarrowKit/App/Views/Settings/SettingsAccentSwatch.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
 #include "TarrowKit/App/Views/Settings/SettingsDataCommandRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsDisclosureSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsView.h"

@@ -4,11 +4,11 @@
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QHBoxLayout>

@@ -6,11 +6,12 @@
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
+#include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,17 +8,14 @@
 #include "Views/Settings/SettingsNavigator.h"
 #include "Views/Settings/SettingsRoute.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel* pluginRowLabel(const std::string& text, const QFont& font, QWidget* parent)
+QLabel* pluginRowLabel(const std::string& text, const QFont& font)
 {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
+    auto* label = new QLabel(QString::fromStdString(text));
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
@@ -26,50 +23,52 @@ QLabel* pluginRowLabel(const std::string& text, const QFont& font, QWidget* pare
 
 } // namespace
 
+struct PluginSettingsRow::Parts {
+    PluginLogo* logo;
+    QLabel* title;
+    QLabel* summary;
+    QLabel* stateBadge;
+    QLabel* automaticSaveBadge;
+    QWidget* badges;
+
+    explicit Parts(const OrvanePluginSettingsModule& module)
+        : logo(new PluginLogo(module.descriptor, logoSize, QColor()))
+        , title(pluginRowLabel(module.descriptor.displayName, SettingsTextStyle::body()))
+        , summary(pluginRowLabel(module.descriptor.summary, SettingsTextStyle::subheadline()))
+        , stateBadge(pluginRowLabel({}, SettingsTextStyle::subheadline()))
+        , automaticSaveBadge(pluginRowLabel({}, SettingsTextStyle::caption()))
+        , badges(new QWidget)
+    {
+        summary->setWordWrap(true);
+        auto* column = new QVBoxLayout(badges);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(stateBadge, 0, Qt::AlignRight);
+        column->addWidget(automaticSaveBadge, 0, Qt::AlignRight);
+    }
+};
+
 PluginSettingsRow::PluginSettingsRow(const OrvanePluginSettingsModule& module, QWidget* parent)
-    : QAbstractButton(parent)
+    : PluginSettingsRow(module, Parts(module), parent)
+{
+}
+
+PluginSettingsRow::PluginSettingsRow(const OrvanePluginSettingsModule& module, const Parts& parts, QWidget* parent)
+    : SettingsLinkRow(new SettingsLogoTile(parts.logo, nullptr, tileEdge, tileCornerRadius), parts.title,
+                      parts.summary, parts.badges, {.columns = 14, .lines = 3}, parent)
     , id_(module.id)
     , state_(module.state)
     , automaticallySavesResults_(module.automaticallySavesResults)
-    , logo_(new PluginLogo(module.descriptor, logoSize, QColor()))
-    , title_(pluginRowLabel(module.descriptor.displayName, SettingsTextStyle::body(), this))
-    , summary_(pluginRowLabel(module.descriptor.summary, SettingsTextStyle::subheadline(), this))
-    , stateBadge_(pluginRowLabel({}, SettingsTextStyle::subheadline(), this))
-    , automaticSaveBadge_(pluginRowLabel({}, SettingsTextStyle::caption(), this))
+    , logo_(parts.logo)
+    , summary_(parts.summary)
+    , stateBadge_(parts.stateBadge)
+    , automaticSaveBadge_(parts.automaticSaveBadge)
 {
-    // A button's children would draw in ButtonText; the row's texts use the window's roles.
-    setBackgroundRole(QPalette::Window);
-    setForegroundRole(QPalette::WindowText);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title_->text());
-    setAccessibleDescription(summary_->text());
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    summary_->setWordWrap(true);
-
-    auto* tile = new SettingsLogoTile(logo_, this, tileEdge, tileCornerRadius);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(title_);
-    texts->addWidget(summary_);
-
-    auto* badges = new QVBoxLayout;
-    badges->setSpacing(2);
-    badges->addWidget(stateBadge_, 0, Qt::AlignRight);
-    badges->addWidget(automaticSaveBadge_, 0, Qt::AlignRight);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    layout->addWidget(tile, 0, Qt::AlignVCenter);
-    layout->addLayout(texts, 1);
-    layout->addLayout(badges);
-
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    connect(this, &QAbstractButton::clicked, this, [this] { openPage(); });
+    setAction([this] {
+        if (SettingsNavigator* navigator = SettingsNavigator::of(this)) {
+            navigator->open(SettingsRoute::plugin(id_));
+        }
+    });
     apply();
 }
 
@@ -78,22 +77,6 @@ void PluginSettingsRow::setModule(const OrvanePluginSettingsModule& module)
     state_ = module.state;
     automaticallySavesResults_ = module.automaticallySavesResults;
     apply();
-}
-
-QSize PluginSettingsRow::sizeHint() const
-{
-    return layout()->sizeHint();
-}
-
-void PluginSettingsRow::paintEvent(QPaintEvent*)
-{
-    if (!hasFocus()) {
-        return;
-    }
-    QPainter painter(this);
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 void PluginSettingsRow::apply()
@@ -108,11 +91,4 @@ void PluginSettingsRow::apply()
     const QString badges = automaticallySavesResults_ ? stateBadge_->text() + QStringLiteral(", ") + automaticSaveBadge_->text()
                                                       : stateBadge_->text();
     setAccessibleDescription(summary_->text() + QStringLiteral(". ") + badges);
-}
-
-void PluginSettingsRow::openPage()
-{
-    if (SettingsNavigator* navigator = SettingsNavigator::of(this)) {
-        navigator->open(SettingsRoute::plugin(id_));
-    }
 }

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "Plugins/Core/OrvanePluginSettingsModule.h"
-
-#include <QAbstractButton>
+#include "TarrowKit/App/Views/Controls/SettingsLinkRow.h"
 
 class PluginLogo;
 class QLabel;
 
 // One plug-in in the Plugins page's list: its logo on a 32-point tile, its name over its
 // summary, and at the trailing edge its state badge with, while automatic save is on, the
-// automatic-save badge under it. Clicking anywhere on it opens the plug-in's page through the
-// settings navigator.
-class PluginSettingsRow : public QAbstractButton {
+// automatic-save badge under it. Clicking it opens the plug-in's page through the settings
+// navigator.
+class PluginSettingsRow : public SettingsLinkRow {
 public:
     static constexpr int tileEdge = 32;
     static constexpr double tileCornerRadius = 7;
@@ -23,27 +22,23 @@ public:
     void setModule(const OrvanePluginSettingsModule& module);
     OrvanePluginID id() const { return id_; }
 
-    QLabel* title() const { return title_; }
     QLabel* summary() const { return summary_; }
     QLabel* stateBadge() const { return stateBadge_; }
     // Hidden while automatic save is off.
     QLabel* automaticSaveBadge() const { return automaticSaveBadge_; }
 
-    QSize sizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override {}
 
 private:
+    struct Parts;
+    PluginSettingsRow(const OrvanePluginSettingsModule& module, const Parts& parts, QWidget* parent);
+
     void apply();
-    void openPage();
 
     OrvanePluginID id_;
     OrvanePluginState state_;
     bool automaticallySavesResults_;
     PluginLogo* logo_;
-    QLabel* title_;
     QLabel* summary_;
     QLabel* stateBadge_;
     QLabel* automaticSaveBadge_;

@@ -9,9 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOptionFocusRect>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -28,63 +25,67 @@ bool showsBadge(AIProviderPresentationState status)
 
 } // namespace
 
+struct SettingsProviderRow::Parts {
+    AIProviderLogo* logo;
+    QWidget* logoFrame;
+    QLabel* title;
+    QLabel* method;
+    QLabel* setup;
+    QWidget* secondLine;
+    AIProviderStatusView* badge;
+
+    Parts(AIConnectionOption option, AIProviderPresentationState status, const OrvaneViewContext* context)
+        : logo(new AIProviderLogo(providerOf(option), 22, QColor()))
+        , logoFrame(new QWidget)
+        , title(new QLabel(QString::fromUtf8(displayName(option).data(), displayName(option).size())))
+        , method(new QLabel)
+        , setup(new QLabel)
+        , secondLine(new QWidget)
+        , badge(new AIProviderStatusView(status, context))
+    {
+        logoFrame->setFixedSize(28, 28);
+        auto* logoLayout = new QHBoxLayout(logoFrame);
+        logoLayout->setContentsMargins(0, 0, 0, 0);
+        logoLayout->addWidget(logo, 0, Qt::AlignCenter);
+
+        const std::string_view methodLabel = authenticationLabel(option);
+        method->setText(QString::fromUtf8(methodLabel.data(), methodLabel.size()) + QStringLiteral(" · "));
+        for (QLabel* part : {method, setup}) {
+            part->setFont(SettingsTextStyle::subheadline());
+        }
+        badge->setFont(SettingsTextStyle::subheadline());
+
+        auto* line = new QHBoxLayout(secondLine);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        line->addWidget(method);
+        line->addWidget(setup);
+        line->addStretch();
+    }
+};
+
 SettingsProviderRow::SettingsProviderRow(AIConnectionOption option, AIProviderPresentationState status,
                                          const OrvaneViewContext* context, QWidget* parent)
-    : QAbstractButton(parent)
+    : SettingsProviderRow(option, status, Parts(option, status, context), parent)
+{
+}
+
+SettingsProviderRow::SettingsProviderRow(AIConnectionOption option, AIProviderPresentationState status,
+                                         const Parts& parts, QWidget* parent)
+    : SettingsLinkRow(parts.logoFrame, parts.title, parts.secondLine, parts.badge, {.columns = 12, .lines = 2}, parent)
     , option_(option)
     , status_(status)
-    , logo_(new AIProviderLogo(providerOf(option), 22, QColor(), this))
-    , title_(new QLabel(QString::fromUtf8(displayName(option).data(), displayName(option).size()), this))
-    , method_(new QLabel(this))
-    , setup_(new QLabel(this))
-    , badge_(new AIProviderStatusView(status, context, this))
+    , logo_(parts.logo)
+    , method_(parts.method)
+    , setup_(parts.setup)
+    , badge_(parts.badge)
 {
     setCheckable(true);
-    // A button's children would draw in ButtonText; the row's texts and badge use the
-    // window's roles like the rest of the page.
-    setBackgroundRole(QPalette::Window);
-    setForegroundRole(QPalette::WindowText);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title_->text());
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-    const std::string_view methodLabel = authenticationLabel(option);
-    method_->setText(QString::fromUtf8(methodLabel.data(), methodLabel.size()) + QStringLiteral(" · "));
-    for (QLabel* part : {method_, setup_}) {
-        part->setFont(SettingsTextStyle::subheadline());
-    }
-    badge_->setFont(SettingsTextStyle::subheadline());
-
-    auto* logoFrame = new QWidget(this);
-    logoFrame->setFixedSize(28, 28);
-    auto* logoLayout = new QHBoxLayout(logoFrame);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
-    logoLayout->addWidget(logo_, 0, Qt::AlignCenter);
-    logo_->setParent(logoFrame);
-
-    auto* secondLine = new QHBoxLayout;
-    secondLine->setSpacing(0);
-    secondLine->addWidget(method_);
-    secondLine->addWidget(setup_);
-    secondLine->addStretch();
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(title_);
-    texts->addLayout(secondLine);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(logoFrame, 0, Qt::AlignVCenter);
-    layout->addLayout(texts, 1);
-    layout->addWidget(badge_, 0, Qt::AlignVCenter);
-
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    connect(this, &QAbstractButton::clicked, this, [this] { openPage(); });
+    setAction([this] {
+        if (SettingsNavigator* navigator = SettingsNavigator::of(this)) {
+            navigator->open(SettingsRoute::aiConnection(option_));
+        }
+    });
     apply();
 }
 
@@ -96,22 +97,6 @@ void SettingsProviderRow::setStatus(AIProviderPresentationState status)
     }
 }
 
-QSize SettingsProviderRow::sizeHint() const
-{
-    return layout()->sizeHint();
-}
-
-void SettingsProviderRow::paintEvent(QPaintEvent*)
-{
-    if (!hasFocus()) {
-        return;
-    }
-    QPainter painter(this);
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-}
-
 void SettingsProviderRow::apply()
 {
     TarrowWindowTheme::setTextRole(method_, TarrowTextRole::secondary);
@@ -121,11 +106,4 @@ void SettingsProviderRow::apply()
     badge_->setState(status_);
     badge_->setVisible(showsBadge(status_));
     setChecked(status_ == AIProviderPresentationState::inUse || status_ == AIProviderPresentationState::defaultNeedsSetup);
-}
-
-void SettingsProviderRow::openPage()
-{
-    if (SettingsNavigator* navigator = SettingsNavigator::of(this)) {
-        navigator->open(SettingsRoute::aiConnection(option_));
-    }
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "Domain/AIConnectionOption.h"
+#include "TarrowKit/App/Views/Controls/SettingsLinkRow.h"
 #include "Views/Settings/AIProviderPresentationState.h"
-
-#include <QAbstractButton>
 
 class AIProviderLogo;
 class AIProviderStatusView;
@@ -12,9 +11,9 @@ struct OrvaneViewContext;
 
 // One connection in the AI page's list: the provider's mark, the connection's name over its
 // method and whether it is configured, and a badge for the current or connecting
-// connection. Clicking anywhere on it opens the connection's page through the settings
-// navigator. It reads as checked (selected) while it is the current connection.
-class SettingsProviderRow : public QAbstractButton {
+// connection. Clicking it opens the connection's page through the settings navigator. It
+// reads as checked (selected) while it is the current connection.
+class SettingsProviderRow : public SettingsLinkRow {
 public:
     SettingsProviderRow(AIConnectionOption option, AIProviderPresentationState status,
                         const OrvaneViewContext* context = nullptr, QWidget* parent = nullptr);
@@ -23,26 +22,23 @@ public:
     AIConnectionOption option() const { return option_; }
     AIProviderPresentationState status() const { return status_; }
 
-    QLabel* title() const { return title_; }
     QLabel* method() const { return method_; }
     QLabel* setup() const { return setup_; }
     // The badge, hidden for a connected or unconfigured connection.
     AIProviderStatusView* badge() const { return badge_; }
 
-    QSize sizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override {}
 
 private:
+    struct Parts;
+    SettingsProviderRow(AIConnectionOption option, AIProviderPresentationState status, const Parts& parts,
+                        QWidget* parent);
+
     void apply();
-    void openPage();
 
     AIConnectionOption option_;
     AIProviderPresentationState status_;
     AIProviderLogo* logo_;
-    QLabel* title_;
     QLabel* method_;
     QLabel* setup_;
     AIProviderStatusView* badge_;

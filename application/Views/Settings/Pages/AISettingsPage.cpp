@@ -5,6 +5,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Support/QtText.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
+#include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 #include "Views/Settings/AIConnectionStatus.h"
 #include "Views/Settings/Components/SettingsFeedbackSection.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
@@ -30,7 +31,7 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     : SettingsPage(parent)
     , preferences_(preferences)
     , configuration_(configuration)
-    , providerMenu_(new QComboBox)
+    , providerMenu_(new TarrowComboBox)
     , model_(new QLabel)
 {
     providerMenu_->setAccessibleName(QStringLiteral("Provider"));

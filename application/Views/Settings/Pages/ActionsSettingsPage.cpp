@@ -2,10 +2,11 @@
 
 #include "Services/AppPreferencesStore.h"
 #include "Support/QtText.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
+#include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
 #include "Views/Settings/Components/SettingsTextArea.h"
 
 #include <QComboBox>
@@ -21,13 +22,13 @@ ActionsSettingsPage::ActionsSettingsPage(AppPreferencesStore& preferences, QWidg
           [&preferences](bool translates) {
               preferences.defaultAction.set(translates ? OrvaneAction::translate : OrvaneAction::summarize);
           }))
-    , summaryLength_(new QComboBox)
-    , summaryLanguage_(new QComboBox)
+    , summaryLength_(new TarrowComboBox)
+    , summaryLanguage_(new TarrowComboBox)
     , instructions_(new SettingsTextArea([&preferences] { return preferences.summaryInstructions(); },
                                          [&preferences](std::string text) { preferences.summaryInstructions.set(std::move(text)); },
                                          "For example: Focus on decisions, risks, and next steps.",
                                          "Custom summary instructions", instructionsLimit))
-    , translationLanguage_(new QComboBox)
+    , translationLanguage_(new TarrowComboBox)
     , renderer_(this, [this] { render(); })
 {
     auto* defaultAction = new SettingsSection(std::string("Default action"));

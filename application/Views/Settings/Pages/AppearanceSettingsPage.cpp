@@ -2,12 +2,13 @@
 
 #include "Services/AppPreferencesStore.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentPicker.h"
+#include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 #include "TarrowSurface/TarrowScreens.h"
-#include "Views/Settings/Components/SettingsAccentPicker.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSliderRow.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,9 +25,9 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
     , screens_(screens)
     , displayIdentities_(displayIdentities)
     , displays_(connectedDisplays())
-    , theme_(new QComboBox)
-    , layout_(new QComboBox)
-    , display_(new QComboBox)
+    , theme_(new TarrowComboBox)
+    , layout_(new TarrowComboBox)
+    , display_(new TarrowComboBox)
     , accent_(new SettingsAccentPicker([&appState] { return appState.appearancePreferences().accentPreset; },
                                        [&appState](TarrowAccentPreset preset) {
                                            TarrowAppearancePreferences changed = appState.appearancePreferences();

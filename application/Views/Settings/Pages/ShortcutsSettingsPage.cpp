@@ -2,7 +2,7 @@
 
 #include "Services/AppPreferencesStore.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSliderRow.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
 
 #include <cmath>

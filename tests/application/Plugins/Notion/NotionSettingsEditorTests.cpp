@@ -9,7 +9,7 @@
 #include "Services/KeychainError.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 

@@ -5,7 +5,7 @@
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TemporaryFolder.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <QApplication>

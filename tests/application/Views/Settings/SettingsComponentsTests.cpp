@@ -5,7 +5,7 @@
 #include "Views/Settings/Components/SettingsPage.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsSwitch.h"
+#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "Views/Settings/SettingsRootView.h"
 
 #include <algorithm>

@@ -3,11 +3,13 @@
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
 
-#include "Views/Settings/Components/SettingsAccentPicker.h"
-#include "Views/Settings/Components/SettingsSliderRow.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentPicker.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "Views/Settings/Components/SettingsTextArea.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QInputMethodEvent>
@@ -22,6 +24,11 @@
 #include <vector>
 
 namespace {
+
+QString spokenValue(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Value);
+}
 
 std::string repeated(const std::string& part, int times)
 {
@@ -183,16 +190,16 @@ TEST(SettingsAccentPickerTest, AClickWritesItsPresetAndTheSelectionIsSpokenAndSh
     QAbstractButton* amber = picker.swatch(TarrowAccentPreset::orange);
     EXPECT_EQ(amber->toolTip(), "Amber");
     EXPECT_EQ(amber->accessibleName(), "Amber");
-    EXPECT_EQ(picker.swatch(TarrowAccentPreset::blue)->accessibleDescription(), "Selected");
+    EXPECT_EQ(spokenValue(picker.swatch(TarrowAccentPreset::blue)), "Selected");
     EXPECT_TRUE(picker.swatch(TarrowAccentPreset::blue)->isChecked());
-    EXPECT_EQ(amber->accessibleDescription(), "");
+    EXPECT_EQ(spokenValue(amber), "");
 
     click(amber);
     click(amber);
     EXPECT_EQ(writes, (std::vector{TarrowAccentPreset::orange, TarrowAccentPreset::orange}))
         << "the selected swatch writes again";
     EXPECT_TRUE(amber->isChecked());
-    EXPECT_EQ(amber->accessibleDescription(), "Selected");
+    EXPECT_EQ(spokenValue(amber), "Selected");
     EXPECT_FALSE(picker.swatch(TarrowAccentPreset::blue)->isChecked());
 
     pressKey(picker.swatch(TarrowAccentPreset::rose), Qt::Key_Space);
@@ -214,11 +221,11 @@ TEST(SettingsAccentPickerTest, TheRingShowsSelectionThenFocusThenHover)
         {false, false, true, 0.42, primary},
     };
     for (const Case& test : cases) {
-        const QColor ring = SettingsAccentPicker::ringColor(test.selected, test.focused, test.hovering, primary, accent);
+        const QColor ring = SettingsAccentSwatch::ringColor(test.selected, test.focused, test.hovering, primary, accent, {});
         EXPECT_NEAR(ring.alphaF(), test.alpha, 0.01);
         EXPECT_EQ(ring.rgb(), test.rgb.rgb());
     }
-    EXPECT_EQ(SettingsAccentPicker::ringColor(false, false, false, primary, accent).alpha(), 0);
+    EXPECT_EQ(SettingsAccentSwatch::ringColor(false, false, false, primary, accent, {}).alpha(), 0);
 }
 
 // Hovering and selecting move with ease-outs on the frame clock; under reduced motion they

@@ -7,7 +7,7 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
-#include "Views/Settings/Components/SettingsSliderRow.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Settings/Pages/GeneralSettingsPage.h"
 #include "fake/FakeApplicationActivation.h"

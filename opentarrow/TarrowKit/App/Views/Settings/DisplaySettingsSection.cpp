@@ -1,6 +1,7 @@
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsModel.h"
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 #include "TarrowSurface/TarrowScreens.h"
@@ -13,7 +14,7 @@
 DisplaySettingsSection::DisplaySettingsSection(AppState& appState, TarrowScreens& screens,
                                                const TarrowDisplayIdentities& identities, Clock* clock, QWidget* parent)
     : TarrowEnvironmentView(parent), appState_(appState), screens_(screens), identities_(identities),
-      displays_(TarrowScreenLocator::connectedDisplays(screens, identities)), picker_(new QComboBox),
+      displays_(TarrowScreenLocator::connectedDisplays(screens, identities)), picker_(new TarrowComboBox),
       caption_(new QLabel)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -3,7 +3,7 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
-#include "TarrowKit/App/Views/Settings/SettingsAccentSwatch.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
 #include "TarrowKit/App/Views/Settings/SettingsFlowLayout.h"
 #include "TarrowKit/App/Views/Settings/TarrowAppearanceSettingsModel.h"
 #include "TarrowKit/App/Views/Settings/TarrowSegmentedPicker.h"
@@ -103,7 +103,7 @@ TarrowAppearanceSettingsSection::TarrowAppearanceSettingsSection(AppState& appSt
         swatchGrid_ = new QWidget(accentBlock_);
         auto* flow = new SettingsFlowLayout(appearancePoints(metrics.settingsInlineSpacing), swatchGrid_);
         for (const TarrowAccentPreset preset : EnumCases<TarrowAccentPreset>::values) {
-            auto* swatch = new SettingsAccentSwatch(preset, swatchGrid_);
+            auto* swatch = new SettingsAccentSwatch(preset, SettingsAccentSwatch::Look::chrome, swatchGrid_);
             swatch->setAction([this, preset] {
                 appState_.replaceAppearancePreferences(Model::withAccent(appState_.appearancePreferences(), preset));
             });

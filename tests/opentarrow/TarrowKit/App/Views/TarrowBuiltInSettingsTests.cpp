@@ -10,7 +10,7 @@
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsAboutCard.h"
 #include "TarrowKit/App/Views/Settings/SettingsAboutCardModel.h"
-#include "TarrowKit/App/Views/Settings/SettingsAccentSwatch.h"
+#include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
 #include "TarrowKit/App/Views/Settings/SettingsDataCommandRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsDisclosureSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsGroupContent.h"

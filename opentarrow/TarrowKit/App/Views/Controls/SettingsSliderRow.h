@@ -11,7 +11,8 @@ class QSlider;
 // A titled slider: the title over its one-line explanation with the value at the right, the
 // slider under them, and the two ends' captions under the slider. It moves in whole steps from
 // the lower bound and is bound to a value it does not own: showing the value writes nothing,
-// each move of the person's writes once. The page formats every text.
+// each move of the person's writes once. The page formats every text; the explanation, value and
+// captions are secondary text of the window's theme.
 class SettingsSliderRow : public QWidget {
 public:
     struct Range {

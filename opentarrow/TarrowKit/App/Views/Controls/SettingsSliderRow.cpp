@@ -1,7 +1,6 @@
-#include "Views/Settings/Components/SettingsSliderRow.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,9 +31,10 @@ SettingsSliderRow::SettingsSliderRow(std::string title, std::string detail, std:
         label->setTextFormat(Qt::PlainText);
     }
     detail_->setWordWrap(true);
-    detail_->setFont(SettingsTextStyle::subheadline());
-    minimum_->setFont(SettingsTextStyle::caption());
-    maximum_->setFont(SettingsTextStyle::caption());
+    const TarrowThemeType type = TarrowWindowTheme::of(this).type;
+    detail_->setFont(type.subheadline.font());
+    minimum_->setFont(type.caption.font());
+    maximum_->setFont(type.caption.font());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,4 +99,3 @@ void SettingsSliderRow::refresh()
     value_->setText(text);
     slider_->setAccessibleDescription(text);
 }
-
