@@ -1,14 +1,138 @@
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 
+#include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
-TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent) : QAbstractButton(parent)
+// One of hover, press and keyboard focus as the button paints it: switched at once, or eased
+// on the frame clock once the control asks for it.
+class TarrowEnvironmentButton::Amount {
+public:
+    explicit Amount(QWidget& owner) : owner_(owner) {}
+
+    void ease(TarrowFrameClock& frameClock, TarrowAnimation animation)
+    {
+        animation_ = animation;
+        eased_.emplace(frameClock, target_);
+        eased_->setOnChange([this](const double&) { owner_.update(); });
+    }
+
+    void set(bool on)
+    {
+        target_ = on ? 1 : 0;
+        if (eased_) {
+            const bool reduceMotion = TarrowMotionPreference::shared().reduceMotion();
+            eased_->set(target_, reduceMotion ? std::nullopt : animation_);
+        }
+        owner_.update();
+    }
+
+    double presented() const { return eased_ ? eased_->presentedValue() : target_; }
+
+private:
+    QWidget& owner_;
+    double target_ = 0;
+    std::optional<TarrowAnimation> animation_;
+    std::optional<TarrowAnimatedValue<double>> eased_;
+};
+
+namespace {
+
+// What a screen reader gets of a button: its role, label, value and states, and the press
+// (or toggle) action.
+class TarrowButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit TarrowButtonAccessible(TarrowEnvironmentButton* button)
+        : QAccessibleWidget(button, button->accessibleRole())
+    {
+    }
+
+    TarrowEnvironmentButton* button() const { return static_cast<TarrowEnvironmentButton*>(widget()); }
+
+    QAccessible::Role role() const override { return button()->accessibleRole(); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name: return button()->accessibleLabel();
+        case QAccessible::Value: return button()->accessibleValue();
+        default: return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const TarrowEnvironmentButton* control = button();
+        if (control->isCheckable()) {
+            state.checkable = true;
+            state.checked = control->isChecked();
+        }
+        if (control->isDown()) {
+            state.pressed = true;
+        }
+        if (control->isAccessibleSelected()) {
+            state.selectable = true;
+            state.selected = true;
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            names << (button()->isCheckable() ? toggleAction() : pressAction());
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override
+    {
+        if (!widget()->isEnabled()) {
+            return;
+        }
+        if (actionName == pressAction() || actionName == toggleAction()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface* makeButtonInterface(const QString&, QObject* object)
 {
+    if (auto* button = dynamic_cast<TarrowEnvironmentButton*>(object)) {
+        return new TarrowButtonAccessible(button);
+    }
+    return nullptr;
+}
+
+void installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(makeButtonInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
+TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent)
+    : QAbstractButton(parent)
+    , hover_(std::make_unique<Amount>(*this))
+    , press_(std::make_unique<Amount>(*this))
+    , focus_(std::make_unique<Amount>(*this))
+{
+    installAccessibleFactory();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -18,6 +142,8 @@ TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent) : QAbstractBut
         updateGeometry();
         update();
     });
+    connect(this, &QAbstractButton::pressed, this, [this] { followDown(); });
+    connect(this, &QAbstractButton::released, this, [this] { followDown(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) {
             action_();
@@ -25,51 +151,172 @@ TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent) : QAbstractBut
     });
 }
 
+TarrowEnvironmentButton::~TarrowEnvironmentButton() = default;
+
+double TarrowEnvironmentButton::hoverAmount() const
+{
+    return hover_->presented();
+}
+
+double TarrowEnvironmentButton::pressAmount() const
+{
+    return press_->presented();
+}
+
+double TarrowEnvironmentButton::focusAmount() const
+{
+    return focus_->presented();
+}
+
+void TarrowEnvironmentButton::easeInteraction(TarrowFrameClock& frameClock, TarrowAnimation animation)
+{
+    for (Amount* amount : {hover_.get(), press_.get(), focus_.get()}) {
+        amount->ease(frameClock, animation);
+    }
+}
+
+QAccessible::Role TarrowEnvironmentButton::accessibleRole() const
+{
+    if (!isCheckable()) {
+        return QAccessible::Button;
+    }
+    return autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+}
+
+QString TarrowEnvironmentButton::accessibleLabel() const
+{
+    const QString name = accessibleName();
+    if (!name.isEmpty()) {
+        return name;
+    }
+    QString label = text();
+    label.remove(QLatin1Char('&'));
+    return label;
+}
+
+void TarrowEnvironmentButton::notifyAccessibleLabelChanged()
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void TarrowEnvironmentButton::notifyAccessibleValueChanged()
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleValueChangeEvent changed(this, accessibleValue());
+    QAccessible::updateAccessibility(&changed);
+}
+
+void TarrowEnvironmentButton::notifyAccessibleSelectionChanged()
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessible::State states;
+    states.selected = true;
+    QAccessibleStateChangeEvent changed(this, states);
+    QAccessible::updateAccessibility(&changed);
+}
+
 bool TarrowEnvironmentButton::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::HoverEnter:
-        if (!hovering_) {
-            hovering_ = true;
-            hoverChanged();
-            if (hoverHandler_) {
-                hoverHandler_(true);
-            }
-        }
+        setHovering(isEnabled());
         break;
     case QEvent::Leave:
     case QEvent::HoverLeave:
     case QEvent::Hide:
-        if (hovering_) {
-            hovering_ = false;
-            hoverChanged();
-            if (hoverHandler_) {
-                hoverHandler_(false);
-            }
-        }
+        setHovering(false);
+        break;
+    case QEvent::EnabledChange:
+        setHovering(isEnabled() && underMouse());
         break;
     default:
         break;
     }
-    return QAbstractButton::event(event);
+    // The button may be gone after its event: a deferred delete, or a click whose action removed it.
+    const QPointer<TarrowEnvironmentButton> alive(this);
+    const bool handled = QAbstractButton::event(event);
+    if (alive) {
+        followDown();
+    }
+    return handled;
+}
+
+void TarrowEnvironmentButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void TarrowEnvironmentButton::focusInEvent(QFocusEvent* event)
 {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    setKeyboardFocus(event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason);
     QAbstractButton::focusInEvent(event);
 }
 
-void TarrowEnvironmentButton::paintFocusOutline(QPainter& painter, const QPainterPath& shape) const
+void TarrowEnvironmentButton::focusOutEvent(QFocusEvent* event)
 {
-    if (!hasFocus() || !keyboardFocus_) {
+    setKeyboardFocus(false);
+    QAbstractButton::focusOutEvent(event);
+}
+
+void TarrowEnvironmentButton::setHovering(bool hovering)
+{
+    if (hovering_ == hovering) {
+        return;
+    }
+    hovering_ = hovering;
+    hover_->set(hovering);
+    hoverChanged();
+    if (hoverHandler_) {
+        hoverHandler_(hovering);
+    }
+}
+
+void TarrowEnvironmentButton::setKeyboardFocus(bool keyboardFocus)
+{
+    if (keyboardFocus_ == keyboardFocus) {
+        return;
+    }
+    keyboardFocus_ = keyboardFocus;
+    focus_->set(keyboardFocus);
+    keyboardFocusChanged();
+}
+
+void TarrowEnvironmentButton::followDown()
+{
+    if (down_ == isDown()) {
+        return;
+    }
+    down_ = isDown();
+    press_->set(down_);
+}
+
+void TarrowEnvironmentButton::paintFocusOutline(QPainter& painter, const QPainterPath& shape, double lineWidth) const
+{
+    const double amount = focusAmount();
+    if (amount <= 0) {
         return;
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(environment().theme.accent, 2));
+    QColor color = environment().theme.accent;
+    color.setAlphaF(color.alphaF() * static_cast<float>(amount));
+    painter.setPen(QPen(color, lineWidth));
     painter.drawPath(shape);
     painter.restore();
 }

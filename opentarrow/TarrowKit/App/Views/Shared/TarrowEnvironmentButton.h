@@ -1,38 +1,87 @@
 #pragma once
 
+#include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/TarrowEnvironmentValues.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
-// A button drawn from the environment values of its subtree, like TarrowEnvironmentView: it
-// repaints and re-measures when they change. Clicks, Space and keyboard focus are the
-// button's; the style draws nothing of it (no bezel, no focus frame): keyboard focus shows as
-// an accent outline that subclasses draw with `paintFocusOutline`.
+class QPainterPath;
+
+// The base of every clickable control: a button drawn from the environment values of its
+// subtree (it repaints and re-measures when they change) that owns hover, press and keyboard
+// focus, so a control only paints. Clicks, Space and Return activate it; the style draws
+// nothing of it (no bezel, no focus frame). Hover, press and keyboard focus are offered as
+// amounts from 0 to 1 that switch at once, as chrome does, unless the control eases them with
+// `easeInteraction`; with reduced motion on they always switch at once. Keyboard focus is
+// focus that came from Tab or Shift+Tab: it shows as an accent outline that the control draws
+// with `paintFocusOutline`, and a click that focuses the control shows none. Screen readers
+// hear a push button (a check box or radio button when checkable), named by
+// `accessibleLabel`, with its checked state. Main thread only.
 class TarrowEnvironmentButton : public QAbstractButton {
 public:
     explicit TarrowEnvironmentButton(QWidget* parent = nullptr);
+    ~TarrowEnvironmentButton() override;
 
     TarrowEnvironmentValues environment() const { return TarrowEnvironmentValues::of(this); }
-    bool isHovering() const { return hovering_; }
+
     // Runs on every click.
     void setAction(std::function<void()> action) { action_ = std::move(action); }
     // Told whether the pointer is over the button each time that changes.
     void setHoverHandler(std::function<void(bool isHovering)> handler) { hoverHandler_ = std::move(handler); }
 
+    bool isHovering() const { return hovering_; }
+    bool hasKeyboardFocus() const { return hasFocus() && keyboardFocus_; }
+    // The presented amounts, from 0 to 1, of hover, press (the button is down) and keyboard focus.
+    double hoverAmount() const;
+    double pressAmount() const;
+    double focusAmount() const;
+    // Eases hover, press and keyboard focus over `animation` on `frameClock` from now on.
+    void easeInteraction(TarrowFrameClock& frameClock, TarrowAnimation animation);
+
+    // What a screen reader hears. The role is a push button, or a check box (a radio button
+    // when auto-exclusive) while checkable; the label is the accessible name, else the text.
+    virtual QAccessible::Role accessibleRole() const;
+    virtual QString accessibleLabel() const;
+    virtual QString accessibleValue() const { return {}; }
+    // Whether the control is the selected one of a group (a tab), as screen readers hear it.
+    virtual bool isAccessibleSelected() const { return false; }
+    // Tell screen readers that the label, the value or the selection changed; a change of the
+    // checked state is told by the button itself.
+    void notifyAccessibleLabelChanged();
+    void notifyAccessibleValueChanged();
+    void notifyAccessibleSelectionChanged();
+
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // Called when the pointer enters or leaves, after `isHovering` changed.
     virtual void hoverChanged() { update(); }
-    // The accent outline around `shape` while the button has keyboard focus.
-    void paintFocusOutline(QPainter& painter, const QPainterPath& shape) const;
+    // Called when keyboard focus comes or goes, after `hasKeyboardFocus` changed.
+    virtual void keyboardFocusChanged() {}
+    // The accent outline around `shape`, drawn while the button has keyboard focus (faded by
+    // `focusAmount`).
+    void paintFocusOutline(QPainter& painter, const QPainterPath& shape, double lineWidth = 2) const;
 
 private:
+    class Amount;
+
+    void setHovering(bool hovering);
+    void setKeyboardFocus(bool keyboardFocus);
+    void followDown();
+
     std::function<void()> action_;
     std::function<void(bool)> hoverHandler_;
     bool hovering_ = false;
-    // Focus that came from Tab or Shift+Tab, not from the window becoming active.
     bool keyboardFocus_ = false;
+    bool down_ = false;
+    std::unique_ptr<Amount> hover_;
+    std::unique_ptr<Amount> press_;
+    std::unique_ptr<Amount> focus_;
 };

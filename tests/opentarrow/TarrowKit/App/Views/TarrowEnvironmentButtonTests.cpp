@@ -1,0 +1,244 @@
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowKit/TarrowPainting.h"
+#include "fake/ManualClock.h"
+#include "ManualTime.h"
+#include "ReducedMotion.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A control that paints only its focus outline, as every control of the kit does.
+class OutlinedButton final : public TarrowEnvironmentButton {
+public:
+    using TarrowEnvironmentButton::TarrowEnvironmentButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        paintFocusOutline(painter, shape);
+    }
+};
+
+// A 40 × 20 button, away from the pointer, beside a focusable view in an active window, clicks counted.
+struct Fixture {
+    Fixture()
+    {
+        neighbour->setFocusPolicy(Qt::StrongFocus);
+        window.resize(200, 40);
+        button->setGeometry(60, 10, 40, 20); // clear of the pointer at the origin
+        button->setText(QStringLiteral("&Send"));
+        neighbour->setGeometry(120, 10, 40, 20);
+        button->setAction([this] { ++clicks; });
+        window.show();
+        runPendingEvents();
+        QApplication::setActiveWindow(&window);
+        runPendingEvents();
+    }
+
+    void send(QEvent::Type type, Qt::MouseButton changed = Qt::LeftButton)
+    {
+        const QPointF at(10, 10);
+        if (type == QEvent::Enter) {
+            QEnterEvent enter(at, at, button->mapToGlobal(at));
+            QCoreApplication::sendEvent(button, &enter);
+            return;
+        }
+        if (type == QEvent::Leave) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+            return;
+        }
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(changed) : Qt::NoButton;
+        QMouseEvent event(type, at, button->mapToGlobal(at), changed, held, {});
+        QCoreApplication::sendEvent(button, &event);
+    }
+
+    void key(Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &release);
+    }
+
+    void mouseFocus()
+    {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setFocus(Qt::MouseFocusReason);
+    }
+
+    // Whether the accent outline shows on the button's left edge.
+    bool outlineShows() const
+    {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(1, 10).alpha() > 0;
+    }
+
+    QWidget window;
+    // First in the focus chain: it takes the focus the window gets when it is shown.
+    QWidget* neighbour = new QWidget(&window);
+    OutlinedButton* button = new OutlinedButton(&window);
+    int clicks = 0;
+};
+
+struct InteractionCase {
+    std::string name;
+    std::function<void(Fixture&)> act;
+    double hover = 0;
+    double press = 0;
+    double focus = 0;
+    int clicks = 0;
+};
+
+TEST(TarrowEnvironmentButtonTests, HoverPressFocusAndActivationFollowThePointerAndTheKeyboard)
+{
+    const std::vector<InteractionCase> cases = {
+        {"pointer enters", [](Fixture& f) { f.send(QEvent::Enter); }, 1, 0, 0, 0},
+        {"pointer enters and leaves", [](Fixture& f) { f.send(QEvent::Enter); f.send(QEvent::Leave); }, 0, 0, 0, 0},
+        {"hidden under the pointer",
+         [](Fixture& f) {
+             f.send(QEvent::Enter);
+             f.button->hide();
+         },
+         0, 0, 0, 0},
+        {"pressed", [](Fixture& f) { f.send(QEvent::Enter); f.send(QEvent::MouseButtonPress); }, 1, 1, 0, 0},
+        {"pressed and released: a click",
+         [](Fixture& f) {
+             f.send(QEvent::Enter);
+             f.send(QEvent::MouseButtonPress);
+             f.send(QEvent::MouseButtonRelease);
+         },
+         1, 0, 0, 1},
+        {"right button does nothing",
+         [](Fixture& f) {
+             f.send(QEvent::MouseButtonPress, Qt::RightButton);
+             f.send(QEvent::MouseButtonRelease, Qt::RightButton);
+         },
+         0, 0, 0, 0},
+        {"Tab focus", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); }, 0, 0, 1, 0},
+        {"Shift+Tab focus", [](Fixture& f) { f.button->setFocus(Qt::BacktabFocusReason); }, 0, 0, 1, 0},
+        {"mouse focus shows no outline", [](Fixture& f) { f.mouseFocus(); }, 0, 0, 0, 0},
+        {"focus moves on", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.neighbour->setFocus(Qt::TabFocusReason); }, 0, 0, 0, 0},
+        {"Space", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.key(Qt::Key_Space); }, 0, 0, 1, 1},
+        {"Return", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.key(Qt::Key_Return); }, 0, 0, 1, 1},
+        {"Enter", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.key(Qt::Key_Enter); }, 0, 0, 1, 1},
+        {"disabled ignores pointer and keys",
+         [](Fixture& f) {
+             f.button->setFocus(Qt::TabFocusReason);
+             f.button->setEnabled(false);
+             f.send(QEvent::Enter);
+             f.send(QEvent::MouseButtonPress);
+             f.send(QEvent::MouseButtonRelease);
+             f.key(Qt::Key_Space);
+             f.key(Qt::Key_Return);
+         },
+         0, 0, 0, 0},
+        {"disabled under the pointer loses its hover",
+         [](Fixture& f) {
+             f.send(QEvent::Enter);
+             f.button->setEnabled(false);
+         },
+         0, 0, 0, 0},
+    };
+    for (const InteractionCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Fixture fixture;
+        test.act(fixture);
+        EXPECT_EQ(fixture.button->hoverAmount(), test.hover);
+        EXPECT_EQ(fixture.button->isHovering(), test.hover == 1);
+        EXPECT_EQ(fixture.button->pressAmount(), test.press);
+        EXPECT_EQ(fixture.button->focusAmount(), test.focus);
+        EXPECT_EQ(fixture.button->hasKeyboardFocus(), test.focus == 1);
+        EXPECT_EQ(fixture.outlineShows(), test.focus == 1);
+        EXPECT_EQ(fixture.clicks, test.clicks);
+    }
+}
+
+TEST(TarrowEnvironmentButtonTests, EasedAmountsMoveOverTheControlsTimingAndJumpWithReducedMotion)
+{
+    const auto ease = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::linear, 0.1);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        const ReducedMotion motion(reduce);
+        ManualClock clock;
+        TarrowFrameClock frameClock(clock);
+        Fixture fixture;
+        fixture.button->easeInteraction(frameClock, ease);
+
+        fixture.send(QEvent::Enter);
+        fixture.send(QEvent::MouseButtonPress);
+        fixture.button->setFocus(Qt::TabFocusReason);
+        advanceInSteps(clock, 0.05);
+        for (const double amount :
+             {fixture.button->hoverAmount(), fixture.button->pressAmount(), fixture.button->focusAmount()}) {
+            if (reduce) {
+                EXPECT_EQ(amount, 1);
+            } else {
+                EXPECT_GT(amount, 0.2);
+                EXPECT_LT(amount, 0.8);
+            }
+        }
+        advanceInSteps(clock, 0.1);
+        EXPECT_EQ(fixture.button->hoverAmount(), 1);
+        EXPECT_EQ(fixture.button->pressAmount(), 1);
+        EXPECT_EQ(fixture.button->focusAmount(), 1);
+        EXPECT_FALSE(frameClock.isTicking());
+    }
+}
+
+TEST(TarrowEnvironmentButtonTests, ScreenReadersHearAButtonByItsLabelWithItsCheckedState)
+{
+    struct RoleCase {
+        std::string name;
+        bool checkable;
+        bool exclusive;
+        QAccessible::Role role;
+    };
+    const std::vector<RoleCase> cases = {
+        {"push button", false, false, QAccessible::Button},
+        {"check box", true, false, QAccessible::CheckBox},
+        {"radio button", true, true, QAccessible::RadioButton},
+    };
+    for (const RoleCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Fixture fixture;
+        fixture.button->setCheckable(test.checkable);
+        fixture.button->setAutoExclusive(test.exclusive);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(fixture.button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), test.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Send"));
+        EXPECT_EQ(accessible->state().checkable, test.checkable);
+        EXPECT_FALSE(accessible->state().checked);
+
+        accessible->actionInterface()->doAction(test.checkable ? QAccessibleActionInterface::toggleAction()
+                                                               : QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(fixture.clicks, 1);
+        EXPECT_EQ(accessible->state().checked, test.checkable);
+
+        fixture.button->setAccessibleName(QStringLiteral("Send the note"));
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Send the note"));
+    }
+}
+
+} // namespace
