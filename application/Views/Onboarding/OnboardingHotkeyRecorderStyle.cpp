@@ -35,12 +35,9 @@ void OnboardingHotkeyRecorderStyle::build(TarrowShortcutRecorder& button)
     button.setCursor(Qt::PointingHandCursor);
     button.setMinimumHeight(buttonMinimumHeight);
     button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    hover_.emplace(frameClock_, 0.0);
+    button.easeInteraction(frameClock_, OnboardingMotion::feedback);
     recording_.emplace(frameClock_, 0.0);
-    hover_->setOnChange([&button](const double&) { button.update(); });
     recording_->setOnChange([&button](const double&) { button.update(); });
-    button.setHoverHandler(
-        [this](bool hovering) { hover_->set(hovering ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced()); });
 
     keys_ = new QWidget(&button);
     keysLayout_ = new QHBoxLayout(keys_);
@@ -99,7 +96,7 @@ QSize OnboardingHotkeyRecorderStyle::sizeHint(const TarrowShortcutRecorder& butt
 
 void OnboardingHotkeyRecorderStyle::paint(QPainter& painter, const TarrowShortcutRecorder& button) const
 {
-    const double hover = hover_->presentedValue();
+    const double hover = button.hoverAmount();
     const double recording = recording_->presentedValue();
     const QPainterPath shape = tarrowRoundedRect(QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
     const QColor idleFill = withOpacity(OnboardingPalette::primary, 0.045 + (0.07 - 0.045) * hover);
@@ -107,8 +104,8 @@ void OnboardingHotkeyRecorderStyle::paint(QPainter& painter, const TarrowShortcu
     const QColor idleBorder = mixedColor(OnboardingPalette::border, withOpacity(OnboardingPalette::primary, 0.15), hover);
     painter.setPen(QPen(mixedColor(idleBorder, withOpacity(OnboardingPalette::accent, 0.75), recording), 1));
     painter.drawPath(shape);
-    if (button.hasFocus()) {
-        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85), 1.5));
+    if (button.focusAmount() > 0) {
+        painter.setPen(QPen(withOpacity(OnboardingPalette::primary, 0.85 * button.focusAmount()), 1.5));
         painter.drawPath(tarrowRoundedRect(QRectF(button.rect()).adjusted(2, 2, -2, -2), 12));
     }
 }

@@ -39,7 +39,6 @@ public:
 
 private:
     TarrowFrameClock& frameClock_;
-    std::optional<TarrowAnimatedValue<double>> hover_;
     std::optional<TarrowAnimatedValue<double>> recording_;
     QWidget* keys_ = nullptr;
     QHBoxLayout* keysLayout_ = nullptr;

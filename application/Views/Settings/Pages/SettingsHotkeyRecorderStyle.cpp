@@ -78,8 +78,13 @@ std::optional<QPainterPath> SettingsHotkeyRecorderStyle::focusOutline(const Tarr
     return tarrowRoundedRect(QRectF(button.rect()).adjusted(1, 1, -1, -1), 4, TarrowCornerStyle::circular);
 }
 
-QString SettingsHotkeyRecorderStyle::accessibleName(const TarrowShortcutRecorder& button,
+QString SettingsHotkeyRecorderStyle::accessibleName(const TarrowShortcutRecorder&,
                                                     const TarrowShortcutRecorderState&) const
 {
-    return QStringLiteral("Global shortcut, ") + button.text();
+    return QStringLiteral("Global shortcut");
+}
+
+QString SettingsHotkeyRecorderStyle::accessibleValue(const TarrowShortcutRecorderState& state) const
+{
+    return state.isRecording ? QStringLiteral("Recording…") : QString::fromStdString(state.display);
 }

@@ -6,8 +6,8 @@
 
 // The settings window's look of the shortcut recorder: a push button in the desktop's style,
 // at least 118 points wide, showing the shortcut ("Ctrl+Alt+Space") in semibold, or a
-// keyboard symbol and "Recording…" while recording. A screen reader hears its row and value:
-// "Global shortcut, " and the shortcut.
+// keyboard symbol and "Recording…" while recording. A screen reader hears it by its row,
+// "Global shortcut", with what it shows as its value.
 class SettingsHotkeyRecorderStyle final : public TarrowShortcutRecorderStyle {
 public:
     static constexpr int buttonMinimumWidth = 118;
@@ -19,6 +19,7 @@ public:
     std::optional<QPainterPath> focusOutline(const TarrowShortcutRecorder& button) const override;
     QString accessibleName(const TarrowShortcutRecorder& button,
                            const TarrowShortcutRecorderState& state) const override;
+    QString accessibleValue(const TarrowShortcutRecorderState& state) const override;
     QString accessibleDescription() const override { return {}; }
 
 private:

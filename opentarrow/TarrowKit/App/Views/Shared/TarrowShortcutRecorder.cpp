@@ -52,6 +52,10 @@ void TarrowShortcutRecorder::refresh()
     if (accessibleName() != name) {
         setAccessibleName(name);
     }
+    if (const QString value = style_->accessibleValue(state_); value != accessibleValue_) {
+        accessibleValue_ = value;
+        notifyAccessibleValueChanged();
+    }
     updateGeometry();
     update();
     if (onChange_) {

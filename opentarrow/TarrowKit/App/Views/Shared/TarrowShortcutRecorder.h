@@ -35,6 +35,7 @@ public:
     void refresh();
 
     QSize sizeHint() const override;
+    QString accessibleValue() const override { return accessibleValue_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +49,7 @@ private:
     TarrowHotkeyRecorder recorder_;
     std::unique_ptr<TarrowShortcutRecorderStyle> style_;
     TarrowShortcutRecorderState state_;
+    QString accessibleValue_;
     std::function<void(const TarrowShortcutRecorderState&)> onChange_;
     bool refreshPending_ = false;
     std::vector<Subscription> subscriptions_;

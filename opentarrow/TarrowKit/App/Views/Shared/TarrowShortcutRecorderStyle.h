@@ -31,8 +31,13 @@ public:
         (void)button;
         return std::nullopt;
     }
-    // The button's name and hint for a screen reader.
+    // The button's name, value and hint for a screen reader.
     virtual QString accessibleName(const TarrowShortcutRecorder& button,
                                    const TarrowShortcutRecorderState& state) const = 0;
+    virtual QString accessibleValue(const TarrowShortcutRecorderState& state) const
+    {
+        (void)state;
+        return {};
+    }
     virtual QString accessibleDescription() const = 0;
 };
