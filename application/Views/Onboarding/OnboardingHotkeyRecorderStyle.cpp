@@ -79,13 +79,9 @@ void OnboardingHotkeyRecorderStyle::present(TarrowShortcutRecorder&, const Tarro
     keys_->setVisible(!state.isRecording);
     if (state.displaySymbols != shownKeys_) {
         shownKeys_ = state.displaySymbols;
-        while (QLayoutItem* item = keysLayout_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const std::string& key : shownKeys_) {
-            keysLayout_->addWidget(new OnboardingShortcutKey(QString::fromStdString(key), keys_));
-        }
+        replaceKeyCaps(*keysLayout_, shownKeys_, [this](const std::string& key) {
+            return new OnboardingShortcutKey(QString::fromStdString(key), keys_);
+        });
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,11 @@ TEST_F(RecorderAndMenuTest, EachWindowShowsARefusedShortcutAsItsPartSays)
         window.resize(480, 240);
         shown.widget->resize(480, 200);
         window.show();
+
+        QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(shown.button, &returnKey);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(shown.recorder->isRecording()) << "Return is the window's: it presses the default button";
 
         shown.button->click();
         QCoreApplication::processEvents();

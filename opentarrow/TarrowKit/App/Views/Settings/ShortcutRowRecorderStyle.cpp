@@ -24,13 +24,7 @@ void ShortcutRowRecorderStyle::present(TarrowShortcutRecorder& button, const Tar
 {
     if (state.displaySymbols != symbols_) {
         symbols_ = state.displaySymbols;
-        while (QLayoutItem* item = capsLayout_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const std::string& symbol : symbols_) {
-            capsLayout_->addWidget(new ShortcutKeySquircle(symbol));
-        }
+        replaceKeyCaps(*capsLayout_, symbols_, [](const std::string& symbol) { return new ShortcutKeySquircle(symbol); });
     }
     // Each cap shows its outline's outer half beyond the cap; the caps still stand the
     // metrics' spacing apart.

@@ -3,6 +3,7 @@
 #include "TarrowKit/App/AppState.h"
 
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -66,6 +67,16 @@ void TarrowShortcutRecorder::refresh()
 QSize TarrowShortcutRecorder::sizeHint() const
 {
     return style_->sizeHint(*this);
+}
+
+void TarrowShortcutRecorder::keyPressEvent(QKeyEvent* event)
+{
+    // Return goes on to the window, where it presses the default button (the setup's Continue).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    TarrowEnvironmentButton::keyPressEvent(event);
 }
 
 void TarrowShortcutRecorder::paintEvent(QPaintEvent*)

@@ -17,7 +17,8 @@ class AppState;
 // too. It holds its own recorder on the shell's state and reads the state again on the turn
 // after any change (a published value is told before it holds the new one). Its style draws
 // it and names it; the view around it shows the prompt and messages it gives for the state.
-// Main thread only; the state outlives the button.
+// Space starts and ends a recording; Return stays the window's (its default button). Main
+// thread only; the state outlives the button.
 class TarrowShortcutRecorder final : public TarrowEnvironmentButton {
 public:
     TarrowShortcutRecorder(AppState& appState, std::unique_ptr<TarrowShortcutRecorderStyle> style,
@@ -38,6 +39,7 @@ public:
     QString accessibleValue() const override { return accessibleValue_; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;

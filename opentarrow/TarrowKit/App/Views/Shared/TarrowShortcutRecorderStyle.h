@@ -6,7 +6,13 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
+
+class QLayout;
+class QWidget;
 
 class QPainter;
 class TarrowShortcutRecorder;
@@ -40,4 +46,9 @@ public:
         return {};
     }
     virtual QString accessibleDescription() const = 0;
+
+protected:
+    // Replaces the key caps in `layout` by one `makeCap` per symbol, in order.
+    static void replaceKeyCaps(QLayout& layout, const std::vector<std::string>& symbols,
+                               const std::function<QWidget*(const std::string& symbol)>& makeCap);
 };
