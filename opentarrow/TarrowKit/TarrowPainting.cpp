@@ -64,6 +64,12 @@ struct ContinuousCorner {
 
 } // namespace
 
+QPalette tarrowChromePalette(TarrowAppearance scheme)
+{
+    // Qt derives the text, base and shadow colours from the button colour, light or dark alike.
+    return QPalette(scheme == TarrowAppearance::dark ? QColor(0x32, 0x32, 0x32) : QColor(0xEC, 0xEC, 0xEC));
+}
+
 QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TarrowKit/TarrowAppearance.h"
+
 #include <QColor>
+#include <QPalette>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -11,6 +14,9 @@ QColor withOpacity(QColor color, double opacity);
 
 // The colour `amount` of the way from `from` to `to` (0 to 1), each channel and the opacity alike.
 QColor mixedColor(const QColor& from, const QColor& to, double amount);
+
+// The palette the panel's chrome draws its standard widgets with in a colour scheme.
+QPalette tarrowChromePalette(TarrowAppearance scheme);
 
 enum class TarrowCornerStyle {
     // Quarter circles meeting the straight sides.

@@ -2,6 +2,7 @@
 
 #include "TarrowSurface/TarrowContentFadeEffect.h"
 #include "TarrowSurface/TarrowDragInterceptor.h"
+#include "TarrowKit/TarrowPainting.h"
 
 #include <QPalette>
 #include <QVBoxLayout>
@@ -17,12 +18,6 @@ QVBoxLayout* makeFillingLayout(QWidget* widget)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
-}
-
-// Qt derives the text, base and shadow colours from the button colour, light or dark alike.
-QPalette paletteOf(TarrowAppearance appearance)
-{
-    return QPalette(appearance == TarrowAppearance::dark ? QColor(0x32, 0x32, 0x32) : QColor(0xEC, 0xEC, 0xEC));
 }
 
 } // namespace
@@ -67,5 +62,5 @@ void TarrowPanel::setContentOpacity(double opacity)
 
 void TarrowPanel::setAppearance(std::optional<TarrowAppearance> appearance)
 {
-    setPalette(appearance ? paletteOf(*appearance) : QPalette());
+    setPalette(appearance ? tarrowChromePalette(*appearance) : QPalette());
 }

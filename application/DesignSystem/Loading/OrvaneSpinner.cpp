@@ -2,6 +2,7 @@
 
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 
 #include <QPainter>
 #include <QShowEvent>
@@ -47,7 +48,7 @@ void OrvaneSpinner::paintEvent(QPaintEvent*)
 {
     const int leading = leadingSpoke(context_.currentDate().secondsSinceReferenceDate());
     paintedSpoke_ = leading;
-    const QColor base = color_.isValid() ? color_ : environment().theme.secondaryLabel;
+    const QColor base = color_.isValid() ? color_ : TarrowWindowTheme::of(this).secondaryText;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();

@@ -12,8 +12,8 @@
 // The small indeterminate progress spinner: a ring of spokes whose brightest spoke walks round
 // once a second, drawn from the wall-clock date so every spinner on screen turns in step. While
 // shown it wakes only when the next spoke takes the lead (eight times a second) and repaints then.
-// Size (points, square) and colour are parameters; an invalid colour draws in the theme's
-// secondary label colour.
+// Size (points, square) and colour are parameters; an invalid colour draws in the secondary
+// text colour of its window's theme (the panel's secondary label colour inside the panel).
 class OrvaneSpinner final : public TarrowEnvironmentView {
 public:
     static constexpr int spokeCount = 8;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DesignSystem/Selection/OrvaneSelectionItem.h"
-#include "Views/Components/OrvaneSystemColor.h"
+#include "TarrowKit/App/Theme/TarrowSchemeColor.h"
 
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@ template <class Value>
 struct OrvaneSelectionSection {
     std::string id;
     std::optional<std::string> title;
-    OrvaneSystemColor tint;
+    TarrowSchemeColor tint;
     std::vector<OrvaneSelectionItem<Value>> items;
 
     bool operator==(const OrvaneSelectionSection&) const = default;

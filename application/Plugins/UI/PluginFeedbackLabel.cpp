@@ -1,9 +1,7 @@
 #include "Plugins/UI/PluginFeedbackLabel.h"
 
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QLabel>
 
 PluginFeedbackLabel::PluginFeedbackLabel(PluginFeedback feedback, QWidget* parent)
@@ -26,18 +24,9 @@ void PluginFeedbackLabel::setFeedback(PluginFeedback feedback)
     apply();
 }
 
-void PluginFeedbackLabel::changeEvent(QEvent* event)
-{
-    SettingsSymbolLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        apply();
-    }
-}
-
 void PluginFeedbackLabel::apply()
 {
     setContent(symbolFor(feedback_.isError), feedback_.message);
     text()->setAccessibleName(QString::fromStdString(feedback_.message));
-    const auto& color = feedback_.isError ? OrvaneSystemColors::warning() : OrvaneSystemColors::success();
-    setColor(color.resolved(palette()));
+    setRole(feedback_.isError ? TarrowTextRole::warning : TarrowTextRole::success);
 }

@@ -15,9 +15,6 @@ public:
 
     static const char* symbolFor(bool isError);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void apply();
 

@@ -45,5 +45,6 @@ QSize PluginLogo::sizeHint() const
 void PluginLogo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, descriptor_, QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_), color_);
+    paint(painter, descriptor_, QRectF((width() - size_) / 2, (height() - size_) / 2, size_, size_),
+          color_.isValid() ? color_ : palette().color(QPalette::WindowText));
 }

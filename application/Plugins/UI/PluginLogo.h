@@ -9,8 +9,9 @@
 class QPainter;
 
 // A plug-in's one-colour mark, fitted with its proportions kept in a centred square of `size`
-// points and drawn entirely in the colour it is given. Decoration only: no focus, no clicks,
-// nothing for screen readers (the control around it carries the label).
+// points and drawn entirely in the colour it is given (none: its palette's window text, so it
+// follows its text role). Decoration only: no focus, no clicks, nothing for screen readers (the
+// control around it carries the label).
 class PluginLogo : public QWidget, public OrvaneAccessibleDescription {
 public:
     PluginLogo(OrvanePluginDescriptor descriptor, double size, QColor color, QWidget* parent = nullptr);

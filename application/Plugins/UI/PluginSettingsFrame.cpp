@@ -2,14 +2,12 @@
 
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsSwitch.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,13 +41,13 @@ void PluginSettingsFrame::addClosingSections(Automation automation)
     automation_->setAccessibleDescription(QString::fromUtf8(wording_.automationDetail));
     section->addRow(new SettingsLabeledRow(automationTitle, wording_.automationDetail, automation_));
     addSection(section);
-    applyColors();
 }
 
 QPushButton* PluginSettingsFrame::makeDisconnectButton(std::function<void()> disconnect)
 {
     disconnect_ = new QPushButton(QStringLiteral("Disconnect"));
     disconnect_->setAutoDefault(false);
+    TarrowWindowTheme::setTextRole(disconnect_, TarrowTextRole::destructive);
     disconnectAction_ = std::move(disconnect);
     connect(disconnect_, &QPushButton::clicked, this, [this] { confirmDisconnect(); });
     return disconnect_;
@@ -87,29 +85,4 @@ void PluginSettingsFrame::confirmDisconnect()
             frame->disconnectAction_();
         }
     });
-}
-
-void PluginSettingsFrame::applyColors()
-{
-    const QPalette& colours = palette();
-    for (QWidget* text : secondaryTexts_) {
-        QPalette own = text->palette();
-        own.setColor(QPalette::WindowText, SettingsTextStyle::secondary(colours));
-        text->setPalette(own);
-    }
-    if (disconnect_ != nullptr) {
-        const QColor destructive = OrvaneSystemColors::destructive().resolved(colours);
-        QPalette own = disconnect_->palette();
-        own.setColor(QPalette::Active, QPalette::ButtonText, destructive);
-        own.setColor(QPalette::Inactive, QPalette::ButtonText, destructive);
-        disconnect_->setPalette(own);
-    }
-}
-
-void PluginSettingsFrame::changeEvent(QEvent* event)
-{
-    SettingsPage::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
 }

@@ -5,7 +5,6 @@
 #include "Plugins/UI/PluginFeedback.h"
 #include "Views/Settings/Components/SettingsPage.h"
 
-#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -61,13 +60,6 @@ protected:
     // Shows the plug-in's state, the last outcome and the switch as they are now.
     void showFrame(const OrvanePluginState& state, bool automaticallySavesResults,
                    const std::optional<PluginFeedback>& feedback, bool isAutomationEnabled);
-    // A caption in the secondary text colour.
-    void addSecondaryText(QWidget* text) { secondaryTexts_.append(text); }
-
-    // Tints the frame's texts for the palette; an editor adds its own colours after.
-    virtual void applyColors();
-    void changeEvent(QEvent* event) override;
-
 private:
     void confirmDisconnect();
 
@@ -78,6 +70,5 @@ private:
     SettingsSection* feedbackSection_ = nullptr;
     PluginFeedbackLabel* feedbackLabel_ = nullptr;
     SettingsSwitch* automation_ = nullptr;
-    QList<QWidget*> secondaryTexts_;
     QPointer<QMessageBox> confirmation_;
 };

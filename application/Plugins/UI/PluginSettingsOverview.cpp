@@ -1,11 +1,10 @@
 #include "Plugins/UI/PluginSettingsOverview.h"
 
 #include "Plugins/UI/PluginLogo.h"
-#include "Views/Components/OrvaneSystemColors.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,13 +12,6 @@
 namespace {
 
 constexpr double overviewLogoSize = 24;
-
-void tintOverviewLabel(QLabel* label, const QColor& color)
-{
-    QPalette own = label->palette();
-    own.setColor(QPalette::WindowText, color);
-    label->setPalette(own);
-}
 
 QLabel* overviewLabel(const std::string& text, const QFont& font, QWidget* parent)
 {
@@ -84,24 +76,13 @@ void PluginSettingsOverview::setState(OrvanePluginState state, bool automaticall
     apply();
 }
 
-void PluginSettingsOverview::changeEvent(QEvent* event)
-{
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        apply();
-    }
-}
-
 void PluginSettingsOverview::apply()
 {
-    const QPalette& colours = palette();
-    const QColor secondary = SettingsTextStyle::secondary(colours);
     const bool configured = state_.isConfigured();
-    logo_->setColor(colours.color(QPalette::WindowText));
-    tintOverviewLabel(summary_, secondary);
+    TarrowWindowTheme::setTextRole(summary_, TarrowTextRole::secondary);
     stateBadge_->setText(QString::fromUtf8(stateBadgeText(state_)));
-    tintOverviewLabel(stateBadge_, configured ? OrvaneSystemColors::success().resolved(colours) : secondary);
+    TarrowWindowTheme::setTextRole(stateBadge_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
     automaticSaveBadge_->setText(QString::fromUtf8(automaticSaveBadgeText(state_)));
-    tintOverviewLabel(automaticSaveBadge_, configured ? colours.color(QPalette::Highlight) : secondary);
+    TarrowWindowTheme::setTextRole(automaticSaveBadge_, configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
     automaticSaveBadge_->setVisible(automaticallySavesResults_);
 }

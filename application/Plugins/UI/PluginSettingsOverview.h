@@ -29,9 +29,6 @@ public:
     QLabel* stateBadge() const { return stateBadge_; }
     QLabel* automaticSaveBadge() const { return automaticSaveBadge_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void apply();
 

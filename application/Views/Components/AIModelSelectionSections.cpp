@@ -40,9 +40,9 @@ Item item(const std::string& identifier, const std::string& title, AIProvider pr
 }
 
 // The secondary label colour the untitled account section is tinted with.
-const OrvaneSystemColor& secondaryLabel()
+const TarrowSchemeColor& secondaryLabel()
 {
-    static const OrvaneSystemColor color{QColor(60, 60, 67, 153), QColor(235, 235, 245, 153)};
+    static const TarrowSchemeColor color{QColor(60, 60, 67, 153), QColor(235, 235, 245, 153)};
     return color;
 }
 

@@ -4,8 +4,8 @@
 #include "DesignSystem/OrvaneRollingDigits.h"
 #include "Services/OrvaneAppModel.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowSurface/TarrowHostedContext.h"
+#include "Views/Components/OrvanePanelTypography.h"
 
 #include <QPainter>
 
@@ -32,7 +32,7 @@ CompactOrvaneStatusView::CompactOrvaneStatusView(OrvaneAppModel& model, const Or
     , renders_(this, [this] { render(); })
 {
     setFixedSize(side, side);
-    count_->setFont(TarrowFontSpec{.pixelSize = 10, .weight = QFont::DemiBold}.font(TarrowFontDesign::rounded));
+    count_->setFont(OrvanePanelTypography::compactCount.font(TarrowFontDesign::rounded));
     indicator_->hide();
     count_->hide();
     subscriptions_.push_back(model_.history.observe([this](const auto&) { renders_.schedule(); }));

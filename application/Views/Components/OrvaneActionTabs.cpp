@@ -3,12 +3,12 @@
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "Domain/OrvaneOutputTitle.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneActionTabStatus.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 
@@ -109,7 +109,7 @@ protected:
         }
 
         const QColor foreground = isSelected_ ? withOpacity(theme.primaryLabel, 0.92) : theme.tertiaryLabel;
-        const QFont font = TarrowFontSpec{11.5, isSelected_ ? QFont::DemiBold : QFont::Medium}.font();
+        const QFont font = (isSelected_ ? OrvanePanelTypography::actionTabSelected : OrvanePanelTypography::actionTab).font();
         const QString title = OrvaneOutputTitle::actionTitle(action_);
         const double titleWidth = this->titleWidth(font, title);
         constexpr double iconSide = 12; // a 10.5-point symbol

@@ -214,8 +214,7 @@ void OrvaneSelectionPicker::present()
         sections_, selection_, searchPrompt_, [this](const std::string& value) { choose(value); }, [this] { close(); }, this);
     popover->setWindowFlags(Qt::Popup);
     popover->setFrameClock(frameClock_);
-    // A pop-up is a window of its own: it takes the trigger window's colours, accent included.
-    popover->setPalette(window()->palette());
+    // A pop-up is a window of its own: the window's theme reaches it when it is polished.
     popover->setAutoFillBackground(true);
     popover->installEventFilter(this);
     popover_ = popover;

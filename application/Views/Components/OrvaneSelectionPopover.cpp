@@ -2,9 +2,9 @@
 
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 
@@ -38,10 +38,10 @@ QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 
 QColor divider(const QPalette& palette) { return withOpacity(primary(palette), 0.12); }
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
 
-QFont bodyFont() { return TarrowFontSpec{.pixelSize = 13}.font(); }
-QFont captionFont() { return TarrowFontSpec{.pixelSize = 10, .weight = QFont::DemiBold}.font(); }
-QFont headlineFont() { return TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font(); }
-QFont subheadlineFont() { return TarrowFontSpec{.pixelSize = 11}.font(); }
+QFont bodyFont() { return OrvanePanelTypography::pickerBody.font(); }
+QFont captionFont() { return OrvanePanelTypography::pickerSectionTitle.font(); }
+QFont headlineFont() { return OrvanePanelTypography::pickerHeadline.font(); }
+QFont subheadlineFont() { return OrvanePanelTypography::pickerDetail.font(); }
 
 // The rounded field behind the search row.
 class SearchBox final : public QWidget {
@@ -79,7 +79,7 @@ public:
     struct Row {
         enum class Kind { padding, header, divider, item } kind = Kind::padding;
         std::string title;
-        OrvaneSystemColor tint;
+        TarrowSchemeColor tint;
         std::optional<OrvaneSelectionItem<std::string>> item;
 
         int height() const
@@ -539,6 +539,8 @@ void OrvaneSelectionPopover::applyColors()
 
 void OrvaneSelectionPopover::changeEvent(QEvent* event)
 {
+    // The search field's transparent base and placeholder and the clear button's pixmap are
+    // drawn from the palette the pop-up lies on: a new theme redraws them.
     if (event->type() == QEvent::PaletteChange && searchField_) {
         applyColors();
     }

@@ -1,6 +1,7 @@
 #include "Views/Components/OrvaneSystemColors.h"
 
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "TarrowKit/App/Theme/TarrowSystemColors.h"
 
 #include <cmath>
 
@@ -13,28 +14,24 @@ double linearised(double component)
 
 } // namespace
 
-const OrvaneSystemColor& OrvaneSystemColors::success()
+const TarrowSchemeColor& OrvaneSystemColors::success()
 {
-    static const OrvaneSystemColor color{QColor(0x2E, 0xA8, 0x4F), QColor(0x3D, 0xC9, 0x66)};
-    return color;
+    return TarrowSystemColors::green;
 }
 
-const OrvaneSystemColor& OrvaneSystemColors::warning()
+const TarrowSchemeColor& OrvaneSystemColors::warning()
 {
-    static const OrvaneSystemColor color{QColor(0xFF, 0x95, 0x00), QColor(0xFF, 0x9F, 0x0A)};
-    return color;
+    return TarrowSystemColors::orange;
 }
 
-const OrvaneSystemColor& OrvaneSystemColors::destructive()
+const TarrowSchemeColor& OrvaneSystemColors::destructive()
 {
-    static const OrvaneSystemColor color{QColor(0xFF, 0x3B, 0x30), QColor(0xFF, 0x45, 0x3A)};
-    return color;
+    return TarrowSystemColors::red;
 }
 
-const OrvaneSystemColor& OrvaneSystemColors::controlFill()
+const TarrowSchemeColor& OrvaneSystemColors::controlFill()
 {
-    static const OrvaneSystemColor color{QColor(0x78, 0x78, 0x80, 0x1C), QColor(0x78, 0x78, 0x80, 0x36)};
-    return color;
+    return TarrowSystemColors::controlFill;
 }
 
 double OrvaneSystemColors::relativeLuminance(const QColor& color)

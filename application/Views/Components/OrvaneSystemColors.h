@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Components/OrvaneSystemColor.h"
+#include "TarrowKit/App/Theme/TarrowSchemeColor.h"
 
 // The semantic colours the application's views share, so every success mark, warning,
 // destructive action and neutral control fill is drawn alike. Each member is made once and
@@ -9,10 +9,10 @@ class OrvaneSystemColors {
 public:
     OrvaneSystemColors() = delete;
 
-    static const OrvaneSystemColor& success();
-    static const OrvaneSystemColor& warning();
-    static const OrvaneSystemColor& destructive();
-    static const OrvaneSystemColor& controlFill();
+    static const TarrowSchemeColor& success();
+    static const TarrowSchemeColor& warning();
+    static const TarrowSchemeColor& destructive();
+    static const TarrowSchemeColor& controlFill();
 
     // Whether a label on `background` should be light (white) rather than dark (black): true
     // when the colour's relative luminance is at most 0.3. A colour that cannot be converted to

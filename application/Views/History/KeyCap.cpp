@@ -1,8 +1,8 @@
 #include "Views/History/KeyCap.h"
 
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvanePanelTypography.h"
 
 #include <QPainter>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-const TarrowFontSpec labelFont{.pixelSize = 11, .weight = QFont::DemiBold};
+const TarrowFontSpec& labelFont = OrvanePanelTypography::keyCap;
 
 } // namespace
 

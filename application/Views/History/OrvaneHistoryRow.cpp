@@ -1,12 +1,12 @@
 #include "Views/History/OrvaneHistoryRow.h"
 
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
 #include "Views/Components/HistoryCopyControl.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 
@@ -40,10 +40,10 @@ TarrowAnimation easeOut(double seconds)
     return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, seconds);
 }
 
-const TarrowFontSpec previewFont{.pixelSize = 13, .weight = QFont::Medium};
-const TarrowFontSpec metadataFont{.pixelSize = 10, .weight = QFont::Medium, .monospaced = true};
-const TarrowFontSpec chevronFont{.pixelSize = 9, .weight = QFont::DemiBold};
-const TarrowFontSpec trashFont{.pixelSize = 11, .weight = QFont::DemiBold};
+const TarrowFontSpec& previewFont = OrvanePanelTypography::historyPreview;
+const TarrowFontSpec& metadataFont = OrvanePanelTypography::historyMetadata;
+const TarrowFontSpec& chevronFont = OrvanePanelTypography::historyChevron;
+const TarrowFontSpec& trashFont = OrvanePanelTypography::historyTrash;
 
 QString layoutText(const QString& preview)
 {

@@ -3,9 +3,9 @@
 #include "Domain/OrvaneHistoryPreviewCache.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/History/KeyCap.h"
 #include "Views/History/OrvaneHistoryRow.h"
@@ -98,8 +98,8 @@ QWidget* OrvaneHistoryView::makeEmptyState()
 
     auto* symbol = new QLabel;
     symbol->setAlignment(Qt::AlignHCenter);
-    auto* title = textLabel(QStringLiteral("Copy a selection twice"), {.pixelSize = 14, .weight = QFont::DemiBold});
-    auto* hint = textLabel(QStringLiteral("Orvane will open here with the result."), {.pixelSize = 12});
+    auto* title = textLabel(QStringLiteral("Copy a selection twice"), OrvanePanelTypography::emptyHistoryTitle);
+    auto* hint = textLabel(QStringLiteral("Orvane will open here with the result."), OrvanePanelTypography::emptyHistoryHint);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(title);
@@ -128,7 +128,7 @@ QWidget* OrvaneHistoryView::makeEmptyState()
         const double scale = devicePixelRatioF();
         symbol->setPixmap(TarrowSymbolImage::image("text.quote", 30, theme.secondaryLabel,
                                                    TarrowSymbolImage::weightFor(QFont::Light), scale));
-        const TarrowFontSpec arrowFont{.pixelSize = 10, .weight = QFont::Medium};
+        const TarrowFontSpec& arrowFont = OrvanePanelTypography::emptyHistoryArrow;
         arrow->setPixmap(TarrowSymbolImage::image("arrow.right", TarrowSymbolImage::glyphSize(arrowFont),
                                                   theme.quaternaryLabel, TarrowSymbolImage::weightFor(QFont::Medium),
                                                   scale));

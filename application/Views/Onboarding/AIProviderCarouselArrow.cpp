@@ -1,13 +1,13 @@
 #include "Views/Onboarding/AIProviderCarouselArrow.h"
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingFocusRing.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -68,7 +68,7 @@ void AIProviderCarouselArrow::paintEvent(QPaintEvent*)
     if (isEnabled()) {
         foreground = mixedColor(OnboardingPalette::secondary, OnboardingPalette::primary, hover);
     }
-    const TarrowFontSpec font{.pixelSize = 9, .weight = QFont::DemiBold};
+    const TarrowFontSpec& font = OnboardingTypography::carouselArrow;
     TarrowSymbolImage::paint(painter, direction_ == Direction::previous ? "chevron.left" : "chevron.right",
                              QRectF(rect()).center(), font, foreground);
     if (hasFocus()) {

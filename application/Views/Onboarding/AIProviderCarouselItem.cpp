@@ -1,9 +1,9 @@
 #include "Views/Onboarding/AIProviderCarouselItem.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/AIProviderCarouselLayout.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Settings/AIProviderLogo.h"
 
 #include <QFontMetricsF>
@@ -102,8 +102,8 @@ QPixmap AIProviderCarouselItem::snapshot(AIConnectionOption option, bool selecte
                                         : withOpacity(OnboardingPalette::secondary, 0.84);
     AIProviderLogo::paint(painter, providerOf(option), logoSquare, logoColor);
 
-    const QFont titleFont = TarrowFontSpec{.pixelSize = selected ? 14.0 : 12.0, .weight = QFont::DemiBold}.font();
-    const QFont labelFont = TarrowFontSpec{.pixelSize = 10.5, .weight = QFont::Medium}.font();
+    const QFont titleFont = (selected ? OnboardingTypography::carouselTitleSelected : OnboardingTypography::emphasis).font();
+    const QFont labelFont = OnboardingTypography::carouselLabel.font();
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF labelMetrics(labelFont);
     const double textLeft = logoFrameWidth + spacing;

@@ -2,13 +2,13 @@
 
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/AIModelSelectionSections.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Settings/ConnectionStoresObserver.h"
 
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ public:
     {
         auto* caption = new QLabel(title, this);
         caption->setTextFormat(Qt::PlainText);
-        caption->setFont(TarrowFontSpec{.pixelSize = 11, .weight = QFont::Medium}.font());
+        caption->setFont(OnboardingTypography::caption.font());
         QPalette captionPalette = caption->palette();
         captionPalette.setColor(QPalette::WindowText, OnboardingPalette::secondary);
         caption->setPalette(captionPalette);
@@ -50,7 +50,7 @@ public:
         auto* boxLayout = new QHBoxLayout(box_);
         boxLayout->setContentsMargins(11, 0, 11, 0);
         field->setParent(box_);
-        field->setFont(TarrowFontSpec{.pixelSize = 12}.font());
+        field->setFont(OnboardingTypography::field.font());
         boxLayout->addWidget(field);
 
         auto* layout = new QVBoxLayout(this);

@@ -1,12 +1,12 @@
 #include "Views/Onboarding/ActionTabsPreview.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingActionChoiceCard.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,9 +22,9 @@ constexpr double previewLineHeight = 5;
 constexpr double previewLineSpacing = 9;
 constexpr double previewLineInset = 12;
 
-TarrowFontSpec tabFont(double selected)
+const TarrowFontSpec& tabFont(double selected)
 {
-    return {.pixelSize = 11, .weight = selected > 0.5 ? QFont::DemiBold : QFont::Medium};
+    return selected > 0.5 ? OnboardingTypography::tabSelected : OnboardingTypography::tab;
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void ActionTabsPreview::paintEvent(QPaintEvent*)
                          tabHeight);
         painter.fillPath(tarrowRoundedRect(tab, 8), withOpacity(OnboardingPalette::primary, 0.09 * selected));
         const auto content = OnboardingActionChoiceCard::content(action);
-        const TarrowFontSpec font = tabFont(selected);
+        const TarrowFontSpec& font = tabFont(selected);
         const QColor color = mixedColor(OnboardingPalette::tertiary, OnboardingPalette::primary, selected);
         const double glyph = TarrowSymbolImage::glyphSize(font);
         const double textWidth = QFontMetricsF(font.font()).horizontalAdvance(content.title);

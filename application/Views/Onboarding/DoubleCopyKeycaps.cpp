@@ -4,10 +4,10 @@
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "TarrowSurface/TarrowBlurModifier.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -60,12 +60,12 @@ QString DoubleCopyKeycaps::counterText() const
 
 QFont DoubleCopyKeycaps::keyFont() const
 {
-    return TarrowFontSpec{.pixelSize = metrics_.symbolSize, .weight = QFont::DemiBold}.font();
+    return OnboardingTypography::keycapLabel(metrics_.symbolSize).font();
 }
 
 QFont DoubleCopyKeycaps::counterFont() const
 {
-    return TarrowFontSpec{.pixelSize = metrics_.counterSize, .weight = QFont::DemiBold}.font();
+    return OnboardingTypography::keycapLabel(metrics_.counterSize).font();
 }
 
 QSize DoubleCopyKeycaps::sizeHint() const

@@ -2,9 +2,9 @@
 
 #include "Domain/OutputLanguagePreference.h"
 #include "Services/AppPreferencesStore.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@ FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget
     setFixedHeight(fixedHeight);
     auto* label = new QLabel(QStringLiteral("Translate to"), translationRow_);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(TarrowFontSpec{.pixelSize = 12, .weight = QFont::Medium}.font());
+    label->setFont(OnboardingTypography::control.font());
     QPalette labelPalette = label->palette();
     labelPalette.setColor(QPalette::WindowText, OnboardingPalette::secondary);
     label->setPalette(labelPalette);

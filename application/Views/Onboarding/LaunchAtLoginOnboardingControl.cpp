@@ -1,10 +1,10 @@
 #include "Views/Onboarding/LaunchAtLoginOnboardingControl.h"
 
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,7 +20,7 @@ LaunchAtLoginOnboardingControl::LaunchAtLoginOnboardingControl(LaunchAtLoginCont
     , status_(new OnboardingIconLabel("exclamationmark.circle.fill", {}, OnboardingPalette::secondary, this))
     , renderer_(this, [this] { render(); })
 {
-    checkBox_->setFont(TarrowFontSpec{.pixelSize = 12, .weight = QFont::Medium}.font());
+    checkBox_->setFont(OnboardingTypography::control.font());
     QPalette boxPalette = checkBox_->palette();
     boxPalette.setColor(QPalette::WindowText, OnboardingPalette::primary);
     boxPalette.setColor(QPalette::Text, OnboardingPalette::primary);
@@ -33,7 +33,7 @@ LaunchAtLoginOnboardingControl::LaunchAtLoginOnboardingControl(LaunchAtLoginCont
 
     approvalLink_->setFlat(true);
     approvalLink_->setCursor(Qt::PointingHandCursor);
-    approvalLink_->setFont(TarrowFontSpec{.pixelSize = 11, .weight = QFont::Medium}.font());
+    approvalLink_->setFont(OnboardingTypography::caption.font());
     approvalLink_->setAutoDefault(false);
     approvalLink_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
     QPalette linkPalette = approvalLink_->palette();

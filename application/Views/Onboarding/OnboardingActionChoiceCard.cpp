@@ -1,12 +1,12 @@
 #include "Views/Onboarding/OnboardingActionChoiceCard.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingFocusRing.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,9 +14,9 @@
 
 namespace {
 
-const TarrowFontSpec choiceSymbolFont{.pixelSize = 13, .weight = QFont::DemiBold};
-const TarrowFontSpec choiceTitleFont{.pixelSize = 13, .weight = QFont::DemiBold};
-const TarrowFontSpec choiceCaptionFont{.pixelSize = 11, .weight = QFont::Medium};
+const TarrowFontSpec& choiceSymbolFont = OnboardingTypography::headline;
+const TarrowFontSpec& choiceTitleFont = OnboardingTypography::headline;
+const TarrowFontSpec& choiceCaptionFont = OnboardingTypography::caption;
 constexpr double choicePadding = 14;
 constexpr double choiceCornerRadius = 12;
 

@@ -1,12 +1,12 @@
 #include "Views/Onboarding/OnboardingCaption.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 OnboardingCaption::OnboardingCaption(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
-    setFont(TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font());
+    setFont(OnboardingTypography::headline.font());
     QPalette own = palette();
     own.setColor(QPalette::WindowText, OnboardingPalette::primary);
     setPalette(own);

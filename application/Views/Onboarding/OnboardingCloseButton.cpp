@@ -1,11 +1,11 @@
 #include "Views/Onboarding/OnboardingCloseButton.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QPainter>
 
@@ -47,7 +47,7 @@ void OnboardingCloseButton::paintEvent(QPaintEvent*)
     painter.setPen(QPen(OnboardingPalette::border, 1));
     painter.setBrush(mixedColor(withOpacity(OnboardingPalette::primary, 0.055), OnboardingPalette::raised, hover));
     painter.drawEllipse(circle);
-    const TarrowFontSpec crossFont{.pixelSize = 11, .weight = QFont::Bold};
+    const TarrowFontSpec& crossFont = OnboardingTypography::glyph;
     TarrowSymbolImage::paint(painter, "xmark", circle.center(), crossFont,
                              mixedColor(OnboardingPalette::secondary, OnboardingPalette::primary, hover));
     if (hasFocus()) {

@@ -1,12 +1,12 @@
 #include "Views/Onboarding/OnboardingHotkeyRecorderStyle.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingRecordingSymbol.h"
 #include "Views/Onboarding/OnboardingShortcutKey.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,13 +52,13 @@ void OnboardingHotkeyRecorderStyle::build(TarrowShortcutRecorder& button)
     auto* promptSymbol = new OnboardingRecordingSymbol("keyboard.badge.ellipsis", 18, OnboardingPalette::primary,
                                                        QFont::Medium, frameClock_, prompt_);
     auto* promptText = new QLabel(QStringLiteral("Press a shortcut"), prompt_);
-    promptText->setFont(TarrowFontSpec{.pixelSize = 16, .weight = QFont::DemiBold}.font());
+    promptText->setFont(OnboardingTypography::recorderPrompt.font());
     setTextColor(promptText, OnboardingPalette::primary);
     promptLayout->addWidget(promptSymbol);
     promptLayout->addWidget(promptText);
 
     hint_ = new QLabel(&button);
-    hint_->setFont(TarrowFontSpec{.pixelSize = 11, .weight = QFont::Medium}.font());
+    hint_->setFont(OnboardingTypography::caption.font());
     setTextColor(hint_, OnboardingPalette::tertiary);
 
     auto* column = new QVBoxLayout(&button);

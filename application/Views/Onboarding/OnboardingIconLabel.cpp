@@ -1,8 +1,8 @@
 #include "Views/Onboarding/OnboardingIconLabel.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 
 namespace {
 
-const TarrowFontSpec lineFont{.pixelSize = 11, .weight = QFont::Medium};
+const TarrowFontSpec& lineFont = OnboardingTypography::caption;
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,7 +15,7 @@
 
 namespace {
 
-const TarrowFontSpec titleFont{.pixelSize = 13, .weight = QFont::DemiBold};
+const TarrowFontSpec& titleFont = OnboardingTypography::headline;
 constexpr double padding = 22;
 constexpr double imageSpacing = 8;
 constexpr double cornerRadius = 10;

@@ -1,9 +1,9 @@
 #include "Views/Onboarding/OnboardingProgress.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,7 +14,7 @@
 
 namespace {
 
-const TarrowFontSpec progressCounterFont{.pixelSize = 11, .weight = QFont::DemiBold, .monospaced = true};
+const TarrowFontSpec& progressCounterFont = OnboardingTypography::progressCounter;
 constexpr double restingSegmentWidth = 18;
 constexpr double currentSegmentWidth = 34;
 

@@ -1,11 +1,11 @@
 #include "Views/Onboarding/OnboardingSecondaryButton.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,7 +15,7 @@
 
 namespace {
 
-const TarrowFontSpec secondaryTitleFont{.pixelSize = 12, .weight = QFont::Medium};
+const TarrowFontSpec& secondaryTitleFont = OnboardingTypography::control;
 constexpr double secondaryPadding = 13;
 constexpr double secondarySymbolSpacing = 7;
 

@@ -1,8 +1,8 @@
 #include "Views/Onboarding/OnboardingShortcutKey.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,7 +13,7 @@
 
 namespace {
 
-const TarrowFontSpec shortcutKeyFont{.pixelSize = 18, .weight = QFont::DemiBold};
+const TarrowFontSpec& shortcutKeyFont = OnboardingTypography::keyCap;
 
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "Views/Onboarding/OnboardingStepHeader.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -24,7 +24,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(tarrowRoundedRect(QRectF(rect()), 8), withOpacity(OnboardingPalette::primary, 0.055));
-        const TarrowFontSpec symbolFont{.pixelSize = 12, .weight = QFont::DemiBold};
+        const TarrowFontSpec& symbolFont = OnboardingTypography::emphasis;
         TarrowSymbolImage::paint(painter, symbol_, QRectF(rect()).center(), symbolFont, OnboardingPalette::accent);
     }
 
@@ -52,10 +52,10 @@ OnboardingStepHeader::OnboardingStepHeader(std::string systemImage, std::string 
     , subtitle_(new QLabel(QString::fromStdString(subtitle), this))
 {
     OrvaneSymbolPaths::registerAll();
-    QFont titleFont = TarrowFontSpec{.pixelSize = 31, .weight = QFont::DemiBold}.font();
+    QFont titleFont = OnboardingTypography::stepTitle.font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.8);
     title_->setFont(titleFont);
-    subtitle_->setFont(TarrowFontSpec{.pixelSize = 14}.font());
+    subtitle_->setFont(OnboardingTypography::subtitle.font());
     setForeground(title_, OnboardingPalette::primary);
     setForeground(subtitle_, OnboardingPalette::secondary);
     for (QLabel* text : {title_, subtitle_}) {

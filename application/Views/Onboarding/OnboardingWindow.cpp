@@ -1,15 +1,15 @@
 #include "Views/Onboarding/OnboardingWindow.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTheme.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QRegion>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -31,82 +31,16 @@ OnboardingWindow::OnboardingWindow(bool translucent, std::function<void()> onClo
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setFixedSize(fixedWindowSize);
 
-    // The setup's own dark look, whatever the desktop's: it reaches every control inside,
-    // the language menu's list and the AI step's fields included.
-    QPalette palette;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, OnboardingPalette::canvas);
-        palette.setColor(group, QPalette::Base, OnboardingPalette::canvas);
-        palette.setColor(group, QPalette::AlternateBase, OnboardingPalette::raised);
-        palette.setColor(group, QPalette::Button, OnboardingPalette::raised);
-        palette.setColor(group, QPalette::WindowText, OnboardingPalette::primary);
-        palette.setColor(group, QPalette::Text, OnboardingPalette::primary);
-        palette.setColor(group, QPalette::ButtonText, OnboardingPalette::primary);
-        palette.setColor(group, QPalette::PlaceholderText, OnboardingPalette::secondary);
-        palette.setColor(group, QPalette::Highlight, OnboardingPalette::accent);
-        palette.setColor(group, QPalette::HighlightedText, OnboardingPalette::canvas);
-        palette.setColor(group, QPalette::ToolTipBase, OnboardingPalette::raised);
-        palette.setColor(group, QPalette::ToolTipText, OnboardingPalette::primary);
-        palette.setColor(group, QPalette::Light, OnboardingPalette::border);
-        palette.setColor(group, QPalette::Midlight, OnboardingPalette::border);
-        palette.setColor(group, QPalette::Mid, OnboardingPalette::border);
-        palette.setColor(group, QPalette::Dark, OnboardingPalette::canvas);
-        palette.setColor(group, QPalette::Shadow, Qt::black);
-    }
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Disabled, role, OnboardingPalette::tertiary);
-    }
-    setPalette(palette);
+    // The setup's own dark look, whatever the desktop's: it reaches every control inside and
+    // the lists, menus, tooltips and boxes the window opens.
+    TarrowWindowTheme::apply(this, onboardingTheme());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     updateShape();
 }
 
-OnboardingWindow::~OnboardingWindow()
-{
-    restoreDesktopToolTips();
-}
-
-void OnboardingWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange) {
-        followActivationWithToolTips();
-    }
-    QWidget::changeEvent(event);
-}
-
-void OnboardingWindow::hideEvent(QHideEvent* event)
-{
-    restoreDesktopToolTips();
-    QWidget::hideEvent(event);
-}
-
-void OnboardingWindow::followActivationWithToolTips()
-{
-    if (!isActiveWindow()) {
-        restoreDesktopToolTips();
-        return;
-    }
-    if (!desktopToolTipPalette_) {
-        desktopToolTipPalette_ = QToolTip::palette();
-    }
-    QPalette dark = *desktopToolTipPalette_;
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        dark.setColor(group, QPalette::ToolTipBase, palette().color(group, QPalette::ToolTipBase));
-        dark.setColor(group, QPalette::ToolTipText, palette().color(group, QPalette::ToolTipText));
-        dark.setColor(group, QPalette::Window, palette().color(group, QPalette::ToolTipBase));
-        dark.setColor(group, QPalette::WindowText, palette().color(group, QPalette::ToolTipText));
-    }
-    QToolTip::setPalette(dark);
-}
-
-void OnboardingWindow::restoreDesktopToolTips()
-{
-    if (auto desktop = std::exchange(desktopToolTipPalette_, std::nullopt)) {
-        QToolTip::setPalette(*desktop);
-    }
-}
+OnboardingWindow::~OnboardingWindow() = default;
 
 void OnboardingWindow::setContent(std::unique_ptr<QWidget> content)
 {

@@ -2,20 +2,15 @@
 
 #include <QWidget>
 
-#include <QPalette>
-
 #include <functional>
 #include <memory>
-#include <optional>
 
 // The setup window: frameless, 800 × 520, dark, its content a rounded rectangle. While a
 // compositing manager runs, the window is translucent and the corners show the desktop;
 // without one it is opaque and cut to the rounded shape (the corners' edges are then not
 // smoothed). The choice is made at construction, since it fixes the X visual: a window made
 // for one case cannot serve the other. Dragging its background moves it. Every close
-// reports to `onClose` and only hides it. Tooltips take the application's one tooltip
-// palette: while this window is active (tooltips show only in the active window) it is the
-// setup's dark one, and the desktop's again once it is not.
+// reports to `onClose` and only hides it. Its theme is the setup's dark one (onboardingTheme).
 class OnboardingWindow final : public QWidget {
 public:
     static constexpr QSize fixedWindowSize{800, 520};
@@ -37,17 +32,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void updateShape();
-    void followActivationWithToolTips();
-    void restoreDesktopToolTips();
 
     std::function<void()> onClose_;
     QWidget* content_ = nullptr;
     bool translucent_ = false;
-    // The tooltip palette this window replaced while it is active.
-    std::optional<QPalette> desktopToolTipPalette_;
 };

@@ -2,12 +2,12 @@
 
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Settings/AIProviderLogo.h"
 
 #include <QFontMetricsF>
@@ -162,11 +162,11 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
 
     const std::string trailing = trailingSymbol(connection_, isChecked());
     const bool check = trailing == "checkmark.circle.fill";
-    const TarrowFontSpec trailingFont{.pixelSize = check ? 12.0 : 11.0, .weight = QFont::Bold};
+    const TarrowFontSpec& trailingFont = check ? OnboardingTypography::checkGlyph : OnboardingTypography::glyph;
     const double trailingWidth = trailing.empty() ? spinnerSize : TarrowSymbolImage::glyphSize(trailingFont);
     const double trailingLeft = button.right() - buttonHorizontalPadding - trailingWidth;
 
-    const QFont titleFont = TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font();
+    const QFont titleFont = OnboardingTypography::headline.font();
     const QFontMetricsF metrics(titleFont);
     painter.setFont(titleFont);
     painter.setPen(OnboardingPalette::canvas);

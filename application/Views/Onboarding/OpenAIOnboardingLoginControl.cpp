@@ -4,11 +4,11 @@
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "Views/Onboarding/OnboardingMotion.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
 #include "Views/Settings/ConnectionStoresObserver.h"
 
@@ -57,7 +57,7 @@ OpenAIOnboardingLoginControl::OpenAIOnboardingLoginControl(AppPreferencesStore& 
     cancel_->setAutoDefault(false);
     cancel_->setFocusPolicy(Qt::TabFocus);
     // A small ordinary button, in the setup window's colours.
-    cancel_->setFont(TarrowFontSpec{.pixelSize = 11}.font());
+    cancel_->setFont(OnboardingTypography::footnote.font());
     QPalette cancelPalette = cancel_->palette();
     cancelPalette.setColor(QPalette::Button, OnboardingPalette::raised);
     cancelPalette.setColor(QPalette::ButtonText, OnboardingPalette::primary);

@@ -1,8 +1,8 @@
 #include "Views/Onboarding/PreselectedSampleText.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QPointer>
 #include <QTextCursor>
@@ -24,7 +24,7 @@ PreselectedSampleText::PreselectedSampleText(const QString& text, QWidget* paren
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     document()->setDocumentMargin(0);
-    setFont(TarrowFontSpec{.pixelSize = 13}.font());
+    setFont(OnboardingTypography::body.font());
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);

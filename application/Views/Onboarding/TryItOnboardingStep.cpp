@@ -2,7 +2,6 @@
 
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "Services/OrvaneAppModel.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Onboarding/DoubleCopyKeycaps.h"
@@ -13,6 +12,7 @@
 #include "Views/Onboarding/OnboardingPanel.h"
 #include "Views/Onboarding/OnboardingStepLayout.h"
 #include "Views/Onboarding/OnboardingStepHeader.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Onboarding/PreselectedSampleText.h"
 #include "Views/OrvaneViewContext.h"
 
@@ -84,7 +84,7 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
 
     auto* caption = new QLabel(QStringLiteral("Copy this sentence — it is already selected"), content);
     caption->setTextFormat(Qt::PlainText);
-    caption->setFont(TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font());
+    caption->setFont(OnboardingTypography::headline.font());
     QPalette captionPalette = caption->palette();
     captionPalette.setColor(QPalette::WindowText, OnboardingPalette::primary);
     caption->setPalette(captionPalette);
@@ -110,7 +110,7 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
     statusLayout->setSpacing(8);
     spinner_ = new OrvaneSpinner(context, 12, OnboardingPalette::secondary, statusRow);
     status_ = new OnboardingIconLabel("cursorarrow.click.2", {}, OnboardingPalette::secondary, statusRow);
-    status_->label()->setFont(TarrowFontSpec{.pixelSize = 13}.font());
+    status_->label()->setFont(OnboardingTypography::body.font());
     statusLayout->addStretch(1);
     statusLayout->addWidget(spinner_, 0, Qt::AlignVCenter);
     statusLayout->addWidget(status_);

@@ -1,9 +1,9 @@
 #include "Views/Onboarding/WelcomeOnboardingStep.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "Views/Onboarding/DoubleCopyKeycaps.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Onboarding/OrvaneHeroMark.h"
 #include "Views/OrvaneViewContext.h"
 
@@ -47,20 +47,20 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
     , begin_(new OnboardingPrimaryButton(QStringLiteral("Begin setup"), "arrow.right", context.frameClock, this))
     , skip_(new QPushButton(QStringLiteral("Set up later"), this))
 {
-    QFont titleFont = TarrowFontSpec{.pixelSize = 34, .weight = QFont::DemiBold}.font();
+    QFont titleFont = OnboardingTypography::welcomeTitle.font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.05);
     title_ = welcomeText(QStringLiteral("Summarize and translate\nwithout leaving your flow."), titleFont,
                          OnboardingPalette::primary, this);
     explanation_ = welcomeText(QStringLiteral("Select text in any app and press Ctrl+C twice.\n"
                                               "Your result appears in the panel at the top of the screen."),
-                               TarrowFontSpec{.pixelSize = 15}.font(), OnboardingPalette::secondary, this,
+                               OnboardingTypography::lead.font(), OnboardingPalette::secondary, this,
                                explanationLineSpacing);
 
     skip_->setFlat(true);
     skip_->setAutoDefault(false);
     skip_->setFocusPolicy(Qt::TabFocus);
     skip_->setCursor(Qt::PointingHandCursor);
-    skip_->setFont(TarrowFontSpec{.pixelSize = 11, .weight = QFont::Medium}.font());
+    skip_->setFont(OnboardingTypography::caption.font());
     // A plain text button: no background of its own, hovered or pressed.
     skip_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 4px; }"));
     QPalette skipPalette = skip_->palette();

@@ -1,10 +1,10 @@
 #include "Views/Result/OrvaneDetailView.h"
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneActionTabs.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Result/OrvaneOutputPresentation.h"
@@ -161,14 +161,14 @@ QWidget* OrvaneDetailView::buildArea(Content content)
     column->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(QString::fromStdString(failure.message), {13, QFont::DemiBold}, theme.primaryLabel));
-    texts->addWidget(textLabel(QStringLiteral("The original copied text is still available."), {11, QFont::Normal},
+    texts->addWidget(textLabel(QString::fromStdString(failure.message), OrvanePanelTypography::failureTitle, theme.primaryLabel));
+    texts->addWidget(textLabel(QStringLiteral("The original copied text is still available."), OrvanePanelTypography::failureDetail,
                                theme.tertiaryLabel));
     column->addLayout(texts);
     auto* retry = new QPushButton(QStringLiteral("Try again"));
     retry->setObjectName(QStringLiteral("tryAgain"));
     retry->setCursor(Qt::PointingHandCursor);
-    retry->setFont(TarrowFontSpec{11, QFont::Medium}.font());
+    retry->setFont(OrvanePanelTypography::retry.font());
     const QColor accent = theme.accent;
     const QColor label = OrvaneSystemColors::usesLightAccentForeground(accent) ? Qt::white : Qt::black;
     retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px;"

@@ -2,11 +2,11 @@
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
 #include "Views/Components/OrvaneAccessibleView.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
 #include <QGraphicsOpacityEffect>
@@ -76,7 +76,7 @@ protected:
         const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
         constexpr double quoteSide = 12; // a 10-point symbol
         constexpr double chevronSide = 10; // a 9-point symbol
-        const QFont font = TarrowFontSpec{11, QFont::DemiBold}.font();
+        const QFont font = OrvanePanelTypography::disclosureTitle.font();
         const QString title = QStringLiteral("Original text");
         const double titleWidth = QFontMetricsF(font).horizontalAdvance(title);
         const double quoteX = rightToLeft ? width() - quoteSide : 0;
@@ -231,7 +231,7 @@ int TranslationOriginalDisclosure::expandedTextHeight() const
 
 void TranslationOriginalDisclosure::applyTextStyle(const TarrowResolvedTheme& theme)
 {
-    textView_->setFont(TarrowFontSpec{12, QFont::Normal}.font());
+    textView_->setFont(OrvanePanelTypography::disclosureText.font());
     QPalette palette = textView_->palette();
     palette.setColor(QPalette::Text, theme.secondaryLabel);
     palette.setColor(QPalette::Base, Qt::transparent);

@@ -63,5 +63,5 @@ void AIProviderLogo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
-    paint(painter, provider_, square, color_);
+    paint(painter, provider_, square, color_.isValid() ? color_ : palette().color(QPalette::WindowText));
 }

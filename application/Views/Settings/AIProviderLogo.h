@@ -10,8 +10,8 @@
 class QPainter;
 
 // A provider's one-colour mark, fitted with its proportions kept in a centred square of
-// `size` points and drawn entirely in `color`. Decoration only: it takes no focus and no
-// clicks.
+// `size` points and drawn entirely in `color` (an invalid one: its palette's window text, so
+// it follows its text role). Decoration only: it takes no focus and no clicks.
 class AIProviderLogo : public QWidget {
 public:
     AIProviderLogo(AIProvider provider, double size, QColor color, QWidget* parent = nullptr);

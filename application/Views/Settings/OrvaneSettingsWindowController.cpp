@@ -6,6 +6,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Support/UserDefaults.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "Views/Settings/Pages/AIProviderSettingsPage.h"
 #include "Views/Settings/Pages/AISettingsPage.h"
@@ -20,44 +21,10 @@
 #include "Views/Settings/Components/SettingsUnavailableView.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "Views/Settings/SettingsWindowFrame.h"
+#include "Views/Settings/SettingsWindowTheme.h"
 
 #include <QCursor>
-#include <QPalette>
 #include <QScreen>
-
-namespace {
-
-QPalette fixedPalette(TarrowAppearance scheme)
-{
-    const bool dark = scheme == TarrowAppearance::dark;
-    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xec, 0xec, 0xec);
-    const QColor text = dark ? QColor(0xe8, 0xe8, 0xea) : QColor(0x1d, 0x1d, 0x1f);
-    const QColor base = dark ? QColor(0x1e, 0x1e, 0x20) : QColor(0xff, 0xff, 0xff);
-    const QColor button = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xf6, 0xf6, 0xf6);
-    const QColor disabled = dark ? QColor(0x7a, 0x7a, 0x7e) : QColor(0x9a, 0x9a, 0x9e);
-    const QColor highlight = dark ? QColor(0x2f, 0x6f, 0xd8) : QColor(0x3d, 0x7a, 0xed);
-
-    QPalette palette(button, window);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, dark ? QColor(0x26, 0x26, 0x28) : QColor(0xf5, 0xf5, 0xf5));
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, button);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabled);
-    palette.setColor(QPalette::Highlight, highlight);
-    palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
-    palette.setColor(QPalette::Link, highlight);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Disabled, role, disabled);
-    }
-    return palette;
-}
-
-} // namespace
 
 OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowServices services)
     : aiConfiguration_(services.aiConfiguration)
@@ -154,6 +121,7 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
     subscriptions_.push_back(services.systemAppearance.changes().sinkRemovingDuplicates(
         [this](const TarrowSystemAppearance::Values& values) {
             systemScheme_ = values.colorScheme;
+            systemAccent_ = values.accentColor;
             applyAppearance();
         }));
     subscriptions_.push_back(
@@ -232,5 +200,5 @@ void OrvaneSettingsWindowController::applyAppearance()
     case OrvaneInterfaceAppearance::light: appliedAppearance_ = TarrowAppearance::light; break;
     case OrvaneInterfaceAppearance::dark: appliedAppearance_ = TarrowAppearance::dark; break;
     }
-    window_->setPalette(fixedPalette(appliedAppearance_));
+    TarrowWindowTheme::apply(window_.get(), settingsWindowTheme(appliedAppearance_, systemAccent_));
 }

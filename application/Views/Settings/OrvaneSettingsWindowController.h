@@ -7,6 +7,8 @@
 #include "Views/OrvaneViewContext.h"
 #include "Views/Settings/SettingsWindowServices.h"
 
+#include <QColor>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<OrvaneSettingsWindow> window_;
     OrvaneInterfaceAppearance preference_ = OrvaneInterfaceAppearance::system;
     TarrowAppearance systemScheme_ = TarrowAppearance::light;
+    QColor systemAccent_;
     TarrowAppearance appliedAppearance_ = TarrowAppearance::light;
     std::vector<Subscription> subscriptions_;
 };

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Loading/OrvaneStarSymbols.h"
 #include "Support/QtText.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -206,6 +207,7 @@ void SettingsRootView::showEvent(QShowEvent* event)
 void SettingsRootView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The navigation's symbols are pixmaps in the theme's colours: a new theme redraws them.
     if (event->type() == QEvent::PaletteChange) {
         paintSymbols();
     }
@@ -267,7 +269,7 @@ void SettingsRootView::paintSymbols()
     // pixmap is hard to tell from the enabled one, in the dark palette not at all.
     const auto chevron = [&](std::string_view symbol) {
         QIcon icon(TarrowSymbolImage::image(symbol, 16, color, 2, ratio));
-        icon.addPixmap(TarrowSymbolImage::image(symbol, 16, SettingsTextStyle::tertiary(palette()), 2, ratio),
+        icon.addPixmap(TarrowSymbolImage::image(symbol, 16, TarrowWindowTheme::of(this).tertiaryText, 2, ratio),
                        QIcon::Disabled);
         return icon;
     };

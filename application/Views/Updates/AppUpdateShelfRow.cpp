@@ -1,8 +1,8 @@
 #include "Views/Updates/AppUpdateShelfRow.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Updates/AppUpdatePrompt.h"
 #include "Views/Updates/UpdateDismissButton.h"
@@ -24,12 +24,12 @@ const QString shelfSubtitle = QStringLiteral("Update available");
 
 QFont shelfTitleFont()
 {
-    return TarrowFontSpec{.pixelSize = 11.5, .weight = QFont::DemiBold}.font();
+    return OrvanePanelTypography::updateShelfTitle.font();
 }
 
 QFont shelfSubtitleFont()
 {
-    return TarrowFontSpec{.pixelSize = 10, .weight = QFont::Medium}.font();
+    return OrvanePanelTypography::updateShelfDetail.font();
 }
 
 } // namespace
@@ -118,7 +118,7 @@ void AppUpdateShelfRow::paintEvent(QPaintEvent*)
     const QRectF tile(0, (height - tileSide) / 2, tileSide, tileSide);
     painter.fillPath(tarrowRoundedRect(tile, shelfTileRadius), withOpacity(values.theme.accent, shelfTileTint));
     TarrowSymbolImage::paint(painter, "arrow.down.app.fill", tile.center(),
-                             TarrowFontSpec{.pixelSize = 14, .weight = QFont::DemiBold}, values.theme.accent);
+                             OrvanePanelTypography::updateShelfGlyph, values.theme.accent);
 
     const QFontMetricsF titleMetrics(shelfTitleFont());
     const QFontMetricsF subtitleMetrics(shelfSubtitleFont());

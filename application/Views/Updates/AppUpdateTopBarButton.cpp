@@ -2,9 +2,9 @@
 
 #include "Services/Updates/AppUpdateController.h"
 #include "Services/Updates/SoftwareUpdateService.h"
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Updates/UpdatePromptMotion.h"
 
@@ -126,7 +126,7 @@ void AppUpdateTopBarButton::paintEvent(QPaintEvent*)
     painter.scale(labelScale, labelScale);
     painter.translate(-circle.center());
     TarrowSymbolImage::paint(painter, "arrow.down.circle", circle.center(),
-                             TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}, values.theme.accent);
+                             OrvanePanelTypography::updateTopBarGlyph, values.theme.accent);
     painter.resetTransform();
     painter.setOpacity(1);
     QPainterPath outline;

@@ -1,8 +1,8 @@
 #include "Views/Updates/UpdateDismissButton.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Updates/UpdatePromptMotion.h"
 
 #include <QPainter>
@@ -41,7 +41,7 @@ void UpdateDismissButton::paintEvent(QPaintEvent*)
         disc.addEllipse(circle);
         painter.fillPath(disc, withOpacity(values.theme.subtleFill, hover));
     }
-    TarrowSymbolImage::paint(painter, "xmark", circle.center(), TarrowFontSpec{.pixelSize = 9, .weight = QFont::Bold},
+    TarrowSymbolImage::paint(painter, "xmark", circle.center(), OrvanePanelTypography::updateDismissGlyph,
                              values.theme.secondaryLabel);
     QPainterPath outline;
     outline.addEllipse(circle.adjusted(1, 1, -1, -1));

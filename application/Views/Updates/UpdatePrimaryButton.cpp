@@ -1,7 +1,7 @@
 #include "Views/Updates/UpdatePrimaryButton.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/TarrowPainting.h"
+#include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Updates/UpdatePromptMotion.h"
 
@@ -19,7 +19,7 @@ constexpr double updatePrimaryPressedOpacity = 0.78;
 
 QFont updatePrimaryFont()
 {
-    return TarrowFontSpec{.pixelSize = 10.5, .weight = QFont::DemiBold}.font();
+    return OrvanePanelTypography::updateButtonTitle.font();
 }
 
 } // namespace

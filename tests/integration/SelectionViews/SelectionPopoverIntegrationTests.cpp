@@ -46,8 +46,8 @@ void saveScreen(const QString& name)
 
 std::vector<OrvaneSelectionPicker::Section> modelSections()
 {
-    const OrvaneSystemColor success{QColor(52, 168, 83), QColor(48, 209, 88)};
-    const OrvaneSystemColor warning{QColor(214, 130, 0), QColor(255, 159, 10)};
+    const TarrowSchemeColor success{QColor(52, 168, 83), QColor(48, 209, 88)};
+    const TarrowSchemeColor warning{QColor(214, 130, 0), QColor(255, 159, 10)};
     const auto item = [](std::string value, std::string title, std::string provider, std::string logo) {
         return OrvaneSelectionItem<std::string>{.value = value, .title = std::move(title),
                                                 .icon = OrvaneSelectionIcon::system(std::move(logo)),

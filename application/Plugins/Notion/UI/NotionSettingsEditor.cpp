@@ -1,6 +1,7 @@
 #include "Plugins/Notion/UI/NotionSettingsEditor.h"
 
 #include "Plugins/Notion/NotionPlugin.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -92,7 +93,7 @@ QWidget* NotionSettingsEditor::fieldRow(const char* title, QLineEdit* field, con
     layout->addWidget(heading);
     layout->addWidget(field);
     layout->addWidget(explanation);
-    addSecondaryText(explanation);
+    TarrowWindowTheme::setTextRole(explanation, TarrowTextRole::secondary);
     return row;
 }
 

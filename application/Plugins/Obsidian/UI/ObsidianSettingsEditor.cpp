@@ -3,9 +3,9 @@
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
 #include "Plugins/Obsidian/ObsidianPlugin.h"
 #include "Plugins/Obsidian/UI/QtFolderChooser.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +56,7 @@ ObsidianSettingsEditor::ObsidianSettingsEditor(ObsidianPlugin& plugin, std::uniq
     folderLayout->setContentsMargins(0, 0, 0, 0);
     folderLayout->setSpacing(10);
     folderSymbol_ = new OrvaneSelectionIconView(OrvaneSelectionIcon::system("folder"), 16, folderRow);
-    addSecondaryText(folderSymbol_);
+    TarrowWindowTheme::setTextRole(folderSymbol_, TarrowTextRole::secondary);
     folderLabel_ = new FolderPathLabel(folderRow);
     chooseFolder_ = new QPushButton(QStringLiteral("Choose Folder…"), folderRow);
     chooseFolder_->setAutoDefault(false);
@@ -101,8 +101,9 @@ void ObsidianSettingsEditor::refresh()
     folderLabel_->setAccessibleName(path);
     folderLabel_->setToolTip(model_.hasFolder() ? path : QString());
     folderSection_->setRowVisible(disconnectRow_, model_.showsDisconnect());
+    TarrowWindowTheme::setTextRole(folderLabel_,
+                                   model_.hasFolder() ? TarrowTextRole::primary : TarrowTextRole::secondary);
     showFrame(plugin.state(), plugin.automaticallySavesResults(), model_.feedback(), model_.isAutomationEnabled());
-    applyColors();
 }
 
 void ObsidianSettingsEditor::chooseFolder()
@@ -119,18 +120,4 @@ void ObsidianSettingsEditor::chooseFolder()
         editor->model_.folderChosen(answer);
         editor->refresh();
     });
-}
-
-void ObsidianSettingsEditor::applyColors()
-{
-    PluginSettingsFrame::applyColors();
-    // A palette may arrive before the folder row exists.
-    if (folderLabel_ == nullptr) {
-        return;
-    }
-    const QPalette& colours = palette();
-    QPalette path = folderLabel_->palette();
-    path.setColor(QPalette::WindowText,
-                  model_.hasFolder() ? colours.color(QPalette::WindowText) : SettingsTextStyle::secondary(colours));
-    folderLabel_->setPalette(path);
 }

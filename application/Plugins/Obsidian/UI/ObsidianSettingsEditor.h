@@ -35,9 +35,6 @@ public:
     QPushButton* chooseFolderButton() const { return chooseFolder_; }
     bool isChoosingFolder() const { return isChoosingFolder_; }
 
-protected:
-    void applyColors() override;
-
 private:
     class FolderPathLabel;
 
@@ -47,7 +44,7 @@ private:
     std::unique_ptr<FolderChooser> chooser_;
     SettingsSection* folderSection_;
     OrvaneSelectionIconView* folderSymbol_;
-    FolderPathLabel* folderLabel_ = nullptr;
+    FolderPathLabel* folderLabel_;
     QPushButton* chooseFolder_;
     QWidget* disconnectRow_;
     bool isChoosingFolder_ = false;

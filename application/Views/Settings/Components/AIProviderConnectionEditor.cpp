@@ -4,7 +4,7 @@
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Support/UnicodeText.h"
-#include "Views/Components/OrvaneSystemColors.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/AIConnectionStatus.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
@@ -12,7 +12,6 @@
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,13 +27,6 @@ constexpr const char* keptKeyDetail = "Your existing key remains active until yo
 constexpr const char* storedSecurelyDetail = "Stored securely in the keyring.";
 constexpr const char* savedKeyPlaceholder = "Saved in the keyring — enter a new key to replace it";
 constexpr double spinnerSize = 13;
-
-void setForeground(QWidget* widget, const QColor& color)
-{
-    QPalette own = widget->palette();
-    own.setColor(QPalette::WindowText, color);
-    widget->setPalette(own);
-}
 
 // Only the key's surrounding white space and line breaks are trimmed when it is saved.
 bool isBlank(const std::string& draft)
@@ -58,7 +50,7 @@ AIProviderConnectionEditor::AIProviderConnectionEditor(AIConnectionOption option
     } else {
         buildAPIKeyEditor();
     }
-    applyColors();
+    assignTextRoles();
     refresh();
 }
 
@@ -230,31 +222,15 @@ void AIProviderConnectionEditor::refreshAPIKey()
     caption_->setVisible(isActive_ && connected);
 }
 
-void AIProviderConnectionEditor::changeEvent(QEvent* event)
+void AIProviderConnectionEditor::assignTextRoles()
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-}
-
-void AIProviderConnectionEditor::applyColors()
-{
-    const QPalette& colours = palette();
-    setForeground(caption_, SettingsTextStyle::secondary(colours));
-    if (spinner_) {
-        spinner_->setColor(SettingsTextStyle::secondary(colours));
-    }
-    const QColor destructive = OrvaneSystemColors::destructive().resolved(colours);
+    TarrowWindowTheme::setTextRole(caption_, TarrowTextRole::secondary);
     for (QPushButton* button : {disconnect_, remove_}) {
         if (button) {
-            QPalette own = button->palette();
-            own.setColor(QPalette::Active, QPalette::ButtonText, destructive);
-            own.setColor(QPalette::Inactive, QPalette::ButtonText, destructive);
-            button->setPalette(own);
+            TarrowWindowTheme::setTextRole(button, TarrowTextRole::destructive);
         }
     }
     if (saved_) {
-        saved_->setColor(OrvaneSystemColors::success().resolved(colours));
+        saved_->setRole(TarrowTextRole::success);
     }
 }

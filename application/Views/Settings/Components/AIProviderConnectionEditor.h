@@ -57,15 +57,12 @@ public:
     QPushButton* removeButton() const { return remove_; }
     SettingsSymbolLabel* savedMark() const { return saved_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void buildChatGPTEditor(const OrvaneViewContext* context);
     void buildAPIKeyEditor();
     void refreshChatGPT();
     void refreshAPIKey();
-    void applyColors();
+    void assignTextRoles();
 
     AIConnectionOption option_;
     bool isActive_;

@@ -1,12 +1,12 @@
 #include "Views/Settings/Components/AIProviderOverview.h"
 
 #include "Support/QtText.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/AIProviderLogo.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
 #include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,7 +36,7 @@ AIProviderOverview::AIProviderOverview(AIConnectionOption option, AIProviderPres
     layout->addLayout(texts, 1);
     layout->addWidget(badge_, 0, Qt::AlignVCenter);
     addRow(row);
-    applyColors();
+    TarrowWindowTheme::setTextRole(method_, TarrowTextRole::secondary);
 }
 
 void AIProviderOverview::setStatus(AIProviderPresentationState status)
@@ -44,18 +44,3 @@ void AIProviderOverview::setStatus(AIProviderPresentationState status)
     badge_->setState(status);
 }
 
-void AIProviderOverview::changeEvent(QEvent* event)
-{
-    SettingsSection::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-}
-
-void AIProviderOverview::applyColors()
-{
-    logo_->setColor(palette().color(QPalette::WindowText));
-    QPalette secondary = method_->palette();
-    secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-    method_->setPalette(secondary);
-}

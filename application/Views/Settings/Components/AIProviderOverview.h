@@ -23,12 +23,7 @@ public:
     QLabel* method() const { return method_; }
     AIProviderStatusView* badge() const { return badge_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
-
     SettingsLogoTile* tile_;
     AIProviderLogo* logo_;
     QLabel* title_;

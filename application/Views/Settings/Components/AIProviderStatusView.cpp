@@ -2,11 +2,9 @@
 
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/OrvaneSystemColors.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -68,24 +66,15 @@ const char* AIProviderStatusView::symbolName(AIProviderPresentationState state)
     return nullptr;
 }
 
-void AIProviderStatusView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        apply();
-    }
-}
-
 void AIProviderStatusView::apply()
 {
-    const QPalette& colours = palette();
-    QColor foreground;
+    TarrowTextRole role = TarrowTextRole::secondary;
     switch (state_) {
-    case AIProviderPresentationState::inUse: foreground = colours.color(QPalette::Highlight); break;
-    case AIProviderPresentationState::defaultNeedsSetup: foreground = OrvaneSystemColors::warning().resolved(colours); break;
-    case AIProviderPresentationState::connected: foreground = OrvaneSystemColors::success().resolved(colours); break;
+    case AIProviderPresentationState::inUse: role = TarrowTextRole::accent; break;
+    case AIProviderPresentationState::defaultNeedsSetup: role = TarrowTextRole::warning; break;
+    case AIProviderPresentationState::connected: role = TarrowTextRole::success; break;
     case AIProviderPresentationState::connecting:
-    case AIProviderPresentationState::notConfigured: foreground = SettingsTextStyle::secondary(colours); break;
+    case AIProviderPresentationState::notConfigured: break;
     }
     label_->setText(QString::fromUtf8(text(state_)));
     const char* symbol = symbolName(state_);
@@ -95,11 +84,7 @@ void AIProviderStatusView::apply()
     }
     if (spinner_) {
         spinner_->setVisible(state_ == AIProviderPresentationState::connecting);
-        static_cast<OrvaneSpinner*>(spinner_)->setColor(foreground);
     }
-    for (QWidget* part : {static_cast<QWidget*>(label_), static_cast<QWidget*>(symbol_)}) {
-        QPalette own = part->palette();
-        own.setColor(QPalette::WindowText, foreground);
-        part->setPalette(own);
-    }
+    TarrowWindowTheme::setTextRole(label_, role);
+    TarrowWindowTheme::setTextRole(symbol_, role);
 }

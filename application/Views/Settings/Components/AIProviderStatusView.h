@@ -26,9 +26,6 @@ public:
 
     QLabel* label() const { return label_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void apply();
 

@@ -1,12 +1,10 @@
 #include "Views/Settings/Components/AIProviderUsageControl.h"
 
 #include "Domain/AIConnectionOptionSelection.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIConnectionStatus.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -49,11 +47,9 @@ void AIProviderUsageControl::refresh()
     const bool connected = AIConnectionStatus::isConnected(option_, configuration_);
     label()->detail()->setText(QString::fromUtf8(detail(isDefault, connected)));
     if (isDefault) {
-        const QPalette& colours = palette();
         defaultMark_->setContent(connected ? "checkmark" : "exclamationmark.triangle.fill",
                                  connected ? "In use" : "Needs setup");
-        defaultMark_->setColor(connected ? colours.color(QPalette::Highlight)
-                                         : OrvaneSystemColors::warning().resolved(colours));
+        defaultMark_->setRole(connected ? TarrowTextRole::accent : TarrowTextRole::warning);
         content_->setCurrentWidget(defaultMark_);
     } else {
         useAsDefault_->setEnabled(connected);
@@ -62,10 +58,3 @@ void AIProviderUsageControl::refresh()
     content_->setFixedSize(content_->currentWidget()->sizeHint());
 }
 
-void AIProviderUsageControl::changeEvent(QEvent* event)
-{
-    SettingsLabeledRow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}

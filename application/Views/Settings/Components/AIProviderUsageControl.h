@@ -27,9 +27,6 @@ public:
     // The label shown for the default connection.
     SettingsSymbolLabel* defaultMark() const { return defaultMark_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     AIConnectionOption option_;
     AppPreferencesStore& preferences_;

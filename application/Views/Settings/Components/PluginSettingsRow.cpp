@@ -2,6 +2,7 @@
 
 #include "Plugins/UI/PluginLogo.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void tintPluginRowLabel(QLabel* label, const QColor& color)
-{
-    QPalette own = label->palette();
-    own.setColor(QPalette::WindowText, color);
-    label->setPalette(own);
-}
 
 QLabel* pluginRowLabel(const std::string& text, const QFont& font, QWidget* parent)
 {
@@ -104,25 +98,14 @@ void PluginSettingsRow::paintEvent(QPaintEvent*)
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
-void PluginSettingsRow::changeEvent(QEvent* event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        apply();
-    }
-}
-
 void PluginSettingsRow::apply()
 {
-    const QPalette& colours = palette();
-    const QColor secondary = SettingsTextStyle::secondary(colours);
     const bool configured = state_.isConfigured();
-    logo_->setColor(colours.color(QPalette::WindowText));
-    tintPluginRowLabel(summary_, secondary);
+    TarrowWindowTheme::setTextRole(summary_, TarrowTextRole::secondary);
     stateBadge_->setText(QString::fromUtf8(PluginSettingsOverview::stateBadgeText(state_)));
-    tintPluginRowLabel(stateBadge_, configured ? OrvaneSystemColors::success().resolved(colours) : secondary);
+    TarrowWindowTheme::setTextRole(stateBadge_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
     automaticSaveBadge_->setText(QString::fromUtf8(PluginSettingsOverview::automaticSaveBadgeText(state_)));
-    tintPluginRowLabel(automaticSaveBadge_, configured ? colours.color(QPalette::Highlight) : secondary);
+    TarrowWindowTheme::setTextRole(automaticSaveBadge_, configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
     automaticSaveBadge_->setVisible(automaticallySavesResults_);
     const QString badges = automaticallySavesResults_ ? stateBadge_->text() + QStringLiteral(", ") + automaticSaveBadge_->text()
                                                       : stateBadge_->text();

@@ -1,11 +1,10 @@
 #include "Views/Settings/Components/SettingsFeedbackSection.h"
 
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsPage.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -41,23 +40,11 @@ void SettingsFeedbackSection::setFeedback(CredentialFeedback feedback)
     apply();
 }
 
-void SettingsFeedbackSection::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        apply();
-    }
-    SettingsSection::changeEvent(event);
-}
-
 void SettingsFeedbackSection::apply()
 {
-    const auto& color = feedback_.isError ? OrvaneSystemColors::warning() : OrvaneSystemColors::success();
-    const QColor resolved = color.resolved(palette());
-    for (QWidget* part : {static_cast<QWidget*>(symbol_), static_cast<QWidget*>(message_)}) {
-        QPalette tinted = part->palette();
-        tinted.setColor(QPalette::WindowText, resolved);
-        part->setPalette(tinted);
-    }
+    const TarrowTextRole role = feedback_.isError ? TarrowTextRole::warning : TarrowTextRole::success;
+    TarrowWindowTheme::setTextRole(symbol_, role);
+    TarrowWindowTheme::setTextRole(message_, role);
     symbol_->setIcon(OrvaneSelectionIcon::system(symbolName(feedback_.isError)));
     message_->setText(QString::fromStdString(feedback_.message));
     message_->setAccessibleName(QString::fromStdString(feedback_.message));

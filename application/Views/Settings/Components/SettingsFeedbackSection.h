@@ -27,9 +27,6 @@ public:
     QLabel* message() const { return message_; }
     OrvaneSelectionIconView* symbol() const { return symbol_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void apply();
 

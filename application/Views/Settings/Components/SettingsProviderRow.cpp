@@ -1,5 +1,6 @@
 #include "Views/Settings/Components/SettingsProviderRow.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/AIProviderLogo.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
@@ -25,13 +26,6 @@ bool showsBadge(AIProviderPresentationState status)
 {
     return status == AIProviderPresentationState::inUse || status == AIProviderPresentationState::defaultNeedsSetup
         || status == AIProviderPresentationState::connecting;
-}
-
-void setForeground(QWidget* widget, const QColor& color)
-{
-    QPalette own = widget->palette();
-    own.setColor(QPalette::WindowText, color);
-    widget->setPalette(own);
 }
 
 } // namespace
@@ -120,22 +114,12 @@ void SettingsProviderRow::paintEvent(QPaintEvent*)
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
-void SettingsProviderRow::changeEvent(QEvent* event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        apply();
-    }
-}
-
 void SettingsProviderRow::apply()
 {
-    const QPalette& colours = palette();
-    logo_->setColor(colours.color(QPalette::WindowText));
-    setForeground(method_, SettingsTextStyle::secondary(colours));
+    TarrowWindowTheme::setTextRole(method_, TarrowTextRole::secondary);
     const bool configured = isConfigured(status_);
     setup_->setText(configured ? QStringLiteral("Configured") : QStringLiteral("Not configured"));
-    setForeground(setup_, configured ? OrvaneSystemColors::success().resolved(colours) : SettingsTextStyle::secondary(colours));
+    TarrowWindowTheme::setTextRole(setup_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
     badge_->setState(status_);
     badge_->setVisible(showsBadge(status_));
     setChecked(status_ == AIProviderPresentationState::inUse || status_ == AIProviderPresentationState::defaultNeedsSetup);

@@ -1,8 +1,8 @@
 #include "Views/Settings/Components/SettingsRowLabel.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -21,20 +21,6 @@ SettingsRowLabel::SettingsRowLabel(std::string title, std::string detail, QWidge
         layout->addWidget(label);
     }
     detail_->setFont(SettingsTextStyle::subheadline());
-    applyDetailColor();
+    TarrowWindowTheme::setTextRole(detail_, TarrowTextRole::secondary);
 }
 
-void SettingsRowLabel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        applyDetailColor();
-    }
-    QWidget::changeEvent(event);
-}
-
-void SettingsRowLabel::applyDetailColor()
-{
-    QPalette detailPalette = detail_->palette();
-    detailPalette.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-    detail_->setPalette(detailPalette);
-}

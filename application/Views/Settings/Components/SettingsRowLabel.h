@@ -15,12 +15,7 @@ public:
     QLabel* title() const { return title_; }
     QLabel* detail() const { return detail_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyDetailColor();
-
     QLabel* title_;
     QLabel* detail_;
 };

@@ -1,8 +1,8 @@
 #include "Views/Settings/Components/SettingsSliderRow.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -62,7 +62,9 @@ SettingsSliderRow::SettingsSliderRow(std::string title, std::string detail, std:
     footer->addWidget(maximum_);
     column->addLayout(footer);
 
-    applyColors();
+    for (QLabel* label : {detail_, value_, minimum_, maximum_}) {
+        TarrowWindowTheme::setTextRole(label, TarrowTextRole::secondary);
+    }
     refresh();
     // Only the person moves the slider: refresh() blocks its signals.
     connect(slider_, &QSlider::valueChanged, this, [this](int index) {
@@ -98,19 +100,3 @@ void SettingsSliderRow::refresh()
     slider_->setAccessibleDescription(text);
 }
 
-void SettingsSliderRow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-    QWidget::changeEvent(event);
-}
-
-void SettingsSliderRow::applyColors()
-{
-    for (QLabel* label : {detail_, value_, minimum_, maximum_}) {
-        QPalette secondary = label->palette();
-        secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-        label->setPalette(secondary);
-    }
-}

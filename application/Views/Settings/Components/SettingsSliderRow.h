@@ -36,12 +36,7 @@ public:
     QLabel* minimumLabel() const { return minimum_; }
     QLabel* maximumLabel() const { return maximum_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
-
     Range range_;
     std::function<double()> read_;
     std::function<void(double)> write_;

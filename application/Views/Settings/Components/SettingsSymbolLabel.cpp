@@ -1,6 +1,7 @@
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ SettingsSymbolLabel::SettingsSymbolLabel(std::string symbol, std::string text, Q
     layout->setSpacing(5);
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     layout->addWidget(text_, 0, Qt::AlignVCenter);
-    apply();
+    setRole(TarrowTextRole::primary);
 }
 
 void SettingsSymbolLabel::setContent(std::string symbol, std::string text)
@@ -29,17 +30,8 @@ void SettingsSymbolLabel::setContent(std::string symbol, std::string text)
     text_->setText(QString::fromStdString(text));
 }
 
-void SettingsSymbolLabel::setColor(QColor color)
+void SettingsSymbolLabel::setRole(TarrowTextRole role)
 {
-    color_ = color;
-    apply();
-}
-
-void SettingsSymbolLabel::apply()
-{
-    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(text_)}) {
-        QPalette own = part->palette();
-        own.setColor(QPalette::WindowText, color_.isValid() ? color_ : palette().color(QPalette::WindowText));
-        part->setPalette(own);
-    }
+    TarrowWindowTheme::setTextRole(icon_, role);
+    TarrowWindowTheme::setTextRole(text_, role);
 }

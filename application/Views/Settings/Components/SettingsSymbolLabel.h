@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "TarrowKit/App/Theme/TarrowTextRole.h"
+
 #include <QWidget>
 
 #include <string>
@@ -15,16 +16,14 @@ public:
     SettingsSymbolLabel(std::string symbol, std::string text, QWidget* parent = nullptr);
 
     void setContent(std::string symbol, std::string text);
-    void setColor(QColor color);
+    // The symbol and the text take the role's colour from the window's theme.
+    void setRole(TarrowTextRole role);
 
     QLabel* text() const { return text_; }
     const std::string& symbolName() const { return symbol_; }
 
 private:
-    void apply();
-
     std::string symbol_;
-    QColor color_;
     OrvaneSelectionIconView* icon_;
     QLabel* text_;
 };

@@ -1,9 +1,9 @@
 #include "Views/Settings/Components/SettingsTextArea.h"
 
 #include "Support/UnicodeText.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -46,7 +46,7 @@ SettingsTextArea::SettingsTextArea(std::function<std::string()> read, std::funct
     counterRow->addWidget(counter_);
     column->addLayout(counterRow);
 
-    applyColors();
+    TarrowWindowTheme::setTextRole(counter_, TarrowTextRole::tertiary);
     refresh();
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         if (!applying_) {
@@ -107,17 +107,3 @@ void SettingsTextArea::showCount(const std::string& text)
     counter_->setText(counterText(text, limit_, QLocale()));
 }
 
-void SettingsTextArea::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-    QWidget::changeEvent(event);
-}
-
-void SettingsTextArea::applyColors()
-{
-    QPalette tertiary = counter_->palette();
-    tertiary.setColor(QPalette::WindowText, SettingsTextStyle::tertiary(palette()));
-    counter_->setPalette(tertiary);
-}

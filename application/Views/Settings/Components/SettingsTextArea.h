@@ -32,13 +32,9 @@ public:
     QPlainTextEdit* field() const { return field_; }
     QLabel* counter() const { return counter_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void edited();
     void showCount(const std::string& text);
-    void applyColors();
 
     std::function<std::string()> read_;
     std::function<void(std::string)> write_;

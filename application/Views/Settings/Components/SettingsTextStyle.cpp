@@ -1,20 +1,19 @@
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
-#include "TarrowKit/App/TarrowFontSpec.h"
-#include "TarrowKit/TarrowPainting.h"
+#include "Views/Settings/SettingsWindowTheme.h"
 
-QFont SettingsTextStyle::body() { return TarrowFontSpec{.pixelSize = 13}.font(); }
-QFont SettingsTextStyle::headline() { return TarrowFontSpec{.pixelSize = 13, .weight = QFont::DemiBold}.font(); }
-QFont SettingsTextStyle::title2() { return TarrowFontSpec{.pixelSize = 17, .weight = QFont::Bold}.font(); }
-QFont SettingsTextStyle::subheadline() { return TarrowFontSpec{.pixelSize = 11}.font(); }
-QFont SettingsTextStyle::caption() { return TarrowFontSpec{.pixelSize = 10}.font(); }
+namespace {
 
-QColor SettingsTextStyle::secondary(const QPalette& palette)
+const TarrowThemeType& settingsType()
 {
-    return withOpacity(palette.color(QPalette::WindowText), 0.5);
+    static const TarrowThemeType type = settingsWindowTheme(TarrowAppearance::light, QColor()).type;
+    return type;
 }
 
-QColor SettingsTextStyle::tertiary(const QPalette& palette)
-{
-    return withOpacity(palette.color(QPalette::WindowText), 0.26);
-}
+} // namespace
+
+QFont SettingsTextStyle::body() { return settingsType().body.font(); }
+QFont SettingsTextStyle::headline() { return settingsType().headline.font(); }
+QFont SettingsTextStyle::title2() { return settingsType().title2.font(); }
+QFont SettingsTextStyle::subheadline() { return settingsType().subheadline.font(); }
+QFont SettingsTextStyle::caption() { return settingsType().caption.font(); }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
-#include <QPalette>
 
-// The text styles and foreground levels the settings pages share.
+// The text styles the settings pages share: the settings window theme's type.
 namespace SettingsTextStyle {
 
 QFont body();
@@ -13,9 +11,5 @@ QFont headline();
 QFont title2();
 QFont subheadline();
 QFont caption();
-
-// WindowText at 50 % and 26 %.
-QColor secondary(const QPalette& palette);
-QColor tertiary(const QPalette& palette);
 
 } // namespace SettingsTextStyle

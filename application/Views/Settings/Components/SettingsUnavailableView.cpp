@@ -1,5 +1,6 @@
 #include "Views/Settings/Components/SettingsUnavailableView.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -29,6 +30,7 @@ SettingsUnavailableView::SettingsUnavailableView(const std::string& title, std::
     description_->setAlignment(Qt::AlignHCenter);
     description_->setWordWrap(true);
     description_->setTextFormat(Qt::PlainText);
+    TarrowWindowTheme::setTextRole(description_, TarrowTextRole::secondary);
     column->addWidget(symbolLabel_);
     column->addWidget(title_);
     column->addWidget(description_);
@@ -39,6 +41,7 @@ SettingsUnavailableView::SettingsUnavailableView(const std::string& title, std::
 void SettingsUnavailableView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The symbol is a pixmap drawn in the theme's colour: a new theme redraws it.
     if (event->type() == QEvent::PaletteChange) {
         paintSymbol();
     }
@@ -46,9 +49,6 @@ void SettingsUnavailableView::changeEvent(QEvent* event)
 
 void SettingsUnavailableView::paintSymbol()
 {
-    const QColor secondary = SettingsTextStyle::secondary(palette());
+    const QColor secondary = TarrowWindowTheme::of(this).secondaryText;
     symbolLabel_->setPixmap(TarrowSymbolImage::image(symbol_, 40, secondary, 1.6, devicePixelRatioF()));
-    QPalette descriptionPalette = description_->palette();
-    descriptionPalette.setColor(QPalette::WindowText, secondary);
-    description_->setPalette(descriptionPalette);
 }

@@ -4,6 +4,7 @@
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Support/QtText.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/AIConnectionStatus.h"
 #include "Views/Settings/Components/SettingsFeedbackSection.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
@@ -48,6 +49,7 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     // The account's model names come from the server.
     model_->setTextFormat(Qt::PlainText);
     model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TarrowWindowTheme::setTextRole(model_, TarrowTextRole::secondary);
     auto* modelRow = new SettingsLabeledRow("Model", "", model_);
     modelRow->hideDetail();
     provider->addRow(modelRow);
@@ -96,30 +98,12 @@ void AISettingsPage::refresh()
     model_->setText(currentConnected
                         ? QString::fromStdString(AIConnectionStatus::modelDisplayName(current, preferences_, configuration_))
                         : QStringLiteral("—"));
-    applyModelColor();
 
     for (const auto option : allCases<AIConnectionOption>()) {
         row(option)->setStatus(presentationState(option, preferences_, configuration_));
     }
 
     SettingsFeedbackSection::show(configuration_.feedback(), feedback_, *this);
-}
-
-void AISettingsPage::changeEvent(QEvent* event)
-{
-    // The model's colour is set on the label, so the label keeps it when the window's palette
-    // changes (and the page is made before it joins the window).
-    if (event->type() == QEvent::PaletteChange) {
-        applyModelColor();
-    }
-    SettingsPage::changeEvent(event);
-}
-
-void AISettingsPage::applyModelColor()
-{
-    QPalette modelPalette = model_->palette();
-    modelPalette.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-    model_->setPalette(modelPalette);
 }
 
 void AISettingsPage::choose(int index)

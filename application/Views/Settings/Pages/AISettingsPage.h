@@ -37,12 +37,8 @@ public:
     // Reads the stores again; the store observer calls it on the turn after a change.
     void refresh();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void choose(int index);
-    void applyModelColor();
 
     AppPreferencesStore& preferences_;
     AIConfigurationStore& configuration_;

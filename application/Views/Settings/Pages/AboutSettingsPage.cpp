@@ -4,6 +4,8 @@
 #include "Services/BrowserOpening.h"
 #include "Services/Updates/AppUpdateController.h"
 #include "Services/Updates/SoftwareUpdateService.h"
+#include "TarrowKit/App/Theme/TarrowLabel.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
@@ -24,21 +26,14 @@ namespace {
 
 constexpr double productMarkSize = 72;
 
-QLabel* aboutLabel(const QString& text, const QFont& font)
+QLabel* aboutLabel(const QString& text, const QFont& font, TarrowTextRole role)
 {
-    auto* label = new QLabel(text);
+    auto* label = new TarrowLabel(text, role);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
     return label;
-}
-
-void tintAboutLabel(QWidget* label, const QColor& color)
-{
-    QPalette own = label->palette();
-    own.setColor(QPalette::WindowText, color);
-    label->setPalette(own);
 }
 
 } // namespace
@@ -53,10 +48,12 @@ AboutSettingsPage::AboutSettingsPage(AppUpdateController& updates, std::string w
     cardLayout->setContentsMargins(0, 8, 0, 8);
     cardLayout->setSpacing(10);
     cardLayout->addWidget(new OrvaneProductMark(productMarkSize), 0, Qt::AlignHCenter);
-    cardLayout->addWidget(aboutLabel(QStringLiteral("Orvane"), SettingsTextStyle::title2()));
-    version_ = aboutLabel(QString::fromStdString(AboutVersionText::current()), SettingsTextStyle::subheadline());
+    cardLayout->addWidget(aboutLabel(QStringLiteral("Orvane"), SettingsTextStyle::title2(), TarrowTextRole::primary));
+    version_ = aboutLabel(QString::fromStdString(AboutVersionText::current()), SettingsTextStyle::subheadline(),
+                          TarrowTextRole::secondary);
     cardLayout->addWidget(version_);
-    tagline_ = aboutLabel(QStringLiteral("Summarize and translate without leaving your flow."), SettingsTextStyle::body());
+    tagline_ = aboutLabel(QStringLiteral("Summarize and translate without leaving your flow."), SettingsTextStyle::body(),
+                          TarrowTextRole::secondary);
     cardLayout->addWidget(tagline_);
     identity->addRow(card);
     addSection(identity);
@@ -82,6 +79,7 @@ AboutSettingsPage::AboutSettingsPage(AppUpdateController& updates, std::string w
         websiteSection_ = new SettingsSection(std::nullopt);
         websiteLink_ = new QPushButton(host);
         websiteLink_->setFlat(true);
+        TarrowWindowTheme::setTextRole(websiteLink_, TarrowTextRole::accent);
         websiteLink_->setAutoDefault(false);
         websiteLink_->setCursor(Qt::PointingHandCursor);
         websiteLink_->setToolTip(Qt::convertFromPlainText(QString::fromStdString(websiteURL)));
@@ -124,29 +122,6 @@ void AboutSettingsPage::refresh()
         statusIsError_ = shown.status->isError;
     }
     updatesSection_->setRowVisible(statusRow_, shown.status.has_value());
-    applyColors();
+    status_->setRole(statusIsError_ ? TarrowTextRole::destructive : TarrowTextRole::secondary);
 }
 
-void AboutSettingsPage::changeEvent(QEvent* event)
-{
-    SettingsPage::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-}
-
-void AboutSettingsPage::applyColors()
-{
-    const QPalette& colours = palette();
-    const QColor secondary = SettingsTextStyle::secondary(colours);
-    tintAboutLabel(version_, secondary);
-    tintAboutLabel(tagline_, secondary);
-    status_->setColor(statusIsError_ ? OrvaneSystemColors::destructive().resolved(colours) : secondary);
-    if (websiteLink_) {
-        const QColor link = colours.color(QPalette::Link);
-        QPalette own = websiteLink_->palette();
-        own.setColor(QPalette::Active, QPalette::ButtonText, link);
-        own.setColor(QPalette::Inactive, QPalette::ButtonText, link);
-        websiteLink_->setPalette(own);
-    }
-}

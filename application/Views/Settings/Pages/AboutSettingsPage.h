@@ -38,11 +38,7 @@ public:
 
     void refresh();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
 
     AppUpdateController& updates_;
     QLabel* version_;

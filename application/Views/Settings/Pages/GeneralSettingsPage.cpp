@@ -4,6 +4,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
@@ -154,7 +155,8 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     subscriptions_.push_back(preferences.sharesAnonymousUsageData.observe(changed));
     subscriptions_.push_back(launchAtLogin.state.observe(changed));
     subscriptions_.push_back(launchAtLogin.errorMessage.observe(changed));
-    applyColors();
+    launchAtLoginError_->setRole(TarrowTextRole::warning);
+    TarrowWindowTheme::setTextRole(reset_, TarrowTextRole::destructive);
     render_.renderNow();
 }
 
@@ -179,31 +181,8 @@ void GeneralSettingsPage::refresh()
     // Shown but disabled while results stay open: it keeps its value for when auto-close is on again.
     autoCloseDelay_->setEnabled(preferences_.automaticallyClosesUnattendedResults());
     autoCloseDelay_->refresh();
-    applyColors();
-}
-
-void GeneralSettingsPage::changeEvent(QEvent* event)
-{
-    SettingsPage::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applyColors();
-    }
-}
-
-void GeneralSettingsPage::applyColors()
-{
-    const QPalette& colours = palette();
-    const QColor symbolColor = appState_.keepTarrowOpen() ? colours.color(QPalette::Highlight)
-                                                          : SettingsTextStyle::secondary(colours);
-    QPalette symbolPalette = keepOpenSymbol_->palette();
-    symbolPalette.setColor(QPalette::WindowText, symbolColor);
-    keepOpenSymbol_->setPalette(symbolPalette);
-    launchAtLoginError_->setColor(OrvaneSystemColors::warning().resolved(colours));
-    const QColor destructive = OrvaneSystemColors::destructive().resolved(colours);
-    QPalette resetPalette = reset_->palette();
-    resetPalette.setColor(QPalette::Active, QPalette::ButtonText, destructive);
-    resetPalette.setColor(QPalette::Inactive, QPalette::ButtonText, destructive);
-    reset_->setPalette(resetPalette);
+    TarrowWindowTheme::setTextRole(keepOpenSymbol_,
+                                   appState_.keepTarrowOpen() ? TarrowTextRole::accent : TarrowTextRole::secondary);
 }
 
 void GeneralSettingsPage::confirmReset()

@@ -57,12 +57,8 @@ public:
     // Reads the owners again; runs on the turn after they change.
     void refresh();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void confirmReset();
-    void applyColors();
 
     AppState& appState_;
     AppPreferencesStore& preferences_;

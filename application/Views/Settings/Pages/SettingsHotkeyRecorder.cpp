@@ -1,9 +1,9 @@
 #include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
 
 #include "TarrowKit/App/HotkeyRegistrationFailure.h"
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/Pages/SettingsHotkeyRecorderStyle.h"
@@ -35,12 +35,14 @@ SettingsHotkeyRecorder::SettingsHotkeyRecorder(AppState& appState, QWidget* pare
     subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setWordWrap(true);
     subtitle_->setFont(SettingsTextStyle::subheadline());
+    TarrowWindowTheme::setTextRole(subtitle_, TarrowTextRole::secondary);
     labels->addWidget(subtitle_);
     row->addLayout(labels, 1);
     row->addWidget(button_, 0, Qt::AlignVCenter);
     column->addLayout(row);
 
     message_->setFont(SettingsTextStyle::subheadline());
+    message_->setRole(TarrowTextRole::warning);
     message_->hide();
     column->addWidget(message_);
 
@@ -79,7 +81,7 @@ std::optional<std::string> SettingsHotkeyRecorder::message(const std::optional<s
 
 void SettingsHotkeyRecorder::changeEvent(QEvent* event)
 {
-    // The recording symbol and the warning are drawn in the palette's colours.
+    // The recording symbol is a pixmap drawn in the button's text colour: a new theme redraws it.
     if (event->type() == QEvent::PaletteChange) {
         button_->refresh();
     }
@@ -89,14 +91,10 @@ void SettingsHotkeyRecorder::changeEvent(QEvent* event)
 void SettingsHotkeyRecorder::render(const TarrowShortcutRecorderState& state)
 {
     subtitle_->setText(QString::fromStdString(subtitle(state.isRecording)));
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, SettingsTextStyle::secondary(palette()));
-    subtitle_->setPalette(secondary);
 
     const auto shown = message(state.feedbackMessage, state.registrationFailure);
     if (shown) {
         message_->setContent("exclamationmark.triangle.fill", *shown);
-        message_->setColor(OrvaneSystemColors::warning().resolved(palette()));
     }
     message_->setVisible(shown.has_value());
 }

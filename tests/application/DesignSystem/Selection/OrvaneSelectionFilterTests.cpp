@@ -10,7 +10,7 @@ namespace {
 using Section = OrvaneSelectionSection<std::string>;
 using Item = OrvaneSelectionItem<std::string>;
 
-const OrvaneSystemColor tint{QColor(0, 128, 0), QColor(0, 200, 0)};
+const TarrowSchemeColor tint{QColor(0, 128, 0), QColor(0, 200, 0)};
 
 Item item(std::string value, std::string title, std::vector<std::string> searchTerms = {})
 {

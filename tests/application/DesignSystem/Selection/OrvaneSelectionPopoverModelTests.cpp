@@ -11,7 +11,7 @@ using Model = OrvaneSelectionPopoverModel<std::string>;
 using Section = OrvaneSelectionSection<std::string>;
 using Item = OrvaneSelectionItem<std::string>;
 
-const OrvaneSystemColor sectionTint{QColor(0, 128, 0), QColor(0, 200, 0)};
+const TarrowSchemeColor sectionTint{QColor(0, 128, 0), QColor(0, 200, 0)};
 
 Section section(std::string id, std::optional<std::string> title, std::vector<std::string> values)
 {

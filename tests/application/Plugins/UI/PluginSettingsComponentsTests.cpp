@@ -3,6 +3,7 @@
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginLogo.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
+#include "TarrowKit/App/Theme/TarrowTheme.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 
@@ -38,7 +39,7 @@ TEST(PluginSettingsOverview, BadgesFollowTheStateAndTheAutomaticSaveFlag)
     PluginSettingsOverview overview(ObsidianPlugin::fixedDescriptor(), {OrvanePluginState::NeedsSetup{}}, false);
     overview.show();
     const QPalette& palette = overview.palette();
-    const QColor secondary = SettingsTextStyle::secondary(palette);
+    const QColor secondary = TarrowTheme::derived(palette).secondaryText;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.stateBadge);
         overview.setState(row.state, row.automaticSave);
@@ -55,7 +56,7 @@ TEST(PluginSettingsOverview, BadgesFollowTheStateAndTheAutomaticSaveFlag)
     }
     EXPECT_EQ(overview.title()->text(), "Obsidian");
     EXPECT_EQ(overview.summary()->text(), "Save results as Markdown notes");
-    EXPECT_EQ(overview.logo()->color(), palette.color(QPalette::WindowText));
+    EXPECT_EQ(overview.logo()->palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
 }
 
 TEST(PluginSettingsOverview, ALongSummaryStaysInItsColumnAndTheBadgesAtTheTrailingEdge)

@@ -21,7 +21,7 @@ namespace {
 using Section = OrvaneSelectionPopover::Section;
 using Item = OrvaneSelectionItem<std::string>;
 
-const OrvaneSystemColor green{QColor(40, 160, 60), QColor(60, 200, 90)};
+const TarrowSchemeColor green{QColor(40, 160, 60), QColor(60, 200, 90)};
 
 Section section(std::string id, std::optional<std::string> title, std::vector<std::string> titles)
 {

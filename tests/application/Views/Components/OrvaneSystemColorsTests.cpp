@@ -51,7 +51,7 @@ TEST(OrvaneSystemColors, MembersAreMadeOnceAndDrawnForTheirSurface)
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
     QPalette light;
     light.setColor(QPalette::Window, QColor(240, 240, 240));
-    for (const OrvaneSystemColor* color : {&OrvaneSystemColors::success(), &OrvaneSystemColors::warning(),
+    for (const TarrowSchemeColor* color : {&OrvaneSystemColors::success(), &OrvaneSystemColors::warning(),
                                            &OrvaneSystemColors::destructive(), &OrvaneSystemColors::controlFill()}) {
         EXPECT_EQ(color->resolved(dark), color->dark);
         EXPECT_EQ(color->resolved(light), color->light);

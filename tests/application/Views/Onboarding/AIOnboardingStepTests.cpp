@@ -9,6 +9,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
+#include "Views/Components/OrvaneSelectionPopover.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Onboarding/AIOnboardingConnectionPanel.h"
 #include "Views/Onboarding/AIProviderCarousel.h"
@@ -16,14 +17,18 @@
 #include "Views/Onboarding/AIProviderCarouselNavigation.h"
 #include "Views/Onboarding/APIKeyOnboardingForm.h"
 #include "Views/Onboarding/OnboardingIconLabel.h"
+#include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginButton.h"
 #include "Views/Onboarding/OpenAIOnboardingLoginControl.h"
 
 #include "ReducedMotion.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +109,30 @@ TEST_F(OnboardingViewsTest, KeyFormStatesFollowTheStores)
     QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form.keyField(), &returnKey);
     EXPECT_FALSE(returnKey.isAccepted());
+}
+
+TEST_F(OnboardingViewsTest, TheModelPickersPopUpAndItsScrollBarAreDarkLikeTheSetupWindow)
+{
+    OnboardingWindow window(false, [] {});
+    auto form = std::make_unique<APIKeyOnboardingForm>(AIProvider::openAI, stores.preferences, stores.aiConfiguration,
+                                                       view.frameClock);
+    OrvaneSelectionPicker* picker = form->modelPicker();
+    window.setContent(std::move(form));
+    window.show();
+    settle();
+    click(picker);
+    settle();
+    OrvaneSelectionPopover* popover = picker->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->palette().color(QPalette::Window), OnboardingPalette::canvas);
+    QScrollBar* scrollBar = popover->list()->verticalScrollBar();
+    EXPECT_EQ(scrollBar->palette().color(QPalette::Button), OnboardingPalette::raised);
+    if (scrollBar->isVisible()) {
+        const QImage drawn = scrollBar->grab().toImage();
+        EXPECT_LT(drawn.pixelColor(drawn.width() / 2, drawn.height() - 3).lightness(), 80) << "the scroll bar's track";
+    }
+    click(picker);
+    settle();
 }
 
 TEST_F(OnboardingViewsTest, KeyPlaceholdersNameEachProvidersPrefix)

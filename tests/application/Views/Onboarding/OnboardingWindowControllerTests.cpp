@@ -9,7 +9,9 @@
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "fake/FakeDesktopCompositing.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QToolTip>
 
@@ -178,31 +180,25 @@ TEST_F(OnboardingWindowTest, RaiseAfterSignInShowsTheWindowKeepingItsContent)
     EXPECT_EQ(window().content(), content);
 }
 
-TEST_F(OnboardingWindowTest, TooltipsAreDarkOnlyWhileTheSetupWindowIsActive)
+TEST_F(OnboardingWindowTest, TooltipsInTheSetupWindowAreDarkAndElsewhereTheDesktops)
 {
-    const QPalette desktop = QToolTip::palette();
-    const auto activate = [](QWidget& window) {
-        window.activateWindow();
-        for (int turn = 0; turn < 20 && !window.isActiveWindow(); ++turn) {
-            runPendingEvents();
-        }
-        return window.isActiveWindow();
+    const auto showTip = [](QWidget* widget) {
+        QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(widget, &event);
     };
+    QWidget other;
+    other.show();
+    showTip(&other);
+    const QPalette desktop = QToolTip::palette();
     controller.show(OnboardingStep::welcome);
-    ASSERT_TRUE(activate(window()));
+    runPendingEvents();
+    showTip(window().content());
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), OnboardingPalette::raised);
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), OnboardingPalette::primary);
 
-    QWidget other;
-    other.show();
-    ASSERT_TRUE(activate(other));
+    showTip(&other);
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), desktop.color(QPalette::ToolTipBase))
         << "another window's tooltips keep the desktop's look";
-    ASSERT_TRUE(activate(window()));
-    controller.close();
-    runPendingEvents();
-    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), desktop.color(QPalette::ToolTipBase)) << "closed";
-    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), desktop.color(QPalette::ToolTipText));
 }
 
 TEST(WindowPlacementTest, CentresOnTheScreenUnderThePointerRoundingHalvesAway)

@@ -1,6 +1,7 @@
 #include "TarrowKit/App/Views/Settings/SettingsHotkeyFailureRow.h"
 
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Theme/TarrowSystemColors.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
@@ -87,7 +88,7 @@ void SettingsHotkeyFailureRow::paintEvent(QPaintEvent*)
 {
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
-    const QColor orange = SettingsShortcutRowModel::systemOrange(values.colorScheme);
+    const QColor orange = TarrowSystemColors::orange.resolved(values.colorScheme);
     const double textLeft = metrics.settingsIconWidth + metrics.settingsGroupSpacing;
     const double textWidth = std::max(1.0, width() - textLeft - 8);
     const std::vector<Entry> placed = entries(width());

@@ -1,6 +1,7 @@
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRow.h"
 
 #include "TarrowKit/App/AppState.h"
+#include "TarrowKit/App/Theme/TarrowSystemColors.h"
 #include "TarrowKit/App/Views/Settings/ShortcutRowRecorderStyle.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
@@ -108,7 +109,7 @@ void SettingsShortcutRow::paintEvent(QPaintEvent*)
     painter.drawText(placed.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(SettingsShortcutRowModel::title(values.branding.hostName)));
     const SettingsShortcutRowModel::Subtitle subtitle = this->subtitle();
-    painter.setPen(subtitle.isWarning ? SettingsShortcutRowModel::systemOrange(values.colorScheme)
+    painter.setPen(subtitle.isWarning ? TarrowSystemColors::orange.resolved(values.colorScheme)
                                       : values.theme.tertiaryLabel);
     painter.setFont(values.typography.settingsHint.font(values.fontDesign));
     painter.drawText(placed.subtitle, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

@@ -48,9 +48,4 @@ std::string failureAccessibilityLabel(const HotkeyRegistrationFailure& failure)
     return failure.shortcutName + " shortcut unavailable: " + failure.message();
 }
 
-QColor systemOrange(TarrowAppearance scheme)
-{
-    return scheme == TarrowAppearance::dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00);
-}
-
 } // namespace SettingsShortcutRowModel

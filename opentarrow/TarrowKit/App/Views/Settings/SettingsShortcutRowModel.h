@@ -36,7 +36,5 @@ std::string accessibilityLabel(const std::string& hostName, const std::vector<st
 // Every failure but the global shortcut's, by name.
 std::vector<HotkeyRegistrationFailure> staticFailures(const std::map<std::string, HotkeyRegistrationFailure>& failures);
 std::string failureAccessibilityLabel(const HotkeyRegistrationFailure& failure);
-// The desktop's orange for warnings in the colour scheme.
-QColor systemOrange(TarrowAppearance scheme);
 
 } // namespace SettingsShortcutRowModel

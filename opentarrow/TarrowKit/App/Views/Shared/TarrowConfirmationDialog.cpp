@@ -1,5 +1,6 @@
 #include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 
+#include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"
 #include "Support/Published.h"
 
@@ -22,6 +23,9 @@ QMessageBox* makeBox(QWidget* owner, const TarrowConfirmationDialog::Content& co
     // Over the panel the box is a window of its own: a child of a panel view would vanish with
     // the view without answering.
     auto* box = new QMessageBox(overPanel ? nullptr : owner->window());
+    if (overPanel) {
+        TarrowWindowTheme::follow(box, owner);
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::NoIcon);
     box->setText(content.title);

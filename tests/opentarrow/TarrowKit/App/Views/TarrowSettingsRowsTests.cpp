@@ -5,6 +5,7 @@
 #include "TarrowKit/App/TarrowPresentationPinning.h"
 #include "TarrowKit/App/TarrowPresentationPinningKey.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
+#include "TarrowKit/App/Theme/TarrowSystemColors.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsModel.h"
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsHotkeyFailureRow.h"
@@ -95,8 +96,8 @@ TEST(SettingsShortcutRowModelTests, TheSubtitleIsTheMessageElseTheGlobalFailureE
     }
     EXPECT_EQ(SettingsShortcutRowModel::accessibilityLabel("Orvane", {"Ctrl", "Alt", "Space"}),
               "Show Orvane shortcut, currently Ctrl Alt Space");
-    EXPECT_EQ(SettingsShortcutRowModel::systemOrange(TarrowAppearance::dark), QColor("#FF9F0A"));
-    EXPECT_EQ(SettingsShortcutRowModel::systemOrange(TarrowAppearance::light), QColor("#FF9500"));
+    EXPECT_EQ(TarrowSystemColors::orange.resolved(TarrowAppearance::dark), QColor("#FF9F0A"));
+    EXPECT_EQ(TarrowSystemColors::orange.resolved(TarrowAppearance::light), QColor("#FF9500"));
 }
 
 TEST(SettingsShortcutRowModelTests, TheFailureRowListsAllButTheGlobalShortcutByName)

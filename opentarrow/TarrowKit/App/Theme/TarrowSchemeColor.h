@@ -5,9 +5,9 @@
 #include <QColor>
 #include <QPalette>
 
-// One semantic colour of the application's views: an sRGB colour for light surfaces and one
-// for dark ones. Which one draws is decided by where it is drawn, never fixed in advance.
-struct OrvaneSystemColor {
+// A colour with one value for light surfaces and one for dark ones. Which one draws is decided by
+// where it is drawn, never fixed in advance.
+struct TarrowSchemeColor {
     QColor light;
     QColor dark;
 
@@ -18,5 +18,5 @@ struct OrvaneSystemColor {
         return palette.color(QPalette::Window).lightnessF() < 0.5 ? dark : light;
     }
 
-    bool operator==(const OrvaneSystemColor&) const = default;
+    bool operator==(const TarrowSchemeColor&) const = default;
 };

@@ -1,0 +1,10 @@
+#pragma once
+
+// The few lengths a window's controls share, in logical pixels.
+struct TarrowThemeMetrics {
+    double controlCornerRadius = 6;
+    double focusRingWidth = 2;
+    double hairlineWidth = 1;
+
+    bool operator==(const TarrowThemeMetrics&) const = default;
+};
