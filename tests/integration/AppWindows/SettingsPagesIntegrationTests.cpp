@@ -130,6 +130,11 @@ TEST_F(SettingsPagesOnXTest, DarkChosenInTheThemeMenuDarkensTheWindowAtOnce)
     auto* page = open<AppearanceSettingsPage>(SettingsCategory::appearance);
     ASSERT_NE(page, nullptr);
     photographSettingsPage("settings-appearance-light");
+    pressOnSettingsControl(page->displayMenu());
+    ASSERT_TRUE(waitUntil([&] { return page->displayMenu()->view()->isVisible(); })) << "the display menu opens";
+    photographSettingsPage("settings-appearance-display-menu-light");
+    xdotool({"key", "--clearmodifiers", "Escape"});
+    ASSERT_TRUE(waitUntil([&] { return !page->displayMenu()->view()->isVisible(); }));
     const QColor lightWindow = controller->window().palette().color(QPalette::Window);
 
     pressOnSettingsControl(page->themeMenu());
@@ -141,6 +146,11 @@ TEST_F(SettingsPagesOnXTest, DarkChosenInTheThemeMenuDarkensTheWindowAtOnce)
         << "darkened in the same turn as the choice";
     EXPECT_EQ(page->themeMenu()->currentText(), "Dark");
     photographSettingsPage("settings-appearance-dark");
+    pressOnSettingsControl(page->displayMenu());
+    ASSERT_TRUE(waitUntil([&] { return page->displayMenu()->view()->isVisible(); }));
+    photographSettingsPage("settings-appearance-display-menu-dark");
+    xdotool({"key", "--clearmodifiers", "Escape"});
+    ASSERT_TRUE(waitUntil([&] { return !page->displayMenu()->view()->isVisible(); }));
     ASSERT_NE(open<ActionsSettingsPage>(SettingsCategory::actions), nullptr);
     photographSettingsPage("settings-actions-dark");
 }

@@ -43,6 +43,7 @@
 #include "Views/Onboarding/OnboardingActionChoiceCard.h"
 #include "Views/Onboarding/OnboardingCloseButton.h"
 #include "Views/Onboarding/OnboardingHotkeyRecorder.h"
+#include "Views/Onboarding/OnboardingIconLabel.h"
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
@@ -1167,6 +1168,13 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     ASSERT_TRUE(waitUntil([&] { return shortcut->recorder()->recorder().isRecording(); }));
     EXPECT_TRUE(waitUntil([&] { return shortcut->recorder()->hint() == "Esc to cancel"; }));
     saveScreenshot("setup-shortcut-recording");
+    // A refused shortcut leaves the prompt as it is: the setup shows no refusal.
+    xdotool({"key", "shift+a"});
+    ASSERT_TRUE(waitUntil([&] { return shortcut->recorder()->recorder().feedbackMessage().has_value(); }));
+    EXPECT_TRUE(shortcut->recorder()->recorder().isRecording());
+    EXPECT_EQ(shortcut->recorder()->hint(), "Esc to cancel");
+    EXPECT_EQ(shortcut->recorder()->status()->text(), "Works from any app");
+    saveScreenshot("setup-shortcut-refused");
     xdotool({"key", "ctrl+alt+j"});
     ASSERT_TRUE(waitUntil([&] { return !shortcut->recorder()->recorder().isRecording(); }));
     EXPECT_EQ(app.appState().hotkey().displaySymbols(), (std::vector<std::string>{"Ctrl", "Alt", "J"}));

@@ -8,6 +8,7 @@
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsHotkeyFailureRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRow.h"
+#include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"

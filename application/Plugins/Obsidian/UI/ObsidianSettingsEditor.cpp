@@ -3,20 +3,14 @@
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
 #include "Plugins/Obsidian/ObsidianPlugin.h"
 #include "Plugins/Obsidian/UI/QtFolderChooser.h"
-#include "Plugins/UI/PluginFeedbackLabel.h"
-#include "Plugins/UI/PluginSettingsOverview.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
-#include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
-#include "TarrowKit/App/Views/Shared/TarrowConfirmationDialog.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "Views/Settings/Components/SettingsTextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 // A one-line label that paints its text shortened in the middle to the width it gets, and
@@ -44,14 +38,16 @@ protected:
 
 ObsidianSettingsEditor::ObsidianSettingsEditor(ObsidianPlugin& plugin, std::unique_ptr<FolderChooser> chooser,
                                                QWidget* parent)
-    : SettingsPage(parent)
+    : PluginSettingsFrame(plugin.descriptor(), plugin.state(), plugin.automaticallySavesResults(),
+                          {.automationDetail = "Save each newly completed result as an Obsidian note.",
+                           .disconnectTitle = "Disconnect Obsidian?",
+                           .disconnectMessage = "Existing notes will not be deleted."},
+                          parent)
     , model_(plugin)
     , chooser_(chooser ? std::move(chooser) : std::make_unique<QtFolderChooser>())
     , render_(this, [this] { refresh(); })
 {
     OrvaneSymbolPaths::registerAll();
-    overview_ = new PluginSettingsOverview(plugin.descriptor(), plugin.state(), plugin.automaticallySavesResults());
-    addSection(overview_);
 
     folderSection_ = new SettingsSection(std::string("Notes folder"));
     SettingsSection* folder = folderSection_;
@@ -60,6 +56,7 @@ ObsidianSettingsEditor::ObsidianSettingsEditor(ObsidianPlugin& plugin, std::uniq
     folderLayout->setContentsMargins(0, 0, 0, 0);
     folderLayout->setSpacing(10);
     folderSymbol_ = new OrvaneSelectionIconView(OrvaneSelectionIcon::system("folder"), 16, folderRow);
+    TarrowWindowTheme::setTextRole(folderSymbol_, TarrowTextRole::secondary);
     folderLabel_ = new FolderPathLabel(folderRow);
     chooseFolder_ = new QPushButton(QStringLiteral("Choose Folder…"), folderRow);
     chooseFolder_->setAutoDefault(false);
@@ -72,31 +69,20 @@ ObsidianSettingsEditor::ObsidianSettingsEditor(ObsidianPlugin& plugin, std::uniq
     disconnectRow_ = new QWidget;
     auto* disconnectLayout = new QHBoxLayout(disconnectRow_);
     disconnectLayout->setContentsMargins(0, 0, 0, 0);
-    disconnect_ = new QPushButton(QStringLiteral("Disconnect"), disconnectRow_);
-    disconnect_->setAutoDefault(false);
-    connect(disconnect_, &QPushButton::clicked, this, [this] { confirmDisconnect(); });
-    disconnectLayout->addWidget(disconnect_);
+    QPushButton* disconnect = makeDisconnectButton([this] {
+        model_.disconnect();
+        refresh();
+    });
+    disconnect->setParent(disconnectRow_);
+    disconnectLayout->addWidget(disconnect);
     disconnectLayout->addStretch(1);
     folder->addRow(disconnectRow_);
     addSection(folder);
 
-    feedbackSection_ = new SettingsSection(std::nullopt);
-    feedbackLabel_ = new PluginFeedbackLabel(PluginFeedback{});
-    feedbackSection_->addRow(feedbackLabel_);
-    feedbackSection_->hide();
-    addSection(feedbackSection_);
-
-    auto* automation = new SettingsSection(std::string("Automation"));
-    automation_ = new SettingsSwitch([this] { return model_.automaticallySavesResults(); },
-                                     [this](bool enabled) { model_.setAutomaticallySavesResults(enabled); });
-    automation_->setAccessibleName(QStringLiteral("Save results automatically"));
-    automation_->setAccessibleDescription(QStringLiteral("Save each newly completed result as an Obsidian note."));
-    automation->addRow(new SettingsLabeledRow("Save results automatically",
-                                              "Save each newly completed result as an Obsidian note.", automation_));
-    addSection(automation);
+    addClosingSections({[this] { return model_.automaticallySavesResults(); },
+                        [this](bool enabled) { model_.setAutomaticallySavesResults(enabled); }});
 
     changes_ = plugin.observeWillChange([this] { render_.schedule(); });
-    assignTextRoles();
     refresh();
 }
 
@@ -110,21 +96,14 @@ QLabel* ObsidianSettingsEditor::folderLabel() const
 void ObsidianSettingsEditor::refresh()
 {
     ObsidianPlugin& plugin = model_.plugin();
-    overview_->setState(plugin.state(), plugin.automaticallySavesResults());
     const QString path = QString::fromStdString(model_.folderText());
     folderLabel_->setText(path);
     folderLabel_->setAccessibleName(path);
     folderLabel_->setToolTip(model_.hasFolder() ? path : QString());
     folderSection_->setRowVisible(disconnectRow_, model_.showsDisconnect());
-    if (const auto& feedback = model_.feedback()) {
-        feedbackLabel_->setFeedback(*feedback);
-        feedbackSection_->show();
-    } else {
-        feedbackSection_->hide();
-    }
-    automation_->refresh();
-    automation_->setEnabled(model_.isAutomationEnabled());
-    assignTextRoles();
+    TarrowWindowTheme::setTextRole(folderLabel_,
+                                   model_.hasFolder() ? TarrowTextRole::primary : TarrowTextRole::secondary);
+    showFrame(plugin.state(), plugin.automaticallySavesResults(), model_.feedback(), model_.isAutomationEnabled());
 }
 
 void ObsidianSettingsEditor::chooseFolder()
@@ -141,32 +120,4 @@ void ObsidianSettingsEditor::chooseFolder()
         editor->model_.folderChosen(answer);
         editor->refresh();
     });
-}
-
-QMessageBox* ObsidianSettingsEditor::disconnectConfirmation() const
-{
-    return confirmation_.data();
-}
-
-void ObsidianSettingsEditor::confirmDisconnect()
-{
-    if (confirmation_) {
-        return;
-    }
-    const TarrowConfirmationDialog::Content content{QStringLiteral("Disconnect Obsidian?"),
-                                                    QStringLiteral("Existing notes will not be deleted."),
-                                                    QStringLiteral("Disconnect"), true};
-    confirmation_ = TarrowConfirmationDialog::open(this, content, [editor = QPointer(this)](bool confirmed) {
-        if (confirmed && editor) {
-            editor->model_.disconnect();
-            editor->refresh();
-        }
-    });
-}
-
-void ObsidianSettingsEditor::assignTextRoles()
-{
-    TarrowWindowTheme::setTextRole(folderSymbol_, TarrowTextRole::secondary);
-    TarrowWindowTheme::setTextRole(folderLabel_, model_.hasFolder() ? TarrowTextRole::primary : TarrowTextRole::secondary);
-    TarrowWindowTheme::setTextRole(disconnect_, TarrowTextRole::destructive);
 }

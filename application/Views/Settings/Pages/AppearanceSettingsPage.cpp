@@ -3,12 +3,13 @@
 #include "Services/AppPreferencesStore.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Views/Controls/SettingsAccentPicker.h"
+#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
-#include "TarrowSurface/TarrowScreens.h"
+#include "TarrowKit/App/Views/Shared/TarrowDisplayMenu.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
-#include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
+#include "Views/Settings/Pages/SettingsDisplayOption.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,12 +23,11 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
     : SettingsPage(parent)
     , appState_(appState)
     , preferences_(preferences)
-    , screens_(screens)
-    , displayIdentities_(displayIdentities)
-    , displays_(connectedDisplays())
     , theme_(new TarrowComboBox)
     , layout_(new TarrowComboBox)
-    , display_(new TarrowComboBox)
+    , display_(new TarrowDisplayMenu(appState, screens, displayIdentities, [](const auto& current, const auto& displays) {
+        return SettingsDisplayOption::entries(displays, current);
+    }))
     , accent_(new SettingsAccentPicker([&appState] { return appState.appearancePreferences().accentPreset; },
                                        [&appState](TarrowAccentPreset preset) {
                                            TarrowAppearancePreferences changed = appState.appearancePreferences();
@@ -78,7 +78,7 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
     results->addRow(textSize_);
     addSection(results);
 
-    for (QComboBox* menu : {theme_, layout_, display_}) {
+    for (QComboBox* menu : {theme_, layout_}) {
         menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
     // A menu writes only when the person picks an entry, also the one already chosen.
@@ -90,61 +90,27 @@ AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreference
         changed.presentation = static_cast<TarrowPresentation>(layout_->itemData(index).toInt());
         appState_.replaceAppearancePreferences(changed);
     });
-    connect(display_, &QComboBox::activated, this, [this](int index) {
-        // The options as they are now, matched by identifier.
-        const std::string id = display_->itemData(index).toString().toStdString();
-        for (const SettingsDisplayOption& option :
-             SettingsDisplayOption::options(displays_, appState_.displayPreference())) {
-            if (SettingsDisplayOption::id(option.preference) == id) {
-                appState_.replaceDisplayPreference(option.preference);
-                return;
-            }
-        }
-    });
 
     const auto schedule = [this](const auto&) { renderer_.schedule(); };
     subscriptions_.push_back(appState_.appearancePreferencesPublisher().sink(schedule));
-    subscriptions_.push_back(appState_.displayPreferencePublisher().sink(schedule));
     subscriptions_.push_back(preferences_.interfaceAppearance.observe(schedule));
     subscriptions_.push_back(preferences_.resultFontSize.observe(schedule));
-    if (screens_ != nullptr) {
-        subscriptions_.push_back(screens_->observeParameterChanges([this] {
-            displays_ = connectedDisplays();
-            renderer_.schedule();
-        }));
-    }
     renderer_.renderNow();
 }
 
-std::vector<TarrowScreenLocator::DisplayInfo> AppearanceSettingsPage::connectedDisplays() const
+QComboBox* AppearanceSettingsPage::displayMenu() const
 {
-    if (screens_ == nullptr || displayIdentities_ == nullptr) {
-        return {};
-    }
-    return TarrowScreenLocator::connectedDisplays(*screens_, *displayIdentities_);
+    return display_;
 }
 
 void AppearanceSettingsPage::render()
 {
     const TarrowAppearancePreferences& appearance = appState_.appearancePreferences();
-    const TarrowDisplayPreference& display = appState_.displayPreference();
     {
         const QSignalBlocker themeBlocker(theme_);
         const QSignalBlocker layoutBlocker(layout_);
-        const QSignalBlocker displayBlocker(display_);
         theme_->setCurrentIndex(theme_->findData(static_cast<int>(preferences_.interfaceAppearance())));
         layout_->setCurrentIndex(layout_->findData(static_cast<int>(appearance.presentation)));
-
-        std::vector<SettingsDisplayOption> options = SettingsDisplayOption::options(displays_, display);
-        if (options != displayOptions_) {
-            displayOptions_ = std::move(options);
-            display_->clear();
-            for (const SettingsDisplayOption& option : displayOptions_) {
-                display_->addItem(QString::fromStdString(option.title),
-                                  QString::fromStdString(SettingsDisplayOption::id(option.preference)));
-            }
-        }
-        display_->setCurrentIndex(display_->findData(QString::fromStdString(SettingsDisplayOption::id(display))));
     }
     accent_->refresh();
     textSize_->refresh();

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "Support/Subscription.h"
-#include "TarrowKit/System/TarrowScreenLocator.h"
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/Settings/Components/SettingsPage.h"
-#include "Views/Settings/Pages/SettingsDisplayOption.h"
 
 #include <vector>
 
@@ -14,6 +12,7 @@ class QComboBox;
 class SettingsAccentPicker;
 class SettingsSliderRow;
 class TarrowDisplayIdentities;
+class TarrowDisplayMenu;
 class TarrowFrameClock;
 class TarrowScreens;
 
@@ -30,24 +29,18 @@ public:
 
     QComboBox* themeMenu() const { return theme_; }
     QComboBox* layoutMenu() const { return layout_; }
-    QComboBox* displayMenu() const { return display_; }
+    QComboBox* displayMenu() const;
     SettingsAccentPicker* accentPicker() const { return accent_; }
     SettingsSliderRow* textSize() const { return textSize_; }
-    const std::vector<SettingsDisplayOption>& displayOptions() const { return displayOptions_; }
 
 private:
-    std::vector<TarrowScreenLocator::DisplayInfo> connectedDisplays() const;
     void render();
 
     AppState& appState_;
     AppPreferencesStore& preferences_;
-    TarrowScreens* screens_;
-    const TarrowDisplayIdentities* displayIdentities_;
-    std::vector<TarrowScreenLocator::DisplayInfo> displays_;
-    std::vector<SettingsDisplayOption> displayOptions_;
     QComboBox* theme_;
     QComboBox* layout_;
-    QComboBox* display_;
+    TarrowDisplayMenu* display_;
     SettingsAccentPicker* accent_;
     SettingsSliderRow* textSize_;
     RenderOncePerTurn renderer_;

@@ -23,3 +23,14 @@ std::vector<SettingsDisplayOption> SettingsDisplayOption::options(
     }
     return options;
 }
+
+std::vector<TarrowDisplayMenuEntry> SettingsDisplayOption::entries(
+    const std::vector<TarrowScreenLocator::DisplayInfo>& displays, const TarrowDisplayPreference& current)
+{
+    std::vector<TarrowDisplayMenuEntry> entries;
+    for (SettingsDisplayOption& option : options(displays, current)) {
+        std::string tag = id(option.preference);
+        entries.push_back({std::move(option.title), std::move(tag), std::move(option.preference)});
+    }
+    return entries;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarrowKit/App/TarrowDisplayPreference.h"
+#include "TarrowKit/App/Views/Shared/TarrowDisplayMenuEntry.h"
 #include "TarrowKit/System/TarrowScreenLocator.h"
 
 #include <string>
@@ -21,6 +22,10 @@ struct SettingsDisplayOption {
     // preference as a saved display when no entry stands for it.
     static std::vector<SettingsDisplayOption> options(const std::vector<TarrowScreenLocator::DisplayInfo>& displays,
                                                       const TarrowDisplayPreference& current);
+
+    // The options as the display menu lists them, each tagged with its identifier.
+    static std::vector<TarrowDisplayMenuEntry> entries(const std::vector<TarrowScreenLocator::DisplayInfo>& displays,
+                                                       const TarrowDisplayPreference& current);
 
     bool operator==(const SettingsDisplayOption&) const = default;
 };

@@ -29,6 +29,22 @@ std::vector<Option> specificOptions(const TarrowDisplayPreference& preference,
     return options;
 }
 
+std::vector<TarrowDisplayMenuEntry> entries(const TarrowDisplayPreference& preference,
+                                            const std::vector<TarrowScreenLocator::DisplayInfo>& displays)
+{
+    std::vector<TarrowDisplayMenuEntry> entries{
+        {builtInLabel, "builtIn", TarrowDisplayPreference::builtIn()},
+        {mainLabel, "main", TarrowDisplayPreference::main()},
+    };
+    bool first = true;
+    for (Option& option : specificOptions(preference, displays)) {
+        TarrowDisplayPreference chosen = DisplaySettingsModel::preference(option.tag);
+        entries.push_back({std::move(option.label), std::move(option.tag), std::move(chosen), first});
+        first = false;
+    }
+    return entries;
+}
+
 std::string selectionTag(const TarrowDisplayPreference& preference)
 {
     switch (preference.mode) {

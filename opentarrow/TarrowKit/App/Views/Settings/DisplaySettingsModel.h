@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarrowKit/App/TarrowDisplayPreference.h"
+#include "TarrowKit/App/Views/Shared/TarrowDisplayMenuEntry.h"
 #include "TarrowKit/System/TarrowScreenLocator.h"
 
 #include <string>
@@ -25,6 +26,9 @@ struct Option {
 // One option per connected display, and the saved display at the end when it is not connected.
 std::vector<Option> specificOptions(const TarrowDisplayPreference& preference,
                                     const std::vector<TarrowScreenLocator::DisplayInfo>& displays);
+// The menu: the built-in and primary displays, then a divider and the specific options when there are any.
+std::vector<TarrowDisplayMenuEntry> entries(const TarrowDisplayPreference& preference,
+                                            const std::vector<TarrowScreenLocator::DisplayInfo>& displays);
 std::string selectionTag(const TarrowDisplayPreference& preference);
 // An unknown tag is the built-in display.
 TarrowDisplayPreference preference(const std::string& tag);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Support/Subscription.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "TarrowKit/System/TarrowScreenLocator.h"
 
@@ -11,6 +10,7 @@ class Clock;
 class QComboBox;
 class QLabel;
 class TarrowDisplayIdentities;
+class TarrowDisplayMenu;
 class TarrowScreens;
 
 // The settings row that chooses the panel's display: a small menu of the built-in display, the
@@ -25,19 +25,13 @@ public:
                            Clock* clock = nullptr, QWidget* parent = nullptr);
     ~DisplaySettingsSection() override;
 
-    QComboBox* picker() const { return picker_; }
+    QComboBox* picker() const;
     QLabel* captionLabel() const { return caption_; }
-    const std::vector<TarrowScreenLocator::DisplayInfo>& displays() const { return displays_; }
+    const std::vector<TarrowScreenLocator::DisplayInfo>& displays() const;
 
 private:
-    void rebuild(const TarrowDisplayPreference& preference);
     void applyStyle();
 
-    AppState& appState_;
-    TarrowScreens& screens_;
-    const TarrowDisplayIdentities& identities_;
-    std::vector<TarrowScreenLocator::DisplayInfo> displays_;
-    QComboBox* picker_;
+    TarrowDisplayMenu* picker_;
     QLabel* caption_;
-    std::vector<Subscription> subscriptions_;
 };

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "Support/Subscription.h"
+#include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "TarrowKit/System/TarrowHotkeyRecorder.h"
 
 #include <QRectF>
 
-#include <memory>
-#include <vector>
-
 class AppState;
-class ShortcutRecordButton;
+class TarrowShortcutRecorder;
 
 // The global shortcut's settings row: a keyboard icon, "Show" and the host's name over a line
 // that prompts or warns, and a button showing the shortcut's key caps that records a new one
@@ -30,8 +27,10 @@ public:
                                  TarrowKeyDownMonitoring& monitoring = TarrowKeyDownMonitoring::installed());
     ~SettingsShortcutRow() override;
 
-    TarrowHotkeyRecorder& recorder() { return recorder_; }
-    QWidget* recordButton() const;
+    TarrowHotkeyRecorder& recorder();
+    TarrowShortcutRecorder* recordButton() const { return button_; }
+    // The line under the title: the recorder's refusal, the global shortcut's failure, or the prompt.
+    SettingsShortcutRowModel::Subtitle subtitle() const;
     Layout layout(double width) const;
 
     QSize sizeHint() const override;
@@ -42,14 +41,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
 
     AppState& appState_;
-    TarrowHotkeyRecorder recorder_;
-    ShortcutRecordButton* button_;
-    std::vector<Subscription> subscriptions_;
-    bool refreshPending_ = false;
+    TarrowShortcutRecorder* button_;
 };

@@ -11,6 +11,7 @@
 #include "TarrowKit/App/Views/Settings/SettingsHotkeyFailureRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRow.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRowModel.h"
+#include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "TarrowKit/App/Views/Settings/ShortcutKeySquircle.h"
 #include "TarrowSurface/TarrowScreens.h"
 #include "fake/InMemoryUserDefaults.h"
@@ -237,7 +238,7 @@ TEST_F(TarrowSettingsRowsTests, TheShortcutRowSpeaksItsShortcutListensAndStopsWh
     EXPECT_EQ(row->accessibleDescription(), "Activates to record a new shortcut");
     const int capsWidth = row->recordButton()->sizeHint().width();
 
-    static_cast<QAbstractButton*>(row->recordButton())->click();
+    row->recordButton()->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(row->recorder().isRecording());
     EXPECT_NE(row->recordButton()->sizeHint().width(), capsWidth);
