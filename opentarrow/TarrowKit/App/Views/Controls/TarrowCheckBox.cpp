@@ -1,5 +1,6 @@
 #include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
 
+#include "TarrowKit/App/Theme/TarrowThemeMetrics.h"
 #include "TarrowKit/TarrowPainting.h"
 
 #include <QFontMetricsF>
@@ -17,7 +18,6 @@ constexpr double outlineOpacity = 0.5;
 constexpr double hoveredOutlineOpacity = 0.7;
 constexpr double fillOpacity = 0.06;
 constexpr double hoveredFillOpacity = 0.1;
-constexpr double disabledOpacity = 0.45;
 // Room around the box for the keyboard focus outline.
 constexpr double outlineRoom = 3;
 
@@ -76,7 +76,7 @@ void TarrowCheckBox::paintEvent(QPaintEvent*)
     const QPainterPath shape = tarrowRoundedRect(box, boxCornerRadius, TarrowCornerStyle::circular);
     painter.save();
     if (!isEnabled()) {
-        painter.setOpacity(disabledOpacity);
+        painter.setOpacity(TarrowThemeMetrics::disabledControlOpacity);
     }
     if (isChecked()) {
         painter.fillPath(shape, mixedColor(tintFill(), ink, 0.1 * hover + 0.12 * press));

@@ -1,5 +1,6 @@
 #include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 
+#include "TarrowKit/App/Theme/TarrowThemeMetrics.h"
 #include "TarrowKit/TarrowPainting.h"
 
 #include <QAbstractItemView>
@@ -16,7 +17,6 @@ namespace {
 constexpr double horizontalPadding = 8;
 constexpr double arrowWidth = 8;
 constexpr double arrowHeight = 4.5;
-constexpr double disabledOpacity = 0.45;
 constexpr int entryCheckWidth = 22;
 constexpr int entryTrailingPadding = 14;
 constexpr int separatorHeight = 9;
@@ -215,7 +215,7 @@ void TarrowComboBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) {
-        painter.setOpacity(disabledOpacity);
+        painter.setOpacity(TarrowThemeMetrics::disabledControlOpacity);
     }
     const QColor fill = palette().color(QPalette::Active, QPalette::Button);
     const QColor foreground = palette().color(QPalette::Active, QPalette::ButtonText);
