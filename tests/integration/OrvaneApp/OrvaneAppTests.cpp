@@ -1156,6 +1156,38 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
 
 // The setup window as a first start shows it, walked with the keyboard and the pointer, ending
 // with a real double copy of its sentence followed until the result shows in the panel.
+// The setup window over a busy editor, its text selected: nothing of the editor may be read
+// through the card on any step (the composited run has the window translucent at its corners).
+TEST_F(OrvaneAppTest, ScreenshotsOfTheSetupStepsOverABusyWindow)
+{
+    OrvaneAppHarness app(withKey());
+    QPlainTextEdit editor;
+    editor.setWindowTitle("busy editor");
+    QString text;
+    for (int line = 0; line < 120; ++line) {
+        text += QStringLiteral("Line %1 of a busy editor behind the setup window, selected and easy to read.\n").arg(line);
+    }
+    editor.setPlainText(text);
+    editor.selectAll();
+    editor.setGeometry(QApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return isViewable(editor); }));
+
+    app.runtime().showOnboardingFromSettings();
+    ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    OnboardingWindow& window = *visibleWindow<OnboardingWindow>();
+    ASSERT_TRUE(waitUntil([&] { return isViewable(window) && window.isActiveWindow(); }));
+    auto* flow = dynamic_cast<OnboardingView*>(window.content());
+    ASSERT_NE(flow, nullptr);
+    for (const char* name : {"welcome", "shortcut", "ai", "action", "try-it"}) {
+        saveScreenshot(QStringLiteral("setup-over-busy-window-%1").arg(name));
+        if (flow->flow().step() != OnboardingStep::tryIt) {
+            flow->flow().moveForward();
+        }
+    }
+    EXPECT_EQ(flow->flow().step(), OnboardingStep::tryIt);
+}
+
 TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
 {
     OrvaneAppHarness app({.completedOnboarding = false});
