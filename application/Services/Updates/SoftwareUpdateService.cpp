@@ -37,6 +37,9 @@ void SoftwareUpdateService::probeIfStale(Date now, bool force)
 
 void SoftwareUpdateService::checkInteractively()
 {
+    if (!hasFeed()) {
+        return;
+    }
     lastManualMessage = std::nullopt;
     lastError = std::nullopt;
     if (configurationIssue_) {

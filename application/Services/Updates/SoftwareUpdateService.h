@@ -16,7 +16,9 @@ struct UpdateConfiguration;
 // Runs update checks through the updater and publishes what they found. Background
 // probes run at most once every six hours unless forced; a check the person asked for
 // shows the updater's window. A build without a valid feed and key never starts the
-// updater. Main thread only.
+// updater; one that names no feed leaves updates to the system's packages and reports
+// nothing, one whose feed or key is invalid fails every check the person asks for.
+// Main thread only.
 class SoftwareUpdateService final : public SoftwareUpdaterDelegate {
 public:
     static constexpr double probeInterval = 21'600; // seconds
@@ -33,6 +35,8 @@ public:
     Published<std::optional<std::string>> lastManualMessage;
 
     std::optional<UpdateConfigurationIssue> configurationIssue() const { return configurationIssue_; }
+    // False for a build that names no feed.
+    bool hasFeed() const { return configurationIssue_ != UpdateConfigurationIssue::noFeed; }
     std::optional<Date> lastProbeStartedAt() const { return lastProbeStartedAt_; }
 
     // A check without windows, skipped while one runs and, unless forced, when the last

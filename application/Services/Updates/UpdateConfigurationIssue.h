@@ -2,6 +2,8 @@
 
 // Why update checks are off for this build.
 enum class UpdateConfigurationIssue {
+    // The build names no feed: updates come with the system's package updates.
+    noFeed,
     invalidFeed,
     missingPublicKey,
 };

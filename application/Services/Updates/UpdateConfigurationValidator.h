@@ -14,8 +14,9 @@
 // updater checks file URLs and decodes the key with the same rules.
 class UpdateConfigurationValidator {
 public:
-    // invalidFeed unless the feed is an HTTPS URL, or plain HTTP on 127.0.0.1,
-    // localhost or ::1; missingPublicKey unless the key is 32 bytes of base64.
+    // noFeed when the build names none; invalidFeed unless the feed is an HTTPS URL, or
+    // plain HTTP on 127.0.0.1, localhost or ::1; missingPublicKey unless the key is 32
+    // bytes of base64.
     static std::optional<UpdateConfigurationIssue> issue(const UpdateConfiguration& configuration);
 
     // Whether `url` may serve the feed or an update file: HTTPS, or plain HTTP on
@@ -58,7 +59,10 @@ inline std::optional<std::string> UpdateConfigurationValidator::decodedPublicKey
 
 inline std::optional<UpdateConfigurationIssue> UpdateConfigurationValidator::issue(const UpdateConfiguration& configuration)
 {
-    if (configuration.feedURL.empty() || update_configuration_detail::holdsUnexpandedSetting(configuration.feedURL)
+    if (configuration.feedURL.empty()) {
+        return UpdateConfigurationIssue::noFeed;
+    }
+    if (update_configuration_detail::holdsUnexpandedSetting(configuration.feedURL)
         || !isAllowedURL(configuration.feedURL)) {
         return UpdateConfigurationIssue::invalidFeed;
     }

@@ -8,12 +8,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-namespace {
-
-constexpr int overlayWidth = 8;
-
-} // namespace
-
 FollowingOutputScrollView::FollowingOutputScrollView(Clock& clock, bool startsFollowingLatest, QWidget* parent)
     : QScrollArea(parent), clock_(clock), model_(startsFollowingLatest), container_(new QWidget),
       overlay_(new QScrollBar(Qt::Vertical, this))
@@ -207,7 +201,7 @@ bool FollowingOutputScrollView::eventFilter(QObject* watched, QEvent* event)
 void FollowingOutputScrollView::placeOverlay()
 {
     const QRect area = viewport()->geometry();
-    const int x = isRightToLeft() ? area.left() : area.right() + 1 - overlayWidth;
-    overlay_->setGeometry(x, area.top(), overlayWidth, area.height());
+    const int x = isRightToLeft() ? area.left() : area.right() + 1 - scrollBarWidth;
+    overlay_->setGeometry(x, area.top(), scrollBarWidth, area.height());
     overlay_->raise();
 }

@@ -33,6 +33,8 @@ public:
     QScrollBar* overlayScrollBar() const { return overlay_; }
 
     static constexpr double wheelPause = 0.2;
+    // The scroll bar drawn over the content's trailing edge while the content is longer than the view.
+    static constexpr int scrollBarWidth = 8;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

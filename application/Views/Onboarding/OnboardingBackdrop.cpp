@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double compositedMaterialOpacity = 0.92;
-
 QImage renderGlow(double devicePixelRatio)
 {
     const TarrowBlurModifier blur{OnboardingBackdrop::glowBlur};
@@ -164,7 +162,9 @@ void OnboardingBackdrop::renderLayers()
     {
         QPainter painter(&below_);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(shape, withOpacity(OnboardingPalette::panel, composited_ ? compositedMaterialOpacity : 1));
+        // The desktop lends no blur to put under the card, so the material is an opaque fill of
+        // its own: what lies behind the window can never be read through it.
+        painter.fillPath(shape, OnboardingPalette::panel);
         painter.fillPath(shape, OnboardingPalette::windowTint);
     }
 

@@ -4,6 +4,7 @@
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Onboarding/OnboardingPalette.h"
+#include "Views/Onboarding/OnboardingSpacedText.h"
 #include "Views/Onboarding/OnboardingTypography.h"
 
 #include <QLabel>
@@ -49,7 +50,7 @@ OnboardingStepHeader::OnboardingStepHeader(std::string systemImage, std::string 
     , systemImage_(std::move(systemImage))
     , tile_(new Tile(systemImage_, this))
     , title_(new QLabel(QString::fromStdString(title), this))
-    , subtitle_(new QLabel(QString::fromStdString(subtitle), this))
+    , subtitle_(new QLabel(this))
 {
     OrvaneSymbolPaths::registerAll();
     QFont titleFont = OnboardingTypography::stepTitle.font();
@@ -58,9 +59,10 @@ OnboardingStepHeader::OnboardingStepHeader(std::string systemImage, std::string 
     subtitle_->setFont(OnboardingTypography::subtitle.font());
     setForeground(title_, OnboardingPalette::primary);
     setForeground(subtitle_, OnboardingPalette::secondary);
+    title_->setTextFormat(Qt::PlainText);
+    setOnboardingSpacedText(*subtitle_, QString::fromStdString(subtitle), subtitleLineSpacing, Qt::AlignLeft);
     for (QLabel* text : {title_, subtitle_}) {
         text->setWordWrap(true);
-        text->setTextFormat(Qt::PlainText);
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     }
 

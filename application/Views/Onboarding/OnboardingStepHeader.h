@@ -12,6 +12,7 @@ class QLabel;
 class OnboardingStepHeader : public QWidget {
 public:
     static constexpr int tileSize = 28;
+    static constexpr int subtitleLineSpacing = 3;
 
     OnboardingStepHeader(std::string systemImage, std::string title, std::string subtitle, QWidget* parent = nullptr);
 

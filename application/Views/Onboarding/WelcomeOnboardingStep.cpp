@@ -3,6 +3,7 @@
 #include "Views/Onboarding/DoubleCopyKeycaps.h"
 #include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/OnboardingSpacedText.h"
 #include "Views/Onboarding/OnboardingTypography.h"
 #include "Views/Onboarding/OrvaneHeroMark.h"
 #include "Views/OrvaneViewContext.h"
@@ -19,15 +20,12 @@ QLabel* welcomeText(const QString& text, const QFont& font, const QColor& color,
 {
     auto* label = new QLabel(parent);
     if (lineSpacing > 0) {
-        label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<p align=\"center\" style=\"margin: 0; line-height: %1px; -qt-line-height-type: line-distance;\">%2</p>")
-                           .arg(lineSpacing)
-                           .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+        setOnboardingSpacedText(*label, text, lineSpacing, Qt::AlignHCenter);
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
+        label->setAlignment(Qt::AlignHCenter);
     }
-    label->setAlignment(Qt::AlignHCenter);
     label->setFont(font);
     QPalette own = label->palette();
     own.setColor(QPalette::WindowText, color);

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int actionsTrailingPadding = 2;
+// Clear of the scroll bar, which runs along the same edge.
+constexpr int actionsTrailingPadding = FollowingOutputScrollView::scrollBarWidth + 2;
 
 } // namespace
 

@@ -454,18 +454,25 @@ void AppCoordinator::toggleTarrow(TarrowExpansionBehavior presentation)
 {
     appState_->status = std::nullopt;
     unattendedExpansionController_.cancel();
-    enqueueLifecycle([self = this, watcher = watcher(), presentation] {
-        return toggleOperation(self, watcher, presentation);
+    const bool expands =
+        waitingToggleExpands_ ? !*waitingToggleExpands_ : surface_->state() != TarrowState::expanded;
+    waitingToggleExpands_ = expands;
+    ++waitingToggles_;
+    enqueueLifecycle([self = this, watcher = watcher(), presentation, expands] {
+        return toggleOperation(self, watcher, presentation, expands);
     });
 }
 
 QCoro::Task<> AppCoordinator::toggleOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher,
-                                              TarrowExpansionBehavior presentation)
+                                              TarrowExpansionBehavior presentation, bool expands)
 {
     if (!watcher.isAlive()) {
         co_return;
     }
-    if (self->surface_->state() != TarrowState::expanded) {
+    if (--self->waitingToggles_ == 0) {
+        self->waitingToggleExpands_.reset();
+    }
+    if (expands) {
         QCoro::Task<> expansion = expandTarrow(self, watcher, presentation);
         co_await std::move(expansion);
     } else {

@@ -112,7 +112,10 @@ public:
     void compactTarrow();
     // Takes the panel off the screen.
     void dismissTarrow();
-    // Expands a compact or hidden panel and compacts an expanded one, decided when it runs.
+    // Expands a compact or hidden panel and compacts an expanded one, decided when asked: a
+    // presentation that waits in the queue or is only starting (a result opening the panel)
+    // has not been seen, so the toggle opens the panel rather than closing it once that has
+    // run. Of several toggles waiting, each undoes the one before it.
     void toggleTarrow(TarrowExpansionBehavior presentation);
     // Escape and the chrome's dismiss button, as the chrome behaviour says.
     void handleEscapeCommand();
@@ -207,7 +210,7 @@ private:
     static QCoro::Task<> compactOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> dismissOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> toggleOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher,
-                                         TarrowExpansionBehavior presentation);
+                                         TarrowExpansionBehavior presentation, bool expands);
     static QCoro::Task<> autoCompactOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> moveToScreen(AppCoordinator* self, LifetimeGuard::Watcher watcher,
                                       std::optional<TarrowScreen> screen);
@@ -228,6 +231,9 @@ private:
     Published<bool> userInitiatedOpenSubject_{false};
     std::set<std::string> modulesGivenOnReady_;
     TarrowLifecycleQueue lifecycleQueue_;
+    // What the last toggle still waiting in the queue will do (true: expand), and how many wait.
+    std::optional<bool> waitingToggleExpands_;
+    int waitingToggles_ = 0;
     TarrowUnattendedExpansionController unattendedExpansionController_;
     // Modules being left prepare for it one after another, apart from the panel's moves.
     TarrowLifecycleQueue switchTailQueue_;

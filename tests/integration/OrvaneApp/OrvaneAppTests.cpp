@@ -406,6 +406,74 @@ TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
     saveScreenshot("app-second-double-copy-result");
 }
 
+// Ctrl+Alt+Space opens the panel whatever the request is doing when it is pressed, each time
+// in a freshly started application: before the answer's first byte, while it streams, as the
+// finished result starts opening the panel (the press must not close it again), and after the
+// result closed itself. Opened by the person, the panel stays open past the result's auto-close.
+TEST_F(OrvaneAppTest, TheShortcutOpensThePanelAtEveryPhaseOfARequest)
+{
+    enum class Moment { waitingForTheAnswer, streaming, asTheResultOpensThePanel, afterTheResultClosed };
+    const struct {
+        Moment moment;
+        const char* name;
+    } moments[] = {
+        {Moment::waitingForTheAnswer, "waiting for the answer"},
+        {Moment::streaming, "while the answer streams"},
+        {Moment::asTheResultOpensThePanel, "as the result opens the panel"},
+        {Moment::afterTheResultClosed, "after the result closed itself"},
+    };
+    for (const auto& [moment, name] : moments) {
+        SCOPED_TRACE(name);
+        OrvaneAppHarness app(withKey());
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces, std::chrono::milliseconds(400),
+                                                                      std::chrono::milliseconds(2500)));
+        bool streamed = false;
+        Subscription streaming = app.runtime().model().generationStates.observe([&](const auto& states) {
+            for (const auto& [key, state] : states) {
+                const auto* processing = std::get_if<OrvaneGenerationState::Processing>(&state.value);
+                streamed = streamed || (processing && !processing->partialText.empty());
+            }
+        });
+        copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to open."))});
+        switch (moment) {
+        case Moment::waitingForTheAnswer:
+            ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }));
+            pause(500);
+            ASSERT_FALSE(streamed);
+            break;
+        case Moment::streaming:
+            ASSERT_TRUE(waitUntil([&] { return streamed; }));
+            ASSERT_FALSE(isResult(app.runtime().model().triggerPhase()));
+            break;
+        case Moment::asTheResultOpensThePanel:
+            ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+            break;
+        case Moment::afterTheResultClosed:
+            ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+            ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+            ASSERT_TRUE(app.waitForState(TarrowState::compact, 10000));
+            break;
+        }
+        ASSERT_NE(app.tarrowState(), TarrowState::expanded);
+
+        std::vector<TarrowState> states;
+        Subscription panel = app.coordinator().tarrowStateChanges().sink([&](TarrowState state) {
+            if (states.empty() || states.back() != state) {
+                states.push_back(state);
+            }
+        });
+        xdotool({"key", "--clearmodifiers", "ctrl+alt+space"});
+        ASSERT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the shortcut opens the panel";
+        ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
+        pause(2000);
+        EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the panel the person opened stays open";
+        EXPECT_EQ(std::count(states.begin(), states.end(), TarrowState::expanded), 1) << "it opened once";
+        const auto opened = std::find(states.begin(), states.end(), TarrowState::expanded);
+        EXPECT_EQ(std::find(opened, states.end(), TarrowState::compact), states.end()) << "it did not close after opening";
+        EXPECT_NE(visibleView<OrvaneOutputView>(), nullptr) << "the result shows";
+    }
+}
+
 TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShown)
 {
     QTemporaryDir vault;
@@ -1114,6 +1182,38 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
 
 // The setup window as a first start shows it, walked with the keyboard and the pointer, ending
 // with a real double copy of its sentence followed until the result shows in the panel.
+// The setup window over a busy editor, its text selected: nothing of the editor may be read
+// through the card on any step (the composited run has the window translucent at its corners).
+TEST_F(OrvaneAppTest, ScreenshotsOfTheSetupStepsOverABusyWindow)
+{
+    OrvaneAppHarness app(withKey());
+    QPlainTextEdit editor;
+    editor.setWindowTitle("busy editor");
+    QString text;
+    for (int line = 0; line < 120; ++line) {
+        text += QStringLiteral("Line %1 of a busy editor behind the setup window, selected and easy to read.\n").arg(line);
+    }
+    editor.setPlainText(text);
+    editor.selectAll();
+    editor.setGeometry(QApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return isViewable(editor); }));
+
+    app.runtime().showOnboardingFromSettings();
+    ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    OnboardingWindow& window = *visibleWindow<OnboardingWindow>();
+    ASSERT_TRUE(waitUntil([&] { return isViewable(window) && window.isActiveWindow(); }));
+    auto* flow = dynamic_cast<OnboardingView*>(window.content());
+    ASSERT_NE(flow, nullptr);
+    for (const char* name : {"welcome", "shortcut", "ai", "action", "try-it"}) {
+        saveScreenshot(QStringLiteral("setup-over-busy-window-%1").arg(name));
+        if (flow->flow().step() != OnboardingStep::tryIt) {
+            flow->flow().moveForward();
+        }
+    }
+    EXPECT_EQ(flow->flow().step(), OnboardingStep::tryIt);
+}
+
 TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
 {
     OrvaneAppHarness app({.completedOnboarding = false});

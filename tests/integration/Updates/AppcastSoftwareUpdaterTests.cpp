@@ -410,15 +410,26 @@ TEST_F(AppcastSoftwareUpdaterTest, ACheckThePersonAsksForEndsARunningProbeSilent
     EXPECT_EQ(driver.shown, std::vector<std::string>{"latest"});
 }
 
-TEST_F(AppcastSoftwareUpdaterTest, AnUnconfiguredBuildFailsTheCheckWithoutARequest)
+TEST_F(AppcastSoftwareUpdaterTest, ABuildWithoutAFeedReportsNothingAndAnInvalidOneFailsTheCheckWithoutARequest)
 {
-    auto service = std::make_unique<SoftwareUpdateService>(
-        UpdateConfiguration{}, std::make_unique<AppcastSoftwareUpdater>(transport, UpdateConfiguration{}, "1.4.0", driver));
-    service->probeIfStale(Date::now(), true);
-    service->checkInteractively();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(service->lastError(), "Couldn’t check for updates. Try again later.");
-    EXPECT_FALSE(service->isChecking());
+    const struct {
+        UpdateConfiguration configuration;
+        std::optional<std::string> error;
+    } builds[] = {
+        {UpdateConfiguration{}, std::nullopt},
+        {UpdateConfiguration{"http://updates.example.org/feed.xml", ""}, "Couldn’t check for updates. Try again later."},
+    };
+    for (const auto& build : builds) {
+        SCOPED_TRACE(build.configuration.feedURL);
+        auto service = std::make_unique<SoftwareUpdateService>(
+            build.configuration,
+            std::make_unique<AppcastSoftwareUpdater>(transport, build.configuration, "1.4.0", driver));
+        service->probeIfStale(Date::now(), true);
+        service->checkInteractively();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(service->lastError(), build.error);
+        EXPECT_FALSE(service->isChecking());
+    }
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -60,8 +60,8 @@ AboutSettingsPage::AboutSettingsPage(AppUpdateController& updates, std::string w
     check_ = new QPushButton(QStringLiteral("Check Now"));
     check_->setAutoDefault(false);
     connect(check_, &QPushButton::clicked, this, [this] { updates_.service().checkInteractively(); });
-    updatesSection_->addRow(
-        new SettingsLabeledRow("Check for updates", "Find and install the latest version of Orvane.", check_));
+    checkRow_ = new SettingsLabeledRow("Check for updates", "", check_);
+    updatesSection_->addRow(checkRow_);
     statusRow_ = new QWidget;
     auto* statusLayout = new QHBoxLayout(statusRow_);
     statusLayout->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +111,10 @@ QString AboutSettingsPage::websiteTitle(const std::string& url)
 
 void AboutSettingsPage::refresh()
 {
-    const AboutUpdatesPresentation shown = AboutUpdatesPresentation::make(
-        updates_.isChecking(), updates_.lastManualCheckMessage(), updates_.lastCheckError());
+    const AboutUpdatesPresentation shown =
+        AboutUpdatesPresentation::make(updates_.service().hasFeed(), updates_.isChecking(),
+                                       updates_.lastManualCheckMessage(), updates_.lastCheckError());
+    checkRow_->label()->detail()->setText(QString::fromStdString(shown.detail));
     check_->setText(QString::fromStdString(shown.buttonTitle));
     check_->setEnabled(shown.buttonEnabled);
     if (shown.status) {

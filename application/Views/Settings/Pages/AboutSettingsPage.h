@@ -13,6 +13,7 @@ class AppUpdateController;
 class BrowserOpening;
 class QLabel;
 class QPushButton;
+class SettingsLabeledRow;
 class SettingsSection;
 class SettingsSymbolLabel;
 
@@ -29,6 +30,7 @@ public:
     static QString websiteTitle(const std::string& url);
 
     QLabel* versionLine() const { return version_; }
+    SettingsLabeledRow* checkRow() const { return checkRow_; }
     QPushButton* checkButton() const { return check_; }
     // Hidden while there is nothing to report.
     SettingsSymbolLabel* updateStatus() const { return status_; }
@@ -43,6 +45,7 @@ private:
     AppUpdateController& updates_;
     QLabel* version_;
     QLabel* tagline_;
+    SettingsLabeledRow* checkRow_;
     QPushButton* check_;
     SettingsSection* updatesSection_;
     QWidget* statusRow_;

@@ -78,7 +78,8 @@ TEST(UpdateConfigurationValidator, AcceptsHTTPSOrLoopbackHTTPAndA32ByteKey)
         {"http://[::1]:9000/feed", validKey, std::nullopt},
         {"http://updates.example.org/feed.xml", validKey, UpdateConfigurationIssue::invalidFeed},
         {"https://$(UPDATE_HOST)/feed.xml", validKey, UpdateConfigurationIssue::invalidFeed},
-        {"", validKey, UpdateConfigurationIssue::invalidFeed},
+        {"", validKey, UpdateConfigurationIssue::noFeed},
+        {"", "", UpdateConfigurationIssue::noFeed},
         {"ftp://updates.example.org/feed.xml", validKey, UpdateConfigurationIssue::invalidFeed},
         {"not a url", validKey, UpdateConfigurationIssue::invalidFeed},
         {"https://updates.example.org/feed.xml", "", UpdateConfigurationIssue::missingPublicKey},
@@ -92,19 +93,33 @@ TEST(UpdateConfigurationValidator, AcceptsHTTPSOrLoopbackHTTPAndA32ByteKey)
     }
     // Builds name no feed unless configured to.
     EXPECT_EQ(UpdateConfigurationValidator::issue(UpdateConfiguration::buildSettings()),
-              UpdateConfigurationIssue::invalidFeed);
+              UpdateConfigurationIssue::noFeed);
 }
 
-TEST_F(SoftwareUpdateServiceTest, UnconfiguredBuildNeverStartsTheUpdaterAndFailsEveryCheck)
+TEST_F(SoftwareUpdateServiceTest, ABuildWithoutAValidFeedNeverStartsTheUpdaterAndOnlyAnInvalidOneFailsChecks)
 {
-    make({"", ""});
-    EXPECT_FALSE(calls->started);
-    service().probeIfStale(Date{1000}, true);
-    service().checkInteractively();
-    EXPECT_EQ(calls->background, 0);
-    EXPECT_EQ(calls->interactive, 0);
-    EXPECT_EQ(controller->lastCheckError(), "Couldn’t check for updates. Try again later.");
-    EXPECT_FALSE(controller->isChecking());
+    const struct {
+        UpdateConfiguration configuration;
+        bool hasFeed;
+        std::optional<std::string> error;
+    } builds[] = {
+        {{"", ""}, false, std::nullopt},
+        {{"https://updates.example.org/feed.xml", ""}, true, "Couldn’t check for updates. Try again later."},
+        {{"http://updates.example.org/feed.xml", validKey}, true, "Couldn’t check for updates. Try again later."},
+    };
+    for (const auto& build : builds) {
+        SCOPED_TRACE(build.configuration.feedURL);
+        *calls = {};
+        make(build.configuration);
+        EXPECT_EQ(service().hasFeed(), build.hasFeed);
+        EXPECT_FALSE(calls->started);
+        service().probeIfStale(Date{1000}, true);
+        service().checkInteractively();
+        EXPECT_EQ(calls->background, 0);
+        EXPECT_EQ(calls->interactive, 0);
+        EXPECT_EQ(controller->lastCheckError(), build.error);
+        EXPECT_FALSE(controller->isChecking());
+    }
 }
 
 TEST_F(SoftwareUpdateServiceTest, ProbesRunAtMostEverySixHoursUnlessForced)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,18 @@ TEST(OnboardingStepHeader, ALongTitleWrapsAndPushesTheSubtitleDown)
     EXPECT_EQ(header.tile()->size(), QSize(28, 28));
     EXPECT_EQ(header.title()->palette().color(QPalette::WindowText), OnboardingPalette::primary);
     EXPECT_EQ(header.subtitle()->palette().color(QPalette::WindowText), OnboardingPalette::secondary);
+}
+
+TEST(OnboardingStepHeader, TheSubtitleSpacesItsWrappedLinesAndShowsItsTextAsWritten)
+{
+    const QString subtitle = "Pick the <b>connection</b> Orvane uses for every summary and translation it writes.";
+    OnboardingStepHeader header("sparkles", "Connect", subtitle.toStdString());
+    QLabel plain(subtitle);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setWordWrap(true);
+    plain.setFont(header.subtitle()->font());
+    const int width = 220;
+    ASSERT_GE(plain.heightForWidth(width), 2 * plain.fontMetrics().lineSpacing()) << "the subtitle wraps";
+    EXPECT_GE(header.subtitle()->heightForWidth(width), plain.heightForWidth(width) + OnboardingStepHeader::subtitleLineSpacing);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(header.subtitle()->text()).toPlainText(), subtitle);
 }

@@ -94,6 +94,24 @@ TEST(OnboardingProgressTest, SegmentsAndCounter)
     EXPECT_EQ(progress.accessibleName(), "") << "hidden, it says nothing";
 }
 
+// Under a compositor the window is translucent for its rounded corners only: inside them the
+// backdrop covers what lies behind completely.
+TEST_F(OnboardingStepsTest, TheBackdropOfATranslucentWindowHidesWhatLiesBehindIt)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.resize(800, 520);
+    auto* backdrop = new OnboardingBackdrop(view.frameClock, &window);
+    backdrop->resize(window.size());
+    QImage painted(window.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    backdrop->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPoint inside : {QPoint(400, 260), QPoint(30, 490), QPoint(770, 30), QPoint(400, 2), QPoint(2, 260)}) {
+        EXPECT_EQ(qAlpha(painted.pixel(inside)), 255) << inside.x() << "," << inside.y();
+    }
+    EXPECT_EQ(qAlpha(painted.pixel(0, 0)), 0) << "the rounded corner stays clear";
+}
+
 TEST_F(OnboardingStepsTest, TheBackdropGlowDriftsBetweenItsTwoPlacesAndStandsStillUnderReducedMotion)
 {
     OnboardingBackdrop backdrop(view.frameClock);

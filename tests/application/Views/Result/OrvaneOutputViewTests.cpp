@@ -56,10 +56,29 @@ TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
 
     click(view.copyButton());
     EXPECT_EQ(fixture.pasteboard.contents, "Partial *text*, finished.");
-    // The column sits at the top trailing corner, over the text's trailing margin.
+}
+
+// The column sits at the top trailing corner, over the text's trailing margin, with room
+// between it and the scroll bar of a text longer than the view.
+TEST(OrvaneOutputView, TheActionsColumnStaysClearOfTheScrollBar)
+{
+    ViewContextFixture fixture;
+    std::string text;
+    for (int paragraph = 0; paragraph < 20; ++paragraph) {
+        text += "A paragraph of a long result.\n\n";
+    }
+    const OrvaneOutput output = outputOf(OrvaneAction::summarize, text);
+    OrvaneOutputView view(fixture.context, {itemOf("copied"), OrvaneAction::summarize, output.text, output, 15}, false);
+    view.resize(360, 200);
+    view.show();
+    runPendingEvents();
+    const QScrollBar* bar = view.scrollView()->overlayScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barArea(bar->mapTo(&view, QPoint(0, 0)), bar->size());
     const QRect column = view.actionsColumn()->geometry();
     EXPECT_EQ(column.top(), 0);
-    EXPECT_EQ(column.right(), view.width() - 1 - 2);
+    EXPECT_LE(column.right() + 2, barArea.left() - 1) << "at least 2 points between the copy button and the bar";
+    EXPECT_GE(column.left(), view.width() - OrvaneOutputView::trailingTextMargin) << "over the text's margin";
 }
 
 // A bar that shows its buttons later (a plug-in set up while the result shows) grows the

@@ -3,6 +3,8 @@
 
 #include "Services/Updates/AppcastItem.h"
 #include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Settings/Components/SettingsLabeledRow.h"
+#include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -66,20 +68,26 @@ TEST(AboutUpdatesPresentation, TheButtonFollowsAnyCheckAndTheManualMessageWinsOv
 {
     const std::string error = "Couldn’t check for updates. Try again later.";
     const std::string latest = "You’re using the latest version of Orvane.";
+    const std::string checks = "Find, download and verify the latest version of Orvane.";
+    const std::string packaged = "This build doesn’t check for updates: they come with your system’s package updates.";
     const struct {
+        bool hasFeed;
         bool checking;
         std::optional<std::string> message;
         std::optional<std::string> error;
         AboutUpdatesPresentation shown;
     } cases[] = {
-        {false, std::nullopt, std::nullopt, {"Check Now", true, std::nullopt}},
-        {true, std::nullopt, std::nullopt, {"Checking…", false, std::nullopt}},
-        {false, latest, std::nullopt, {"Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
-        {false, std::nullopt, error, {"Check Now", true, UpdateStatus{"exclamationmark.triangle.fill", error, true}}},
-        {false, latest, error, {"Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
+        {true, false, std::nullopt, std::nullopt, {checks, "Check Now", true, std::nullopt}},
+        {true, true, std::nullopt, std::nullopt, {checks, "Checking…", false, std::nullopt}},
+        {true, false, latest, std::nullopt, {checks, "Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
+        {true, false, std::nullopt, error,
+         {checks, "Check Now", true, UpdateStatus{"exclamationmark.triangle.fill", error, true}}},
+        {true, false, latest, error, {checks, "Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
+        {false, false, std::nullopt, std::nullopt, {packaged, "Check Now", false, std::nullopt}},
     };
     for (const auto& expected : cases) {
-        EXPECT_EQ(AboutUpdatesPresentation::make(expected.checking, expected.message, expected.error), expected.shown)
+        EXPECT_EQ(AboutUpdatesPresentation::make(expected.hasFeed, expected.checking, expected.message, expected.error),
+                  expected.shown)
             << expected.shown.buttonTitle << " " << (expected.shown.status ? expected.shown.status->text : "none");
     }
 }
@@ -121,9 +129,35 @@ TEST(AboutSettingsPage, CheckNowRunsOneCheckAndShowsHowItEnds)
     EXPECT_EQ(page.updateStatus()->text()->text(), "Orvane <b>1.5</b> is available.");
 }
 
+TEST(AboutSettingsPage, ABuildWithoutAFeedSaysUpdatesComeWithThePackagesAndCannotCheck)
+{
+    const struct {
+        UpdateConfiguration configuration;
+        const char* detail;
+        bool canCheck;
+    } builds[] = {
+        {FakeUpdates::validConfiguration(), "Find, download and verify the latest version of Orvane.", true},
+        {UpdateConfiguration{}, "This build doesn’t check for updates: they come with your system’s package updates.",
+         false},
+    };
+    for (const auto& build : builds) {
+        SCOPED_TRACE(build.detail);
+        FakeUpdates updates(build.configuration);
+        AboutSettingsPage page(updates.controller, "", nullptr);
+        page.show();
+        EXPECT_EQ(page.checkRow()->label()->detail()->text(), build.detail);
+        EXPECT_EQ(page.checkButton()->text(), "Check Now");
+        EXPECT_EQ(page.checkButton()->isEnabled(), build.canCheck);
+        page.checkButton()->click();
+        settleAboutPage();
+        EXPECT_EQ(updates.interactiveChecks, build.canCheck ? 1 : 0);
+        EXPECT_FALSE(page.updateStatus()->isVisibleTo(&page)) << "nothing to report";
+    }
+}
+
 TEST(AboutSettingsPage, AnInvalidUpdateConfigurationShowsTheErrorAtOnce)
 {
-    FakeUpdates updates(false);
+    FakeUpdates updates(UpdateConfiguration{"https://updates.example.org/feed.xml", ""});
     AboutSettingsPage page(updates.controller, "", nullptr);
     page.show();
     page.checkButton()->click();

@@ -47,12 +47,13 @@ struct FakeUpdates {
         int& interactiveChecks_;
     };
 
-    explicit FakeUpdates(bool validConfiguration = true)
-        : controller(std::make_unique<SoftwareUpdateService>(
-                         validConfiguration ? UpdateConfiguration{"https://updates.example.org/feed.xml",
-                                                                  "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="}
-                                            : UpdateConfiguration{},
-                         std::make_unique<Updater>(interactiveChecks)),
+    static UpdateConfiguration validConfiguration()
+    {
+        return {"https://updates.example.org/feed.xml", "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="};
+    }
+
+    explicit FakeUpdates(UpdateConfiguration configuration = validConfiguration())
+        : controller(std::make_unique<SoftwareUpdateService>(configuration, std::make_unique<Updater>(interactiveChecks)),
                      AppUpdateDismissalStore(defaults))
     {
     }

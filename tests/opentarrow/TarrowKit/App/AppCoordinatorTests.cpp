@@ -275,6 +275,27 @@ TEST_F(AppCoordinatorTests, QueuedMovesRunOneAtATimeInOrderAndNoneIsDropped)
     }
 }
 
+// The shortcut pressed while a result's presentation waits ahead of it in the queue: the
+// person saw a compact panel, so the toggle opens it, and it stays open as one the person opened.
+TEST_F(AppCoordinatorTests, AToggleAskedForBehindAWaitingPresentationOpensThePanelRatherThanClosingIt)
+{
+    makeStarted();
+    surface->holdsTransitions = true;
+    coordinator->showHome(TarrowExpansionBehavior::unattended(secondsDuration(4)));
+    coordinator->toggleTarrow(TarrowExpansionBehavior::userInitiated());
+    coordinator->toggleTarrow(TarrowExpansionBehavior::userInitiated());
+    coordinator->toggleTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    for (int step = 0; step < 4; ++step) {
+        surface->finishTransitions();
+        runPendingEvents();
+    }
+    // The result's show, then the toggles: open (already open), close, open.
+    EXPECT_EQ(surface->moves(), (std::vector{Move::expand, Move::expand, Move::compact, Move::expand}));
+    EXPECT_EQ(surface->state(), TarrowState::expanded);
+    EXPECT_TRUE(coordinator->isUserEngaged()) << "opened by the person: nothing closes it by itself";
+}
+
 TEST_F(AppCoordinatorTests, AFailingOperationDoesNotStopTheQueue)
 {
     makeStarted();
