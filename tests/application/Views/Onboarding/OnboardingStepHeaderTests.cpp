@@ -17,12 +17,19 @@ TEST(OnboardingPrimaryButton, ThePointerOverItChangesItsFillAndLeavingRestoresIt
 {
     const ReducedMotion reduced(true); // the fill changes at once
     ViewContextFixture fixture;
-    OnboardingPrimaryButton button("Continue", std::nullopt, fixture.frameClock);
+    // On the setup's canvas, as a person sees it: the hover fill is a fainter accent over it.
+    QWidget canvas;
+    QPalette colours = canvas.palette();
+    colours.setColor(QPalette::Window, OnboardingPalette::canvas);
+    canvas.setPalette(colours);
+    canvas.setAutoFillBackground(true);
+    OnboardingPrimaryButton button("Continue", std::nullopt, fixture.frameClock, &canvas);
     button.resize(button.sizeHint());
+    canvas.resize(button.size());
     // A point of the fill away from the title and the rounded corners.
     const QRectF shape = button.shape();
     const QPoint fillPoint(static_cast<int>(shape.left() + 8), static_cast<int>(shape.center().y()));
-    const auto fillColour = [&] { return button.grab().toImage().pixelColor(fillPoint); };
+    const auto fillColour = [&] { return canvas.grab().toImage().pixelColor(fillPoint); };
 
     const QColor resting = fillColour();
     EXPECT_EQ(resting.rgb(), OnboardingPalette::accent.rgb());
