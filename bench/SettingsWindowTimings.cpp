@@ -15,8 +15,11 @@
 #include "UnusedBrowser.h"
 #include "UnusedModelsClient.h"
 #include "UnusedTokenClient.h"
+#include "../tests/application/Views/Settings/SettingsPageFakes.h"
 
 #include "App/ForegroundSurfaceActivationController.h"
+#include "Plugins/Core/PluginRegistry.h"
+#include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
@@ -30,6 +33,7 @@
 #include "Views/Settings/Pages/ActionsSettingsPage.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "fake/FakeActivationPolicy.h"
+#include "fake/FakeApplicationActivation.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/ManualClock.h"
 #include "linux/BootTimeClock.h"
@@ -81,6 +85,11 @@ int main(int argc, char** argv)
     TarrowFrameClock frameClock(clock);
     QtPlainTextPasteboard pasteboard;
     OrvaneViewContext context{clock, frameClock, [] { return Date::now(); }, pasteboard, browser, {}};
+    FakeLoginItemService loginItem;
+    FakeApplicationActivation activation;
+    LaunchAtLoginController launchAtLogin(loginItem, activation);
+    FakeUpdates updates;
+    PluginRegistry plugins(PluginRegistry::Plugins{}, defaults, [](OrvanePluginID, OrvanePluginInvocationSource) {});
     preferences.summaryInstructions.set(std::string(900, 'x'));
 
     const auto services = [&] {
@@ -89,10 +98,14 @@ int main(int argc, char** argv)
                                       .defaults = defaults,
                                       .systemAppearance = TarrowSystemAppearance::shared(),
                                       .foregroundSurfaces = foregroundSurfaces,
-                                      .appState = &appState,
-                                      .screens = &screens,
-                                      .displayIdentities = &identities,
-                                      .viewContext = &context};
+                                      .appState = appState,
+                                      .plugins = plugins,
+                                      .launchAtLogin = launchAtLogin,
+                                      .updates = updates.controller,
+                                      .screens = screens,
+                                      .displayIdentities = identities,
+                                      .viewContext = context,
+                                      .browser = browser};
     };
 
     // First show: each run a controller of its own, as the runtime makes it on first need.

@@ -8,17 +8,6 @@
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
-#include "Views/Settings/Pages/AIProviderSettingsPage.h"
-#include "Views/Settings/Pages/AISettingsPage.h"
-#include "Views/Settings/Pages/AboutSettingsPage.h"
-#include "Views/Settings/Pages/ActionsSettingsPage.h"
-#include "Views/Settings/Pages/AppearanceSettingsPage.h"
-#include "Views/Settings/Pages/GeneralSettingsPage.h"
-#include "Views/Settings/Pages/PluginsSettingsPage.h"
-#include "Views/Settings/Pages/ShortcutsSettingsPage.h"
-#include "Plugins/Core/PluginRegistry.h"
-#include "Views/Settings/Components/SettingsPage.h"
-#include "Views/Settings/Components/SettingsUnavailableView.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "Views/Settings/SettingsWindowFrame.h"
 #include "Views/Settings/SettingsWindowTheme.h"
@@ -30,84 +19,14 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
     : aiConfiguration_(services.aiConfiguration)
     , foregroundSurfaces_(services.foregroundSurfaces)
     , defaults_(services.defaults)
+    , pageFactory_(services)
 {
-    if (services.viewContext) {
-        viewContext_.emplace(*services.viewContext);
-    }
-    const OrvaneViewContext* context = viewContext_ ? &*viewContext_ : nullptr;
-    AppPreferencesStore& preferences = services.preferences;
-    AIConfigurationStore& aiConfiguration = services.aiConfiguration;
-    PluginRegistry* plugins = services.plugins;
-    AppState* appState = services.appState;
-    TarrowScreens* screens = services.screens;
-    const TarrowDisplayIdentities* displayIdentities = services.displayIdentities;
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
         .onGeometryChanged = [this] { saveFrame(); },
         .onQuit = services.onQuit,
     });
-    SettingsPageMakers makers{
-        .categoryPage = [&preferences, &aiConfiguration, context, plugins, appState, screens, displayIdentities,
-                         services](SettingsCategory category) -> QWidget* {
-            if (category == SettingsCategory::general && appState != nullptr && services.launchAtLogin != nullptr) {
-                return new GeneralSettingsPage(*appState, preferences, *services.launchAtLogin,
-                                               {.onSetKeepTarrowOpen = services.onSetKeepTarrowOpen,
-                                                .onShowOnboarding = services.onShowOnboarding,
-                                                .onReset = services.onReset});
-            }
-            if (category == SettingsCategory::actions) {
-                return new ActionsSettingsPage(preferences);
-            }
-            if (category == SettingsCategory::ai) {
-                return new AISettingsPage(preferences, aiConfiguration, context);
-            }
-            if (category == SettingsCategory::appearance && appState != nullptr) {
-                return new AppearanceSettingsPage(*appState, preferences, screens, displayIdentities,
-                                                  context ? &context->frameClock : nullptr);
-            }
-            if (category == SettingsCategory::shortcuts && appState != nullptr) {
-                return new ShortcutsSettingsPage(*appState, preferences);
-            }
-            if (category == SettingsCategory::plugins && plugins != nullptr) {
-                return new PluginsSettingsPage(*plugins);
-            }
-            if (category == SettingsCategory::about && services.updates != nullptr) {
-                return new AboutSettingsPage(*services.updates, services.websiteURL, services.browser);
-            }
-            // A page whose store this window was not given (tests that need only some pages).
-            return new SettingsPage;
-        },
-        .detailPage = [&preferences, &aiConfiguration, context, plugins](const SettingsRoute& route) -> QWidget* {
-            if (const auto* connection = std::get_if<SettingsRoute::AIConnection>(&route.value)) {
-                return new AIProviderSettingsPage(connection->option, preferences, aiConfiguration, context);
-            }
-            const OrvanePluginID id = std::get<SettingsRoute::Plugin>(route.value).id;
-            if (plugins != nullptr) {
-                for (const auto& module : plugins->settingsModules()) {
-                    if (module.id == id && module.settingsView) {
-                        return module.settingsView().release();
-                    }
-                }
-            }
-            return new SettingsUnavailableView("Plugin unavailable", "puzzlepiece.extension",
-                                               "Return to Plugins and choose another module.");
-        },
-        .detailTitle = [plugins](const SettingsRoute& route) -> std::string {
-            if (const auto* connection = std::get_if<SettingsRoute::AIConnection>(&route.value)) {
-                return std::string(displayName(connection->option));
-            }
-            const OrvanePluginID id = std::get<SettingsRoute::Plugin>(route.value).id;
-            if (plugins != nullptr) {
-                for (const auto& module : plugins->settingsModules()) {
-                    if (module.id == id) {
-                        return module.descriptor.displayName;
-                    }
-                }
-            }
-            return "Plugin";
-        },
-    };
-    window_->setContent(new SettingsRootView(std::move(makers), services.onQuit));
+    window_->setContent(new SettingsRootView(pageFactory_.makers(), services.onQuit));
 
     std::optional<SettingsWindowFrame> saved;
     if (const auto value = defaults_.value(SettingsWindowFrame::defaultsKey)) {
@@ -125,7 +44,7 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
             applyAppearance();
         }));
     subscriptions_.push_back(
-        preferences.interfaceAppearance.sinkRemovingDuplicates([this](const OrvaneInterfaceAppearance& appearance) {
+        services.preferences.interfaceAppearance.sinkRemovingDuplicates([this](const OrvaneInterfaceAppearance& appearance) {
             preference_ = appearance;
             applyAppearance();
         }));

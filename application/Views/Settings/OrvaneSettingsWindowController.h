@@ -4,23 +4,19 @@
 #include "Services/OrvaneInterfaceAppearance.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/TarrowAppearance.h"
-#include "Views/OrvaneViewContext.h"
+#include "Views/Settings/SettingsPageFactory.h"
 #include "Views/Settings/SettingsWindowServices.h"
 
 #include <QColor>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class AIConfigurationStore;
 class ForegroundSurfaceActivationController;
-class AppPreferencesStore;
 class OrvaneSettingsWindow;
-class PluginRegistry;
 class QWidget;
-class TarrowSystemAppearance;
 class UserDefaults;
 
 // Owns the settings window for the life of the process. The window is built completely
@@ -30,9 +26,8 @@ class UserDefaults;
 //
 // Its palette is a fixed light or dark one: the interface-appearance preference decides,
 // and "system" follows the desktop's colour scheme as the system appearance reports it.
-// The views' context, when given, is kept for the spinners of a waiting sign-in and the
-// pickers' scrolling. Main thread only; the stores, the defaults, the appearance reader and
-// what the context refers to must outlive it.
+// Its pages come from a `SettingsPageFactory` over the same services. Main thread only; the
+// services (all but the views' context, which is copied) must outlive it.
 class OrvaneSettingsWindowController final : public SettingsWindowPresenting {
 public:
     explicit OrvaneSettingsWindowController(SettingsWindowServices services);
@@ -62,7 +57,8 @@ private:
     AIConfigurationStore& aiConfiguration_;
     ForegroundSurfaceActivationController& foregroundSurfaces_;
     UserDefaults& defaults_;
-    std::optional<OrvaneViewContext> viewContext_;
+    // Before the window: the window's pages are made by it.
+    SettingsPageFactory pageFactory_;
     std::unique_ptr<OrvaneSettingsWindow> window_;
     OrvaneInterfaceAppearance preference_ = OrvaneInterfaceAppearance::system;
     TarrowAppearance systemScheme_ = TarrowAppearance::light;

@@ -18,8 +18,7 @@ class UserDefaults;
 struct OrvaneViewContext;
 
 // What the settings window and its pages work with: the stores they show and change, the
-// shell's state, and the runtime's callbacks. Everything outlives the window. A page whose
-// store is missing (tests that need only some pages) shows nothing.
+// shell's state, and the runtime's callbacks. Everything outlives the window.
 struct SettingsWindowServices {
     AppPreferencesStore& preferences;
     AIConfigurationStore& aiConfiguration;
@@ -27,16 +26,16 @@ struct SettingsWindowServices {
     UserDefaults& defaults;
     TarrowSystemAppearance& systemAppearance;
     ForegroundSurfaceActivationController& foregroundSurfaces;
-    AppState* appState = nullptr;
-    PluginRegistry* plugins = nullptr;
-    LaunchAtLoginController* launchAtLogin = nullptr;
-    AppUpdateController* updates = nullptr;
-    TarrowScreens* screens = nullptr;
-    const TarrowDisplayIdentities* displayIdentities = nullptr;
+    AppState& appState;
+    PluginRegistry& plugins;
+    LaunchAtLoginController& launchAtLogin;
+    AppUpdateController& updates;
+    TarrowScreens& screens;
+    const TarrowDisplayIdentities& displayIdentities;
     // Kept for the spinners of a waiting sign-in and the pickers' scrolling.
-    const OrvaneViewContext* viewContext = nullptr;
+    const OrvaneViewContext& viewContext;
     // Opens the product's web site from the About page.
-    BrowserOpening* browser = nullptr;
+    BrowserOpening& browser;
     // The product's web site: an https address, or empty for no link.
     std::string websiteURL;
     std::function<void()> onQuit;

@@ -991,14 +991,22 @@ TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheAppli
     ViewContextFixture view;
     OnboardingWindowController* onboarding = nullptr;
     auto environment = this->environment();
-    environment.makeSettingsWindow = [this](AppRuntime& runtime, AppState&) -> std::unique_ptr<SettingsWindowPresenting> {
+    environment.makeSettingsWindow = [this](AppRuntime& runtime,
+                                            AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
         return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
             .preferences = runtime.preferences(),
             .aiConfiguration = runtime.aiConfiguration(),
             .defaults = defaults,
             .systemAppearance = TarrowSystemAppearance::shared(),
             .foregroundSurfaces = runtime.foregroundSurfaces(),
-            .plugins = &runtime.plugins(),
+            .appState = appState,
+            .plugins = runtime.plugins(),
+            .launchAtLogin = runtime.launchAtLogin(),
+            .updates = runtime.updates(),
+            .screens = screens,
+            .displayIdentities = identities,
+            .viewContext = runtime.viewContext(),
+            .browser = browser,
         });
     };
     environment.makeOnboardingWindow = [&](AppRuntime& runtime,

@@ -149,14 +149,21 @@ struct ApplicationPagesWindow {
             AppUpdateDismissalStore(stores.defaults));
 
         stores.preferences.interfaceAppearance.set(appearance);
-        SettingsWindowServices services = stores.services();
-        services.appState = appState.get();
-        services.plugins = plugins.get();
-        services.launchAtLogin = &launchAtLogin;
-        services.updates = updates.get();
-        services.browser = &stores.browser;
-        services.websiteURL = "https://orvane.example.org/";
-        controller = std::make_unique<OrvaneSettingsWindowController>(services);
+        controller = std::make_unique<OrvaneSettingsWindowController>(
+            SettingsWindowServices{.preferences = stores.preferences,
+                                   .aiConfiguration = stores.aiConfiguration,
+                                   .defaults = stores.defaults,
+                                   .systemAppearance = TarrowSystemAppearance::shared(),
+                                   .foregroundSurfaces = stores.foregroundSurfaces,
+                                   .appState = *appState,
+                                   .plugins = *plugins,
+                                   .launchAtLogin = launchAtLogin,
+                                   .updates = *updates,
+                                   .screens = stores.screens,
+                                   .displayIdentities = stores.displayIdentities,
+                                   .viewContext = stores.view.context,
+                                   .browser = stores.browser,
+                                   .websiteURL = "https://orvane.example.org/"});
         controller->bringForward();
         EXPECT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
         root = findView<SettingsRootView>(&controller->window());

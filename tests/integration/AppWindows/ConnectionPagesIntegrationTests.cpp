@@ -105,7 +105,9 @@ struct RealViewContext {
 };
 
 // The settings window over some stores, shown, with its AI page at the root of the navigator.
+// The shell's state and the services no connection page uses come from fakes.
 struct SettingsWindow {
+    AppWindowStores shell;
     std::unique_ptr<OrvaneSettingsWindowController> controller;
     SettingsRootView* navigator = nullptr;
 
@@ -117,7 +119,14 @@ struct SettingsWindow {
                                      .defaults = defaults,
                                      .systemAppearance = TarrowSystemAppearance::shared(),
                                      .foregroundSurfaces = foregroundSurfaces,
-                                     .viewContext = &context}))
+                                     .appState = *shell.appState,
+                                     .plugins = shell.plugins,
+                                     .launchAtLogin = shell.launchAtLogin,
+                                     .updates = shell.updates.controller,
+                                     .screens = shell.screens,
+                                     .displayIdentities = shell.displayIdentities,
+                                     .viewContext = context,
+                                     .browser = shell.browser}))
     {
         controller->bringForward();
         QWidget& window = controller->window();

@@ -94,12 +94,21 @@ struct SettingsPagesOnXTest : testing::Test {
             appState->replaceHotkey(hotkey);
             return HotkeyRebindResult::accepted();
         };
-        SettingsWindowServices services = stores.services([this] { ++quits; });
-        services.appState = appState.get();
-        services.screens = &screens;
-        services.displayIdentities = &identities;
-        services.viewContext = &context;
-        controller = std::make_unique<OrvaneSettingsWindowController>(services);
+        controller = std::make_unique<OrvaneSettingsWindowController>(
+            SettingsWindowServices{.preferences = stores.preferences,
+                                   .aiConfiguration = stores.aiConfiguration,
+                                   .defaults = stores.defaults,
+                                   .systemAppearance = TarrowSystemAppearance::shared(),
+                                   .foregroundSurfaces = stores.foregroundSurfaces,
+                                   .appState = *appState,
+                                   .plugins = stores.plugins,
+                                   .launchAtLogin = stores.launchAtLogin,
+                                   .updates = stores.updates.controller,
+                                   .screens = screens,
+                                   .displayIdentities = identities,
+                                   .viewContext = context,
+                                   .browser = stores.browser,
+                                   .onQuit = [this] { ++quits; }});
         controller->bringForward();
         ASSERT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
         root = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(controller->window()).content());

@@ -58,7 +58,18 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     , render_(this, [this] { refresh(); })
 {
     OrvaneSymbolPaths::registerAll();
+    addStartupSection();
+    addLaunchAtLoginErrorRow();
+    addPanelSection();
+    addPrivacySection();
+    addSetupSection();
+    addResetSection();
+    observeOwners();
+    render_.renderNow();
+}
 
+void GeneralSettingsPage::addStartupSection()
+{
     startup_ = new SettingsSection(std::string("Startup"));
     launchAtLogin_ = new SettingsSwitch(
         [this] { return launchAtLoginController_.state() == LaunchAtLoginController::State::enabled; },
@@ -74,17 +85,40 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     approvalRow_->layout()->setAlignment(approvalRow_->label(), Qt::AlignVCenter);
     startup_->addRow(approvalRow_);
     addSection(startup_);
+}
 
-    // The error sits under Startup, outside any section.
+// The error sits under Startup, outside any section.
+void GeneralSettingsPage::addLaunchAtLoginErrorRow()
+{
     launchAtLoginErrorRow_ = new QWidget;
     auto* errorLayout = new QHBoxLayout(launchAtLoginErrorRow_);
     errorLayout->setContentsMargins(SettingsSection::rowHorizontalPadding, 0, SettingsSection::rowHorizontalPadding, 0);
     launchAtLoginError_ = new SettingsSymbolLabel("exclamationmark.triangle.fill", "");
     launchAtLoginError_->text()->setWordWrap(true);
+    launchAtLoginError_->setRole(TarrowTextRole::warning);
     errorLayout->addWidget(launchAtLoginError_);
     addSection(launchAtLoginErrorRow_);
+}
 
+void GeneralSettingsPage::addPanelSection()
+{
     auto* panel = new SettingsSection(std::string("Panel behavior"));
+    panel->addRow(makeKeepOpenRow());
+    autoClose_ = new SettingsSwitch([this] { return preferences_.automaticallyClosesUnattendedResults(); },
+                                    [this](bool enabled) { preferences_.automaticallyClosesUnattendedResults.set(enabled); });
+    panel->addRow(generalSwitchRow("Auto-close results", "Close unattended results automatically.", autoClose_));
+    autoCloseDelay_ = new SettingsSliderRow(
+        "Auto-close delay", "How long results stay open without interaction.", "1 s", "30 s",
+        {.lower = 1, .upper = 30, .step = 1}, [this] { return preferences_.unattendedResultTimeout(); },
+        [this](double seconds) { preferences_.unattendedResultTimeout.set(seconds); },
+        [](double seconds) { return std::to_string(static_cast<long long>(seconds)) + " s"; });
+    panel->addRow(autoCloseDelay_);
+    addSection(panel);
+}
+
+// The keep-open row leads with a lock that shows whether the panel stays open.
+QWidget* GeneralSettingsPage::makeKeepOpenRow()
+{
     keepOpen_ = new SettingsSwitch([this] { return appState_.keepTarrowOpen(); },
                                    [this](bool keepOpen) {
                                        if (callbacks_.onSetKeepTarrowOpen) {
@@ -107,25 +141,21 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     keepOpenLayout->addWidget(
         new SettingsRowLabel("Keep panel open", "Prevent Orvane from collapsing when the pointer moves away."), 1);
     keepOpenLayout->addWidget(keepOpen_, 0, Qt::AlignRight | Qt::AlignVCenter);
-    panel->addRow(keepOpenRow);
-    autoClose_ = new SettingsSwitch([this] { return preferences_.automaticallyClosesUnattendedResults(); },
-                                    [this](bool enabled) { preferences_.automaticallyClosesUnattendedResults.set(enabled); });
-    panel->addRow(generalSwitchRow("Auto-close results", "Close unattended results automatically.", autoClose_));
-    autoCloseDelay_ = new SettingsSliderRow(
-        "Auto-close delay", "How long results stay open without interaction.", "1 s", "30 s",
-        {.lower = 1, .upper = 30, .step = 1}, [this] { return preferences_.unattendedResultTimeout(); },
-        [this](double seconds) { preferences_.unattendedResultTimeout.set(seconds); },
-        [](double seconds) { return std::to_string(static_cast<long long>(seconds)) + " s"; });
-    panel->addRow(autoCloseDelay_);
-    addSection(panel);
+    return keepOpenRow;
+}
 
+void GeneralSettingsPage::addPrivacySection()
+{
     auto* privacy = new SettingsSection(std::string("Privacy"));
     usageData_ = new SettingsSwitch([this] { return preferences_.sharesAnonymousUsageData(); },
                                     [this](bool shares) { preferences_.sharesAnonymousUsageData.set(shares); });
     privacy->addRow(
         generalSwitchRow("Share anonymous usage data", "Help improve Orvane by sharing which features are used.", usageData_));
     addSection(privacy);
+}
 
+void GeneralSettingsPage::addSetupSection()
+{
     auto* setup = new SettingsSection(std::string("Setup"));
     openOnboarding_ = generalRowButton("Open Onboarding");
     connect(openOnboarding_, &QPushButton::clicked, this, [this] {
@@ -136,25 +166,29 @@ GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore
     setup->addRow(new SettingsLabeledRow("Run onboarding again", "Review your shortcut, AI connection, and default action.",
                                          openOnboarding_));
     addSection(setup);
+}
 
+void GeneralSettingsPage::addResetSection()
+{
     auto* resetSection = new SettingsSection(std::string("Reset"));
     reset_ = generalRowButton("Reset…");
     connect(reset_, &QPushButton::clicked, this, [this] { confirmReset(); });
     resetSection->addRow(new SettingsLabeledRow(
         "Reset preferences",
         "Restore app settings to their defaults. Credentials, history, and your usage-data choice are kept.", reset_));
-    addSection(resetSection);
-
-    const auto changed = [this](const auto&) { render_.schedule(); };
-    subscriptions_.push_back(appState.observeWillChange([this] { render_.schedule(); }));
-    subscriptions_.push_back(preferences.automaticallyClosesUnattendedResults.observe(changed));
-    subscriptions_.push_back(preferences.unattendedResultTimeout.observe(changed));
-    subscriptions_.push_back(preferences.sharesAnonymousUsageData.observe(changed));
-    subscriptions_.push_back(launchAtLogin.state.observe(changed));
-    subscriptions_.push_back(launchAtLogin.errorMessage.observe(changed));
-    launchAtLoginError_->setRole(TarrowTextRole::warning);
     TarrowWindowTheme::setTextRole(reset_, TarrowTextRole::destructive);
-    render_.renderNow();
+    addSection(resetSection);
+}
+
+void GeneralSettingsPage::observeOwners()
+{
+    const auto changed = [this](const auto&) { render_.schedule(); };
+    subscriptions_.push_back(appState_.observeWillChange([this] { render_.schedule(); }));
+    subscriptions_.push_back(preferences_.automaticallyClosesUnattendedResults.observe(changed));
+    subscriptions_.push_back(preferences_.unattendedResultTimeout.observe(changed));
+    subscriptions_.push_back(preferences_.sharesAnonymousUsageData.observe(changed));
+    subscriptions_.push_back(launchAtLoginController_.state.observe(changed));
+    subscriptions_.push_back(launchAtLoginController_.errorMessage.observe(changed));
 }
 
 QMessageBox* GeneralSettingsPage::resetConfirmation() const

@@ -58,26 +58,34 @@ public:
     void refresh();
 
 private:
+    void addStartupSection();
+    void addLaunchAtLoginErrorRow();
+    void addPanelSection();
+    QWidget* makeKeepOpenRow();
+    void addPrivacySection();
+    void addSetupSection();
+    void addResetSection();
+    void observeOwners();
     void confirmReset();
 
     AppState& appState_;
     AppPreferencesStore& preferences_;
     LaunchAtLoginController& launchAtLoginController_;
     Callbacks callbacks_;
-    SettingsSwitch* launchAtLogin_;
+    SettingsSwitch* launchAtLogin_ = nullptr;
     SettingsRowLabel* launchAtLoginLabel_ = nullptr;
-    SettingsSection* startup_;
+    SettingsSection* startup_ = nullptr;
     SettingsLabeledRow* approvalRow_ = nullptr;
-    QPushButton* openLoginItems_;
-    QWidget* launchAtLoginErrorRow_;
-    SettingsSymbolLabel* launchAtLoginError_;
-    SettingsSwitch* keepOpen_;
-    OrvaneSelectionIconView* keepOpenSymbol_;
-    SettingsSwitch* autoClose_;
-    SettingsSliderRow* autoCloseDelay_;
-    SettingsSwitch* usageData_;
-    QPushButton* openOnboarding_;
-    QPushButton* reset_;
+    QPushButton* openLoginItems_ = nullptr;
+    QWidget* launchAtLoginErrorRow_ = nullptr;
+    SettingsSymbolLabel* launchAtLoginError_ = nullptr;
+    SettingsSwitch* keepOpen_ = nullptr;
+    OrvaneSelectionIconView* keepOpenSymbol_ = nullptr;
+    SettingsSwitch* autoClose_ = nullptr;
+    SettingsSliderRow* autoCloseDelay_ = nullptr;
+    SettingsSwitch* usageData_ = nullptr;
+    QPushButton* openOnboarding_ = nullptr;
+    QPushButton* reset_ = nullptr;
     QPointer<QMessageBox> resetConfirmation_;
     RenderOncePerTurn render_;
     std::vector<Subscription> subscriptions_;

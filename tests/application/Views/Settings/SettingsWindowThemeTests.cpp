@@ -1,16 +1,11 @@
 #include "../AppWindowStores.h"
 #include "../ViewInput.h"
 #include "ManualTime.h"
-#include "SettingsPageFakes.h"
 
-#include "Services/LaunchAtLogin/LaunchAtLoginController.h"
-#include "TarrowKit/App/AppState.h"
-#include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Settings/Pages/GeneralSettingsPage.h"
-#include "fake/FakeApplicationActivation.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,12 +48,6 @@ int pixelsOfHue(const QImage& image, const QColor& accent)
 }
 
 struct SettingsWindowThemeTest : testing::Test {
-    SettingsWindowThemeTest()
-    {
-        TarrowPreferenceStorage::install(stores.defaults);
-        appState = std::make_unique<AppState>();
-    }
-
     ~SettingsWindowThemeTest() override
     {
         TarrowSystemAppearance::shared().setPortalColorScheme(std::nullopt);
@@ -67,10 +56,7 @@ struct SettingsWindowThemeTest : testing::Test {
 
     std::unique_ptr<OrvaneSettingsWindowController> openWindow()
     {
-        SettingsWindowServices services = stores.services();
-        services.appState = appState.get();
-        services.launchAtLogin = &launchAtLogin;
-        auto controller = std::make_unique<OrvaneSettingsWindowController>(services);
+        auto controller = std::make_unique<OrvaneSettingsWindowController>(stores.services());
         controller->bringForward();
         runPendingEvents();
         return controller;
@@ -88,10 +74,6 @@ struct SettingsWindowThemeTest : testing::Test {
     }
 
     AppWindowStores stores;
-    std::unique_ptr<AppState> appState;
-    FakeLoginItemService loginItem;
-    FakeApplicationActivation activation;
-    LaunchAtLoginController launchAtLogin{loginItem, activation};
 };
 
 TEST_F(SettingsWindowThemeTest, ItsMenusComboListsTooltipsAndResetBoxTakeTheWindowsScheme)
