@@ -19,7 +19,7 @@
 
 namespace {
 
-using Selection = OnboardingWindowController::Selection;
+using Selection = AISelectionSnapshot;
 
 struct OnboardingWindowTest : testing::Test {
     AppWindowStores stores;
