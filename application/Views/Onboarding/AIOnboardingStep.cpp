@@ -9,7 +9,7 @@
 
 AIOnboardingStep::AIOnboardingStep(AppPreferencesStore& preferences, AIConfigurationStore& configuration,
                                    const OrvaneViewContext& context, QWidget* parent)
-    : QWidget(parent)
+    : OnboardingStepView(parent)
     , header_(new OnboardingStepHeader(
           "sparkles", "Connect your AI",
           "Orvane generates results with your own account. Sign in with ChatGPT, or paste an API key.", this))

@@ -2,7 +2,7 @@
 
 #include "Views/OrvaneViewContext.h"
 
-#include <QWidget>
+#include "Views/Onboarding/OnboardingStepView.h"
 
 class AIConfigurationStore;
 class AIOnboardingConnectionPanel;
@@ -12,7 +12,7 @@ class OnboardingStepHeader;
 // The setup window's AI step: what the step is for on the left (300 wide), the connection
 // panel on the right, 48 apart, centred in the space the window gives it. It has no Continue
 // of its own: the window's footer decides when the step is done.
-class AIOnboardingStep final : public QWidget {
+class AIOnboardingStep final : public OnboardingStepView {
 public:
     static constexpr int headerWidth = 300;
     static constexpr int columnSpacing = 48;

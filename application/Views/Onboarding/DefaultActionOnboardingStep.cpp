@@ -17,7 +17,7 @@
 
 DefaultActionOnboardingStep::DefaultActionOnboardingStep(AppPreferencesStore& preferences, TarrowFrameClock& frameClock,
                                                          QWidget* parent)
-    : QWidget(parent)
+    : OnboardingStepView(parent)
     , preferences_(preferences)
     , preview_(new ActionTabsPreview(preferences.defaultAction(), frameClock, this))
     , options_(nullptr)

@@ -4,7 +4,7 @@
 #include "Support/Subscription.h"
 #include "Views/Components/RenderOncePerTurn.h"
 
-#include <QWidget>
+#include "Views/Onboarding/OnboardingStepView.h"
 
 #include <vector>
 
@@ -18,7 +18,7 @@ class TarrowFrameClock;
 // result tabs; on the right a card for summary and one for translation, which write the
 // default action when clicked, and the options of the choice under them. It stores nothing
 // itself and writes nothing when shown or left.
-class DefaultActionOnboardingStep final : public QWidget {
+class DefaultActionOnboardingStep final : public OnboardingStepView {
 public:
     DefaultActionOnboardingStep(AppPreferencesStore& preferences, TarrowFrameClock& frameClock, QWidget* parent = nullptr);
 

@@ -11,7 +11,7 @@
 
 HotkeyOnboardingStep::HotkeyOnboardingStep(AppState& appState, TarrowFrameClock& frameClock, QWidget* parent,
                                            TarrowKeyDownMonitoring& monitoring)
-    : QWidget(parent)
+    : OnboardingStepView(parent)
     , header_(new OnboardingStepHeader("keyboard", "Open Orvane from anywhere",
                                        "Press Ctrl+Alt+Space to browse your results and settings. To capture new "
                                        "text, just double-copy as usual.",

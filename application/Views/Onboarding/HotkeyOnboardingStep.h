@@ -2,7 +2,7 @@
 
 #include "TarrowKit/System/TarrowKeyDownMonitoring.h"
 
-#include <QWidget>
+#include "Views/Onboarding/OnboardingStepView.h"
 
 class AppState;
 class OnboardingHotkeyRecorder;
@@ -11,7 +11,7 @@ class TarrowFrameClock;
 
 // The setup's shortcut step: what the global shortcut is for on the left (naming the default
 // shortcut, whatever is set), and the shortcut control in a panel on the right.
-class HotkeyOnboardingStep final : public QWidget {
+class HotkeyOnboardingStep final : public OnboardingStepView {
 public:
     HotkeyOnboardingStep(AppState& appState, TarrowFrameClock& frameClock, QWidget* parent = nullptr,
                          TarrowKeyDownMonitoring& monitoring = TarrowKeyDownMonitoring::installed());

@@ -51,7 +51,7 @@ protected:
 TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginController& launchAtLogin,
                                          const OrvaneViewContext& context, bool completed,
                                          std::function<void(bool)> setCompleted, QWidget* parent)
-    : QWidget(parent)
+    : OnboardingStepView(parent)
     , setCompleted_(std::move(setCompleted))
     , completed_(completed)
     , sample_(nullptr)

@@ -3,7 +3,7 @@
 #include "Support/Subscription.h"
 #include "Views/Onboarding/TryItTrial.h"
 
-#include <QWidget>
+#include "Views/Onboarding/OnboardingStepView.h"
 
 #include <functional>
 
@@ -23,7 +23,7 @@ struct OrvaneViewContext;
 // saying what happens and whether it worked. A success sets the flow's "trial completed"
 // (`setCompleted`) and shows the launch-at-login control, which stays while it is set. It
 // starts nothing itself.
-class TryItOnboardingStep final : public QWidget {
+class TryItOnboardingStep final : public OnboardingStepView {
 public:
     static constexpr const char* sampleText =
         "Orvane turns selected text into a useful summary or translation without interrupting your work.";
@@ -37,6 +37,9 @@ public:
     DoubleCopyKeycaps* keycaps() const { return keycaps_; }
     OnboardingIconLabel* statusLine() const { return status_; }
     LaunchAtLoginOnboardingControl* launchControl() const { return launchControl_; }
+
+    // The sentence takes the focus itself, a turn after it shows.
+    QWidget* firstFocus() const override { return nullptr; }
 
 private:
     void handle(const OrvaneTriggerPhase& phase);

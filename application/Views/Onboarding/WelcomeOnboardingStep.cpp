@@ -37,7 +37,7 @@ QLabel* welcomeText(const QString& text, const QFont& font, const QColor& color,
 
 WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, std::function<void()> onBegin,
                                              std::function<void()> onSkip, QWidget* parent)
-    : QWidget(parent)
+    : OnboardingStepView(parent)
     , heroMark_(new OrvaneHeroMark(84, this))
     , title_(nullptr)
     , explanation_(nullptr)
@@ -94,6 +94,16 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
     layout->addSpacing(13 - ring);
     layout->addWidget(skip_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+}
+
+QWidget* WelcomeOnboardingStep::firstFocus() const
+{
+    return begin_;
+}
+
+QAbstractButton* WelcomeOnboardingStep::defaultButton() const
+{
+    return begin_;
 }
 
 void WelcomeOnboardingStep::paintEvent(QPaintEvent*)

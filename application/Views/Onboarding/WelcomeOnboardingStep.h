@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "Views/Onboarding/OnboardingStepView.h"
 
 #include <functional>
 
@@ -14,7 +14,7 @@ struct OrvaneViewContext;
 // The first page of setup, centred: the product mark, a two-line promise, how the double copy
 // works with the key caps playing it, "Begin setup" (the page's default button: `onBegin`)
 // and the quiet "Set up later" (`onSkip`).
-class WelcomeOnboardingStep final : public QWidget {
+class WelcomeOnboardingStep final : public OnboardingStepView {
 public:
     // Beyond the font's own line height, between the explanation's two lines.
     static constexpr int explanationLineSpacing = 3;
@@ -28,6 +28,9 @@ public:
     DoubleCopyKeycaps* keycaps() const { return keycaps_; }
     OnboardingPrimaryButton* beginButton() const { return begin_; }
     QPushButton* skipButton() const { return skip_; }
+
+    QWidget* firstFocus() const override;
+    QAbstractButton* defaultButton() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
