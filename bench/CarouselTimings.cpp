@@ -3,8 +3,8 @@
 // (nothing, with the frame clock stopped). A whole-process timing on the offscreen platform.
 
 #include "TarrowAnimation/TarrowFrameClock.h"
-#include "Views/Onboarding/AIProviderCarousel.h"
-#include "Views/Onboarding/AIProviderCarouselStage.h"
+#include "Views/Onboarding/Carousel/AIProviderCarousel.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselStage.h"
 #include "linux/BootTimeClock.h"
 #include "linux/IdleThreadPool.h"
 

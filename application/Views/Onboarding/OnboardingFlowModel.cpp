@@ -75,7 +75,7 @@ void OnboardingFlowModel::moveForward()
         go(OnboardingStep::hotkey, true);
         return;
     case OnboardingStep::hotkey:
-        aiSelectionSnapshot_ = AISelectionSnapshot{preferences_.provider(), preferences_.openAIAuthMethod()};
+        aiSelectionSnapshot_ = AISelectionSnapshot::of(preferences_);
         go(OnboardingStep::ai, true);
         return;
     case OnboardingStep::ai:
@@ -180,12 +180,9 @@ void OnboardingFlowModel::notify()
 
 void OnboardingFlowModel::restoreIncompleteOAuthSelection()
 {
-    if (!aiSelectionSnapshot_ || !isChatGPTSignInChosen() || isSignedIn()) {
-        return;
+    if (aiSelectionSnapshot_ && aiSelectionSnapshot_->restoreIfSignInUnfinished(preferences_, aiConfiguration_)) {
+        aiSelectionSnapshot_.reset();
     }
-    const AISelectionSnapshot snapshot = *std::exchange(aiSelectionSnapshot_, std::nullopt);
-    preferences_.provider.set(snapshot.provider);
-    preferences_.openAIAuthMethod.set(snapshot.authMethod);
 }
 
 void OnboardingFlowModel::handleChatGPTLoginSuccess(const std::optional<ChatGPTLoginSuccess>& success)

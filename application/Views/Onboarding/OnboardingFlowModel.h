@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Domain/AIAuthMethod.h"
-#include "Domain/AIProvider.h"
 #include "Domain/ChatGPTLoginSuccess.h"
 #include "Support/CancellationToken.h"
 #include "Support/Clock.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Subscription.h"
+#include "Views/Onboarding/AISelectionSnapshot.h"
 #include "Views/Onboarding/OnboardingStep.h"
 
 #include <functional>
@@ -25,12 +24,6 @@ class AppPreferencesStore;
 // alone. Main thread only; the stores and the clock must outlive it.
 class OnboardingFlowModel {
 public:
-    struct AISelectionSnapshot {
-        AIProvider provider;
-        AIAuthMethod authMethod;
-        bool operator==(const AISelectionSnapshot&) const = default;
-    };
-
     static constexpr double signInAdvanceDelay = 0.65;
     static constexpr double reducedMotionSignInAdvanceDelay = 0.15;
     static constexpr int progressTotal = 4;

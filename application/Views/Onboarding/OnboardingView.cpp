@@ -2,19 +2,21 @@
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
-#include "Views/Onboarding/AIOnboardingStep.h"
-#include "Views/Onboarding/DefaultActionOnboardingStep.h"
-#include "Views/Onboarding/HotkeyOnboardingStep.h"
-#include "Views/Onboarding/OnboardingBackdrop.h"
-#include "Views/Onboarding/OnboardingCloseButton.h"
-#include "Views/Onboarding/OnboardingMotion.h"
-#include "Views/Onboarding/OnboardingPrimaryButton.h"
-#include "Views/Onboarding/OnboardingProgress.h"
-#include "Views/Onboarding/OnboardingSecondaryButton.h"
-#include "Views/Onboarding/TryItOnboardingStep.h"
-#include "Views/Onboarding/WelcomeOnboardingStep.h"
+#include "Views/Onboarding/Controls/OnboardingBackdrop.h"
+#include "Views/Onboarding/Controls/OnboardingCloseButton.h"
+#include "Views/Onboarding/Controls/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/Controls/OnboardingProgress.h"
+#include "Views/Onboarding/Controls/OnboardingSecondaryButton.h"
+#include "Views/Onboarding/Steps/AIOnboardingStep.h"
+#include "Views/Onboarding/Steps/DefaultActionOnboardingStep.h"
+#include "Views/Onboarding/Steps/HotkeyOnboardingStep.h"
+#include "Views/Onboarding/Steps/OnboardingStepView.h"
+#include "Views/Onboarding/Steps/TryItOnboardingStep.h"
+#include "Views/Onboarding/Steps/WelcomeOnboardingStep.h"
+#include "Views/Onboarding/Style/OnboardingMotion.h"
 #include "Views/Settings/ConnectionStoresObserver.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -125,7 +127,7 @@ OnboardingView::~OnboardingView()
     step_ = nullptr;
 }
 
-std::unique_ptr<QWidget> OnboardingView::makeStep(OnboardingStep step)
+std::unique_ptr<OnboardingStepView> OnboardingView::makeStep(OnboardingStep step)
 {
     const OrvaneViewContext& context = services_.context;
     switch (step) {
@@ -152,7 +154,7 @@ void OnboardingView::showStep(bool animated)
     const bool forward = flow_->isMovingForward();
     const double width = stepArea_->width() > 0 ? stepArea_->width() : fixedSize.width() - 2 * margin;
     const std::optional<TarrowAnimation> animation = animated ? std::optional(OnboardingMotion::navigation) : std::nullopt;
-    if (QWidget* leaving = std::exchange(step_, nullptr)) {
+    if (OnboardingStepView* leaving = std::exchange(step_, nullptr)) {
         transition_->remove(leaving, stepFarEnd(width, forward, false), animation);
         leaving->hide();
         // Its own button may be what moved the flow on: it goes once that click is done.
@@ -170,20 +172,9 @@ void OnboardingView::showStep(bool animated)
 
 void OnboardingView::focusStep()
 {
-    if (auto* welcome = dynamic_cast<WelcomeOnboardingStep*>(step_)) {
-        welcome->beginButton()->setFocus(Qt::TabFocusReason);
+    if (QWidget* first = step_->firstFocus()) {
+        first->setFocus(Qt::TabFocusReason);
         return;
-    }
-    // The try-it sentence takes the focus itself, a turn after it shows.
-    if (dynamic_cast<TryItOnboardingStep*>(step_)) {
-        setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    for (QWidget* child : step_->findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(step_) && child->isEnabled()) {
-            child->setFocus(Qt::TabFocusReason);
-            return;
-        }
     }
     setFocus(Qt::OtherFocusReason);
 }
@@ -206,8 +197,8 @@ void OnboardingView::renderChrome()
 
 bool OnboardingView::pressDefaultButton()
 {
-    if (auto* welcome = dynamic_cast<WelcomeOnboardingStep*>(step_)) {
-        welcome->beginButton()->click();
+    if (QAbstractButton* own = step_->defaultButton()) {
+        own->click();
         return true;
     }
     if (!flow_->canUsePrimaryAction()) {

@@ -19,6 +19,7 @@ class OnboardingCloseButton;
 class OnboardingPrimaryButton;
 class OnboardingProgress;
 class OnboardingSecondaryButton;
+class OnboardingStepView;
 class OrvaneAppModel;
 class TarrowSnapshotTransition;
 
@@ -51,7 +52,7 @@ public:
     ~OnboardingView() override;
 
     OnboardingFlowModel& flow() { return *flow_; }
-    QWidget* stepView() const { return step_; }
+    OnboardingStepView* stepView() const { return step_; }
     OnboardingBackdrop* backdrop() const { return backdrop_; }
     OnboardingCloseButton* closeButton() const { return close_; }
     OnboardingProgress* progress() const { return progress_; }
@@ -72,7 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::unique_ptr<QWidget> makeStep(OnboardingStep step);
+    std::unique_ptr<OnboardingStepView> makeStep(OnboardingStep step);
     void showStep(bool animated);
     void renderChrome();
     void placeChildren();
@@ -84,7 +85,7 @@ private:
     OnboardingProgress* progress_;
     QWidget* stepArea_;
     TarrowSnapshotTransition* transition_;
-    QWidget* step_ = nullptr;
+    OnboardingStepView* step_ = nullptr;
     OnboardingStep shownStep_;
     QWidget* footer_;
     OnboardingSecondaryButton* back_;

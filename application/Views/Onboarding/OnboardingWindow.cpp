@@ -2,8 +2,8 @@
 
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/TarrowPainting.h"
-#include "Views/Onboarding/OnboardingPalette.h"
-#include "Views/Onboarding/OnboardingTheme.h"
+#include "Views/Onboarding/Style/OnboardingPalette.h"
+#include "Views/Onboarding/Style/OnboardingTheme.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

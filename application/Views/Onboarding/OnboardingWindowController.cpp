@@ -12,7 +12,6 @@
 #include <QCursor>
 
 #include <utility>
-#include <variant>
 
 OnboardingWindowController::OnboardingWindowController(Services services, std::function<void()> onComplete)
     : services_(services), preferences_(services.preferences), aiConfiguration_(services.aiConfiguration),
@@ -26,7 +25,7 @@ OnboardingWindowController::~OnboardingWindowController() = default;
 void OnboardingWindowController::show(OnboardingStep initialStep)
 {
     foregroundSurfaces_.present(ForegroundSurfaceActivationController::Surface::onboarding);
-    selectionBeforePresentation_ = Selection{preferences_.provider(), preferences_.openAIAuthMethod()};
+    selectionBeforePresentation_ = AISelectionSnapshot::of(preferences_);
     matchCompositing();
     installContent(initialStep);
     placeOnActiveScreen();
@@ -134,16 +133,7 @@ void OnboardingWindowController::windowWillClose()
 
 void OnboardingWindowController::restoreIncompleteOAuthSelection()
 {
-    if (!selectionBeforePresentation_) {
-        return;
+    if (const auto remembered = std::exchange(selectionBeforePresentation_, std::nullopt)) {
+        remembered->restoreIfSignInUnfinished(preferences_, aiConfiguration_);
     }
-    const Selection remembered = *std::exchange(selectionBeforePresentation_, std::nullopt);
-    const bool connected = std::holds_alternative<ChatGPTConnectionState::Connected>(
-        aiConfiguration_.openAIChatGPTConnection.value().value);
-    if (preferences_.provider() != AIProvider::openAI || preferences_.openAIAuthMethod() != AIAuthMethod::chatGPTOAuth
-        || connected) {
-        return;
-    }
-    preferences_.provider.set(remembered.provider);
-    preferences_.openAIAuthMethod.set(remembered.authMethod);
 }

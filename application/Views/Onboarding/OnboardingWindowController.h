@@ -1,8 +1,7 @@
 #pragma once
 
 #include "App/OnboardingWindowPresenting.h"
-#include "Domain/AIAuthMethod.h"
-#include "Domain/AIProvider.h"
+#include "Views/Onboarding/AISelectionSnapshot.h"
 #include "Views/Onboarding/OnboardingStep.h"
 #include "Views/OrvaneViewContext.h"
 
@@ -34,12 +33,6 @@ class QWidget;
 // controller must outlive it.
 class OnboardingWindowController final : public OnboardingWindowPresenting {
 public:
-    struct Selection {
-        AIProvider provider;
-        AIAuthMethod authMethod;
-        bool operator==(const Selection&) const = default;
-    };
-
     struct Services {
         AppState& appState;
         AppPreferencesStore& preferences;
@@ -70,7 +63,7 @@ public:
     std::optional<OnboardingStep> currentStep() const;
     // The setup flow now installed; null before the first show.
     OnboardingView* view() const;
-    const std::optional<Selection>& selectionBeforePresentation() const { return selectionBeforePresentation_; }
+    const std::optional<AISelectionSnapshot>& selectionBeforePresentation() const { return selectionBeforePresentation_; }
 
 private:
     std::unique_ptr<OnboardingWindow> makeWindow();
@@ -88,5 +81,5 @@ private:
     ForegroundSurfaceActivationController& foregroundSurfaces_;
     std::function<void()> onComplete_;
     std::unique_ptr<OnboardingWindow> window_;
-    std::optional<Selection> selectionBeforePresentation_;
+    std::optional<AISelectionSnapshot> selectionBeforePresentation_;
 };

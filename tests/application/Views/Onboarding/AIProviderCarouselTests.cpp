@@ -2,14 +2,14 @@
 #include "../ViewInput.h"
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "Views/Onboarding/AIProviderCarousel.h"
-#include "Views/Onboarding/AIProviderCarouselArrow.h"
-#include "Views/Onboarding/AIProviderCarouselDot.h"
-#include "Views/Onboarding/AIProviderCarouselDrag.h"
-#include "Views/Onboarding/AIProviderCarouselItem.h"
-#include "Views/Onboarding/AIProviderCarouselLayout.h"
-#include "Views/Onboarding/AIProviderCarouselNavigation.h"
-#include "Views/Onboarding/AIProviderCarouselStage.h"
+#include "Views/Onboarding/Carousel/AIProviderCarousel.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselArrow.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselDot.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselDrag.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselItem.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselLayout.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselNavigation.h"
+#include "Views/Onboarding/Carousel/AIProviderCarouselStage.h"
 
 #include "ReducedMotion.h"
 

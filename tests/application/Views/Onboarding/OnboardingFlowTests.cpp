@@ -15,7 +15,7 @@
 namespace {
 
 using Option = AIConnectionOption;
-using Snapshot = OnboardingFlowModel::AISelectionSnapshot;
+using Snapshot = AISelectionSnapshot;
 
 const ChatGPTConnectionState flowSignedIn{ChatGPTConnectionState::Connected{"person@example.com", "plus"}};
 

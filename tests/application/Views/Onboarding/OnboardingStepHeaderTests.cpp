@@ -1,8 +1,8 @@
 #include "../ViewContextFixture.h"
 
-#include "Views/Onboarding/OnboardingPalette.h"
-#include "Views/Onboarding/OnboardingPrimaryButton.h"
-#include "Views/Onboarding/OnboardingStepHeader.h"
+#include "Views/Onboarding/Controls/OnboardingPrimaryButton.h"
+#include "Views/Onboarding/Controls/OnboardingStepHeader.h"
+#include "Views/Onboarding/Style/OnboardingPalette.h"
 
 #include "ReducedMotion.h"
 

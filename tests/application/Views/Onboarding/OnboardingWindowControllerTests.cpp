@@ -3,10 +3,10 @@
 #include "../ViewContextFixture.h"
 
 #include "Views/Components/WindowPlacement.h"
-#include "Views/Onboarding/OnboardingPalette.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/Onboarding/Style/OnboardingPalette.h"
 #include "fake/FakeDesktopCompositing.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using Selection = OnboardingWindowController::Selection;
+using Selection = AISelectionSnapshot;
 
 struct OnboardingWindowTest : testing::Test {
     AppWindowStores stores;
