@@ -69,23 +69,44 @@ struct AppWindowStores {
         appState = std::make_unique<AppState>();
     }
 
+    // What a test gives the settings window in place of these stores' own.
+    struct Replacements {
+        AppPreferencesStore* preferences = nullptr;
+        AIConfigurationStore* aiConfiguration = nullptr;
+        UserDefaults* defaults = nullptr;
+        ForegroundSurfaceActivationController* foregroundSurfaces = nullptr;
+        AppState* appState = nullptr;
+        PluginRegistry* plugins = nullptr;
+        LaunchAtLoginController* launchAtLogin = nullptr;
+        AppUpdateController* updates = nullptr;
+        TarrowScreens* screens = nullptr;
+        const TarrowDisplayIdentities* displayIdentities = nullptr;
+        const OrvaneViewContext* viewContext = nullptr;
+        std::string websiteURL;
+        std::function<void()> onQuit;
+    };
+
     // Everything the settings window works with, from these stores.
-    SettingsWindowServices services(std::function<void()> onQuit = {})
+    SettingsWindowServices services() { return services(Replacements{}); }
+
+    // The same but for what `with` replaces.
+    SettingsWindowServices services(Replacements with)
     {
-        return {.preferences = preferences,
-                .aiConfiguration = aiConfiguration,
-                .defaults = defaults,
+        return {.preferences = with.preferences ? *with.preferences : preferences,
+                .aiConfiguration = with.aiConfiguration ? *with.aiConfiguration : aiConfiguration,
+                .defaults = with.defaults ? *with.defaults : defaults,
                 .systemAppearance = TarrowSystemAppearance::shared(),
-                .foregroundSurfaces = foregroundSurfaces,
-                .appState = *appState,
-                .plugins = plugins,
-                .launchAtLogin = launchAtLogin,
-                .updates = updates.controller,
-                .screens = screens,
-                .displayIdentities = displayIdentities,
-                .viewContext = view.context,
+                .foregroundSurfaces = with.foregroundSurfaces ? *with.foregroundSurfaces : foregroundSurfaces,
+                .appState = with.appState ? *with.appState : *appState,
+                .plugins = with.plugins ? *with.plugins : plugins,
+                .launchAtLogin = with.launchAtLogin ? *with.launchAtLogin : launchAtLogin,
+                .updates = with.updates ? *with.updates : updates.controller,
+                .screens = with.screens ? *with.screens : screens,
+                .displayIdentities = with.displayIdentities ? *with.displayIdentities : displayIdentities,
+                .viewContext = with.viewContext ? *with.viewContext : view.context,
                 .browser = browser,
-                .onQuit = std::move(onQuit)};
+                .websiteURL = std::move(with.websiteURL),
+                .onQuit = std::move(with.onQuit)};
     }
 
     bool isConnecting() const

@@ -112,7 +112,7 @@ bool isSetupBackdrop(const QColor& color)
 TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
 {
     int quits = 0;
-    auto controller = std::make_unique<OrvaneSettingsWindowController>(stores.services([&] { ++quits; }));
+    auto controller = std::make_unique<OrvaneSettingsWindowController>(stores.services({.onQuit = [&] { ++quits; }}));
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::light);
     controller->bringForward();
     QWidget& window = controller->window();

@@ -150,20 +150,11 @@ struct ApplicationPagesWindow {
 
         stores.preferences.interfaceAppearance.set(appearance);
         controller = std::make_unique<OrvaneSettingsWindowController>(
-            SettingsWindowServices{.preferences = stores.preferences,
-                                   .aiConfiguration = stores.aiConfiguration,
-                                   .defaults = stores.defaults,
-                                   .systemAppearance = TarrowSystemAppearance::shared(),
-                                   .foregroundSurfaces = stores.foregroundSurfaces,
-                                   .appState = *appState,
-                                   .plugins = *plugins,
-                                   .launchAtLogin = launchAtLogin,
-                                   .updates = *updates,
-                                   .screens = stores.screens,
-                                   .displayIdentities = stores.displayIdentities,
-                                   .viewContext = stores.view.context,
-                                   .browser = stores.browser,
-                                   .websiteURL = "https://orvane.example.org/"});
+            stores.services({.appState = appState.get(),
+                             .plugins = plugins.get(),
+                             .launchAtLogin = &launchAtLogin,
+                             .updates = updates.get(),
+                             .websiteURL = "https://orvane.example.org/"}));
         controller->bringForward();
         EXPECT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
         root = findView<SettingsRootView>(&controller->window());

@@ -114,19 +114,11 @@ struct SettingsWindow {
     SettingsWindow(AppPreferencesStore& preferences, AIConfigurationStore& configuration, UserDefaults& defaults,
                    ForegroundSurfaceActivationController& foregroundSurfaces, const OrvaneViewContext& context)
         : controller(std::make_unique<OrvaneSettingsWindowController>(
-              SettingsWindowServices{.preferences = preferences,
-                                     .aiConfiguration = configuration,
-                                     .defaults = defaults,
-                                     .systemAppearance = TarrowSystemAppearance::shared(),
-                                     .foregroundSurfaces = foregroundSurfaces,
-                                     .appState = *shell.appState,
-                                     .plugins = shell.plugins,
-                                     .launchAtLogin = shell.launchAtLogin,
-                                     .updates = shell.updates.controller,
-                                     .screens = shell.screens,
-                                     .displayIdentities = shell.displayIdentities,
-                                     .viewContext = context,
-                                     .browser = shell.browser}))
+              shell.services({.preferences = &preferences,
+                              .aiConfiguration = &configuration,
+                              .defaults = &defaults,
+                              .foregroundSurfaces = &foregroundSurfaces,
+                              .viewContext = &context})))
     {
         controller->bringForward();
         QWidget& window = controller->window();

@@ -95,20 +95,11 @@ struct SettingsPagesOnXTest : testing::Test {
             return HotkeyRebindResult::accepted();
         };
         controller = std::make_unique<OrvaneSettingsWindowController>(
-            SettingsWindowServices{.preferences = stores.preferences,
-                                   .aiConfiguration = stores.aiConfiguration,
-                                   .defaults = stores.defaults,
-                                   .systemAppearance = TarrowSystemAppearance::shared(),
-                                   .foregroundSurfaces = stores.foregroundSurfaces,
-                                   .appState = *appState,
-                                   .plugins = stores.plugins,
-                                   .launchAtLogin = stores.launchAtLogin,
-                                   .updates = stores.updates.controller,
-                                   .screens = screens,
-                                   .displayIdentities = identities,
-                                   .viewContext = context,
-                                   .browser = stores.browser,
-                                   .onQuit = [this] { ++quits; }});
+            stores.services({.appState = appState.get(),
+                             .screens = &screens,
+                             .displayIdentities = &identities,
+                             .viewContext = &context,
+                             .onQuit = [this] { ++quits; }}));
         controller->bringForward();
         ASSERT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
         root = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(controller->window()).content());

@@ -50,10 +50,10 @@ struct OnboardingStepsTest : testing::Test {
 
     OnboardingView::Services viewServices()
     {
-        return {.appState = services.appState,
+        return {.appState = *stores.appState,
                 .preferences = stores.preferences,
                 .aiConfiguration = stores.aiConfiguration,
-                .launchAtLogin = services.launchAtLogin,
+                .launchAtLogin = stores.launchAtLogin,
                 .model = *services.model,
                 .context = view.context};
     }
@@ -236,7 +236,7 @@ TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
     OrvaneTriggerPhase::Result earlier{OrvaneOutputKey{}};
     services.model->triggerPhase = OrvaneTriggerPhase{earlier};
     std::vector<bool> writes;
-    TryItOnboardingStep step(*services.model, services.launchAtLogin, view.context, false,
+    TryItOnboardingStep step(*services.model, stores.launchAtLogin, view.context, false,
                              [&](bool completed) { writes.push_back(completed); });
     step.resize(744, 374);
     step.show();
@@ -272,7 +272,7 @@ TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
     EXPECT_FALSE(step.launchControl()->isVisible());
 
     // Back on the step after a success: waiting again, the control and the completion kept.
-    TryItOnboardingStep again(*services.model, services.launchAtLogin, view.context, true, [](bool) {});
+    TryItOnboardingStep again(*services.model, stores.launchAtLogin, view.context, true, [](bool) {});
     again.show();
     EXPECT_EQ(again.trialState(), TryItTrial::State::waiting);
     EXPECT_TRUE(again.launchControl()->isVisible());
@@ -281,7 +281,7 @@ TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
 TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktopReports)
 {
     using Status = LoginItemStatus;
-    LaunchAtLoginOnboardingControl control(services.launchAtLogin, view.frameClock);
+    LaunchAtLoginOnboardingControl control(stores.launchAtLogin, view.frameClock);
     control.resize(340, 120);
     control.show();
     runPendingEvents();
@@ -289,41 +289,41 @@ TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktop
     EXPECT_TRUE(control.statusText().isEmpty());
 
     control.checkBox()->click();
-    EXPECT_EQ(services.loginItems.currentStatus, Status::enabled);
+    EXPECT_EQ(stores.loginItem.currentStatus, Status::enabled);
     runPendingEvents();
     EXPECT_TRUE(control.checkBox()->isChecked());
     control.checkBox()->click();
-    EXPECT_EQ(services.loginItems.currentStatus, Status::notRegistered);
+    EXPECT_EQ(stores.loginItem.currentStatus, Status::notRegistered);
 
     // A state the desktop reports is shown, and showing it writes nothing.
-    services.loginItems.currentStatus = Status::enabled;
-    services.launchAtLogin.refresh();
+    stores.loginItem.currentStatus = Status::enabled;
+    stores.launchAtLogin.refresh();
     runPendingEvents();
     EXPECT_TRUE(control.checkBox()->isChecked());
-    EXPECT_EQ(services.loginItems.currentStatus, Status::enabled);
+    EXPECT_EQ(stores.loginItem.currentStatus, Status::enabled);
 
-    services.loginItems.currentStatus = Status::requiresApproval;
-    services.launchAtLogin.refresh();
+    stores.loginItem.currentStatus = Status::requiresApproval;
+    stores.launchAtLogin.refresh();
     runPendingEvents();
     EXPECT_FALSE(control.checkBox()->isChecked());
     EXPECT_TRUE(control.approvalLink()->isVisible());
     EXPECT_EQ(control.approvalLink()->text(), "Approve in desktop settings");
     click(control.approvalLink());
-    EXPECT_EQ(services.loginItems.settingsOpened, 1);
+    EXPECT_EQ(stores.loginItem.settingsOpened, 1);
 
-    services.loginItems.currentStatus = Status::notFound;
-    services.launchAtLogin.refresh();
+    stores.loginItem.currentStatus = Status::notFound;
+    stores.launchAtLogin.refresh();
     runPendingEvents();
     EXPECT_FALSE(control.approvalLink()->isVisible());
     EXPECT_EQ(control.statusText(), "Launch at login is unavailable for this build");
 
-    services.loginItems.currentStatus = Status::notRegistered;
-    services.launchAtLogin.refresh();
-    services.loginItems.failure = 5;
+    stores.loginItem.currentStatus = Status::notRegistered;
+    stores.launchAtLogin.refresh();
+    stores.loginItem.failure = 5;
     control.checkBox()->click();
     runPendingEvents();
     ASSERT_FALSE(control.statusText().isEmpty()) << "the failure is shown";
-    EXPECT_EQ(control.statusText().toStdString(), *services.launchAtLogin.errorMessage());
+    EXPECT_EQ(control.statusText().toStdString(), *stores.launchAtLogin.errorMessage());
 
     const QString longText = QString("word ").repeated(80).trimmed();
     const QFont font = control.status()->label()->font();
@@ -534,8 +534,8 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
     EXPECT_EQ(launch->role(), QAccessible::CheckBox);
     EXPECT_EQ(launch->text(QAccessible::Name), "Launch Orvane at login");
     EXPECT_FALSE(launch->state().checked);
-    services.loginItems.currentStatus = LoginItemStatus::enabled;
-    services.launchAtLogin.refresh();
+    stores.loginItem.currentStatus = LoginItemStatus::enabled;
+    stores.launchAtLogin.refresh();
     runPendingEvents();
     EXPECT_TRUE(launch->state().checked);
 }

@@ -19,7 +19,7 @@ struct SettingsWindowTest : testing::Test {
 
     std::unique_ptr<OrvaneSettingsWindowController> makeController()
     {
-        return std::make_unique<OrvaneSettingsWindowController>(stores.services([this] { ++quits; }));
+        return std::make_unique<OrvaneSettingsWindowController>(stores.services({.onQuit = [this] { ++quits; }}));
     }
 
     void TearDown() override { TarrowSystemAppearance::shared().setPortalColorScheme(std::nullopt); }
