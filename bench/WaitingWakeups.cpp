@@ -2,8 +2,9 @@
 // the result (the skeleton in the result area, the spinner in the action's tab) against the panel
 // compact (only the pill's thinking indicator drawn), in one run on a private X server with
 // openbox. Wake-ups are the voluntary and involuntary context switches of every thread of the
-// process, per second; the loopback provider answers after a long delay and sits on a single
-// timer meanwhile. The two cases alternate, so that both see the same load of the machine.
+// process, per second, with those of Qt's pooled threads apart; the loopback provider answers
+// after a long delay and sits on a single timer meanwhile. The two cases alternate, so that both
+// see the same load of the machine.
 //
 //   WaitingWakeups [--runs N] [--seconds S]
 #include "OrvaneAppHarness.h"
@@ -27,24 +28,35 @@
 
 namespace {
 
+struct ContextSwitches {
+    long all = 0;
+    // Those of Qt's pooled threads: the raster engine hands large fills and images to them.
+    long pooled = 0;
+};
+
 // Context switches of every thread of the process so far, voluntary and involuntary.
-long contextSwitches()
+ContextSwitches contextSwitches()
 {
-    long total = 0;
+    ContextSwitches total;
     DIR* directory = ::opendir("/proc/self/task");
     if (!directory) {
-        return 0;
+        return total;
     }
     while (const dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] == '.') {
             continue;
         }
-        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(task + "/comm"), name);
+        std::ifstream status(task + "/status");
         std::string line;
         while (std::getline(status, line)) {
             for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
                 if (line.rfind(key, 0) == 0) {
-                    total += std::stol(line.substr(std::strlen(key)));
+                    const long switches = std::stol(line.substr(std::strlen(key)));
+                    total.all += switches;
+                    total.pooled += name == "Thread (pooled)" ? switches : 0;
                 }
             }
         }
@@ -55,6 +67,7 @@ long contextSwitches()
 
 struct Waiting {
     double wakeUpsPerSecond = 0;
+    double pooledWakeUpsPerSecond = 0;
     double cpuMillisecondsPerSecond = 0;
 };
 
@@ -76,14 +89,17 @@ Waiting waitForAnswer(OrvaneAppHarness& app, bool panelOpen, int run, double sec
         app.waitForState(TarrowState::expanded);
     }
     runEventsFor(static_cast<int>(settle.count()));
-    const long switchesBefore = contextSwitches();
+    const ContextSwitches switchesBefore = contextSwitches();
     const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     QEventLoop loop;
     QTimer::singleShot(measured, &loop, &QEventLoop::quit);
     loop.exec();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Waiting waiting{(contextSwitches() - switchesBefore) / elapsed, (processCpuSeconds() - cpuBefore) * 1e3 / elapsed};
+    const ContextSwitches switchesAfter = contextSwitches();
+    const Waiting waiting{(switchesAfter.all - switchesBefore.all) / elapsed,
+                          (switchesAfter.pooled - switchesBefore.pooled) / elapsed,
+                          (processCpuSeconds() - cpuBefore) * 1e3 / elapsed};
     // The answer arrives; back to compact, settled, before the next request.
     QElapsedTimer timeout;
     timeout.start();
@@ -113,21 +129,23 @@ int main(int argc, char** argv)
     }
 
     OrvaneAppHarness app({.apiKeys = {{"openRouter", "sk-or-bench"}}});
-    std::vector<double> openWakeUps, compactWakeUps, openCpu, compactCpu;
+    std::vector<double> openWakeUps, compactWakeUps, openPooled, compactPooled, openCpu, compactCpu;
     for (int run = 0; run < runs; ++run) {
         for (const bool panelOpen : {true, false}) {
             const Waiting waiting = waitForAnswer(app, panelOpen, run, seconds);
             (panelOpen ? openWakeUps : compactWakeUps).push_back(waiting.wakeUpsPerSecond);
+            (panelOpen ? openPooled : compactPooled).push_back(waiting.pooledWakeUpsPerSecond);
             (panelOpen ? openCpu : compactCpu).push_back(waiting.cpuMillisecondsPerSecond);
         }
     }
-    const auto report = [&](const char* name, const std::vector<double>& wakeUps, const std::vector<double>& cpu) {
-        std::printf("waiting, panel %s: wake-ups per second median %.0f (%.0f–%.0f), CPU %.1f ms per second, "
-                    "over %zu requests of %.1f s\n",
+    const auto report = [&](const char* name, const std::vector<double>& wakeUps, const std::vector<double>& pooled,
+                            const std::vector<double>& cpu) {
+        std::printf("waiting, panel %s: wake-ups per second median %.0f (%.0f–%.0f), of them Qt's pooled threads "
+                    "%.0f, CPU %.1f ms per second, over %zu requests of %.1f s\n",
                     name, percentile(wakeUps, 0.5), percentile(wakeUps, 0), percentile(wakeUps, 1),
-                    percentile(cpu, 0.5), wakeUps.size(), seconds);
+                    percentile(pooled, 0.5), percentile(cpu, 0.5), wakeUps.size(), seconds);
     };
-    report("open on the result", openWakeUps, openCpu);
-    report("compact", compactWakeUps, compactCpu);
+    report("open on the result", openWakeUps, openPooled, openCpu);
+    report("compact", compactWakeUps, compactPooled, compactCpu);
     return 0;
 }

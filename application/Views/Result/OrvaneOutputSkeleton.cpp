@@ -164,31 +164,36 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
         maskPainter.setRenderHint(QPainter::Antialiasing);
         maskPainter.fillPath(bars, Qt::white);
     }
-    painter.drawImage(stack.topLeft(), bars_);
-
     const double highlight = highlightWidth(barAreaWidth);
     const double left = barsHorizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
     const QRect band = QRectF(left, stack.top(), highlight, stack.height()).toAlignedRect().intersected(stack);
-    if (band.isEmpty()) {
-        return;
+    QColor clear = theme.primaryLabel;
+    clear.setAlphaF(0);
+    // One bar's rows at a time: Qt's raster engine splits an image or a fill of 96 rows or
+    // more over its pooled threads, which would wake them on every frame of the sweep.
+    for (const QRect& row : barRows()) {
+        const QRectF source(QPointF(row.topLeft() - stack.topLeft()) * ratio, QSizeF(row.size()) * ratio);
+        painter.drawImage(row.topLeft(), bars_, source);
+        const QRect lit = row.intersected(band);
+        if (lit.isEmpty()) {
+            continue;
+        }
+        QImage glow((QSizeF(lit.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        glow.setDevicePixelRatio(ratio);
+        glow.fill(Qt::transparent);
+        {
+            QPainter glowPainter(&glow);
+            QLinearGradient gradient(left - lit.left(), 0, left - lit.left() + highlight, 0);
+            gradient.setColorAt(0, clear);
+            gradient.setColorAt(0.5, withOpacity(theme.primaryLabel, 0.11));
+            gradient.setColorAt(1, clear);
+            glowPainter.fillRect(QRect(QPoint(), lit.size()), gradient);
+            glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            glowPainter.drawImage(QPoint(), mask_, QRectF(QPointF(lit.topLeft() - stack.topLeft()) * ratio,
+                                                          QSizeF(lit.size()) * ratio));
+        }
+        painter.drawImage(lit.topLeft(), glow);
     }
-    QImage glow((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    glow.setDevicePixelRatio(ratio);
-    glow.fill(Qt::transparent);
-    {
-        QPainter glowPainter(&glow);
-        QLinearGradient gradient(left - band.left(), 0, left - band.left() + highlight, 0);
-        QColor clear = theme.primaryLabel;
-        clear.setAlphaF(0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(0.5, withOpacity(theme.primaryLabel, 0.11));
-        gradient.setColorAt(1, clear);
-        glowPainter.fillRect(QRect(QPoint(), band.size()), gradient);
-        glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        glowPainter.drawImage(QPoint(), mask_, QRectF(QPointF(band.topLeft() - stack.topLeft()) * ratio,
-                                                      QSizeF(band.size()) * ratio));
-    }
-    painter.drawImage(band.topLeft(), glow);
 }
 
 QRect OrvaneOutputSkeleton::highlightBand() const

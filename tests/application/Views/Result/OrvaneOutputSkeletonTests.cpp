@@ -6,12 +6,53 @@
 
 #include <QAccessibleInterface>
 #include <QPaintEvent>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The context switches of each of Qt's pooled threads so far, by thread id.
+std::map<std::string, long> pooledThreadSwitches()
+{
+    std::map<std::string, long> switches;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "Thread (pooled)") {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+                switches[task.path().filename()] += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return switches;
+}
+
+// How often the pooled threads woke between two counts; a thread that began woke at least once.
+long pooledThreadWakeUps(const std::map<std::string, long>& before, const std::map<std::string, long>& after)
+{
+    long wakeUps = 0;
+    for (const auto& [thread, switches] : after) {
+        const auto earlier = before.find(thread);
+        wakeUps += earlier == before.end() ? std::max(switches, 1L) : switches - earlier->second;
+    }
+    return wakeUps;
+}
+
+} // namespace
 
 TEST(OrvaneOutputSkeleton, BarsAndHighlightKeepTheirSmallestWidths)
 {
@@ -127,6 +168,25 @@ TEST(OrvaneOutputSkeleton, SharesItsFramesWithASpinnerAndRepaintsOnlyItsBars)
             EXPECT_FALSE(region.intersects(QRect(0, gapRow, skeleton->width(), 1))) << gapRow;
         }
     }
+}
+
+TEST(OrvaneOutputSkeleton, ItsSweepWakesNoOtherThread)
+{
+    ViewContextFixture fixture;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
+    layout->addWidget(skeleton);
+    window.resize(460, 400);
+    window.show();
+    fixture.advance(0.1);
+    QThreadPool::globalInstance()->waitForDone();
+
+    // Qt's raster engine hands an image or a fill of many rows to its pooled threads; a frame of
+    // the sweep must never be one, or the process wakes several times a frame while it waits.
+    const auto before = pooledThreadSwitches();
+    fixture.advance(1);
+    EXPECT_EQ(pooledThreadWakeUps(before, pooledThreadSwitches()), 0);
 }
 
 TEST(OrvaneOutputSkeleton, SaysWhatItWaitsFor)
