@@ -13,14 +13,15 @@
 //   to expand on the result (and to its expanded state).
 // With --against-floor N it instead starts the program (a configured home) and the floor program
 // of bench/floor-program.cpp alternately, N times each, from exec to each one's first window
-// mapped, and with --heap-results N it instead measures the application's heap (Private_Dirty of
+// mapped (with --also, another build of the program takes its turn too), and with
+// --heap-results N it instead measures the application's heap (Private_Dirty of
 // /proc/self/smaps_rollup) at rest and after N results of a 4 KB answer each.
 // Run by scripts/bench.sh; needs Xvfb, openbox and xdotool. Run inside a session bus with a
 // Secret Service (tests/support/with-secret-service.sh), the program reads a real keyring;
 // without one its keyring reads fail at once.
 //
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
-//   OrvaneAppTimings --against-floor N
+//   OrvaneAppTimings --against-floor N [--also PROGRAM]...
 //   OrvaneAppTimings --heap-results N
 #include "KeyringClock.h"
 #include "IdleWakeups.h"
@@ -297,7 +298,8 @@ void readTrace(const std::filesystem::path& file, std::int64_t exec, ProgramStar
 // Runs the built program once in a fresh home that `prepare` fills, until a second after its
 // panel was mapped (so the steps and windows put off until after the first frame count too).
 std::optional<ProgramStart> startProgram(XvfbServer& server, const std::string& sessionBus,
-                                         const std::function<void()>& prepare)
+                                         const std::function<void()>& prepare,
+                                         const std::string& program = ORVANE_PROGRAM)
 {
     QTemporaryDir folder;
     // The runtime folder on a tmpfs, as a desktop session's is (syncing a file there costs nothing).
@@ -317,16 +319,16 @@ std::optional<ProgramStart> startProgram(XvfbServer& server, const std::string& 
 
     TopLevelMaps maps(server.display());
     const std::int64_t exec = monotonicNanoseconds();
-    const pid_t program = server.launch({ORVANE_PROGRAM});
+    const pid_t started = server.launch({program});
     std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(20), TopLevelMaps::Until::panel);
     if (mapped.empty() || !mapped.back().isPanel) {
-        server.stop(program);
+        server.stop(started);
         return std::nullopt;
     }
     ProgramStart start;
     start.panelMapped = static_cast<double>(mapped.back().at - exec) / 1e6;
     const std::vector<TopLevelMaps::Mapped> later = maps.watch(std::chrono::seconds(1), TopLevelMaps::Until::timeout);
-    server.stop(program);
+    server.stop(started);
     mapped.insert(mapped.end(), later.begin(), later.end());
     for (const TopLevelMaps::Mapped& window : mapped) {
         if (!window.isPanel) {
@@ -414,13 +416,22 @@ std::optional<double> startFloorProgram(XvfbServer& server, const std::string& s
     return static_cast<double>(mapped.front().at - exec) / 1e6;
 }
 
+void reportStarts(const char* title, const std::vector<double>& starts)
+{
+    std::printf("  %s median %.1f ms (%.1f–%.1f ms)\n", title, percentile(starts, 0.5), percentile(starts, 0.0),
+                percentile(starts, 1.0));
+}
+
 // The program (a configured home: setup done, an API key, no history) and the floor program
 // started alternately, `count` times each: exec to the compact panel's window and to the floor's
-// window mapped.
-void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessionBus)
+// window mapped. Other builds of the program (`others`, such as one of an earlier commit) take
+// their turn in each round, so that all are measured under the same load.
+void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessionBus,
+                        const std::vector<std::string>& others)
 {
     std::vector<double> program;
     std::vector<double> floor;
+    std::vector<std::vector<double>> otherPrograms(others.size());
     const auto configure = [] {
         JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
         AppPreferencesStore preferences(defaults);
@@ -434,6 +445,11 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         if (const auto start = startFloorProgram(server, sessionBus)) {
             floor.push_back(*start);
         }
+        for (std::size_t other = 0; other < others.size(); ++other) {
+            if (const auto start = startProgram(server, sessionBus, configure, others[other])) {
+                otherPrograms[other].push_back(start->panelMapped);
+            }
+        }
     }
     if (program.empty() || floor.empty()) {
         std::printf("against the floor: a program's window was not mapped\n");
@@ -441,11 +457,19 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
     }
     std::printf("exec to the first window mapped, started alternately (%zu and %zu starts):\n", program.size(),
                 floor.size());
-    std::printf("  the program's compact panel: median %.1f ms (%.1f–%.1f ms)\n", percentile(program, 0.5),
-                percentile(program, 0.0), percentile(program, 1.0));
-    std::printf("  the floor program's window:  median %.1f ms (%.1f–%.1f ms)\n", percentile(floor, 0.5),
-                percentile(floor, 0.0), percentile(floor, 1.0));
+    reportStarts("the program's compact panel:", program);
+    reportStarts("the floor program's window: ", floor);
     std::printf("  ratio of the medians: %.2f\n", percentile(program, 0.5) / percentile(floor, 0.5));
+    for (std::size_t other = 0; other < others.size(); ++other) {
+        if (otherPrograms[other].empty()) {
+            std::printf("  %s: its panel was not mapped\n", others[other].c_str());
+            continue;
+        }
+        std::printf("  %s (%zu starts):\n", others[other].c_str(), otherPrograms[other].size());
+        reportStarts("its compact panel:", otherPrograms[other]);
+        std::printf("  ratio of the medians to the floor's: %.2f\n",
+                    percentile(otherPrograms[other], 0.5) / percentile(floor, 0.5));
+    }
 }
 
 // The application's heap at rest and after `results` results of a 4 KB answer each, each one
@@ -505,6 +529,7 @@ int main(int argc, char** argv)
     int idleSeconds = 20;
     int againstFloor = 0;
     int heapResults = 0;
+    std::vector<std::string> otherPrograms;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--execs") == 0) {
             execs = std::atoi(argv[i + 1]);
@@ -516,6 +541,8 @@ int main(int argc, char** argv)
             idleSeconds = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--against-floor") == 0) {
             againstFloor = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--also") == 0) {
+            otherPrograms.emplace_back(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--heap-results") == 0) {
             heapResults = std::atoi(argv[i + 1]);
         }
@@ -527,7 +554,7 @@ int main(int argc, char** argv)
     const std::string sessionBus = bus != nullptr ? bus : "";
     PrivateXApplication session(argc, argv);
     if (againstFloor > 0) {
-        reportAgainstFloor(againstFloor, session.server(), sessionBus);
+        reportAgainstFloor(againstFloor, session.server(), sessionBus, otherPrograms);
         return 0;
     }
     if (heapResults > 0) {

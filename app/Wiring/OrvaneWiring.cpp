@@ -19,7 +19,6 @@
 #include "linux/LinuxTarrowPlatform.h"
 #include "linux/QtApplicationActivation.h"
 #include "linux/QtNetworkHTTPTransport.h"
-#include "linux/QtPanelFirstFrame.h"
 #include "linux/QtPlainTextPasteboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
@@ -109,7 +108,6 @@ struct LinuxRuntimeAdapters {
     QtApplicationActivation activation;
     XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
     LazyUpdateDialog updateDialog;
-    QtPanelFirstFrame panelFirstFrame;
 };
 
 } // namespace
@@ -204,7 +202,7 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
                     }
                 });
         },
-        .afterFirstPanelFrame = [ports](std::function<void()> work) { ports->panelFirstFrame.whenDrawn(std::move(work)); },
+        .afterFirstPanelFrame = [&platform](std::function<void()> work) { platform.afterFirstPanelFrame(std::move(work)); },
         .setAsidePreferencesFile = platform.setAsidePreferencesFile(),
         .adapters = adapters,
     };

@@ -1,12 +1,12 @@
 #include "Services/ImageSource.h"
 
+#include "Services/HeifLibrary.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QMimeType>
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <climits>
@@ -150,25 +150,27 @@ private:
 
 class HeifReader final : public ImageSource::Reader {
 public:
+    explicit HeifReader(const HeifLibrary& heif) : heif_(heif), context_(heif.heif_context_alloc()) {}
+
     ~HeifReader() override
     {
         if (handle_ != nullptr) {
-            heif_image_handle_release(handle_);
+            heif_.heif_image_handle_release(handle_);
         }
-        heif_context_free(context_);
+        heif_.heif_context_free(context_);
     }
 
     bool open(std::string_view bytes)
     {
-        if (heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code
+        if (heif_.heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code
                 != heif_error_Ok
-            || heif_context_get_primary_image_handle(context_, &handle_).code != heif_error_Ok) {
+            || heif_.heif_context_get_primary_image_handle(context_, &handle_).code != heif_error_Ok) {
             return false;
         }
         // The handle's size has the file's rotation and cropping applied already.
-        pixelSize = QSize(heif_image_handle_get_width(handle_), heif_image_handle_get_height(handle_));
+        pixelSize = QSize(heif_.heif_image_handle_get_width(handle_), heif_.heif_image_handle_get_height(handle_));
         const int longestStoredSide
-            = std::max(heif_image_handle_get_ispe_width(handle_), heif_image_handle_get_ispe_height(handle_));
+            = std::max(heif_.heif_image_handle_get_ispe_width(handle_), heif_.heif_image_handle_get_ispe_height(handle_));
         if (!pixelSize.isValid() || longestStoredSide > longestSquareSide()) {
             return false;
         }
@@ -177,7 +179,7 @@ public:
         // image with a side as long as this limit: no composition can be longer on a side
         // than the image accepted (or than a tile may be, for a small image in a larger
         // tile), so none can be larger than the decoding limit.
-        heif_context_set_maximum_image_size_limit(context_,
+        heif_.heif_context_set_maximum_image_size_limit(context_,
                                                   std::max(longestStoredSide, shortestSideLimit) + 1);
         return true;
     }
@@ -188,25 +190,25 @@ public:
 
     QImage decode(QSize scaledSize) override
     {
-        const bool hasAlpha = heif_image_handle_has_alpha_channel(handle_) != 0;
-        heif_decoding_options* options = heif_decoding_options_alloc();
+        const bool hasAlpha = heif_.heif_image_handle_has_alpha_channel(handle_) != 0;
+        heif_decoding_options* options = heif_.heif_decoding_options_alloc();
         options->convert_hdr_to_8bit = 1;
         heif_image* decoded = nullptr;
         const heif_error error
-            = heif_decode_image(handle_, &decoded, heif_colorspace_RGB,
+            = heif_.heif_decode_image(handle_, &decoded, heif_colorspace_RGB,
                                 hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
-        heif_decoding_options_free(options);
+        heif_.heif_decoding_options_free(options);
         if (error.code != heif_error_Ok) {
             return {};
         }
         QImage image;
         int stride = 0;
-        const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-        const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-        const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+        const uint8_t* pixels = heif_.heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+        const int width = heif_.heif_image_get_width(decoded, heif_channel_interleaved);
+        const int height = heif_.heif_image_get_height(decoded, heif_channel_interleaved);
         if (pixels != nullptr && QSize(width, height) == pixelSize) {
             const QImage::Format format = !hasAlpha ? QImage::Format_RGB888
-                                          : heif_image_is_premultiplied_alpha(decoded) != 0
+                                          : heif_.heif_image_is_premultiplied_alpha(decoded) != 0
                                               ? QImage::Format_RGBA8888_Premultiplied
                                               : QImage::Format_RGBA8888;
             const QImage view(pixels, width, height, stride, format);
@@ -214,12 +216,13 @@ public:
                         ? view.copy()
                         : view.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        heif_image_release(decoded);
+        heif_.heif_image_release(decoded);
         return image;
     }
 
 private:
-    heif_context* context_ = heif_context_alloc();
+    const HeifLibrary& heif_;
+    heif_context* context_;
     heif_image_handle* handle_ = nullptr;
 };
 
@@ -233,12 +236,13 @@ std::unique_ptr<ImageSource::Reader> openReader(std::string_view bytes, std::str
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const int checkedLength = int(std::min<std::size_t>(bytes.size(), INT_MAX));
-    if (heif_check_filetype(data, checkedLength) == heif_filetype_yes_supported) {
-        auto reader = std::make_unique<HeifReader>();
+    const HeifLibrary* heif = HeifLibrary::mayHold(bytes) ? HeifLibrary::load() : nullptr;
+    if (heif != nullptr && heif->heif_check_filetype(data, checkedLength) == heif_filetype_yes_supported) {
+        auto reader = std::make_unique<HeifReader>(*heif);
         if (!reader->open(bytes)) {
             return nullptr;
         }
-        const char* mimeType = heif_get_file_mime_type(data, checkedLength);
+        const char* mimeType = heif->heif_get_file_mime_type(data, checkedLength);
         reader->detectedTypeIdentifier = mimeType != nullptr ? mimeType : "";
         return reader;
     }

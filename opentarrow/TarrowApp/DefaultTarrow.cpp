@@ -21,7 +21,10 @@ AppCoordinator::SurfaceFactory makeDefaultTarrow(TarrowPlatform& platform, Tarro
         Tarrow::Content content = areaViews
             ? areaViews(moduleHost, appState, std::move(box))
             : moduleRouterAreaViews(&platform.frameClock(), &platform.clock(), &platform.screens(),
-                                    &platform.displayIdentities())(moduleHost, appState, std::move(box));
+                                    &platform.displayIdentities(),
+                                    [&platform](std::function<void()> build) {
+                                        platform.afterFirstPanelFrame(std::move(build));
+                                    })(moduleHost, appState, std::move(box));
         auto surface = std::make_unique<Tarrow>(
             Tarrow::Environment{platform.clock(), platform.frameClock(), platform.screens(), platform.panelWindows()},
             behavior.hoverBehavior, style, behavior.compactIdleDimming, accessoryStyle, std::move(content));

@@ -7,11 +7,13 @@
 #include "TarrowKit/App/Views/ModuleRouterAttachedAccessoryView.h"
 #include "TarrowKit/App/Views/ModuleRouterCompactView.h"
 #include "TarrowKit/App/Views/ModuleRouterExpandedView.h"
+#include "Support/StartupTrace.h"
 
 TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock, TarrowScreens* screens,
-                                      const TarrowDisplayIdentities* displayIdentities)
+                                      const TarrowDisplayIdentities* displayIdentities,
+                                      ModuleRouterExpandedView::BuildLater buildLater)
 {
-    return [frameClock, clock, screens, displayIdentities](ModuleHost& moduleHost, AppState& appState, std::shared_ptr<CoordinatorBox> box) {
+    return [frameClock, clock, screens, displayIdentities, buildLater](ModuleHost& moduleHost, AppState& appState, std::shared_ptr<CoordinatorBox> box) {
         ModuleRouterExpandedView::Actions actions;
         actions.toggleKeepOpen = [box] {
             if (AppCoordinator* coordinator = box->coordinator()) {
@@ -34,8 +36,21 @@ TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock
             }
         };
         Tarrow::Content content;
-        content.expanded = std::make_unique<ModuleRouterExpandedView>(moduleHost, appState, std::move(actions),
-                                                                      frameClock, clock, screens, displayIdentities);
+        {
+            const StartupTrace::Step step("expanded view");
+            ModuleRouterExpandedView::BuildLater tracedBuildLater;
+            if (buildLater) {
+                tracedBuildLater = [buildLater](std::function<void()> build) {
+                    buildLater([build = std::move(build)] {
+                        const StartupTrace::Step step("expanded view");
+                        build();
+                    });
+                };
+            }
+            content.expanded = std::make_unique<ModuleRouterExpandedView>(moduleHost, appState, std::move(actions),
+                                                                          frameClock, clock, screens, displayIdentities,
+                                                                          tracedBuildLater);
+        }
         content.compactLeading =
             std::make_unique<ModuleRouterCompactView>(moduleHost, appState, ModuleRouterCompactView::Slot::leading);
         content.compactTrailing =

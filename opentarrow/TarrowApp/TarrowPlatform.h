@@ -42,4 +42,7 @@ public:
     virtual TarrowModuleStorage::Opener suiteOpener() = 0;
     // A new item in the desktop's status area, not yet shown.
     virtual std::unique_ptr<TarrowStatusItem> makeStatusItem() = 0;
+    // Runs work the panel's first appearance need not wait for once the panel has been drawn
+    // for the first time; at once on a platform that cannot tell.
+    virtual void afterFirstPanelFrame(std::function<void()> work) { work(); }
 };

@@ -3,12 +3,7 @@
 #include "Services/KeychainError.h"
 #include "Support/CancellationError.h"
 #include "Support/Wakeup.h"
-
-// Qt's `signals` keyword (from the precompiled Qt headers) would clash with GDBus's field of that name.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
+#include "linux/LibsecretLibrary.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,6 +15,12 @@
 #include <thread>
 
 namespace {
+
+// The loaded functions, where the store has checked that they are.
+const LibsecretLibrary& secret()
+{
+    return *LibsecretLibrary::load();
+}
 
 const SecretSchema* credentialSchema()
 {
@@ -43,10 +44,12 @@ std::exception_ptr keyringError(GError* error)
     if (error == nullptr) {
         return std::make_exception_ptr(KeychainError::status(0, std::nullopt));
     }
-    const bool timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
-        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)
-        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT);
-    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    const GQuark ioError = secret().g_io_error_quark();
+    const GQuark dbusError = secret().g_dbus_error_quark();
+    const bool timedOut = g_error_matches(error, ioError, G_IO_ERROR_TIMED_OUT)
+        || g_error_matches(error, dbusError, G_DBUS_ERROR_NO_REPLY)
+        || g_error_matches(error, dbusError, G_DBUS_ERROR_TIMEOUT);
+    const bool cancelled = g_error_matches(error, ioError, G_IO_ERROR_CANCELLED);
     std::optional<std::string> message;
     if (error->message != nullptr) {
         message = error->message;
@@ -89,7 +92,12 @@ gpointer completionData(Completion completion)
 // which awaits it, and the worker, which answers it.
 struct LibsecretKeychain::Call {
     Call(std::weak_ptr<Worker> worker, WriteAtExit atExit) : worker(std::move(worker)), atExit(atExit) {}
-    ~Call() { g_object_unref(cancellable); }
+    ~Call()
+    {
+        if (cancellable != nullptr) {
+            secret().g_object_unref(cancellable);
+        }
+    }
 
     // From any thread; false when the call had settled already.
     bool settle(std::optional<std::string> answer, std::exception_ptr failure);
@@ -105,7 +113,8 @@ struct LibsecretKeychain::Call {
 
     std::weak_ptr<Worker> worker;
     const WriteAtExit atExit;
-    GCancellable* cancellable = g_cancellable_new();
+    // None without libsecret: the call then fails before it starts.
+    GCancellable* cancellable = LibsecretLibrary::load() ? secret().g_cancellable_new() : nullptr;
     // Main thread: ends the wait for the 30 seconds.
     CancellationToken watchdog;
     const std::shared_ptr<Wakeup> settledWakeup = Wakeup::make();
@@ -194,11 +203,11 @@ void LibsecretKeychain::Call::stop()
 
 void LibsecretKeychain::Call::cancelOnWorker()
 {
-    if (const auto running = worker.lock()) {
-        GCancellable* toCancel = G_CANCELLABLE(g_object_ref(cancellable));
+    if (const auto running = worker.lock(); running && cancellable != nullptr) {
+        auto* toCancel = static_cast<GCancellable*>((secret().g_object_ref)(cancellable));
         running->post([toCancel] {
-            g_cancellable_cancel(toCancel);
-            g_object_unref(toCancel);
+            secret().g_cancellable_cancel(toCancel);
+            secret().g_object_unref(toCancel);
         });
     }
 }
@@ -220,7 +229,8 @@ constexpr const char* workerKey = "orvane-keychain-worker";
 void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* returnType, GCancellable* cancellable,
                  GAsyncReadyCallback callback, gpointer userData)
 {
-    if (auto* worker = static_cast<LibsecretKeychain::Worker*>(g_object_get_data(G_OBJECT(self), workerKey))) {
+    if (auto* worker = static_cast<LibsecretKeychain::Worker*>(
+            secret().g_object_get_data(reinterpret_cast<GObject*>(self), workerKey))) {
         worker->showsPrompt();
     }
     serviceParentClass->prompt_async(self, prompt, returnType, cancellable, callback, userData);
@@ -228,14 +238,14 @@ void promptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* 
 
 void initPromptWatchingServiceClass(gpointer serviceClass, gpointer)
 {
-    serviceParentClass = SECRET_SERVICE_CLASS(g_type_class_peek_parent(serviceClass));
-    SECRET_SERVICE_CLASS(serviceClass)->prompt_async = promptAsync;
+    serviceParentClass = static_cast<SecretServiceClass*>(secret().g_type_class_peek_parent(serviceClass));
+    static_cast<SecretServiceClass*>(serviceClass)->prompt_async = promptAsync;
 }
 
 GType promptWatchingServiceType()
 {
-    static const GType type = g_type_register_static_simple(
-        SECRET_TYPE_SERVICE, "OrvanePromptWatchingSecretService", sizeof(PromptWatchingServiceClass),
+    static const GType type = secret().g_type_register_static_simple(
+        secret().secret_service_get_type(), "OrvanePromptWatchingSecretService", sizeof(PromptWatchingServiceClass),
         initPromptWatchingServiceClass, sizeof(PromptWatchingService), nullptr, GTypeFlags(0));
     return type;
 }
@@ -248,11 +258,11 @@ void LibsecretKeychain::Worker::withService(const std::shared_ptr<Call>& call, s
         next(service);
         return;
     }
-    secret_service_open(promptWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call->cancellable,
+    secret().secret_service_open(promptWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call->cancellable,
                         runCompletion,
                         completionData([this, call, next = std::move(next)](GObject*, GAsyncResult* result) {
                             GError* error = nullptr;
-                            SecretService* opened = secret_service_open_finish(result, &error);
+                            SecretService* opened = secret().secret_service_open_finish(result, &error);
                             if (opened == nullptr) {
                                 call->settle(std::nullopt, keyringError(error));
                                 endCall();
@@ -260,12 +270,13 @@ void LibsecretKeychain::Worker::withService(const std::shared_ptr<Call>& call, s
                             }
                             if (service == nullptr) {
                                 service = opened;
-                                g_object_set_data(G_OBJECT(service), workerKey, this);
+                                secret().g_object_set_data(reinterpret_cast<GObject*>(service), workerKey, this);
                                 // The store bounds the waits for answers itself; a prompt
                                 // waits for the person.
-                                g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), G_MAXINT);
+                                secret().g_dbus_proxy_set_default_timeout(reinterpret_cast<GDBusProxy*>(service),
+                                                                          G_MAXINT);
                             } else {
-                                g_object_unref(opened);
+                                secret().g_object_unref(opened);
                             }
                             next(service);
                         }));
@@ -309,11 +320,13 @@ LibsecretKeychain::LibsecretKeychain(std::string service, Clock& clock)
     , worker_(std::make_shared<Worker>())
 {
     std::thread([worker = worker_] {
+        // libsecret and the libraries it brings are loaded here, beside the program's start.
+        LibsecretLibrary::load();
         g_main_context_push_thread_default(worker->context);
         g_main_loop_run(worker->loop);
         if (worker->service != nullptr) {
-            g_object_set_data(G_OBJECT(worker->service), workerKey, nullptr);
-            g_object_unref(worker->service);
+            secret().g_object_set_data(reinterpret_cast<GObject*>(worker->service), workerKey, nullptr);
+            secret().g_object_unref(worker->service);
             worker->service = nullptr;
         }
         // GDBus frees the service's signal subscriptions from this context.
@@ -396,6 +409,10 @@ void LibsecretKeychain::startOnWorker(const std::shared_ptr<Call>& call, std::st
 {
     worker_->post([worker = worker_.get(), call, service = service(), account = std::move(account),
                    operation = std::move(operation)] {
+        if (!LibsecretLibrary::load()) {
+            call->settle(std::nullopt, std::make_exception_ptr(KeychainError::status(0, LibsecretLibrary::failure())));
+            return;
+        }
         worker->beginCall(call);
         worker->withService(call, [worker, service, account, operation](SecretService* secretService) {
             GHashTable* attributes = itemAttributes(service, account);
@@ -411,19 +428,20 @@ QCoro::Task<std::optional<std::string>> LibsecretKeychain::readItem(std::string 
     const auto call = begin(WriteAtExit::cancelled);
     startOnWorker(call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
         // The binary lookup: the text lookup answers "nothing" for bytes that are not UTF-8.
-        secret_service_lookup(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
+        secret().secret_service_lookup(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
                               completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
                                   GError* error = nullptr;
-                                  SecretValue* value = secret_service_lookup_finish(secretService, result, &error);
+                                  SecretValue* value
+                                      = secret().secret_service_lookup_finish(secretService, result, &error);
                                   if (error != nullptr) {
                                       call->settle(std::nullopt, keyringError(error));
                                   } else if (value == nullptr) {
                                       call->settle(std::nullopt, nullptr);
                                   } else {
                                       gsize length = 0;
-                                      const gchar* bytes = secret_value_get(value, &length);
+                                      const gchar* bytes = secret().secret_value_get(value, &length);
                                       call->settle(std::string(bytes, length), nullptr);
-                                      secret_value_unref(value);
+                                      secret().secret_value_unref(value);
                                   }
                                   worker->endCall();
                               }));
@@ -439,17 +457,18 @@ QCoro::Task<> LibsecretKeychain::writeItem(std::string account, std::string data
     startOnWorker(call, std::move(account),
                   [call, label = std::move(label), data = std::move(data)](Worker* worker, SecretService* secretService,
                                                                            GHashTable* attributes) {
-                      SecretValue* value = secret_value_new(data.data(), gssize(data.size()), "text/plain");
-                      secret_service_store(
+                      SecretValue* value = secret().secret_value_new(data.data(), gssize(data.size()), "text/plain");
+                      secret().secret_service_store(
                           secretService, credentialSchema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
                           value, call->cancellable, runCompletion,
                           completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
                               GError* error = nullptr;
-                              const gboolean stored = secret_service_store_finish(secretService, result, &error);
+                              const gboolean stored
+                                  = secret().secret_service_store_finish(secretService, result, &error);
                               call->settle(std::nullopt, stored && error == nullptr ? nullptr : keyringError(error));
                               worker->endCall();
                           }));
-                      secret_value_unref(value);
+                      secret().secret_value_unref(value);
                   });
     co_await finish(&clock_, call, std::move(cancellation));
 }
@@ -458,12 +477,12 @@ QCoro::Task<> LibsecretKeychain::removeItem(std::string account, CancellationTok
 {
     const auto call = begin(WriteAtExit::cancelled);
     startOnWorker(call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
-        secret_service_clear(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
+        secret().secret_service_clear(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
                              completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
                                  GError* error = nullptr;
                                  // FALSE without an error means there was no item, which is what
                                  // a delete wants.
-                                 secret_service_clear_finish(secretService, result, &error);
+                                 secret().secret_service_clear_finish(secretService, result, &error);
                                  call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
                                  worker->endCall();
                              }));

@@ -7,6 +7,7 @@
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/LinuxTarrowActivationPolicy.h"
 #include "linux/PortalMotionPreference.h"
+#include "linux/QtPanelFirstFrame.h"
 #include "linux/QtTarrowScreens.h"
 #include "linux/TerminationSignalHandler.h"
 #include "linux/X11GlobalHotkeys.h"
@@ -42,6 +43,7 @@ public:
     UserDefaults& userDefaults() override { return defaults_; }
     TarrowModuleStorage::Opener suiteOpener() override;
     std::unique_ptr<TarrowStatusItem> makeStatusItem() override;
+    void afterFirstPanelFrame(std::function<void()> work) override { panelFirstFrame_.whenDrawn(std::move(work)); }
 
     // Where the preferences file went when it could not be read at this start.
     const std::optional<std::filesystem::path>& setAsidePreferencesFile() const { return defaults_.setAsideFile(); }
@@ -64,4 +66,5 @@ private:
     JsonFileModuleStorage suites_;
     PortalMotionPreference desktopSettings_;
     TerminationSignalHandler termination_;
+    QtPanelFirstFrame panelFirstFrame_;
 };

@@ -9,7 +9,8 @@
 
 ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
                                                    TarrowFrameClock* frameClock, Clock* clock, TarrowScreens* screens,
-                                                   const TarrowDisplayIdentities* displayIdentities, QWidget* parent)
+                                                   const TarrowDisplayIdentities* displayIdentities,
+                                                   const BuildLater& buildLater, QWidget* parent)
     : QWidget(parent)
     , moduleHost_(moduleHost)
     , appState_(appState)
@@ -25,9 +26,22 @@ ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppSt
     environment_->attachTo(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    // The module's id and its configuration change together: one build for both.
-    rebuilds_.emplace(this, moduleHost_, [this] { rebuild(); });
+    if (buildLater) {
+        buildLater([view = QPointer(this)] {
+            if (view) {
+                view->builtView();
+            }
+        });
+    } else {
+        rebuild();
+    }
+    // The module's id and its configuration change together: one build for both. A view not
+    // built yet is built from the configuration of its time.
+    rebuilds_.emplace(this, moduleHost_, [this] {
+        if (view_) {
+            rebuild();
+        }
+    });
     subscriptions_.push_back(moduleHost_.attentionModuleIDs.observe([this](const auto&) {
         // Told before the host holds the new set: update once it does.
         if (!switcherUpdatePending_) {
@@ -46,15 +60,29 @@ ModuleRouterExpandedView::~ModuleRouterExpandedView()
     delete view_;
 }
 
+TarrowExpandedView* ModuleRouterExpandedView::expandedView() const
+{
+    return builtView();
+}
+
+TarrowExpandedView* ModuleRouterExpandedView::builtView() const
+{
+    if (!view_) {
+        // Building is how a view put off is brought about, not a change anyone can tell.
+        const_cast<ModuleRouterExpandedView*>(this)->rebuild();
+    }
+    return view_;
+}
+
 QSize ModuleRouterExpandedView::sizeHint() const
 {
-    const QSize hint = view_->sizeHint();
+    const QSize hint = builtView()->sizeHint();
     return {hint.width(), heightForWidth(hint.width())};
 }
 
 int ModuleRouterExpandedView::heightForWidth(int width) const
 {
-    return view_->heightForWidth(width);
+    return builtView()->heightForWidth(width);
 }
 
 void ModuleRouterExpandedView::rebuild()
@@ -115,6 +143,9 @@ std::optional<TarrowModuleSwitcher> ModuleRouterExpandedView::moduleSwitcher() c
 void ModuleRouterExpandedView::updateModuleSwitcher()
 {
     switcherUpdatePending_ = false;
+    if (!view_) {
+        return;
+    }
     if (const std::optional<TarrowModuleSwitcher> switcher = moduleSwitcher()) {
         view_->setModuleSwitcher(*switcher);
     }

@@ -26,8 +26,10 @@ class TarrowSnapshotTransition;
 // The expanded content: the active module's expanded view, built from its configuration each
 // time the module host publishes one (its builders run once per configuration, not per state
 // change). A module switch builds a new view, so its local state starts afresh, and cross-fades
-// from the old one. Modules asking for attention only update the view's module menu. Sets the host's branding for the view. Main thread only; the host and the
-// state outlive it.
+// from the old one. Modules asking for attention only update the view's module menu. Sets the host's branding for the view.
+// Given a way to put work off (`buildLater`), the first view is built when that work runs, or
+// when something asks for the view or its size before then, so that a start need not wait for
+// a view it does not show. Main thread only; the host and the state outlive it.
 class ModuleRouterExpandedView final : public QWidget {
 public:
     struct Actions {
@@ -36,14 +38,15 @@ public:
         std::function<void()> resetAllSettings;
         std::function<void(const std::string& moduleID)> switchModule;
     };
+    using BuildLater = std::function<void(std::function<void()> build)>;
 
     ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
                              TarrowFrameClock* frameClock = nullptr, Clock* clock = nullptr,
                              TarrowScreens* screens = nullptr, const TarrowDisplayIdentities* displayIdentities = nullptr,
-                             QWidget* parent = nullptr);
+                             const BuildLater& buildLater = {}, QWidget* parent = nullptr);
     ~ModuleRouterExpandedView() override;
 
-    TarrowExpandedView* expandedView() const { return view_; }
+    TarrowExpandedView* expandedView() const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -51,6 +54,8 @@ public:
 
 private:
     void rebuild();
+    // The view, built now if it was put off.
+    TarrowExpandedView* builtView() const;
     void updateModuleSwitcher();
     std::optional<TarrowModuleSwitcher> moduleSwitcher() const;
 

@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +152,46 @@ TEST_F(ModuleRouterTest, BuildersRunOncePerConfigurationAndASwitchBuildsAFreshVi
     host->configuration = host->configuration();
     settle();
     EXPECT_EQ(homeBuilds["second"], 2) << "a published configuration builds anew";
+}
+
+// Put off, the view is built once: by the work handed out, from the configuration of that
+// moment, or earlier by whatever asks for it first, and then not again by the work.
+TEST_F(ModuleRouterTest, AViewPutOffIsBuiltOnceWhenItsWorkRunsOrWhenFirstAskedFor)
+{
+    const struct {
+        const char* asks;
+        std::function<void(ModuleRouterExpandedView&)> ask;
+    } cases[] = {
+        {"nothing", {}},
+        {"its size", [](ModuleRouterExpandedView& router) { router.sizeHint(); }},
+        {"its height for a width", [](ModuleRouterExpandedView& router) { router.heightForWidth(400); }},
+        {"the view", [](ModuleRouterExpandedView& router) { router.expandedView(); }},
+    };
+    for (const auto& asked : cases) {
+        homeBuilds.clear();
+        const auto host = makeHost(TarrowModuleSwitcherPlacement::leadingCluster);
+        AppState state;
+        std::vector<std::function<void()>> later;
+        ModuleRouterExpandedView router(*host, state, {}, nullptr, nullptr, nullptr, nullptr,
+                                        [&later](std::function<void()> build) { later.push_back(std::move(build)); });
+        ASSERT_EQ(later.size(), 1u) << asked.asks;
+        EXPECT_EQ(homeBuilds["first"], 0) << asked.asks;
+
+        ASSERT_TRUE(host->switchModule("second"));
+        host->requestAttention("first");
+        settle();
+        EXPECT_EQ(homeBuilds["second"], 0) << asked.asks << ": a new configuration alone builds nothing";
+        if (asked.ask) {
+            asked.ask(router);
+            EXPECT_EQ(homeBuilds["second"], 1) << asked.asks;
+        }
+        later.front()();
+        EXPECT_EQ(homeBuilds["first"], 0) << asked.asks;
+        EXPECT_EQ(homeBuilds["second"], 1) << asked.asks;
+        ASSERT_NE(router.expandedView(), nullptr) << asked.asks;
+        EXPECT_NE(router.expandedView()->topBar()->switcherMenu(), nullptr) << asked.asks;
+        EXPECT_EQ(router.sizeHint().height(), router.heightForWidth(router.sizeHint().width())) << asked.asks;
+    }
 }
 
 TEST_F(ModuleRouterTest, TheTopBarHasASwitcherOnlyForSeveralModulesInTheLeadingCluster)
