@@ -13,7 +13,7 @@
 // as a provider is another machine: its CPU time is reported apart and left out of the process's.
 //
 // With --shape-runs, first the open panel's stream of each shape of answer (prose, a long table,
-// a long list), as the process's CPU from the copy to 1.5 s after the last piece.
+// a long list), as the process's CPU from the settled open panel to 1.5 s after the last piece.
 //
 //   GenerationRoadTimings [--runs N] [--app-runs N] [--shape-runs N]
 #include "LoopbackHttpServer.h"
@@ -259,9 +259,10 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, Server
 
 // The open panel's stream of each shape of answer: prose (paragraphs and short lists), one table
 // of 300 rows and one bulleted list of 600 items, each about 32 KB in 400 pieces 10 ms apart.
-// The panel is open on the home before the copy, so that its opening stays out; the process's
-// CPU counts from the copy (the request leaves at once) to 1.5 s after the last piece, the
-// server's thread left out. The shapes take turns within each round, so that they share the load.
+// The person opens the panel on the waiting result; the process's CPU counts from 1 s after the
+// copy, the panel open and settled and the first piece 0.1 s away, to 1.5 s after the last
+// piece, the server's thread left out (the opening is not part of the stream). The shapes take
+// turns within each round, so that they share the load.
 namespace shapes {
 
 std::string prose()
@@ -323,26 +324,25 @@ const OrvaneMarkdownView* visibleResultText()
 
 std::optional<double> streamCost(OrvaneAppHarness& app, ServerThread& server, const std::string& text, int run)
 {
-    app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
-    if (!app.waitForState(TarrowState::expanded)) {
-        return std::nullopt;
-    }
-    runUntil([] { return false; }, 1000);
     server.enqueue(OrvaneAppHarness::chatCompletionStream(pieces(text), std::chrono::milliseconds(10),
-                                                          std::chrono::milliseconds(100)));
-    const double processStart = processCPUSeconds();
-    const double serverStart = server.cpuSeconds();
+                                                          std::chrono::milliseconds(1100)));
     app.runtime().handleDoubleCopy(DoubleCopyEvent{
         .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
             "Shape " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
         .sourceApplication = std::nullopt});
-    runUntil([&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); },
-             30'000, 50);
+    app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
+    runUntil([] { return false; }, 1000);
+    const double processStart = processCPUSeconds();
+    const double serverStart = server.cpuSeconds();
+    const auto finished = [&] {
+        return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value);
+    };
+    runUntil(finished, 30'000, 50);
+    const bool openAtTheEnd = app.tarrowState() == TarrowState::expanded;
     runUntil([] { return false; }, 1500, 50);
     const double cost = processCPUSeconds() - processStart - (server.cpuSeconds() - serverStart);
     const OrvaneMarkdownView* shown = visibleResultText();
-    const bool whole = std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value) &&
-                       shown != nullptr && shown->builder().markdown() == text;
+    const bool whole = finished() && openAtTheEnd && shown != nullptr && shown->builder().markdown() == text;
     app.coordinator().compactTarrow();
     app.waitForState(TarrowState::compact);
     runUntil([] { return false; }, 1000);
