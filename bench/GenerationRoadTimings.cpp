@@ -361,6 +361,8 @@ int report(OrvaneAppHarness& app, ServerThread& server, int runs)
     };
     Shape shapes[] = {{"prose", prose(), {}}, {"one table of 300 rows", table(), {}},
                       {"one list of 600 items", list(), {}}};
+    // The launch's own shimmer and work end first.
+    runUntil([] { return false; }, 3000);
     for (int run = 0; run < runs; ++run) {
         for (Shape& shape : shapes) {
             const std::optional<double> cost = streamCost(app, server, shape.text, run);
