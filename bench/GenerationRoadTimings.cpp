@@ -12,7 +12,10 @@
 // main thread's, from the first piece on. The loopback server runs on a thread of its own there,
 // as a provider is another machine: its CPU time is reported apart and left out of the process's.
 //
-//   GenerationRoadTimings [--runs N] [--app-runs N]
+// With --shape-runs, first the open panel's stream of each shape of answer (prose, a long table,
+// a long list), as the process's CPU from the settled open panel to 1.5 s after the last piece.
+//
+//   GenerationRoadTimings [--runs N] [--app-runs N] [--shape-runs N]
 #include "LoopbackHttpServer.h"
 #include "InertPorts.h"
 #include "ModelAnswer.h"
@@ -43,7 +46,9 @@
 #include "fake/InMemoryUserDefaults.h"
 #include "linux/BootTimeClock.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "Views/Markdown/OrvaneMarkdownView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -252,6 +257,136 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, Server
     return cost;
 }
 
+// The open panel's stream of each shape of answer: prose (paragraphs and short lists), one table
+// of 300 rows and one bulleted list of 600 items, each about 32 KB in 400 pieces 10 ms apart.
+// The person opens the panel on the waiting result; the process's CPU counts from 1 s after the
+// copy, the panel open and settled and the first piece 0.1 s away, to 1.5 s after the last
+// piece, the server's thread left out (the opening is not part of the stream). The shapes take
+// turns within each round, so that they share the load.
+namespace shapes {
+
+std::string prose()
+{
+    std::string text;
+    for (int index = 1; text.size() < 32 * 1024; ++index) {
+        const std::string number = std::to_string(index);
+        text += "Paragraph " + number + " explains *why* the change matters: the **first** reason is speed, the "
+                "second is clarity, and `config.yaml` holds the setting. See [the guide](https://example.com/guide) "
+                "for the details of part " + number + ".\n\n";
+        if (index % 3 == 0) {
+            text += "- Point one about part " + number + "\n- Point two, a little longer than the first one\n"
+                    "- Point three\n\n";
+        }
+    }
+    return text;
+}
+
+std::string table()
+{
+    std::string text = "| Row | Setting | Value | Effect |\n|---|---|---:|---|\n";
+    for (int row = 1; row <= 300; ++row) {
+        const std::string number = std::to_string(row);
+        text += "| " + number + " | `cache.size` | " + number + "0 | keeps **more** answers around for the next "
+                "request, until the store is full |\n";
+    }
+    return text;
+}
+
+std::string list()
+{
+    std::string text;
+    for (int item = 1; item <= 600; ++item) {
+        text += "- Item " + std::to_string(item) + " says *why* it matters; `config.yaml` holds it\n";
+    }
+    return text;
+}
+
+std::vector<std::string> pieces(const std::string& text)
+{
+    constexpr std::size_t count = 400;
+    std::vector<std::string> pieces;
+    for (std::size_t index = 0; index < count; ++index) {
+        pieces.push_back(text.substr(text.size() * index / count, text.size() * (index + 1) / count - text.size() * index / count));
+    }
+    return pieces;
+}
+
+// The shown result's text view, when one is visible.
+const OrvaneMarkdownView* visibleResultText()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = dynamic_cast<OrvaneMarkdownView*>(widget); view != nullptr && view->isVisible()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<double> streamCost(OrvaneAppHarness& app, ServerThread& server, const std::string& text, int run)
+{
+    server.enqueue(OrvaneAppHarness::chatCompletionStream(pieces(text), std::chrono::milliseconds(10),
+                                                          std::chrono::milliseconds(1100)));
+    app.runtime().handleDoubleCopy(DoubleCopyEvent{
+        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+            "Shape " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
+        .sourceApplication = std::nullopt});
+    app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
+    runUntil([] { return false; }, 1000);
+    const double processStart = processCPUSeconds();
+    const double serverStart = server.cpuSeconds();
+    const auto finished = [&] {
+        return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value);
+    };
+    runUntil(finished, 30'000, 50);
+    const bool openAtTheEnd = app.tarrowState() == TarrowState::expanded;
+    runUntil([] { return false; }, 1500, 50);
+    const double cost = processCPUSeconds() - processStart - (server.cpuSeconds() - serverStart);
+    const OrvaneMarkdownView* shown = visibleResultText();
+    const bool whole = finished() && openAtTheEnd && shown != nullptr && shown->builder().markdown() == text;
+    app.coordinator().compactTarrow();
+    app.waitForState(TarrowState::compact);
+    runUntil([] { return false; }, 1000);
+    if (!whole) {
+        return std::nullopt;
+    }
+    return cost;
+}
+
+int report(OrvaneAppHarness& app, ServerThread& server, int runs)
+{
+    struct Shape {
+        const char* name;
+        std::string text;
+        std::vector<double> costs;
+    };
+    Shape shapes[] = {{"prose", prose(), {}}, {"one table of 300 rows", table(), {}},
+                      {"one list of 600 items", list(), {}}};
+    // The launch's own shimmer and work end first.
+    runUntil([] { return false; }, 3000);
+    for (int run = 0; run < runs; ++run) {
+        for (Shape& shape : shapes) {
+            const std::optional<double> cost = streamCost(app, server, shape.text, run);
+            if (!cost) {
+                std::fprintf(stderr, "%s: the open panel did not show the whole answer\n", shape.name);
+                return 1;
+            }
+            shape.costs.push_back(*cost);
+        }
+    }
+    const double prose = median(shapes[0].costs);
+    for (const Shape& shape : shapes) {
+        std::printf("panel open, %s (%zu bytes in 400 pieces, 10 ms apart): process CPU median %.0f ms "
+                    "(%.0f–%.0f ms) over %d runs, %.2f× prose\n",
+                    shape.name, shape.text.size(), median(shape.costs) * 1000,
+                    *std::min_element(shape.costs.begin(), shape.costs.end()) * 1000,
+                    *std::max_element(shape.costs.begin(), shape.costs.end()) * 1000, runs,
+                    median(shape.costs) / prose);
+    }
+    return 0;
+}
+
+} // namespace shapes
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,11 +394,14 @@ int main(int argc, char** argv)
     PrivateXApplication session(argc, argv);
     int runs = 5;
     int appRuns = 5;
+    int shapeRuns = 0;
     for (int index = 1; index + 1 < argc; index += 2) {
         if (std::strcmp(argv[index], "--runs") == 0) {
             runs = std::stoi(argv[index + 1]);
         } else if (std::strcmp(argv[index], "--app-runs") == 0) {
             appRuns = std::stoi(argv[index + 1]);
+        } else if (std::strcmp(argv[index], "--shape-runs") == 0) {
+            shapeRuns = std::stoi(argv[index + 1]);
         }
     }
 
@@ -330,12 +468,21 @@ int main(int argc, char** argv)
                 median(wholeRoad) * 1000);
     std::fflush(stdout);
 
-    if (appRuns <= 0) {
+    if (appRuns <= 0 && shapeRuns <= 0) {
         return 0;
     }
     ServerThread aiServer;
     OrvaneAppHarness app({.apiKeys = {{"openRouter", "sk-or-bench"}}, .aiServerBaseURL = aiServer.baseUrl()});
+    if (shapeRuns > 0) {
+        if (const int failed = shapes::report(app, aiServer, shapeRuns); failed != 0) {
+            return failed;
+        }
+        std::fflush(stdout);
+    }
     for (const bool panelOpen : {true, false}) {
+        if (appRuns <= 0) {
+            break;
+        }
         std::vector<double> process;
         std::vector<double> mainThread;
         std::vector<double> serverThread;

@@ -371,6 +371,11 @@ void MarkdownRenderPass::addText(MD_TEXTTYPE type, std::string_view text)
         codeText_ += text;
         return;
     }
+    if (!writes_) {
+        // A kept item's text is in the document already.
+        insertText(QString(), charFormats_.back());
+        return;
+    }
     switch (type) {
     case MD_TEXT_NORMAL:
     case MD_TEXT_CODE:
@@ -411,7 +416,8 @@ void MarkdownRenderPass::insertText(const QString& text, const QTextCharFormat& 
         return;
     }
     if (!blockOpen_) {
-        startBlock(blockFormat());
+        // A kept item's block is not written: it needs no format.
+        startBlock(writes_ ? blockFormat() : QTextBlockFormat());
     }
     if (writes_) {
         cursor_.insertText(text, format);
@@ -444,7 +450,11 @@ void MarkdownRenderPass::enterTopLevelItem()
         currentBlockIsEmpty_ = startsInEmptyBlock_;
         runs_.setTopListAnchor(anchorPosition);
     }
-    runs_.addTopLevelItem(writes_, start.startsRun, cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
+    if (!writes_) {
+        runs_.addTopLevelItem(false, start.startsRun, 0, false, {}, {});
+        return;
+    }
+    runs_.addTopLevelItem(true, start.startsRun, cursor_.position(), currentBlockIsEmpty_, cursor_.blockFormat(),
                           cursor_.blockCharFormat());
 }
 
