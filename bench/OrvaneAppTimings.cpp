@@ -13,16 +13,20 @@
 //   to expand on the result (and to its expanded state).
 // With --against-floor N it instead starts the program (a configured home) and the floor program
 // of bench/floor-program.cpp alternately, N times each, from exec to each one's first window
-// mapped (with --also, another build of the program takes its turn too), and with
-// --heap-results N it instead measures the application's heap (Private_Dirty of
-// /proc/self/smaps_rollup) at rest and after N results of a 4 KB answer each.
+// mapped (with --also, another build of the program takes its turn too), and with --heap-results N it instead measures the program's heap (Private_Dirty of its
+// /proc/PID/smaps_rollup) at rest and after N double copies answered with 4 KB each over HTTPS by
+// a loopback provider, over --heap-runs runs (3), each result left 4 s to open the panel and
+// compact it again; --heap-program PATH measures another build of the program, and
+// --heap-wrapper "COMMAND ARGS" runs it behind a profiler (heaptrack). The heap runs bind port 443
+// and mount over /etc/hosts and /etc/ssl/certs in a mount namespace of the program's own, so they
+// need root (as CI runs).
 // Run by scripts/bench.sh; needs Xvfb, openbox and xdotool. Run inside a session bus with a
 // Secret Service (tests/support/with-secret-service.sh), the program reads a real keyring;
 // without one its keyring reads fail at once.
 //
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
 //   OrvaneAppTimings --against-floor N [--also PROGRAM]...
-//   OrvaneAppTimings --heap-results N
+//   OrvaneAppTimings --heap-results N [--heap-runs R] [--heap-program PATH] [--heap-wrapper "COMMAND ARGS"]
 #include "KeyringClock.h"
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
@@ -50,11 +54,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <ctime>
@@ -64,6 +74,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -106,10 +117,10 @@ std::filesystem::path fullHistory(const QTemporaryDir& folder)
     return path;
 }
 
-// One figure of the process's /proc/self/smaps_rollup ("Pss:", "Private_Dirty:") in MiB, or -1.
-double memoryFigureMiB(const std::string& field)
+// One figure of a process's smaps_rollup ("Pss:", "Private_Dirty:") in MiB, or -1.
+double processMemoryFigureMiB(pid_t process, const std::string& field)
 {
-    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::ifstream rollup("/proc/" + std::to_string(process) + "/smaps_rollup");
     std::string line;
     while (std::getline(rollup, line)) {
         if (line.rfind(field, 0) == 0) {
@@ -121,7 +132,7 @@ double memoryFigureMiB(const std::string& field)
 
 double proportionalMemoryMiB()
 {
-    return memoryFigureMiB("Pss:");
+    return processMemoryFigureMiB(getpid(), "Pss:");
 }
 
 OrvaneAppHarness::Options withKey()
@@ -472,37 +483,195 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
     }
 }
 
-// The application's heap at rest and after `results` results of a 4 KB answer each, each one
-// streamed, opening the panel and closed again by itself.
-int reportHeapAfterResults(int results)
+// What the program needs to reach a chat-completions provider served here over HTTPS as if it
+// were the real one: a hosts file that names loopback for the provider's host, a copy of the
+// system's certificate folder that also trusts a self-signed certificate for that host, and the
+// server's configuration with that certificate and its key. The program is run in a mount
+// namespace of its own where the two files stand in for the system's (see `heapProgramCommand`).
+struct LoopbackProviderTrust {
+    QTemporaryDir folder;
+    std::filesystem::path hosts;
+    std::filesystem::path certificates;
+    QSslConfiguration server;
+};
+
+std::unique_ptr<LoopbackProviderTrust> loopbackProviderTrust(const std::string& host)
 {
-    OrvaneAppHarness app(withKey());
-    runEventsFor(3000);
-    const double atRest = memoryFigureMiB("Private_Dirty:");
+    auto trust = std::make_unique<LoopbackProviderTrust>();
+    const std::filesystem::path root(trust->folder.path().toStdString());
+    const std::string certificate = (root / "provider.pem").string();
+    const std::string key = (root / "provider-key.pem").string();
+    QProcess make;
+    make.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                           QString::fromStdString("/CN=" + host), "-addext",
+                           QString::fromStdString("subjectAltName=DNS:" + host), "-keyout", QString::fromStdString(key),
+                           "-out", QString::fromStdString(certificate)});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0) {
+        throw std::runtime_error("openssl could not make the provider's certificate");
+    }
+    trust->hosts = root / "hosts";
+    std::ofstream(trust->hosts) << "127.0.0.1 localhost\n127.0.0.1 " << host << "\n";
+    trust->certificates = root / "certs";
+    std::filesystem::copy("/etc/ssl/certs", trust->certificates,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    std::filesystem::copy_file(certificate, trust->certificates / "orvane-bench-provider.pem");
+    QProcess hash;
+    hash.start("openssl", {"x509", "-hash", "-noout", "-in", QString::fromStdString(certificate)});
+    hash.waitForFinished();
+    std::filesystem::create_symlink("orvane-bench-provider.pem",
+                                    trust->certificates / (hash.readAllStandardOutput().trimmed().toStdString() + ".0"));
+
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(QString::fromStdString(certificate));
+    QFile keyFile(QString::fromStdString(key));
+    if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("the provider's certificate cannot be read");
+    }
+    trust->server = QSslConfiguration::defaultConfiguration();
+    trust->server.setLocalCertificate(certificates.front());
+    trust->server.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    return trust;
+}
+
+// The program run with the provider's host on loopback and its certificate trusted, behind
+// `wrapper` (a profiler's command, or nothing). It is the same process (each step execs the
+// next) unless a wrapper forks.
+std::vector<std::string> heapProgramCommand(const LoopbackProviderTrust& trust, const std::vector<std::string>& wrapper,
+                                            const std::string& program)
+{
+    std::vector<std::string> command{"unshare", "--mount", "sh", "-c",
+                                     "mount --bind \"$1\" /etc/hosts && mount --bind \"$2\" /etc/ssl/certs && shift 2 "
+                                     "&& exec \"$@\"",
+                                     "sh", trust.hosts.string(), trust.certificates.string()};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    command.push_back(program);
+    return command;
+}
+
+struct HeapRun {
+    double atRest = -1;
+    double afterTen = -1;
+    double after = -1;
+};
+
+// One run of the program (a configured home: setup done, an API key, results closing themselves
+// after a second) against the loopback HTTPS provider: its heap (Private_Dirty) at rest, then
+// after each of `results` double copies made by a copying program with Control held, each
+// answered with a 4 KB stream that opens the panel, which compacts again on its own.
+std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::string& sessionBus,
+                               const LoopbackProviderTrust& trust, const std::vector<std::string>& wrapper,
+                               const std::string& programPath)
+{
+    LoopbackHttpServer provider(trust.server, 443);
     std::vector<std::string> pieces;
     for (int piece = 0; piece < 50; ++piece) {
         pieces.push_back("A sentence of the answer, **with** some `code` and a [link](https://example.org). ");
     }
-    std::vector<double> afterTen;
-    for (int run = 0; run < results; ++run) {
-        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(5)));
-        app.runtime().handleDoubleCopy(DoubleCopyEvent{
-            .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
-                "Result " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the heap is read."}},
-            .sourceApplication = std::nullopt});
-        if (!app.waitForState(TarrowState::expanded, 20000) || !app.waitForState(TarrowState::compact, 20000)) {
-            std::fprintf(stderr, "result %d: the panel did not open and close\n", run);
-            return 1;
+    std::size_t answered = 0;
+    provider.setHandler([&](const LoopbackRecordedRequest& request) {
+        if (request.target.find("/chat/completions") == std::string::npos) {
+            LoopbackResponse missing{.status = 404};
+            missing.send("not here");
+            return missing;
         }
-        runEventsFor(300);
-        if (run == 9) {
-            afterTen.push_back(memoryFigureMiB("Private_Dirty:"));
+        ++answered;
+        return OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(5));
+    });
+
+    QTemporaryDir folder;
+    QTemporaryDir runtimeFolder(std::filesystem::exists("/dev/shm") ? QStringLiteral("/dev/shm/orvane-run-XXXXXX")
+                                                                    : QDir::tempPath() + "/orvane-run-XXXXXX");
+    std::map<std::string, std::string> environment =
+        freshHomeEnvironment(std::filesystem::path(folder.path().toStdString()) / "home", runtimeFolder.path().toStdString());
+    environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus.empty() ? "disabled:" : sessionBus;
+    ScopedEnvironment scoped(environment);
+    {
+        JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
+        AppPreferencesStore preferences(defaults);
+        preferences.hasCompletedOnboarding.set(true);
+        preferences.automaticallyClosesUnattendedResults.set(true);
+        preferences.unattendedResultTimeout.set(1);
+        defaults.flush();
+    }
+
+    TopLevelMaps maps(server.display());
+    const pid_t program = server.launch(heapProgramCommand(trust, wrapper, programPath));
+    const std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(60), TopLevelMaps::Until::panel);
+    if (mapped.empty() || !mapped.back().isPanel) {
+        std::fprintf(stderr, "the program's panel was not mapped\n");
+        server.stop(program);
+        return std::nullopt;
+    }
+    // Away from the panel, so that each result is unattended and closes itself.
+    server.run({"xdotool", "mousemove", "0", "1079"});
+    runEventsFor(3000);
+    HeapRun run;
+    run.atRest = processMemoryFigureMiB(program, "Private_Dirty:");
+    for (int result = 0; result < results; ++result) {
+        server.run({"xdotool", "keydown", "ctrl"});
+        const pid_t copier = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
+                                            "UTF8_STRING=Result " + std::to_string(result)
+                                                + ": a paragraph copied twice, to be summarized while the heap is read."});
+        const bool served = QCoro::waitFor(provider.waitUntil(
+            [&] { return answered > static_cast<std::size_t>(result) && provider.openConnectionCount() == 0; },
+            std::chrono::seconds(20)));
+        server.run({"xdotool", "keyup", "ctrl"});
+        server.stop(copier);
+        if (!served) {
+            std::fprintf(stderr, "result %d: no answer was asked for and served\n", result);
+            server.stop(program);
+            return std::nullopt;
+        }
+        // The panel shows the result, waits a second unattended, compacts and settles.
+        runEventsFor(4000);
+        if (result == 9) {
+            run.afterTen = processMemoryFigureMiB(program, "Private_Dirty:");
         }
     }
     runEventsFor(2000);
-    const double after = memoryFigureMiB("Private_Dirty:");
-    std::printf("heap (Private_Dirty) at rest %.1f MiB; after 10 results %.1f MiB; after %d results %.1f MiB: %+.1f MiB\n",
-                atRest, afterTen.empty() ? -1.0 : afterTen.front(), results, after, after - atRest);
+    run.after = processMemoryFigureMiB(program, "Private_Dirty:");
+    server.stop(program);
+    return run;
+}
+
+// The program's heap at rest and after `results` results of a 4 KB answer each, over `runs`
+// runs: the median and the spread of each figure, and of the growth.
+int reportHeapAfterResults(int results, int runs, XvfbServer& server, const std::string& sessionBus,
+                           const std::vector<std::string>& wrapper, const std::string& program)
+{
+    if (!sessionBus.empty()) {
+        const ScopedEnvironment onTheBus({{"DBUS_SESSION_BUS_ADDRESS", sessionBus}});
+        LibsecretKeychain keychain(AppRuntime::keychainService, keyringClock());
+        QCoro::waitFor(keychain.saveCredential("sk-or-bench", "openRouter"));
+    }
+    const std::unique_ptr<LoopbackProviderTrust> trust = loopbackProviderTrust("openrouter.ai");
+    std::vector<double> atRest;
+    std::vector<double> afterTen;
+    std::vector<double> after;
+    std::vector<double> growth;
+    for (int run = 0; run < runs; ++run) {
+        const auto measured = heapRun(results, server, sessionBus, *trust, wrapper, program);
+        if (!measured) {
+            return 1;
+        }
+        std::printf("run %d: heap (Private_Dirty) at rest %.1f MiB; after 10 results %.1f MiB; after %d results %.1f "
+                    "MiB: %+.1f MiB\n",
+                    run + 1, measured->atRest, measured->afterTen, results, measured->after,
+                    measured->after - measured->atRest);
+        std::fflush(stdout);
+        atRest.push_back(measured->atRest);
+        afterTen.push_back(measured->afterTen);
+        after.push_back(measured->after);
+        growth.push_back(measured->after - measured->atRest);
+    }
+    const auto row = [](const char* name, std::vector<double>& values) {
+        std::printf("  %-22s median %.1f MiB (%.1f–%.1f)\n", name, percentile(values, 0.5), percentile(values, 0.0),
+                    percentile(values, 1.0));
+    };
+    std::printf("the program against a loopback HTTPS provider, %d runs of %d results:\n", runs, results);
+    row("at rest", atRest);
+    row("after 10 results", afterTen);
+    row("after all results", after);
+    row("growth", growth);
     return 0;
 }
 
@@ -528,8 +697,11 @@ int main(int argc, char** argv)
     int answers = 15;
     int idleSeconds = 20;
     int againstFloor = 0;
-    int heapResults = 0;
     std::vector<std::string> otherPrograms;
+    int heapResults = -1;
+    int heapRuns = 3;
+    std::vector<std::string> heapWrapper;
+    std::string heapProgram = ORVANE_PROGRAM;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--execs") == 0) {
             execs = std::atoi(argv[i + 1]);
@@ -545,6 +717,15 @@ int main(int argc, char** argv)
             otherPrograms.emplace_back(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--heap-results") == 0) {
             heapResults = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--heap-runs") == 0) {
+            heapRuns = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--heap-program") == 0) {
+            heapProgram = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--heap-wrapper") == 0) {
+            std::istringstream words(argv[i + 1]);
+            for (std::string word; words >> word;) {
+                heapWrapper.push_back(word);
+            }
         }
     }
 
@@ -557,8 +738,8 @@ int main(int argc, char** argv)
         reportAgainstFloor(againstFloor, session.server(), sessionBus, otherPrograms);
         return 0;
     }
-    if (heapResults > 0) {
-        return reportHeapAfterResults(heapResults);
+    if (heapResults >= 0) {
+        return reportHeapAfterResults(heapResults, heapRuns, session.server(), sessionBus, heapWrapper, heapProgram);
     }
     QTemporaryDir folder;
     const std::filesystem::path history = fullHistory(folder);

@@ -10,6 +10,7 @@
 #include "Views/OrvaneViewContext.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Updates/UpdateDialog.h"
+#include "linux/CompactHeapRelease.h"
 #include "linux/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/DesktopBrowserOpening.h"
@@ -114,7 +115,25 @@ struct LinuxRuntimeAdapters {
 
 TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
-    return AppBootstrap::makeConfiguration(makeRuntime(platform, std::move(options)));
+    TarrowConfiguration configuration = AppBootstrap::makeConfiguration(makeRuntime(platform, std::move(options)));
+    auto release = std::make_shared<CompactHeapRelease>(platform.clock());
+    const auto settledAway = [release](std::function<void()> hook) {
+        return [release, hook = std::move(hook)] {
+            if (hook) {
+                hook();
+            }
+            release->panelSettledAway();
+        };
+    };
+    configuration.onCompact = settledAway(std::move(configuration.onCompact));
+    configuration.onHide = settledAway(std::move(configuration.onHide));
+    configuration.onExpand = [release, hook = std::move(configuration.onExpand)] {
+        release->panelExpanded();
+        if (hook) {
+            hook();
+        }
+    };
+    return configuration;
 }
 
 std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)

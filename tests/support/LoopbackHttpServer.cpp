@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -162,10 +163,29 @@ struct LoopbackHttpServer::Waiter {
 LoopbackHttpServer::LoopbackHttpServer()
     : server_(std::make_unique<QTcpServer>())
 {
-    if (!server_->listen(QHostAddress::LocalHost, 0)) {
+    listen(0);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(const QSslConfiguration& tls, quint16 port)
+    : tls_(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    server_ = std::move(server);
+    listen(port);
+}
+
+void LoopbackHttpServer::listen(quint16 port)
+{
+    if (!server_->listen(QHostAddress::LocalHost, port)) {
         throw std::runtime_error("LoopbackHttpServer cannot listen: " + server_->errorString().toStdString());
     }
-    QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { accept(); });
+    if (tls_) {
+        // A TLS connection becomes pending once its handshake is done, after its newConnection.
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(), [this] { accept(); });
+    } else {
+        QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { accept(); });
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
@@ -193,7 +213,7 @@ quint16 LoopbackHttpServer::port() const
 
 std::string LoopbackHttpServer::baseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(port());
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port());
 }
 
 QUrl LoopbackHttpServer::url(std::string_view pathAndQuery) const

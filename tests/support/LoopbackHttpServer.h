@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+class QSslConfiguration;
 class QTcpServer;
 
 // An HTTP/1.1 server on 127.0.0.1 for tests, driven by the event loop of the thread
@@ -29,12 +30,14 @@ public:
 
     // Listens on a free port; throws std::runtime_error when it cannot.
     LoopbackHttpServer();
+    // Speaks HTTPS with the certificate and key of `tls`, on `port` (0: a free one).
+    LoopbackHttpServer(const QSslConfiguration& tls, quint16 port);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     quint16 port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" ("https://" with TLS)
     std::string baseUrl() const;
     // The base URL followed by `pathAndQuery`, which starts with "/".
     QUrl url(std::string_view pathAndQuery) const;
@@ -71,7 +74,10 @@ private:
     void closed(Connection& connection);
     void notifyWaiters();
 
+    void listen(quint16 port);
+
     std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<LoopbackRecordedRequest> requests_;
     std::deque<LoopbackResponse> queued_;
