@@ -15,7 +15,11 @@
 // With --shape-runs, first the open panel's stream of each shape of answer (prose, a long table,
 // a long list), as the process's CPU from the settled open panel to 1.5 s after the last piece.
 //
-//   GenerationRoadTimings [--runs N] [--app-runs N] [--shape-runs N]
+// With --opening-runs, the prose answer streamed with the panel open and with it compact, and the
+// finished result opening the compact panel, as the process's CPU from the request to the last
+// piece and over the 1.5 s after it.
+//
+//   GenerationRoadTimings [--runs N] [--app-runs N] [--shape-runs N] [--opening-runs N]
 #include "LoopbackHttpServer.h"
 #include "InertPorts.h"
 #include "ModelAnswer.h"
@@ -60,11 +64,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,6 +209,12 @@ public:
             context_, [this, &response] { server_->enqueue(std::move(response)); }, Qt::BlockingQueuedConnection);
     }
 
+    // Runs `task` on the server's thread, with the server.
+    void post(std::function<void(LoopbackHttpServer&)> task)
+    {
+        QMetaObject::invokeMethod(context_, [this, &task] { task(*server_); }, Qt::BlockingQueuedConnection);
+    }
+
     double cpuSeconds() const
     {
         timespec now{};
@@ -257,14 +269,10 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, Server
     return cost;
 }
 
-// The open panel's stream of each shape of answer: prose (paragraphs and short lists), one table
-// of 300 rows and one bulleted list of 600 items, each about 32 KB in 400 pieces 10 ms apart.
-// The person opens the panel on the waiting result; the process's CPU counts from 1 s after the
-// copy, the panel open and settled and the first piece 0.1 s away, to 1.5 s after the last
-// piece, the server's thread left out (the opening is not part of the stream). The shapes take
-// turns within each round, so that they share the load.
-namespace shapes {
+// The answers the open-panel and opening timings stream, each about 32 KB.
+namespace answers {
 
+// Paragraphs and short lists.
 std::string prose()
 {
     std::string text;
@@ -301,17 +309,19 @@ std::string list()
     return text;
 }
 
-std::vector<std::string> pieces(const std::string& text)
+// A text in 400 pieces, as the loopback provider sends it 10 ms apart.
+std::vector<std::string> inPieces(const std::string& text)
 {
     constexpr std::size_t count = 400;
     std::vector<std::string> pieces;
     for (std::size_t index = 0; index < count; ++index) {
-        pieces.push_back(text.substr(text.size() * index / count, text.size() * (index + 1) / count - text.size() * index / count));
+        const std::size_t begin = text.size() * index / count;
+        pieces.push_back(text.substr(begin, text.size() * (index + 1) / count - begin));
     }
     return pieces;
 }
 
-// The shown result's text view, when one is visible.
+// The shown result's text, when one is visible.
 const OrvaneMarkdownView* visibleResultText()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
@@ -322,9 +332,21 @@ const OrvaneMarkdownView* visibleResultText()
     return nullptr;
 }
 
+} // namespace answers
+
+// The open panel's stream of each shape of answer: prose (paragraphs and short lists), one table
+// of 300 rows and one bulleted list of 600 items, each about 32 KB in 400 pieces 10 ms apart.
+// The person opens the panel on the waiting result; the process's CPU counts from 1 s after the
+// copy, the panel open and settled and the first piece 0.1 s away, to 1.5 s after the last
+// piece, the server's thread left out (the opening is not part of the stream). The shapes take
+// turns within each round, so that they share the load.
+namespace shapes {
+
+using namespace answers;
+
 std::optional<double> streamCost(OrvaneAppHarness& app, ServerThread& server, const std::string& text, int run)
 {
-    server.enqueue(OrvaneAppHarness::chatCompletionStream(pieces(text), std::chrono::milliseconds(10),
+    server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
                                                           std::chrono::milliseconds(1100)));
     app.runtime().handleDoubleCopy(DoubleCopyEvent{
         .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
@@ -387,6 +409,134 @@ int report(OrvaneAppHarness& app, ServerThread& server, int runs)
 
 } // namespace shapes
 
+// The prose answer streamed with the panel open (the person opens it on the waiting result, as a
+// double copy compacts it), and with the panel compact, where the finished result then opens it.
+// The server's thread notes the process's CPU when the request arrives and when the answer has
+// ended (its last piece sent); the main thread notes it again 1.5 s after that end. The server's
+// own thread is left out of every window. Each round runs the open and the compact stream in
+// turn, so that they share the load.
+namespace opening {
+
+using namespace answers;
+
+// Written on the server's thread, read on the main thread once `ended` holds.
+struct Marks {
+    double requestProcess = 0;
+    double requestServer = 0;
+    double endProcess = 0;
+    double endServer = 0;
+    double endTime = 0;
+    bool failed = false;
+    std::atomic<bool> ended = false;
+};
+
+// Notes the moments of request number `request`: its arrival, and the end of its answer (the
+// server closes the connection right after the last piece).
+QCoro::Task<> markAnswer(LoopbackHttpServer* server, std::size_t request, std::shared_ptr<Marks> marks)
+{
+    const bool arrived = co_await server->waitUntil([server, request] { return server->requests().size() > request; },
+                                                    std::chrono::seconds(30));
+    marks->requestProcess = processCPUSeconds();
+    marks->requestServer = threadCpuSeconds();
+    const bool ended = arrived && co_await server->waitUntil(
+        [server, request] { return server->requests().size() > request && server->openConnectionCount() == 0; },
+        std::chrono::seconds(60));
+    marks->endProcess = processCPUSeconds();
+    marks->endServer = threadCpuSeconds();
+    marks->endTime = monotonicSeconds();
+    marks->failed = !ended;
+    marks->ended = true;
+}
+
+struct Windows {
+    // From the request leaving to the last piece.
+    double toLastPiece = 0;
+    // From the last piece to 1.5 s after it.
+    double afterLastPiece = 0;
+};
+
+std::optional<Windows> stream(OrvaneAppHarness& app, ServerThread& server, const std::string& text, bool panelOpen,
+                              int run)
+{
+    runUntil([] { return false; }, 1000, 60'000);
+    auto marks = std::make_shared<Marks>();
+    server.post([marks](LoopbackHttpServer& loopback) { markAnswer(&loopback, loopback.requests().size(), marks); });
+    server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
+                                                          std::chrono::milliseconds(100)));
+    app.runtime().handleDoubleCopy(DoubleCopyEvent{
+        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+            "Prose " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
+        .sourceApplication = std::nullopt});
+    // A double copy compacts the panel: the person opens it on the waiting result.
+    if (panelOpen) {
+        app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
+    }
+    runUntil([&] { return marks->ended.load(); }, 60'000, 50);
+    if (!marks->ended || marks->failed) {
+        return std::nullopt;
+    }
+    const double remaining = marks->endTime + 1.5 - monotonicSeconds();
+    runUntil([] { return false; }, std::max(0, static_cast<int>(remaining * 1000)), 60'000);
+    const double process = processCPUSeconds();
+    const double serverThread = server.cpuSeconds();
+    const Windows windows{
+        .toLastPiece = marks->endProcess - marks->requestProcess - (marks->endServer - marks->requestServer),
+        .afterLastPiece = process - marks->endProcess - (serverThread - marks->endServer),
+    };
+    const OrvaneMarkdownView* shown = visibleResultText();
+    const bool whole = std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value)
+        && app.tarrowState() == TarrowState::expanded && shown != nullptr && shown->builder().markdown() == text;
+    app.coordinator().compactTarrow();
+    app.waitForState(TarrowState::compact);
+    runUntil([] { return false; }, 1000, 60'000);
+    if (!whole) {
+        return std::nullopt;
+    }
+    return windows;
+}
+
+void printRow(const char* name, const std::vector<double>& costs, double against)
+{
+    std::printf("  %s: median %.0f ms (%.0f–%.0f ms), %.2f× the open stream\n", name, median(costs) * 1000,
+                *std::min_element(costs.begin(), costs.end()) * 1000,
+                *std::max_element(costs.begin(), costs.end()) * 1000, median(costs) / against);
+}
+
+int report(OrvaneAppHarness& app, ServerThread& server, int runs)
+{
+    const std::string text = prose();
+    std::vector<double> open;
+    std::vector<double> openAfter;
+    std::vector<double> compact;
+    std::vector<double> opening;
+    for (int run = 0; run < runs; ++run) {
+        for (const bool panelOpen : {true, false}) {
+            const std::optional<Windows> windows = stream(app, server, text, panelOpen, run);
+            if (!windows) {
+                std::fprintf(stderr, "prose, panel %s: the open panel did not show the whole answer\n",
+                             panelOpen ? "open" : "compact");
+                return 1;
+            }
+            if (panelOpen) {
+                open.push_back(windows->toLastPiece + windows->afterLastPiece);
+                openAfter.push_back(windows->afterLastPiece);
+            } else {
+                compact.push_back(windows->toLastPiece);
+                opening.push_back(windows->afterLastPiece);
+            }
+        }
+    }
+    const double against = median(open);
+    std::printf("prose (%zu bytes in 400 pieces, 10 ms apart), process CPU over %d runs of each:\n", text.size(), runs);
+    printRow("stream, panel open (request to 1.5 s after the last piece)", open, against);
+    printRow("  of which the 1.5 s after the last piece", openAfter, against);
+    printRow("stream, panel compact (request to the last piece)", compact, against);
+    printRow("the finished result opening the panel (last piece to 1.5 s after)", opening, against);
+    return 0;
+}
+
+} // namespace opening
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -395,6 +545,7 @@ int main(int argc, char** argv)
     int runs = 5;
     int appRuns = 5;
     int shapeRuns = 0;
+    int openingRuns = 0;
     for (int index = 1; index + 1 < argc; index += 2) {
         if (std::strcmp(argv[index], "--runs") == 0) {
             runs = std::stoi(argv[index + 1]);
@@ -402,6 +553,8 @@ int main(int argc, char** argv)
             appRuns = std::stoi(argv[index + 1]);
         } else if (std::strcmp(argv[index], "--shape-runs") == 0) {
             shapeRuns = std::stoi(argv[index + 1]);
+        } else if (std::strcmp(argv[index], "--opening-runs") == 0) {
+            openingRuns = std::stoi(argv[index + 1]);
         }
     }
 
@@ -468,13 +621,19 @@ int main(int argc, char** argv)
                 median(wholeRoad) * 1000);
     std::fflush(stdout);
 
-    if (appRuns <= 0 && shapeRuns <= 0) {
+    if (appRuns <= 0 && shapeRuns <= 0 && openingRuns <= 0) {
         return 0;
     }
     ServerThread aiServer;
     OrvaneAppHarness app({.apiKeys = {{"openRouter", "sk-or-bench"}}, .aiServerBaseURL = aiServer.baseUrl()});
     if (shapeRuns > 0) {
         if (const int failed = shapes::report(app, aiServer, shapeRuns); failed != 0) {
+            return failed;
+        }
+        std::fflush(stdout);
+    }
+    if (openingRuns > 0) {
+        if (const int failed = opening::report(app, aiServer, openingRuns); failed != 0) {
             return failed;
         }
         std::fflush(stdout);

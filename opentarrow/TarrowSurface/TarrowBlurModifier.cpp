@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -32,41 +33,53 @@ std::array<int, boxPasses> boxRadii(double sigma)
     return radii;
 }
 
+// The rounded average of a box's channel sums, by table: a division per channel and pixel
+// would cost more than the rest of the blur.
+class BoxAverages {
+public:
+    explicit BoxAverages(int width) : averages_(static_cast<std::size_t>(255 * width + 1))
+    {
+        for (std::size_t sum = 0; sum < averages_.size(); ++sum) {
+            averages_[sum] = static_cast<std::uint8_t>((static_cast<int>(sum) + width / 2) / width);
+        }
+    }
+    std::uint32_t operator()(int sum) const { return averages_[static_cast<std::size_t>(sum)]; }
+
+private:
+    std::vector<std::uint8_t> averages_;
+};
+
 // One box blur along a line of premultiplied pixels `step` apart; pixels beyond the line's ends
 // count as transparent.
-void blurLine(std::uint32_t* line, int length, std::ptrdiff_t step, int radius, std::vector<std::uint32_t>& scratch)
+void blurLine(std::uint32_t* line, int length, std::ptrdiff_t step, int radius, const BoxAverages& average,
+              std::vector<std::uint32_t>& scratch)
 {
-    if (radius <= 0) {
-        return;
-    }
     scratch.resize(static_cast<std::size_t>(length));
     for (int index = 0; index < length; ++index) {
         scratch[static_cast<std::size_t>(index)] = line[index * step];
     }
-    const auto channel = [](std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); };
-    const int width = 2 * radius + 1;
-    std::array<int, 4> sums{};
-    const auto add = [&](int index, int sign) {
-        if (index < 0 || index >= length) {
-            return;
-        }
-        const std::uint32_t pixel = scratch[static_cast<std::size_t>(index)];
-        for (int component = 0; component < 4; ++component) {
-            sums[static_cast<std::size_t>(component)] += sign * channel(pixel, component * 8);
-        }
+    const std::uint32_t* source = scratch.data();
+    int sum0 = 0;
+    int sum1 = 0;
+    int sum2 = 0;
+    int sum3 = 0;
+    const auto add = [&](std::uint32_t pixel, int sign) {
+        sum0 += sign * static_cast<int>(pixel & 0xff);
+        sum1 += sign * static_cast<int>((pixel >> 8) & 0xff);
+        sum2 += sign * static_cast<int>((pixel >> 16) & 0xff);
+        sum3 += sign * static_cast<int>(pixel >> 24);
     };
-    for (int index = -radius; index < radius; ++index) {
-        add(index, 1);
+    for (int index = 0; index < std::min(radius, length); ++index) {
+        add(source[index], 1);
     }
     for (int index = 0; index < length; ++index) {
-        add(index + radius, 1);
-        std::uint32_t pixel = 0;
-        for (int component = 0; component < 4; ++component) {
-            const int average = (sums[static_cast<std::size_t>(component)] + width / 2) / width;
-            pixel |= static_cast<std::uint32_t>(average) << (component * 8);
+        if (index + radius < length) {
+            add(source[index + radius], 1);
         }
-        line[index * step] = pixel;
-        add(index - radius, -1);
+        line[index * step] = average(sum0) | average(sum1) << 8 | average(sum2) << 16 | average(sum3) << 24;
+        if (index - radius >= 0) {
+            add(source[index - radius], -1);
+        }
     }
 }
 
@@ -76,6 +89,11 @@ int spreadInPixels(double intensity, double devicePixelRatio)
 }
 
 } // namespace
+
+bool TarrowBlurModifier::blurs(double devicePixelRatio) const
+{
+    return intensity > 0 && std::ranges::any_of(boxRadii(intensity * devicePixelRatio), [](int radius) { return radius > 0; });
+}
 
 double TarrowBlurModifier::spread(double devicePixelRatio) const
 {
@@ -105,11 +123,15 @@ QImage TarrowBlurModifier::applied(const QImage& source) const
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
     std::vector<std::uint32_t> scratch;
     for (const int radius : boxRadii(intensity * ratio)) {
+        if (radius <= 0) {
+            continue;
+        }
+        const BoxAverages average(2 * radius + 1);
         for (int row = 0; row < height; ++row) {
-            blurLine(pixels + row * stride, width, 1, radius, scratch);
+            blurLine(pixels + row * stride, width, 1, radius, average, scratch);
         }
         for (int column = 0; column < width; ++column) {
-            blurLine(pixels + column, height, stride, radius, scratch);
+            blurLine(pixels + column, height, stride, radius, average, scratch);
         }
     }
     image.setDevicePixelRatio(ratio);

@@ -8,6 +8,9 @@
 struct TarrowBlurModifier {
     double intensity = 0;
 
+    // Whether it changes an image at the given device pixel ratio: a deviation below about 0.6
+    // pixels does not.
+    bool blurs(double devicePixelRatio = 1) const;
     // How far the blur reaches past the content's edges, in points: three standard deviations,
     // rounded up to whole pixels at the given device pixel ratio.
     double spread(double devicePixelRatio = 1) const;

@@ -1,11 +1,15 @@
 #include "TarrowSurface/TarrowContentTransition.h"
 
+#include <QtMath>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double insertionBlur = 6;
+// The blur's standard deviation in pixels of the layer it is drawn in, at most.
+constexpr double blurPixels = 2;
 
 TarrowContentTransition scalingFrom(double xScale, double yScale, QPointF anchor)
 {
@@ -64,7 +68,8 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
     }
     painter.save();
     painter.setOpacity(painter.opacity() * look.opacity);
-    if (look.blur.intensity <= 0) {
+    const double scale = std::min(snapshot.devicePixelRatio(), blurPixels / look.blur.intensity);
+    if (!look.blur.blurs(scale)) {
         if (!look.scale.isIdentity()) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setTransform(look.scale.transform(target), true);
@@ -76,19 +81,25 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
 
     // The blur applies to the scaled content, so its radius stays in the target's points
     // whatever the scale: draw the scaled snapshot into a layer the size of the target, blur it.
-    const double ratio = snapshot.devicePixelRatio();
-    QImage layer((target.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
+    // A blur hides detail finer than itself: the layer has `scale` pixels a point, the resolution
+    // at which the blur's deviation spans `blurPixels`, or the snapshot's if that is lower, so
+    // that a wide blur costs no more per frame than a narrow one; it is scaled back up as it is
+    // drawn. A blur too narrow to change a pixel is left out.
+    const QSizeF pixels = target.size() * scale;
+    QImage layer(qCeil(pixels.width()), qCeil(pixels.height()), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        layerPainter.scale(scale, scale);
         const QRectF local(QPointF(0, 0), target.size());
-        layerPainter.setTransform(look.scale.transform(local));
+        layerPainter.setTransform(look.scale.transform(local), true);
         layerPainter.drawImage(local, snapshot);
     }
-    const QImage blurred = look.blur.applied(layer);
-    const double spread = look.blur.spread(ratio);
-    painter.drawImage(target.topLeft() - QPointF(spread, spread), blurred);
+    const TarrowBlurModifier blur{look.blur.intensity * scale};
+    const QImage blurred = blur.applied(layer);
+    const double spread = blur.spread() / scale;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(target.topLeft() - QPointF(spread, spread), QSizeF(blurred.size()) / scale), blurred);
     painter.restore();
 }

@@ -6,8 +6,10 @@
 #include "Views/Components/ContentDirectionLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -142,6 +144,23 @@ QSize OrvaneMarkdownView::sizeHint() const
 {
     const int width = std::max(1, this->width());
     return {width, heightForWidth(width)};
+}
+
+bool OrvaneMarkdownView::surelyAsTallAs(int height) const
+{
+    const QFont& font = builder_.style().font;
+    const double lowestLine = (font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize()) / 2.0;
+    double total = viewportMargins().top() + viewportMargins().bottom();
+    for (auto item = document()->rootFrame()->begin(); !item.atEnd() && total < height; ++item) {
+        const QTextBlock block = item.currentBlock();
+        // Tables and other frames may put their text side by side: they count for nothing.
+        if (!block.isValid() || !block.isVisible() || block.length() <= 1) {
+            continue;
+        }
+        const QTextBlockFormat format = block.blockFormat();
+        total += format.lineHeightType() == QTextBlockFormat::FixedHeight ? format.lineHeight() : lowestLine;
+    }
+    return total >= height;
 }
 
 QSize OrvaneMarkdownView::minimumSizeHint() const

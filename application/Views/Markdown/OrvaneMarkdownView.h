@@ -41,6 +41,11 @@ public:
     // whether it was handed to the browser.
     bool openLink(const QUrl& url);
 
+    // Whether the text is at least `height` tall (margins included) at any width, told without
+    // laying it out: each paragraph outside tables takes at least a line, no lower than half the
+    // text's size. False where that does not show it (short text, or text mostly in tables).
+    bool surelyAsTallAs(int height) const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -119,6 +119,11 @@ void OrvaneOutputView::renderActions()
 int OrvaneOutputView::heightForWidth(int width) const
 {
     renderDeferredNow();
+    // Layouts ask at widths the view never takes: a text surely taller than the view can be
+    // answers without being laid out at each.
+    if (markdown_->surelyAsTallAs(largestHeight)) {
+        return largestHeight;
+    }
     // The scrolled content: the text with its margins, and the scroll view's end marker.
     const int content = markdown_->heightForWidth(std::max(1, width)) + 1;
     return std::clamp(content, smallestHeight, largestHeight);
@@ -132,11 +137,14 @@ QSize OrvaneOutputView::sizeHint() const
 
 void OrvaneOutputView::textHeightChanged()
 {
-    // The text as it is laid out now; measuring at another width would lay it out again.
+    // The text as it is laid out now; measuring at another width would lay it out again, and the
+    // size of a text surely taller than the view would finish its layout before it is needed.
     const QMargins& margins = textMargins_;
-    const int content = static_cast<int>(std::ceil(markdown_->document()->size().height())) + margins.top() +
-                        margins.bottom() + 1;
-    const int height = std::clamp(content, smallestHeight, largestHeight);
+    const int height = markdown_->surelyAsTallAs(largestHeight)
+        ? largestHeight
+        : std::clamp(static_cast<int>(std::ceil(markdown_->document()->size().height())) + margins.top()
+                         + margins.bottom() + 1,
+                     smallestHeight, largestHeight);
     if (height != reportedHeight_) {
         reportedHeight_ = height;
         updateGeometry();

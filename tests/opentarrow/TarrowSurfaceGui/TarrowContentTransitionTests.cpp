@@ -182,3 +182,27 @@ TEST(TarrowBlurModifier, SpreadsTheContentPastItsEdgesKeepingItsAmount)
         EXPECT_NEAR(qAlpha(blurred.pixel(blurred.width() / 2, middle)), 0.975 * 255, 5) << "the centre of a square 5σ wide";
     }
 }
+
+TEST(TarrowBlurModifier, SaysWhetherItChangesAnImage)
+{
+    QImage stripes(24, 24, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < stripes.height(); ++y) {
+        for (int x = 0; x < stripes.width(); ++x) {
+            stripes.setPixel(x, y, x % 2 == 0 ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0));
+        }
+    }
+    for (const double ratio : {1.0, 2.0}) {
+        for (const double intensity : {0.0, 0.2, 0.3, 0.5, 0.6, 1.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << "intensity " << intensity << " at ratio " << ratio);
+            QImage source = stripes;
+            source.setDevicePixelRatio(ratio);
+            const TarrowBlurModifier blur{intensity};
+            const int margin = static_cast<int>(blur.spread(ratio) * ratio);
+            QImage inner = blur.applied(source).copy(margin, margin, source.width(), source.height());
+            inner.setDevicePixelRatio(ratio);
+            EXPECT_EQ(inner != source, blur.blurs(ratio));
+        }
+    }
+    EXPECT_FALSE(TarrowBlurModifier{0.5}.blurs(1));
+    EXPECT_TRUE(TarrowBlurModifier{0.5}.blurs(2));
+}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -153,6 +154,50 @@ TEST(OrvaneMarkdownView, IsAsTallAsItsDocument)
     EXPECT_GT(view.heightForWidth(100), tall); // narrower wraps into more lines
     const int again = view.heightForWidth(300);
     EXPECT_EQ(again, static_cast<int>(std::ceil(view.document()->size().height())));
+}
+
+TEST(OrvaneMarkdownView, SaysItIsSurelyAsTallAsAHeightOnlyWhereItIsAtEveryWidth)
+{
+    const auto repeated = [](const std::string& head, const std::string& line, int count,
+                             const std::string& separator = "\n\n") {
+        std::string text = head;
+        for (int index = 0; index < count; ++index) {
+            text += line + std::to_string(index) + separator;
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string markdown;
+        std::optional<bool> surelyTall; // unset: only never claimed wrongly
+    };
+    const std::vector<Case> cases{
+        {"paragraphs", repeated("", "A paragraph with a few words in it, number ", 40), true},
+        {"a bulleted list", repeated("", "- item ", 40), true},
+        {"one line", "Just one line.", false},
+        {"one long paragraph", std::string(6000, 'w'), false},
+        {"a table", repeated("| a | b |\n|---|---|\n", "| cell | ", 60, " |\n"), false},
+        {"headings", repeated("", "### Heading ", 40), std::nullopt},
+        {"code blocks", repeated("", "```\ncode ", 40) + "```\n", std::nullopt},
+        {"quotes", repeated("", "> quoted ", 40), std::nullopt},
+    };
+    constexpr int height = 244;
+    for (const auto& [name, markdown, surelyTall] : cases) {
+        SCOPED_TRACE(name);
+        CountingMarkdownView fixture;
+        OrvaneMarkdownView& view = fixture.view;
+        view.setTextMargins(QMargins(2, 0, 38, 8));
+        view.showMarkdown(markdown);
+        const bool claimed = view.surelyAsTallAs(height);
+        if (surelyTall) {
+            EXPECT_EQ(claimed, *surelyTall);
+        }
+        if (claimed) {
+            for (const int width : {60, 360, 4000}) {
+                EXPECT_GE(view.heightForWidth(width), height) << "at " << width;
+            }
+        }
+    }
 }
 
 TEST(OrvaneMarkdownView, TurnsRightToLeftWhenTheFirstLetterOfAStreamArrives)

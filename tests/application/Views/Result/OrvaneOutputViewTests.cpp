@@ -9,6 +9,7 @@
 #include <QAccessibleInterface>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include "../ViewInput.h"
 
@@ -146,6 +147,24 @@ TEST(OrvaneOutputView, IsAsTallAsItsTextBetweenItsSmallestAndLargestHeight)
     EXPECT_TRUE(grew) << "between the bounds the view follows its text";
     EXPECT_EQ(view->height(), 244);
     EXPECT_GT(view->scrollView()->verticalScrollBar()->maximum(), 0) << "longer text scrolls inside";
+}
+
+TEST(OrvaneOutputView, ALongTextTellsTheViewsHeightWithoutBeingLaidOutAtEachWidthAsked)
+{
+    // Layouts ask a view not yet placed at widths it never takes; each would lay a long text out.
+    ViewContextFixture fixture;
+    std::string tall;
+    for (int paragraph = 0; paragraph < 60; ++paragraph) {
+        tall += "A paragraph of the result that goes on for a while.\n\n";
+    }
+    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, tall, std::nullopt, 15}, true);
+    QTextDocument* document = view.markdownView()->document();
+    const qreal laidOutAt = document->textWidth();
+    for (const int width : {200, 520, 640}) {
+        EXPECT_EQ(view.heightForWidth(width), OrvaneOutputView::largestHeight) << "at " << width;
+        EXPECT_EQ(view.sizeHint().height(), OrvaneOutputView::largestHeight);
+    }
+    EXPECT_EQ(document->textWidth(), laidOutAt);
 }
 
 TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
