@@ -38,7 +38,12 @@ void AppDelegate::applicationDidFinishLaunching()
         const StartupTrace::Step step("coordinator");
         coordinator_->start();
     }
-    installMenuBarFallback();
+    // The tray icon need not hold up the panel: it is made once the panel has been drawn.
+    platform_.afterFirstPanelFrame([alive = lifetime_.watcher(), this] {
+        if (alive.isAlive()) {
+            installMenuBarFallback();
+        }
+    });
     TarrowLaunchSmoke::handleLaunch(*coordinator_);
 }
 
