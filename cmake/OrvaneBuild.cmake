@@ -28,8 +28,10 @@ endif()
 # (its anonymous namespace) must therefore not collide with those of the files beside it.
 # Precompiled headers were measured slower with the sanitizers and debug information: the
 # 200 MB header cost every file more to load than the parsing it saved.
+# Batches of 32 files cost 40 % less compiler time than batches of 8 (the shared headers and their
+# inline code are compiled a quarter as often); a change to one file recompiles its whole batch.
 option(ORVANE_UNITY_BUILD "Compile each library's and test executable's sources in batches" ON)
-set(ORVANE_UNITY_BATCH_SIZE 8)
+set(ORVANE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files in one batch of a library or test executable")
 
 # orvane_compile_in_batches(target)
 function(orvane_compile_in_batches name)

@@ -20,7 +20,7 @@ constexpr std::size_t maximumGroupDepth = 1024;
 constexpr std::size_t maximumControlWordLetters = 32;
 constexpr std::size_t maximumParameterDigits = 10;
 constexpr int defaultCodePage = 1252;
-constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr char32_t rtfReplacementCharacter = 0xFFFD;
 
 // Groups whose content a reader never shows as text: tables, document information,
 // pictures and embedded data, headers and footers, notes, field instructions, index
@@ -375,7 +375,7 @@ private:
         }
         if (value <= 0 || value > 0x10FFFF) {
             if (value != 0) {
-                writeCharacter(replacementCharacter);
+                writeCharacter(rtfReplacementCharacter);
             }
             return;
         }
@@ -451,7 +451,7 @@ private:
             pendingBytes_.clear();
         }
         if (highSurrogate_.has_value()) {
-            appendUtf8(output_, replacementCharacter);
+            appendUtf8(output_, rtfReplacementCharacter);
             highSurrogate_.reset();
         }
     }

@@ -22,7 +22,7 @@
 
 namespace {
 
-void writeFile(const std::filesystem::path& file, const std::string& text)
+void writeAutostartFile(const std::filesystem::path& file, const std::string& text)
 {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -120,14 +120,14 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnActiveApplicationEntryForThisProgramCoun
         {"not a desktop entry", LoginItemStatus::notRegistered},
     };
     for (const auto& [text, expected] : cases) {
-        writeFile(item.entryFile(), text);
+        writeAutostartFile(item.entryFile(), text);
         EXPECT_EQ(item.status(), expected) << text;
     }
     std::filesystem::remove(item.entryFile());
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     // Unregistering what is not there succeeds; registering replaces a switched-off entry.
     EXPECT_NO_THROW(item.unregisterLoginItem());
-    writeFile(item.entryFile(), "[Desktop Entry]\nType=Application\nHidden=true\n" + exec);
+    writeAutostartFile(item.entryFile(), "[Desktop Entry]\nType=Application\nHidden=true\n" + exec);
     item.registerLoginItem();
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 }
@@ -135,7 +135,7 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnActiveApplicationEntryForThisProgramCoun
 TEST_F(XdgAutostartLoginItemTest, AFolderThatCannotBeWrittenGivesTheSystemsReason)
 {
     // A file where a folder on the way should be.
-    writeFile(folder / "config", "");
+    writeAutostartFile(folder / "config", "");
     try {
         item.registerLoginItem();
         FAIL() << "registered below a file";

@@ -24,7 +24,7 @@ void expectTexts(const std::vector<ReadingCase>& cases)
     }
 }
 
-std::string repeated(std::string_view part, std::size_t count)
+std::string repeatedText(std::string_view part, std::size_t count)
 {
     std::string result;
     result.reserve(part.size() * count);
@@ -195,9 +195,9 @@ TEST(RTFPlainTextReader, ReadsAMegabyteOfNestedGroups)
 {
     const std::string nested = std::string(1000, '{') + "\\'e9\\u8364?\\par " + std::string(1000, '}');
     const std::size_t count = 1'000'000 / nested.size() + 1;
-    const std::string document = "{\\rtf1\\ansi " + repeated(nested, count) + "}";
+    const std::string document = "{\\rtf1\\ansi " + repeatedText(nested, count) + "}";
     ASSERT_GT(document.size(), 1'000'000U);
-    EXPECT_EQ(RTFPlainTextReader::plainText(document), repeated("\u00E9\u20AC\n", count));
+    EXPECT_EQ(RTFPlainTextReader::plainText(document), repeatedText("\u00E9\u20AC\n", count));
 }
 
 } // namespace

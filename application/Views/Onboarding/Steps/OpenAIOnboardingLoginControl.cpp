@@ -20,7 +20,7 @@
 namespace {
 
 // The system's orange, as it shows on a dark surface.
-const QColor warningOrange{255, 159, 10};
+const QColor signInWarningOrange{255, 159, 10};
 
 QString capitalisedWords(const QString& text)
 {
@@ -149,7 +149,7 @@ void OpenAIOnboardingLoginControl::applyState(const ChatGPTConnectionState& conn
         status_->set("checkmark.circle.fill", connectedDescription(connected->email, connected->planType),
                      OnboardingPalette::secondary, OnboardingPalette::accent);
     } else if (const auto* failed = std::get_if<ChatGPTConnectionState::Failed>(&connection.value)) {
-        status_->set("exclamationmark.triangle.fill", QString::fromStdString(failed->message), warningOrange);
+        status_->set("exclamationmark.triangle.fill", QString::fromStdString(failed->message), signInWarningOrange);
     } else if (connecting) {
         status_->set("safari", QStringLiteral("Complete sign-in in your browser."), OnboardingPalette::secondary);
     } else {

@@ -29,7 +29,7 @@ constexpr const char* savedKeyPlaceholder = "Saved in the keyring — enter a ne
 constexpr double spinnerSize = 13;
 
 // Only the key's surrounding white space and line breaks are trimmed when it is saved.
-bool isBlank(const std::string& draft)
+bool isBlankKey(const std::string& draft)
 {
     return trimmingWhitespaceAndNewlines(draft).empty();
 }
@@ -218,7 +218,7 @@ void AIProviderConnectionEditor::refreshAPIKey()
     keyField_->showDraft(QString::fromStdString(text));
     remove_->setVisible(connected);
     remove_->setEnabled(!isActive_);
-    save_->setEnabled(!isBlank(text));
+    save_->setEnabled(!isBlankKey(text));
     caption_->setVisible(isActive_ && connected);
 }
 

@@ -1,4 +1,5 @@
 #include "../AppWindowStores.h"
+#include "../Settings/ChatGPTConnectionStates.h"
 #include "../ViewContextFixture.h"
 #include "../ViewInput.h"
 #include "RunTask.h"
@@ -35,12 +36,10 @@
 namespace {
 
 using Option = AIConnectionOption;
-using State = ChatGPTConnectionState;
+using ConnectionState = ChatGPTConnectionState;
 
-const State signedIn{State::Connected{"person@example.com", "plus"}};
-const State waiting{State::Connecting{}};
-const State failed{State::Failed{"The sign-in timed out."}};
-const State signedOut{State::Disconnected{}};
+const ConnectionState waiting{ConnectionState::Connecting{}};
+const ConnectionState failed{ConnectionState::Failed{"The sign-in timed out."}};
 
 void sendKey(QWidget* widget, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -150,7 +149,7 @@ TEST_F(OnboardingViewsTest, SignInControlShowsEachState)
     control.show();
     struct Case {
         const char* name;
-        State connection;
+        ConnectionState connection;
         bool selected;
         QString title;
         std::string trailing;

@@ -19,7 +19,7 @@
 
 namespace {
 
-OrvaneOutputPhase processing(std::string partial)
+OrvaneOutputPhase processingPhase(std::string partial)
 {
     return {OrvaneOutputPhase::Processing{{}, std::move(partial)}};
 }
@@ -36,9 +36,9 @@ TEST(OrvaneOutputPresentation, ShowsTextOnlyOnceSomethingVisibleArrived)
     };
     const std::vector<Row> rows{
         {{OrvaneOutputPhase::Result{output}}, OrvaneOutputPresentation{"Done.", output, false}, false},
-        {processing("  \n Hello"), OrvaneOutputPresentation{"  \n Hello", std::nullopt, true}, false},
-        {processing(" \n\t\u2028 "), std::nullopt, true},
-        {processing(""), std::nullopt, true},
+        {processingPhase("  \n Hello"), OrvaneOutputPresentation{"  \n Hello", std::nullopt, true}, false},
+        {processingPhase(" \n\t\u2028 "), std::nullopt, true},
+        {processingPhase(""), std::nullopt, true},
         {{OrvaneOutputPhase::Failure{"Busy.", {}}}, std::nullopt, false},
         {{OrvaneOutputPhase::Idle{}}, std::nullopt, true},
     };
@@ -59,7 +59,7 @@ TEST(OrvaneDetailView, FollowsThePhaseFromSkeletonToTextAndAddsTheOriginalUnderA
     view.show();
     EXPECT_EQ(view.content(), OrvaneDetailView::Content::skeleton);
 
-    view.setInputs({item, OrvaneAction::translate, {{OrvaneAction::translate, processing("The orig")}}, 15});
+    view.setInputs({item, OrvaneAction::translate, {{OrvaneAction::translate, processingPhase("The orig")}}, 15});
     runPendingEvents();
     ASSERT_EQ(view.content(), OrvaneDetailView::Content::output);
     OrvaneOutputView* streaming = view.outputView();
@@ -133,7 +133,7 @@ TEST(OrvaneDetailView, CrossFadesOnlyWhenTheWaitForTextEndsAndNeverWithReducedMo
         OrvaneDetailView view(fixture.context, {item, OrvaneAction::summarize, {}, 15}, {}, {});
         view.resize(400, 400);
         view.show();
-        view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::summarize, processing("First words")}}, 15});
+        view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::summarize, processingPhase("First words")}}, 15});
         runPendingEvents();
         EXPECT_EQ(view.isFading(), !reduceMotion) << "skeleton to text";
         fixture.advance(0.3);

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString spokenName(QWidget* widget)
+QString spokenOutputName(QWidget* widget)
 {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
@@ -37,7 +37,7 @@ TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
     view.resize(360, 200);
     view.show();
     runPendingEvents();
-    EXPECT_EQ(spokenName(&view), "Summary in progress");
+    EXPECT_EQ(spokenOutputName(&view), "Summary in progress");
     EXPECT_EQ(view.copyButton(), nullptr);
     EXPECT_FALSE(view.markdownView()->isFinished());
     EXPECT_TRUE(view.scrollView()->model().isFollowingLatest());
@@ -47,7 +47,7 @@ TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
     view.setInputs({item, OrvaneAction::summarize, output.text, output, 15});
     runPendingEvents();
     EXPECT_EQ(view.markdownView(), markdown); // updated in place
-    EXPECT_EQ(spokenName(&view), "Summary");
+    EXPECT_EQ(spokenOutputName(&view), "Summary");
     EXPECT_TRUE(view.markdownView()->isFinished());
     ASSERT_NE(view.copyButton(), nullptr);
     EXPECT_EQ(view.copyButton()->helpText(), "Copy summary");
@@ -131,7 +131,7 @@ TEST(OrvaneOutputView, IsAsTallAsItsTextBetweenItsSmallestAndLargestHeight)
     column.show();
     fit();
     EXPECT_EQ(view->height(), 170);
-    EXPECT_EQ(spokenName(view), "Translation in progress");
+    EXPECT_EQ(spokenOutputName(view), "Translation in progress");
 
     std::string text;
     int lastHeight = view->height();

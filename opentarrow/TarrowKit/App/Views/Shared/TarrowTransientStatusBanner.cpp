@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int messageFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+constexpr int bannerMessageFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 // The "xmark" in the tertiary label colour; its whole square takes clicks.
 class DismissButton final : public TarrowEnvironmentButton {
@@ -137,7 +137,7 @@ TarrowTransientStatusBanner::Layout TarrowTransientStatusBanner::layout(double w
     const QFontMetricsF messageMetrics(values.typography.bannerMessage.font(values.fontDesign));
     const double messageHeight =
         message.isEmpty() ? messageMetrics.height()
-                          : messageMetrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), messageFlags, message).height();
+                          : messageMetrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), bannerMessageFlags, message).height();
 
     Layout result;
     result.glyph = QRectF(left, top + metrics.bannerSeverityGlyphTopInset, glyphSide, glyphSide);
@@ -194,5 +194,5 @@ void TarrowTransientStatusBanner::paintEvent(QPaintEvent*)
     text.setAlphaF(text.alphaF() * static_cast<float>(metrics.bannerMessageLabelOpacity));
     painter.setPen(text);
     painter.setFont(values.typography.bannerMessage.font(values.fontDesign));
-    painter.drawText(placed.message, messageFlags, QString::fromStdString(status_->message));
+    painter.drawText(placed.message, bannerMessageFlags, QString::fromStdString(status_->message));
 }
