@@ -15,6 +15,12 @@ dbus-run-session -- bash -c '
   # and every write then waits for a prompt that cannot open). A random password
   # that nobody needs to know serves. The daemon ends with the session bus.
   od -An -N16 -tx1 /dev/urandom | tr -d " \n" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  # The daemon may take its bus name a moment after it returns: wait for it (10 s at most).
+  for _ in $(seq 1 200); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.05
+  done
   exec "$@"
 ' keyring-session "$@" || status=$?
 exit "$status"
