@@ -52,6 +52,26 @@ long pooledThreadWakeUps(const std::map<std::string, long>& before, const std::m
     return wakeUps;
 }
 
+// A skeleton in a shown window of its own, with the frame clock the test drives.
+struct ShownSkeleton {
+    explicit ShownSkeleton(int width = 320)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(skeleton);
+        window.resize(width, 400);
+    }
+
+    void show()
+    {
+        window.show();
+        runPendingEvents();
+    }
+
+    ViewContextFixture fixture;
+    QWidget window;
+    OrvaneOutputSkeleton* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
+};
+
 } // namespace
 
 TEST(OrvaneOutputSkeleton, BarsAndHighlightKeepTheirSmallestWidths)
@@ -90,14 +110,9 @@ TEST(OrvaneOutputSkeleton, TheSweepFollowsTheDateNotTheMomentItAppeared)
 
 TEST(OrvaneOutputSkeleton, PaintsAtMostThirtyTimesASecondAndNeverWhileHiddenOrStill)
 {
-    ViewContextFixture fixture;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
-    layout->addWidget(skeleton);
-    window.resize(320, 400);
-    window.show();
-    runPendingEvents();
+    ShownSkeleton shown;
+    auto& [fixture, window, skeleton] = shown;
+    shown.show();
     EXPECT_EQ(skeleton->height(), OrvaneOutputSkeleton::largestHeight);
     EXPECT_TRUE(skeleton->isAnimating());
 
@@ -142,15 +157,10 @@ TEST(OrvaneOutputSkeleton, SharesItsFramesWithASpinnerAndRepaintsOnlyItsBars)
         }
         std::vector<QRegion> regions;
     };
-    ViewContextFixture fixture;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
-    layout->addWidget(skeleton);
-    layout->addWidget(new OrvaneSpinner(fixture.context, 9));
-    window.resize(320, 400);
-    window.show();
-    runPendingEvents();
+    ShownSkeleton shown;
+    auto& [fixture, window, skeleton] = shown;
+    window.layout()->addWidget(new OrvaneSpinner(fixture.context, 9));
+    shown.show();
     fixture.advance(0.5);
 
     Paints paints;
@@ -172,13 +182,9 @@ TEST(OrvaneOutputSkeleton, SharesItsFramesWithASpinnerAndRepaintsOnlyItsBars)
 
 TEST(OrvaneOutputSkeleton, ItsSweepWakesNoOtherThread)
 {
-    ViewContextFixture fixture;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* skeleton = new OrvaneOutputSkeleton(fixture.context, OrvaneAction::summarize);
-    layout->addWidget(skeleton);
-    window.resize(460, 400);
-    window.show();
+    ShownSkeleton shown(460);
+    auto& fixture = shown.fixture;
+    shown.show();
     fixture.advance(0.1);
     QThreadPool::globalInstance()->waitForDone();
 
