@@ -71,8 +71,16 @@ QString OrvaneOutputView::accessibleName() const
 void OrvaneOutputView::render()
 {
     applyStyle(environment().theme);
-    markdown_->setFinished(inputs_.output.has_value());
+    // A long table or list streams in runs and is written whole once the text is finished. The
+    // last text goes in first, while the text may still grow, so that the whole is written and
+    // laid out once: finished first, the rows arriving with the end would lay the whole table
+    // out a second time.
+    const bool finished = inputs_.output.has_value();
+    if (!finished) {
+        markdown_->setFinished(false);
+    }
     markdown_->showMarkdown(inputs_.text);
+    markdown_->setFinished(finished);
     renderActions();
     placeChildren();
     scrollView_->settleContent();

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVBoxLayout>
 #include "../ViewInput.h"
 
@@ -197,6 +199,52 @@ TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
     EXPECT_GT(bar->maximum(), oldMaximum);
     EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows the newest text";
     EXPECT_EQ(counter.paints, 1) << "the new text was painted, then painted again scrolled";
+}
+
+// A long table streams in runs and is written as one table when the result finishes. When the
+// last rows arrive with the finished result, the one table is laid out once, not laid out whole
+// and then again for the rows added to it.
+TEST(OrvaneOutputView, AFinishedTableArrivingWithItsLastRowsIsLaidOutWholeOnce)
+{
+    ViewContextFixture fixture;
+    const auto rows = [](int count) {
+        std::string text = "| Row | Value |\n|---|---|\n";
+        for (int row = 1; row <= count; ++row) {
+            text += "| " + std::to_string(row) + " | a value that fills the cell |\n";
+        }
+        return text;
+    };
+    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, rows(30), std::nullopt, 15},
+                          true);
+    view.resize(360, 200);
+    view.show();
+    runPendingEvents();
+    QTextDocument* document = view.markdownView()->document();
+    ASSERT_GT(document->rootFrame()->childFrames().size(), 1) << "the streaming table goes in runs";
+
+    // Qt lays a table out whole whenever a change touches it.
+    int wholeTableLayouts = 0;
+    QObject::connect(document, &QTextDocument::contentsChange, &view, [&](int from, int, int added) {
+        for (QTextFrame* frame : document->rootFrame()->childFrames()) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (table != nullptr && table->rows() > 30 && table->firstPosition() <= from + added
+                && table->lastPosition() >= from) {
+                ++wholeTableLayouts;
+            }
+        }
+    });
+    const OrvaneOutput output = outputOf(OrvaneAction::summarize, rows(40));
+    view.setInputs({itemOf("source"), OrvaneAction::summarize, output.text, output, 15});
+    runPendingEvents();
+    EXPECT_EQ(document->rootFrame()->childFrames().size(), 1) << "written as one table";
+    EXPECT_EQ(document->toHtml().toStdString(), [&] {
+        OrvaneMarkdownView fresh(fixture.context.linkOpener);
+        fresh.setStyle(view.markdownView()->builder().style());
+        fresh.setFinished(true);
+        fresh.showMarkdown(output.text);
+        return fresh.document()->toHtml().toStdString();
+    }());
+    EXPECT_EQ(wholeTableLayouts, 1);
 }
 
 TEST(OrvaneOutputView, WhileHiddenItLaysOutTheNewestTextOnlyWhenMeasuredOrShown)
