@@ -440,9 +440,9 @@ void reportStarts(const char* title, const std::vector<double>& starts)
 void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessionBus,
                         const std::vector<std::string>& others)
 {
-    std::vector<double> program;
+    std::vector<ProgramStart> program;
     std::vector<double> floor;
-    std::vector<std::vector<double>> otherPrograms(others.size());
+    std::vector<std::vector<ProgramStart>> otherPrograms(others.size());
     const auto configure = [] {
         JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
         AppPreferencesStore preferences(defaults);
@@ -450,15 +450,15 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         defaults.flush();
     };
     for (int run = 0; run < count; ++run) {
-        if (const auto start = startProgram(server, sessionBus, configure)) {
-            program.push_back(start->panelMapped);
+        if (auto start = startProgram(server, sessionBus, configure)) {
+            program.push_back(std::move(*start));
         }
         if (const auto start = startFloorProgram(server, sessionBus)) {
             floor.push_back(*start);
         }
         for (std::size_t other = 0; other < others.size(); ++other) {
-            if (const auto start = startProgram(server, sessionBus, configure, others[other])) {
-                otherPrograms[other].push_back(start->panelMapped);
+            if (auto start = startProgram(server, sessionBus, configure, others[other])) {
+                otherPrograms[other].push_back(std::move(*start));
             }
         }
     }
@@ -466,20 +466,31 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         std::printf("against the floor: a program's window was not mapped\n");
         return;
     }
+    const auto panelTimes = [](const std::vector<ProgramStart>& starts) {
+        std::vector<double> times;
+        for (const ProgramStart& start : starts) {
+            times.push_back(start.panelMapped);
+        }
+        return times;
+    };
     std::printf("exec to the first window mapped, started alternately (%zu and %zu starts):\n", program.size(),
                 floor.size());
-    reportStarts("the program's compact panel:", program);
+    reportStarts("the program's compact panel:", panelTimes(program));
     reportStarts("the floor program's window: ", floor);
-    std::printf("  ratio of the medians: %.2f\n", percentile(program, 0.5) / percentile(floor, 0.5));
+    std::printf("  ratio of the medians: %.2f\n", percentile(panelTimes(program), 0.5) / percentile(floor, 0.5));
     for (std::size_t other = 0; other < others.size(); ++other) {
         if (otherPrograms[other].empty()) {
             std::printf("  %s: its panel was not mapped\n", others[other].c_str());
             continue;
         }
         std::printf("  %s (%zu starts):\n", others[other].c_str(), otherPrograms[other].size());
-        reportStarts("its compact panel:", otherPrograms[other]);
+        reportStarts("its compact panel:", panelTimes(otherPrograms[other]));
         std::printf("  ratio of the medians to the floor's: %.2f\n",
-                    percentile(otherPrograms[other], 0.5) / percentile(floor, 0.5));
+                    percentile(panelTimes(otherPrograms[other]), 0.5) / percentile(floor, 0.5));
+    }
+    reportProgramStarts("the program's steps", program);
+    for (std::size_t other = 0; other < others.size(); ++other) {
+        reportProgramStarts((others[other] + "'s steps").c_str(), otherPrograms[other]);
     }
 }
 

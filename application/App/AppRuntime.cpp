@@ -81,10 +81,12 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
       aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock,
                        environment_.afterFirstPanelFrame ? AIConfigurationStore::CredentialReading::onFirstNeed
                                                          : AIConfigurationStore::CredentialReading::atConstruction),
+      // The Notion key too.
       plugins_(environment_.keychain, environment_.defaults, environment_.transport,
                [this](OrvanePluginID plugin, OrvanePluginInvocationSource source) {
                    analytics_->track(AnalyticsEvent::pluginInvoked(plugin, source));
-               }),
+               },
+               environment_.afterFirstPanelFrame),
       launchAtLogin_(environment_.loginItems, environment_.activation),
       updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),

@@ -1,6 +1,6 @@
 #include "linux/UpdateSignatureVerifier.h"
 
-#include <sodium.h>
+#include "linux/SodiumLibrary.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -20,16 +20,16 @@ constexpr std::size_t hashWindow = 8 * 1024 * 1024;
 using Bytes32 = std::array<unsigned char, 32>;
 
 // Whether the 32 bytes are a scalar below the group order, as a signature's S must be.
-bool isCanonicalScalar(const unsigned char* scalar)
+bool isCanonicalScalar(const SodiumLibrary& sodium, const unsigned char* scalar)
 {
     unsigned char wide[64] = {};
     std::memcpy(wide, scalar, 32);
     Bytes32 reduced{};
-    crypto_core_ed25519_scalar_reduce(reduced.data(), wide);
-    return sodium_memcmp(reduced.data(), scalar, 32) == 0;
+    sodium.crypto_core_ed25519_scalar_reduce(reduced.data(), wide);
+    return sodium.sodium_memcmp(reduced.data(), scalar, 32) == 0;
 }
 
-bool hashMappedFile(crypto_hash_sha512_state& state, int descriptor, std::size_t size)
+bool hashMappedFile(const SodiumLibrary& sodium, crypto_hash_sha512_state& state, int descriptor, std::size_t size)
 {
     if (size == 0) {
         return true;
@@ -42,7 +42,7 @@ bool hashMappedFile(crypto_hash_sha512_state& state, int descriptor, std::size_t
     ::madvise(mapped, size, MADV_SEQUENTIAL);
     for (std::size_t offset = 0; offset < size; offset += hashWindow) {
         const auto length = std::min(hashWindow, size - offset);
-        crypto_hash_sha512_update(&state, bytes + offset, length);
+        sodium.crypto_hash_sha512_update(&state, bytes + offset, length);
         ::madvise(bytes + offset, length, MADV_DONTNEED);
     }
     ::munmap(mapped, size);
@@ -57,14 +57,19 @@ bool hashMappedFile(crypto_hash_sha512_state& state, int descriptor, std::size_t
 bool UpdateSignatureVerifier::verify(const std::filesystem::path& file, std::string_view signature,
                                      std::string_view publicKey)
 {
-    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES || sodium_init() < 0) {
+    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES) {
         return false;
     }
+    const SodiumLibrary* library = SodiumLibrary::load();
+    if (library == nullptr) {
+        return false;
+    }
+    const SodiumLibrary& sodium = *library;
     const auto* r = reinterpret_cast<const unsigned char*>(signature.data());
     const auto* s = r + 32;
     const auto* a = reinterpret_cast<const unsigned char*>(publicKey.data());
-    if (!isCanonicalScalar(s) || crypto_core_ed25519_is_valid_point(r) != 1
-        || crypto_core_ed25519_is_valid_point(a) != 1) {
+    if (!isCanonicalScalar(sodium, s) || sodium.crypto_core_ed25519_is_valid_point(r) != 1
+        || sodium.crypto_core_ed25519_is_valid_point(a) != 1) {
         return false;
     }
 
@@ -73,28 +78,28 @@ bool UpdateSignatureVerifier::verify(const std::filesystem::path& file, std::str
         return false;
     }
     crypto_hash_sha512_state state;
-    crypto_hash_sha512_init(&state);
-    crypto_hash_sha512_update(&state, r, 32);
-    crypto_hash_sha512_update(&state, a, 32);
+    sodium.crypto_hash_sha512_init(&state);
+    sodium.crypto_hash_sha512_update(&state, r, 32);
+    sodium.crypto_hash_sha512_update(&state, a, 32);
     struct stat status {};
     const bool hashed = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
-        && hashMappedFile(state, descriptor, static_cast<std::size_t>(status.st_size));
+        && hashMappedFile(sodium, state, descriptor, static_cast<std::size_t>(status.st_size));
     ::close(descriptor);
     if (!hashed) {
         return false;
     }
     unsigned char digest[crypto_hash_sha512_BYTES];
-    crypto_hash_sha512_final(&state, digest);
+    sodium.crypto_hash_sha512_final(&state, digest);
     Bytes32 h{};
-    crypto_core_ed25519_scalar_reduce(h.data(), digest);
+    sodium.crypto_core_ed25519_scalar_reduce(h.data(), digest);
 
     Bytes32 sB{};
     Bytes32 hA{};
     Bytes32 expected{};
-    if (crypto_scalarmult_ed25519_base_noclamp(sB.data(), s) != 0
-        || crypto_scalarmult_ed25519_noclamp(hA.data(), h.data(), a) != 0
-        || crypto_core_ed25519_add(expected.data(), r, hA.data()) != 0) {
+    if (sodium.crypto_scalarmult_ed25519_base_noclamp(sB.data(), s) != 0
+        || sodium.crypto_scalarmult_ed25519_noclamp(hA.data(), h.data(), a) != 0
+        || sodium.crypto_core_ed25519_add(expected.data(), r, hA.data()) != 0) {
         return false;
     }
-    return sodium_memcmp(expected.data(), sB.data(), 32) == 0;
+    return sodium.sodium_memcmp(expected.data(), sB.data(), 32) == 0;
 }

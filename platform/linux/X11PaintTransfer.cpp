@@ -1,5 +1,6 @@
 #include "linux/X11PaintTransfer.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 void sendPaintsWithoutSharedMemory()

@@ -8,8 +8,10 @@
 #include <QChar>
 
 PluginRegistry::PluginRegistry(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport,
-                               PluginExecutionCoordinator::PluginInvoked pluginInvoked)
-    : PluginRegistry(makePlugins(keychain, defaults, transport), defaults, std::move(pluginInvoked))
+                               PluginExecutionCoordinator::PluginInvoked pluginInvoked,
+                               NotionPluginConfiguration::ReadLater readLater)
+    : PluginRegistry(makePlugins(keychain, defaults, transport, std::move(readLater)), defaults,
+                     std::move(pluginInvoked))
 {
 }
 
@@ -36,11 +38,13 @@ PluginRegistry::PluginRegistry(Plugins plugins, UserDefaults& defaults,
 PluginRegistry::~PluginRegistry() = default;
 
 PluginRegistry::Plugins PluginRegistry::makePlugins(KeychainCredentialStore& keychain, UserDefaults& defaults,
-                                                    HTTPTransport& transport)
+                                                    HTTPTransport& transport,
+                                                    NotionPluginConfiguration::ReadLater readLater)
 {
     Plugins plugins;
-    plugins.push_back(std::make_unique<NotionPlugin>(std::make_unique<NotionPluginConfiguration>(keychain, defaults),
-                                                     std::make_unique<HTTPNotionClient>(transport)));
+    plugins.push_back(std::make_unique<NotionPlugin>(
+        std::make_unique<NotionPluginConfiguration>(keychain, defaults, std::move(readLater)),
+        std::make_unique<HTTPNotionClient>(transport)));
     plugins.push_back(std::make_unique<ObsidianPlugin>(std::make_unique<ObsidianPluginConfiguration>(defaults)));
     return plugins;
 }

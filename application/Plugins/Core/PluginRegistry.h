@@ -3,6 +3,7 @@
 #include "Plugins/Core/OrvanePluginModule.h"
 #include "Plugins/Core/PluginAutomaticSaveCoordinator.h"
 #include "Plugins/Core/PluginExecutionCoordinator.h"
+#include "Plugins/Notion/NotionPluginConfiguration.h"
 #include "Support/Published.h"
 #include "Support/Subscription.h"
 
@@ -22,16 +23,19 @@ class PluginRegistry {
 public:
     using Plugins = std::vector<std::unique_ptr<OrvanePluginModule>>;
 
-    // The Notion configuration reads its key from `keychain` at once (an unlock prompt waits).
+    // The Notion configuration reads its key from `keychain` at once, or when `readLater` runs
+    // the read (an unlock prompt waits).
     PluginRegistry(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport,
-                   PluginExecutionCoordinator::PluginInvoked pluginInvoked);
+                   PluginExecutionCoordinator::PluginInvoked pluginInvoked,
+                   NotionPluginConfiguration::ReadLater readLater = {});
     // Over the given plug-ins, for tests.
     PluginRegistry(Plugins plugins, UserDefaults& defaults, PluginExecutionCoordinator::PluginInvoked pluginInvoked);
     PluginRegistry(const PluginRegistry&) = delete;
     PluginRegistry& operator=(const PluginRegistry&) = delete;
     ~PluginRegistry();
 
-    static Plugins makePlugins(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport);
+    static Plugins makePlugins(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport,
+                               NotionPluginConfiguration::ReadLater readLater = {});
 
     // The automatic-save coordinator's message, repeated at every assignment.
     Published<std::optional<std::string>> automaticSaveFailureMessage;

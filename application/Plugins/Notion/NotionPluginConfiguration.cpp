@@ -6,7 +6,8 @@
 #include "Support/UnicodeText.h"
 #include "Support/UserDefaults.h"
 
-NotionPluginConfiguration::NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults)
+NotionPluginConfiguration::NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults,
+                                                     ReadLater readLater)
     : keychain_(keychain)
     , defaults_(defaults)
 {
@@ -19,7 +20,16 @@ NotionPluginConfiguration::NotionPluginConfiguration(KeychainCredentialStore& ke
     forward(hasAPIKey);
     forward(configurationIssue);
     forward(automaticallySavesResults);
-    QCoro::Task<> read = readKeyPresence(this, lifetime_.watcher(), keyRevision_);
+    const auto read = [this, watcher = lifetime_.watcher()] {
+        if (watcher.isAlive()) {
+            QCoro::Task<> reading = readKeyPresence(this, watcher, keyRevision_);
+        }
+    };
+    if (readLater) {
+        readLater(read);
+    } else {
+        read();
+    }
 }
 
 QCoro::Task<> NotionPluginConfiguration::readKeyPresence(NotionPluginConfiguration* configuration,

@@ -28,8 +28,12 @@ public:
     static constexpr std::string_view automaticallySavesResultsKey = "orvane.plugins.notion.automaticallySavesResults";
     static constexpr std::string_view apiKeyAccount = "plugins.notion.apiKey";
 
-    // Starts reading the keyring once (an unlock prompt waits); a failure becomes the issue.
-    NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults);
+    // Runs the work it is given at some later moment.
+    using ReadLater = std::function<void(std::function<void()>)>;
+
+    // Starts reading the keyring once (an unlock prompt waits), at once or, given `readLater`,
+    // when it runs the read; a failure becomes the issue.
+    NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults, ReadLater readLater = {});
     NotionPluginConfiguration(const NotionPluginConfiguration&) = delete;
     NotionPluginConfiguration& operator=(const NotionPluginConfiguration&) = delete;
 

@@ -7,6 +7,8 @@
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Domain/AIConnectionOptionSelection.h"
 #include "OrvaneCore/OrvaneHistoryStoring.h"
+#include "Plugins/Notion/NotionPlugin.h"
+#include "Plugins/Notion/NotionPluginConfiguration.h"
 #include "Services/LaunchAtLogin/LoginItemService.h"
 #include "Services/Updates/SoftwareUpdater.h"
 #include "Services/Updates/SoftwareUpdaterDelegate.h"
@@ -56,6 +58,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -898,6 +901,8 @@ TEST_F(AppRuntimeTest, WindowsAndGenerationsAreRecordedWhileUsageDataIsShared)
 TEST_F(AppRuntimeTest, TheSetupWindowTheUpdateProbeAndTheKeyringWaitForThePanelsFirstFrame)
 {
     runTask(keychain.saveCredential("sk-or-saved", "openRouter"));
+    runTask(keychain.saveCredential("secret_notion", std::string(NotionPluginConfiguration::apiKeyAccount)));
+    const int accessesBeforeStart = keychain.accessCount();
     std::vector<std::function<void()>> putOff;
     afterFirstPanelFrame = [&](std::function<void()> work) { putOff.push_back(std::move(work)); };
     makeRuntime();
@@ -907,13 +912,20 @@ TEST_F(AppRuntimeTest, TheSetupWindowTheUpdateProbeAndTheKeyringWaitForThePanels
     ASSERT_NE(runtime->doubleCopyMonitor(), nullptr) << "copies are watched from the start";
     EXPECT_TRUE(windows.onboardingSteps.empty());
     EXPECT_EQ(updater.backgroundChecks, 0);
+    EXPECT_EQ(keychain.accessCount(), accessesBeforeStart) << "the keyring was asked before the first frame";
     EXPECT_TRUE(runtime->aiConfiguration().configuredTokenProviders().empty()) << "the keyring was read at once";
-    ASSERT_EQ(putOff.size(), 1u);
+    ASSERT_FALSE(putOff.empty());
 
-    putOff.front()();
+    for (auto& work : std::exchange(putOff, {})) {
+        work();
+    }
+    runPendingEvents();
     EXPECT_EQ(windows.onboardingSteps, std::vector{OnboardingStep::welcome});
     EXPECT_EQ(updater.backgroundChecks, 1);
     EXPECT_EQ(runtime->aiConfiguration().configuredTokenProviders(), std::set<AIProvider>{AIProvider::openRouter});
+    auto* notion = dynamic_cast<NotionPlugin*>(runtime->plugins().plugins().front());
+    ASSERT_NE(notion, nullptr);
+    EXPECT_TRUE(notion->configuration().hasAPIKey()) << "the Notion key was not read after the first frame";
 }
 
 TEST_F(AppRuntimeTest, ACopyWaitsForTheKeyringToAnswerBeforeItDecidesThereIsNoKey)
