@@ -17,7 +17,9 @@
 // /proc/PID/smaps_rollup) at rest and after N double copies answered with 4 KB each over HTTPS by
 // a loopback provider, over --heap-runs runs (3), each result left 4 s to open the panel and
 // compact it again; --heap-program PATH measures another build of the program, and
-// --heap-wrapper "COMMAND ARGS" runs it behind a profiler (heaptrack). The heap runs bind port 443
+// --heap-wrapper "COMMAND ARGS" runs it behind a profiler (heaptrack), and --heap-smaps FOLDER keeps
+// the program's /proc/PID/smaps at rest, after 10 results and after all, for a breakdown by mapping
+// (run-R-rest.smaps, run-R-ten.smaps, run-R-after.smaps). The heap runs bind port 443
 // and mount over /etc/hosts and /etc/ssl/certs in a mount namespace of the program's own, so they
 // need root (as CI runs).
 // Run by scripts/bench.sh; needs Xvfb, openbox and xdotool. Run inside a session bus with a
@@ -27,6 +29,7 @@
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
 //   OrvaneAppTimings --against-floor N [--also PROGRAM]...
 //   OrvaneAppTimings --heap-results N [--heap-runs R] [--heap-program PATH] [--heap-wrapper "COMMAND ARGS"]
+//                    [--heap-smaps FOLDER]
 #include "KeyringClock.h"
 #include "IdleWakeups.h"
 #include "PrivateXApplication.h"
@@ -558,6 +561,18 @@ std::vector<std::string> heapProgramCommand(const LoopbackProviderTrust& trust, 
     return command;
 }
 
+// Keeps a copy of the process's memory map with each mapping's figures, when `folder` names one.
+void keepMemoryMap(pid_t process, const std::string& folder, int run, const char* moment)
+{
+    if (folder.empty()) {
+        return;
+    }
+    std::filesystem::create_directories(folder);
+    std::ifstream map("/proc/" + std::to_string(process) + "/smaps");
+    std::ofstream(std::filesystem::path(folder) / ("run-" + std::to_string(run) + "-" + moment + ".smaps"))
+        << map.rdbuf();
+}
+
 struct HeapRun {
     double atRest = -1;
     double afterTen = -1;
@@ -570,7 +585,7 @@ struct HeapRun {
 // answered with a 4 KB stream that opens the panel, which compacts again on its own.
 std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::string& sessionBus,
                                const LoopbackProviderTrust& trust, const std::vector<std::string>& wrapper,
-                               const std::string& programPath)
+                               const std::string& programPath, const std::string& smapsFolder, int runNumber)
 {
     LoopbackHttpServer provider(trust.server, 443);
     std::vector<std::string> pieces;
@@ -617,6 +632,7 @@ std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::strin
     runEventsFor(3000);
     HeapRun run;
     run.atRest = processMemoryFigureMiB(program, "Private_Dirty:");
+    keepMemoryMap(program, smapsFolder, runNumber, "rest");
     for (int result = 0; result < results; ++result) {
         server.run({"xdotool", "keydown", "ctrl"});
         const pid_t copier = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
@@ -636,10 +652,12 @@ std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::strin
         runEventsFor(4000);
         if (result == 9) {
             run.afterTen = processMemoryFigureMiB(program, "Private_Dirty:");
+            keepMemoryMap(program, smapsFolder, runNumber, "ten");
         }
     }
     runEventsFor(2000);
     run.after = processMemoryFigureMiB(program, "Private_Dirty:");
+    keepMemoryMap(program, smapsFolder, runNumber, "after");
     server.stop(program);
     return run;
 }
@@ -647,7 +665,8 @@ std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::strin
 // The program's heap at rest and after `results` results of a 4 KB answer each, over `runs`
 // runs: the median and the spread of each figure, and of the growth.
 int reportHeapAfterResults(int results, int runs, XvfbServer& server, const std::string& sessionBus,
-                           const std::vector<std::string>& wrapper, const std::string& program)
+                           const std::vector<std::string>& wrapper, const std::string& program,
+                           const std::string& smapsFolder)
 {
     if (!sessionBus.empty()) {
         const ScopedEnvironment onTheBus({{"DBUS_SESSION_BUS_ADDRESS", sessionBus}});
@@ -660,7 +679,7 @@ int reportHeapAfterResults(int results, int runs, XvfbServer& server, const std:
     std::vector<double> after;
     std::vector<double> growth;
     for (int run = 0; run < runs; ++run) {
-        const auto measured = heapRun(results, server, sessionBus, *trust, wrapper, program);
+        const auto measured = heapRun(results, server, sessionBus, *trust, wrapper, program, smapsFolder, run + 1);
         if (!measured) {
             return 1;
         }
@@ -713,6 +732,7 @@ int main(int argc, char** argv)
     int heapRuns = 3;
     std::vector<std::string> heapWrapper;
     std::string heapProgram = ORVANE_PROGRAM;
+    std::string heapSmaps;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--execs") == 0) {
             execs = std::atoi(argv[i + 1]);
@@ -732,6 +752,8 @@ int main(int argc, char** argv)
             heapRuns = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--heap-program") == 0) {
             heapProgram = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--heap-smaps") == 0) {
+            heapSmaps = argv[i + 1];
         } else if (std::strcmp(argv[i], "--heap-wrapper") == 0) {
             std::istringstream words(argv[i + 1]);
             for (std::string word; words >> word;) {
@@ -750,7 +772,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (heapResults >= 0) {
-        return reportHeapAfterResults(heapResults, heapRuns, session.server(), sessionBus, heapWrapper, heapProgram);
+        return reportHeapAfterResults(heapResults, heapRuns, session.server(), sessionBus, heapWrapper, heapProgram,
+                                      heapSmaps);
     }
     QTemporaryDir folder;
     const std::filesystem::path history = fullHistory(folder);

@@ -11,6 +11,7 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Updates/UpdateDialog.h"
 #include "linux/CompactHeapRelease.h"
+#include "linux/IdleThreadPool.h"
 #include "linux/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/DesktopBrowserOpening.h"
@@ -111,12 +112,27 @@ struct LinuxRuntimeAdapters {
     LazyUpdateDialog updateDialog;
 };
 
+// The runtime on `adapters`, which it keeps until after its own parts.
+std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWiringOptions options,
+                                      std::shared_ptr<LinuxRuntimeAdapters> adapters);
+
 } // namespace
 
 TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
-    TarrowConfiguration configuration = AppBootstrap::makeConfiguration(makeRuntime(platform, std::move(options)));
-    auto release = std::make_shared<CompactHeapRelease>(platform.clock());
+    auto adapters = std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), platform.clock());
+    const std::weak_ptr<LinuxRuntimeAdapters> ports = adapters;
+    TarrowConfiguration configuration =
+        AppBootstrap::makeConfiguration(runtimeOn(platform, std::move(options), std::move(adapters)));
+    // The pool's threads and the network thread end before the trim, so that what they held
+    // is free by then.
+    auto release = std::make_shared<CompactHeapRelease>(platform.clock(), [ports] {
+        endIdlePoolThreads();
+        if (const auto adapters = ports.lock(); adapters && adapters->transport) {
+            adapters->transport->closeIdleConnections();
+        }
+        CompactHeapRelease::trimFreePages();
+    });
     const auto settledAway = [release](std::function<void()> hook) {
         return [release, hook = std::move(hook)] {
             if (hook) {
@@ -138,9 +154,17 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
 
 std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
+    return runtimeOn(platform, std::move(options),
+                     std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), platform.clock()));
+}
+
+namespace {
+
+std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWiringOptions options,
+                                      std::shared_ptr<LinuxRuntimeAdapters> adapters)
+{
     Clock& clock = platform.clock();
     UserDefaults& defaults = platform.userDefaults();
-    auto adapters = std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), clock);
     if (!options.transport) {
         options.transport = &adapters->transport.emplace();
     }
@@ -227,3 +251,5 @@ std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platf
     };
     return std::make_shared<AppRuntime>(std::move(environment));
 }
+
+} // namespace

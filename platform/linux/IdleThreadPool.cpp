@@ -3,3 +3,5 @@
 #include <QThreadPool>
 
 void keepIdlePoolThreads() { QThreadPool::globalInstance()->setExpiryTimeout(-1); }
+
+void endIdlePoolThreads() { QThreadPool::globalInstance()->waitForDone(0); }

@@ -7,3 +7,7 @@
 // threads wait without a deadline instead (a handful at most, a stack each). Call once,
 // at start, from the main thread.
 void keepIdlePoolThreads();
+
+// Ends the global pool's threads when none has a job, so that their stacks and the memory they
+// hold go back to the system; the next job starts a thread again. Call from the main thread.
+void endIdlePoolThreads();

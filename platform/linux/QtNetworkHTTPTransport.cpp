@@ -215,6 +215,14 @@ QtNetworkHTTPTransport::QtNetworkHTTPTransport() : manager_(std::make_unique<QNe
 
 QtNetworkHTTPTransport::~QtNetworkHTTPTransport() = default;
 
+void QtNetworkHTTPTransport::closeIdleConnections()
+{
+    // Every reply is the manager's child until it is deleted, a finished one included.
+    if (manager_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        manager_->clearConnectionCache();
+    }
+}
+
 QCoro::Task<HTTPResponse> QtNetworkHTTPTransport::send(HTTPRequest request, CancellationToken token)
 {
     token.throwIfCancelled();

@@ -19,6 +19,10 @@ public:
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request, CancellationToken token) override;
 
+    // Closes the connections Qt keeps open for later requests (with their TLS state) and ends
+    // its network thread, when no transfer is under way; the next request connects again.
+    void closeIdleConnections();
+
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
 };

@@ -300,6 +300,27 @@ TEST_F(QtNetworkHTTPTransportTest, AProxyLoginStatusIsAnAnswer)
     EXPECT_EQ(runTask(readAll(response.body)), R"({"error":{"message":"proxy says no"}})");
 }
 
+// Closing the idle connections (the panel compacting) neither stops an answer that is still
+// streaming nor keeps the next request from connecting again.
+TEST_F(QtNetworkHTTPTransportTest, ClosingIdleConnectionsSparesATransferUnderWayAndTheNextRequestConnectsAgain)
+{
+    server.enqueue(LoopbackResponse::sse({"data: one\n\n"}).pause(200ms).send("data: two\n\n"));
+    {
+        auto response = runTask(transport.send(post(), CancellationToken()));
+        EXPECT_EQ(runTask(response.body.next()), "data: one\n\n");
+        transport.closeIdleConnections();
+        EXPECT_EQ(runTask(readAll(response.body)), "data: two\n\n");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    transport.closeIdleConnections();
+
+    server.enqueue(LoopbackResponse::json(200, R"({"again":true})"));
+    auto next = runTask(transport.send(post(), CancellationToken()));
+    EXPECT_EQ(next.statusCode, 200);
+    EXPECT_EQ(runTask(readAll(next.body)), R"({"again":true})");
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
 // A reader that stops taking the body stops the transfer: what the server got rid of
 // but the reader has not taken (kernel buffers on both sides, Qt's read-ahead, the
 // stream's queue) stays bounded, and the whole body still arrives intact afterwards.
