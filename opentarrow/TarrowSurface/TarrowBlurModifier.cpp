@@ -105,9 +105,18 @@ QImage TarrowBlurModifier::applied(const QImage& source) const
     if (intensity <= 0 || source.isNull()) {
         return source;
     }
+    std::vector<std::uint32_t> storage;
+    return applied(source, storage).copy();
+}
+
+QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32_t>& storage) const
+{
+    if (intensity <= 0 || source.isNull()) {
+        return source;
+    }
     const double ratio = source.devicePixelRatio();
     const int margin = spreadInPixels(intensity, ratio);
-    QImage image(source.width() + 2 * margin, source.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    QImage image = imageIn(storage, source.width() + 2 * margin, source.height() + 2 * margin);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -136,4 +145,14 @@ QImage TarrowBlurModifier::applied(const QImage& source) const
     }
     image.setDevicePixelRatio(ratio);
     return image;
+}
+
+QImage TarrowBlurModifier::imageIn(std::vector<std::uint32_t>& storage, int width, int height)
+{
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (storage.size() < pixels) {
+        storage.resize(pixels);
+    }
+    return QImage(reinterpret_cast<uchar*>(storage.data()), width, height, width * 4,
+                  QImage::Format_ARGB32_Premultiplied);
 }

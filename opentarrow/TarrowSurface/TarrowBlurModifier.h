@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <vector>
+
 // Blurs content by `intensity` points, the standard deviation of a Gaussian. The blur is not
 // opaque: transparency around the content spreads into it and the content spreads past its edges,
 // so the blurred image is larger than the source by `spread` on every side.
@@ -18,6 +21,13 @@ struct TarrowBlurModifier {
     // scaled by the source's device pixel ratio. An intensity of zero or less returns the source
     // as it is, with no margin.
     QImage applied(const QImage& source) const;
+    // The same, drawn in `storage`, which it grows as needed: the image is valid while the
+    // storage is neither changed nor freed. Frames of an animation that keep their storage
+    // reuse memory already mapped instead of faulting in fresh pages every frame.
+    QImage applied(const QImage& source, std::vector<std::uint32_t>& storage) const;
+
+    // A premultiplied image of the given size drawn in `storage`, grown to hold it.
+    static QImage imageIn(std::vector<std::uint32_t>& storage, int width, int height);
 
     bool operator==(const TarrowBlurModifier&) const = default;
 };

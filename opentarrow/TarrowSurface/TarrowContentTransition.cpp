@@ -60,7 +60,7 @@ TarrowContentTransition::Appearance TarrowContentTransition::appearance(double p
 }
 
 void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, const QRectF& target,
-                                    double progress) const
+                                    double progress, Buffers* buffers) const
 {
     const Appearance look = appearance(progress);
     if (look.opacity <= 0 || snapshot.isNull()) {
@@ -85,8 +85,19 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
     // at which the blur's deviation spans `blurPixels`, or the snapshot's if that is lower, so
     // that a wide blur costs no more per frame than a narrow one; it is scaled back up as it is
     // drawn. A blur too narrow to change a pixel is left out.
+    Buffers ownBuffers;
+    Buffers& memory = buffers != nullptr ? *buffers : ownBuffers;
+    if (buffers != nullptr) {
+        // The largest layer of the run, and its blur's widest margins, at once: growing with the
+        // layer would map fresh memory at every frame.
+        const int width = qCeil(target.width() * snapshot.devicePixelRatio());
+        const int height = qCeil(target.height() * snapshot.devicePixelRatio());
+        const int margins = 2 * qCeil(3 * blurPixels);
+        TarrowBlurModifier::imageIn(memory.layer, width, height);
+        TarrowBlurModifier::imageIn(memory.blurred, width + margins, height + margins);
+    }
     const QSizeF pixels = target.size() * scale;
-    QImage layer(qCeil(pixels.width()), qCeil(pixels.height()), QImage::Format_ARGB32_Premultiplied);
+    QImage layer = TarrowBlurModifier::imageIn(memory.layer, qCeil(pixels.width()), qCeil(pixels.height()));
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
@@ -97,7 +108,7 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
         layerPainter.drawImage(local, snapshot);
     }
     const TarrowBlurModifier blur{look.blur.intensity * scale};
-    const QImage blurred = blur.applied(layer);
+    const QImage blurred = blur.applied(layer, memory.blurred);
     const double spread = blur.spread() / scale;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(target.topLeft() - QPointF(spread, spread), QSizeF(blurred.size()) / scale), blurred);

@@ -100,6 +100,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
                 slot.content->setVisible(slot.isPresent);
             }
             slot.snapshot = QImage();
+            slot.buffers = {};
         });
         if (!widget) {
             return;
@@ -421,10 +422,10 @@ void TarrowView::paintEvent(QPaintEvent*)
         painter.fillRect(area, TarrowAmbientColorBackground{*paintedAmbientColor_}.gradient(area));
         painter.setOpacity(1);
     }
-    for (const auto* slot : {&leading_, &trailing_, &expanded_}) {
+    for (auto* slot : {&leading_, &trailing_, &expanded_}) {
         if (fading(slot)) {
             slot->transition.paint(painter, slot->snapshot, QRectF(slot->frame.topLeft(), slot->snapshot.deviceIndependentSize()),
-                                   slot->presence->presentedValue());
+                                   slot->presence->presentedValue(), &slot->buffers);
         }
     }
     painter.restore();

@@ -59,6 +59,7 @@ private:
         TarrowContentTransition transition;
         std::unique_ptr<TarrowAnimatedValue<double>> presence;
         QImage snapshot;
+        TarrowContentTransition::Buffers buffers;
         QRectF frame;
         bool isPresent = false;
     };

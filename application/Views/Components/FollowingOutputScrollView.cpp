@@ -185,6 +185,13 @@ void FollowingOutputScrollView::hideEvent(QHideEvent* event)
 
 void FollowingOutputScrollView::resizeEvent(QResizeEvent* event)
 {
+    // The content fills the viewport's width. A view painted before its layouts ran (the
+    // panel's snapshot of its entering content) learns its size before its content does, and
+    // the scroll area would measure the content at the width that has: a text would be laid out
+    // at a width it never takes.
+    if (content_ != nullptr && content_->width() != viewport()->width()) {
+        content_->resize(viewport()->width(), content_->height());
+    }
     QScrollArea::resizeEvent(event);
     placeOverlay();
     reportGeometry();

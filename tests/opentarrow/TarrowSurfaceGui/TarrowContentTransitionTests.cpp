@@ -99,6 +99,29 @@ TEST(TarrowContentTransition, InPlaceLeavesTheSnapshotPixelForPixel)
     }
 }
 
+TEST(TarrowContentTransition, FramesDrawnInKeptBuffersLookAsFramesDrawnAlone)
+{
+    // A run's frames reuse their buffers while the blurred layer grows and shrinks with the
+    // progress; nothing of an earlier frame may show in a later one.
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage snapshot = patternedSnapshot().scaled(QSize(120, 40) * ratio);
+        snapshot.setDevicePixelRatio(ratio);
+        for (const auto& [name, transition] : allTransitions) {
+            SCOPED_TRACE(name);
+            TarrowContentTransition::Buffers buffers;
+            for (const double progress : {0.1, 0.5, 0.8, 0.95, 0.3, 0.7, 0.05}) {
+                QImage kept = canvas();
+                {
+                    QPainter painter(&kept);
+                    transition.paint(painter, snapshot, target, progress, &buffers);
+                }
+                EXPECT_EQ(kept, paint(transition, snapshot, target, progress)) << "at " << progress;
+            }
+        }
+    }
+}
+
 TEST(TarrowContentTransition, CompactSlotsUnfoldFromTheNotchSideWhileFadingInAndSharpening)
 {
     struct Case {

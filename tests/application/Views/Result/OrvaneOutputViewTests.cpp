@@ -6,7 +6,9 @@
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessibleInterface>
+#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -167,6 +169,36 @@ TEST(OrvaneOutputView, ALongTextTellsTheViewsHeightWithoutBeingLaidOutAtEachWidt
         EXPECT_EQ(view.sizeHint().height(), OrvaneOutputView::largestHeight);
     }
     EXPECT_EQ(document->textWidth(), laidOutAt);
+}
+
+TEST(OrvaneOutputView, ANewViewPaintedFromAPanelLaysItsTextOutOnlyAtTheWidthItTakes)
+{
+    // A finished result opening the panel: a new view, never shown, is placed and painted into
+    // the panel's snapshot. Each layout of a long text costs as much as the first.
+    ViewContextFixture fixture;
+    std::string tall;
+    for (int paragraph = 0; paragraph < 60; ++paragraph) {
+        tall += "A paragraph of the result that goes on for a while.\n\n";
+    }
+    QWidget slot;
+    auto* layout = new QVBoxLayout(&slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, tall,
+                                                        outputOf(OrvaneAction::summarize, tall), 15}, true);
+    layout->addWidget(view);
+    QTextDocument* document = view->markdownView()->document();
+    std::vector<qreal> laidOutAt;
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, document,
+                     [&] { laidOutAt.push_back(document->textWidth()); });
+    slot.resize(360, slot.heightForWidth(360));
+    QImage snapshot(slot.size(), QImage::Format_ARGB32_Premultiplied);
+    snapshot.fill(Qt::transparent);
+    slot.render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    OrvaneMarkdownView* text = view->markdownView();
+    EXPECT_EQ(laidOutAt, std::vector<qreal>{qreal(text->viewport()->width())});
+    EXPECT_EQ(text->sizeHint().height(), text->heightForWidth(text->width()))
+        << "the hint is the height at the width the text is laid out at";
 }
 
 TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
