@@ -26,6 +26,16 @@ QString spokenOutputName(QWidget* widget)
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
+// A result of many short paragraphs, longer than the view's largest height.
+std::string paragraphs(int count)
+{
+    std::string text;
+    for (int paragraph = 0; paragraph < count; ++paragraph) {
+        text += "A paragraph of the result that goes on for a while.\n\n";
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
@@ -157,10 +167,7 @@ TEST(OrvaneOutputView, ALongTextTellsTheViewsHeightWithoutBeingLaidOutAtEachWidt
 {
     // Layouts ask a view not yet placed at widths it never takes; each would lay a long text out.
     ViewContextFixture fixture;
-    std::string tall;
-    for (int paragraph = 0; paragraph < 60; ++paragraph) {
-        tall += "A paragraph of the result that goes on for a while.\n\n";
-    }
+    const std::string tall = paragraphs(60);
     OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, tall, std::nullopt, 15}, true);
     QTextDocument* document = view.markdownView()->document();
     const qreal laidOutAt = document->textWidth();
@@ -176,10 +183,7 @@ TEST(OrvaneOutputView, ANewViewPaintedFromAPanelLaysItsTextOutOnlyAtTheWidthItTa
     // A finished result opening the panel: a new view, never shown, is placed and painted into
     // the panel's snapshot. Each layout of a long text costs as much as the first.
     ViewContextFixture fixture;
-    std::string tall;
-    for (int paragraph = 0; paragraph < 60; ++paragraph) {
-        tall += "A paragraph of the result that goes on for a while.\n\n";
-    }
+    const std::string tall = paragraphs(60);
     QWidget slot;
     auto* layout = new QVBoxLayout(&slot);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,10 +208,7 @@ TEST(OrvaneOutputView, ANewViewPaintedFromAPanelLaysItsTextOutOnlyAtTheWidthItTa
 TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
 {
     ViewContextFixture fixture;
-    std::string text;
-    for (int paragraph = 0; paragraph < 20; ++paragraph) {
-        text += "A paragraph of the result that goes on for a while.\n\n";
-    }
+    std::string text = paragraphs(20);
     OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, text, std::nullopt, 15}, true);
     view.resize(360, 200);
     view.show();
@@ -304,10 +305,7 @@ TEST(OrvaneOutputView, WhileHiddenItLaysOutTheNewestTextOnlyWhenMeasuredOrShown)
     }
     EXPECT_EQ(shownText(), "First.") << "a hidden view does not lay out every piece";
 
-    std::string tall;
-    for (int paragraph = 0; paragraph < 20; ++paragraph) {
-        tall += "A paragraph of the result that goes on for a while.\n\n";
-    }
+    const std::string tall = paragraphs(20);
     view->setInputs({itemOf("source"), OrvaneAction::summarize, tall, std::nullopt, 15});
     EXPECT_EQ(view->heightForWidth(360), OrvaneOutputView::largestHeight) << "measured, it lays out the newest text";
 
