@@ -114,12 +114,11 @@ endfunction()
 # named Name, with labels and a timeout. Its kind label is "unit", or "integration" for tests
 # that use real parts (loopback servers, X servers, the Secret Service). GUI tests run in a GUI
 # application (windows, input events) instead of a console one.
-# Unit tests of every module are linked into one program, OrvaneUnitTests (console) or
-# OrvaneGuiUnitTests (GUI): two links instead of one a module. Each module's tests are still
-# compiled as a target of their own, named Name (an object library, batched as before, so that
-# no two modules' files share a batch), and Name's CTest entry runs the shared program on Name's
-# sources only (support/TestsOfSources.h). Integration tests, and tests with a wrapper, are a
-# program of their own named Name.
+# Unit tests of every module are compiled and linked into one program, OrvaneUnitTests (console)
+# or OrvaneGuiUnitTests (GUI): two links instead of one a module, and batches that hold several
+# modules' files, so their file-local names must differ across modules too. Name's CTest entry
+# runs the shared program on Name's sources only (support/TestsOfSources.h). Integration tests,
+# and tests with a wrapper, are a program of their own named Name.
 function(orvane_add_unit_tests name)
   cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT" "WRAPPER;FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS" ${ARGN})
   set(kind unit)
@@ -145,14 +144,11 @@ function(orvane_add_unit_tests name)
     if(ARG_GUI)
       set(program OrvaneGuiUnitTests)
     endif()
-    add_library(${name} OBJECT ${ARG_SOURCES})
-    orvane_link_test_program(${name} ${ARG_GUI})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
     if(NOT TARGET ${program})
       add_executable(${program})
       orvane_link_test_program(${program} ${ARG_GUI})
     endif()
-    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${name}>)
+    target_sources(${program} PRIVATE ${ARG_SOURCES})
     set(relative_sources "")
     foreach(source IN LISTS ARG_SOURCES)
       file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
@@ -178,7 +174,7 @@ function(orvane_add_unit_tests name)
   endif()
 endfunction()
 
-# orvane_link_test_program(target gui): a test program's (or a module's test objects') main,
+# orvane_link_test_program(target gui): a test program's main,
 # test support and batches.
 function(orvane_link_test_program program gui)
   if(gui)

@@ -23,7 +23,7 @@ namespace {
 using std::nullopt;
 
 // One step of a scripted run; a script that runs out ends the run without completion.
-struct Step {
+struct RunStep {
     // Waits until the run is stopped.
     struct Stall {};
     // Cancels the given token, then waits until the run is stopped.
@@ -33,11 +33,11 @@ struct Step {
     std::variant<AIRunEvent, AIProviderError, Stall, CancelAndStall> action;
 };
 
-Step delta(std::string text) { return {AIRunEvent{AIRunEvent::TextDelta{std::move(text)}}}; }
-const Step usage{AIRunEvent{AIUsage{10, 20}}};
-const Step toolCall{AIRunEvent{AIToolCall{"call-1", "search", "{}"}}};
-const Step completed{AIRunEvent{AIRunResult{AIMessage::text(AIMessage::Role::assistant, "unused"), {}, nullopt}}};
-const Step stall{Step::Stall{}};
+RunStep runDelta(std::string text) { return {AIRunEvent{AIRunEvent::TextDelta{std::move(text)}}}; }
+const RunStep usage{AIRunEvent{AIUsage{10, 20}}};
+const RunStep toolCall{AIRunEvent{AIToolCall{"call-1", "search", "{}"}}};
+const RunStep runCompleted{AIRunEvent{AIRunResult{AIMessage::text(AIMessage::Role::assistant, "unused"), {}, nullopt}}};
+const RunStep stall{RunStep::Stall{}};
 
 // What the runtime was asked for, and whether a run noticed that it was stopped.
 struct RunProbe {
@@ -47,7 +47,7 @@ struct RunProbe {
     bool sawCancellation = false;
 };
 
-QCoro::Task<> play(std::vector<Step> script, std::shared_ptr<RunProbe> probe,
+QCoro::Task<> play(std::vector<RunStep> script, std::shared_ptr<RunProbe> probe,
                    AsyncStream<AIRunEvent>::Continuation continuation, CancellationToken token)
 {
     probe->token = token;
@@ -57,7 +57,7 @@ QCoro::Task<> play(std::vector<Step> script, std::shared_ptr<RunProbe> probe,
         } else if (const auto* error = std::get_if<AIProviderError>(&step.action)) {
             throw *error;
         } else {
-            if (const auto* cancel = std::get_if<Step::CancelAndStall>(&step.action)) {
+            if (const auto* cancel = std::get_if<RunStep::CancelAndStall>(&step.action)) {
                 cancel->token.cancel();
             }
             auto wakeup = Wakeup::make();
@@ -74,7 +74,7 @@ QCoro::Task<> play(std::vector<Step> script, std::shared_ptr<RunProbe> probe,
 
 class ScriptedRuntime final : public AIRuntime {
 public:
-    std::vector<Step> script;
+    std::vector<RunStep> script;
     std::shared_ptr<RunProbe> probe = std::make_shared<RunProbe>();
 
     AsyncStream<AIRunEvent> run(AIModelRequest request, std::shared_ptr<AIModel> model,
@@ -119,7 +119,7 @@ QCoro::Task<std::string> outcome(QCoro::Task<std::string> preparation)
     }
 }
 
-const SummaryPromptPreferences summary{SummaryPromptLength::short_, "source", ""};
+const SummaryPromptPreferences shortSummary{SummaryPromptLength::short_, "source", ""};
 
 OrvaneRequest generationRequest(OrvaneGenerationMetadata metadata, std::string sourceText = "Copied text")
 {
@@ -131,20 +131,20 @@ OrvaneRequest generationRequest(OrvaneGenerationMetadata metadata, std::string s
                          .requestedAt = Date(0)};
 }
 
-const OrvaneGenerationMetadata openRouter = connectionMetadata("openRouter", "apiKey", "any/model", {summary});
+const OrvaneGenerationMetadata openRouter = connectionMetadata("openRouter", "apiKey", "any/model", {shortSummary});
 const std::string imageURL = "data:image/png;base64,iVBORw0KGgo=";
 
 class OrvaneAIServicesTest : public testing::Test {
 protected:
     OrvaneAIServicesTest() { ai_.keychain.plantItem("openRouter", "sk-or"); }
 
-    std::vector<std::string> generate(std::vector<Step> script, const OrvaneRequest& request = generationRequest(openRouter))
+    std::vector<std::string> generate(std::vector<RunStep> script, const OrvaneRequest& request = generationRequest(openRouter))
     {
         runtime_.script = std::move(script);
         return runTask(transcript(generation_.generate(request, {})));
     }
 
-    std::string prepare(std::vector<Step> script, ImagePreparationRequest request = {imageURL, openRouter},
+    std::string prepare(std::vector<RunStep> script, ImagePreparationRequest request = {imageURL, openRouter},
                         CancellationToken token = {})
     {
         runtime_.script = std::move(script);
@@ -161,7 +161,7 @@ using Transcript = std::vector<std::string>;
 
 struct GenerationCase {
     const char* name;
-    std::vector<Step> script;
+    std::vector<RunStep> script;
     Transcript expected;
 };
 
@@ -170,14 +170,14 @@ struct GenerationCase {
 TEST_F(OrvaneAIServicesTest, GenerationPassesOnTheDeltasUntilTheRunEnds)
 {
     const GenerationCase cases[] = {
-        {"completed", {delta("Hel"), usage, delta("lo"), usage, completed, delta("late")}, {"Hel", "lo", "<end>"}},
-        {"completed without text", {completed}, {"<end>"}},
+        {"completed", {runDelta("Hel"), usage, runDelta("lo"), usage, runCompleted, runDelta("late")}, {"Hel", "lo", "<end>"}},
+        {"completed without text", {runCompleted}, {"<end>"}},
         {"tool call",
-         {delta("a"), toolCall, delta("b"), completed},
+         {runDelta("a"), toolCall, runDelta("b"), runCompleted},
          {"a", "!OpenRouter does not support tool calls in this Orvane version."}},
-        {"ended early", {delta("a")}, {"a", "!OpenRouter ended the response before reporting completion."}},
+        {"ended early", {runDelta("a")}, {"a", "!OpenRouter ended the response before reporting completion."}},
         {"provider failure",
-         {delta("a"), {AIProviderError::unreachable("OpenRouter")}},
+         {runDelta("a"), {AIProviderError::unreachable("OpenRouter")}},
          {"a", "!OpenRouter could not be reached. Check the connection and try again."}},
     };
     for (const auto& run : cases) {
@@ -189,7 +189,7 @@ TEST_F(OrvaneAIServicesTest, GenerationPassesOnTheDeltasUntilTheRunEnds)
 TEST_F(OrvaneAIServicesTest, GenerationRunsTheBuiltRequestOnTheBuiltModel)
 {
     const auto request = generationRequest(openRouter);
-    generate({completed}, request);
+    generate({runCompleted}, request);
 
     ASSERT_EQ(runtime_.probe->requests.size(), 1u);
     EXPECT_EQ(runtime_.probe->requests[0], OrvaneRequestBuilder::generationRequest(request));
@@ -200,16 +200,16 @@ TEST_F(OrvaneAIServicesTest, GenerationRunsTheBuiltRequestOnTheBuiltModel)
 TEST_F(OrvaneAIServicesTest, GenerationFailsBeforeRunningWhenPromptOrModelCannotBeMade)
 {
     // The prompt is composed before the model is built.
-    EXPECT_EQ(generate({completed}, generationRequest(connectionMetadata("mistral", "apiKey", nullopt, {summary}), "\xff")),
+    EXPECT_EQ(generate({runCompleted}, generationRequest(connectionMetadata("mistral", "apiKey", nullopt, {shortSummary}), "\xff")),
               Transcript{"!" + PromptEncodingError::invalidUTF8().description()});
-    EXPECT_EQ(generate({completed}, generationRequest(connectionMetadata("openAI", "apiKey", nullopt, {summary}))),
+    EXPECT_EQ(generate({runCompleted}, generationRequest(connectionMetadata("openAI", "apiKey", nullopt, {shortSummary}))),
               Transcript{"!Connect OpenAI in AI Settings before generating a result."});
     EXPECT_TRUE(runtime_.probe->requests.empty());
 }
 
 TEST_F(OrvaneAIServicesTest, StoppingTheGenerationStopsTheRun)
 {
-    runtime_.script = {delta("a"), stall};
+    runtime_.script = {runDelta("a"), stall};
     auto stream = generation_.generate(generationRequest(openRouter), {});
     EXPECT_EQ(runTask(stream.next()), "a");
 
@@ -223,7 +223,7 @@ namespace {
 
 struct PreparationCase {
     const char* name;
-    std::vector<Step> script;
+    std::vector<RunStep> script;
     std::string expected;
 };
 
@@ -232,11 +232,11 @@ struct PreparationCase {
 TEST_F(OrvaneAIServicesTest, PreparationReturnsTheTrimmedAnswer)
 {
     const PreparationCase cases[] = {
-        {"answer", {delta("  ## Visual"), usage, delta(" description\n"), completed}, "## Visual description"},
-        {"blank answer", {delta(" \n"), delta("\t "), completed}, "!" + ImagePreparationError::emptyResponse().description()},
-        {"no answer", {completed}, "!The AI returned no usable content from the image. Try again."},
-        {"tool call", {delta("a"), toolCall, completed}, "!OpenRouter does not support tool calls during image preparation."},
-        {"ended early", {delta("a")}, "!OpenRouter ended the response before reporting completion."},
+        {"answer", {runDelta("  ## Visual"), usage, runDelta(" description\n"), runCompleted}, "## Visual description"},
+        {"blank answer", {runDelta(" \n"), runDelta("\t "), runCompleted}, "!" + ImagePreparationError::emptyResponse().description()},
+        {"no answer", {runCompleted}, "!The AI returned no usable content from the image. Try again."},
+        {"tool call", {runDelta("a"), toolCall, runCompleted}, "!OpenRouter does not support tool calls during image preparation."},
+        {"ended early", {runDelta("a")}, "!OpenRouter ended the response before reporting completion."},
     };
     for (const auto& preparation : cases) {
         SCOPED_TRACE(preparation.name);
@@ -246,7 +246,7 @@ TEST_F(OrvaneAIServicesTest, PreparationReturnsTheTrimmedAnswer)
 
 TEST_F(OrvaneAIServicesTest, PreparationAsksTheFreeOpenRouterModelForTheImage)
 {
-    prepare({delta("text"), completed});
+    prepare({runDelta("text"), runCompleted});
 
     ASSERT_EQ(runtime_.probe->requests.size(), 1u);
     EXPECT_EQ(runtime_.probe->requests[0], OrvaneRequestBuilder::imagePreparationRequest(imageURL));
@@ -255,16 +255,16 @@ TEST_F(OrvaneAIServicesTest, PreparationAsksTheFreeOpenRouterModelForTheImage)
 
 TEST_F(OrvaneAIServicesTest, PreparationJudgesTheConnectionBeforeTheURL)
 {
-    EXPECT_EQ(prepare({completed}, {"not a url", connectionMetadata("gemini", "apiKey", nullopt, {summary})}),
+    EXPECT_EQ(prepare({runCompleted}, {"not a url", connectionMetadata("gemini", "apiKey", nullopt, {shortSummary})}),
               "!Google Gemini does not support image input.");
-    EXPECT_EQ(prepare({completed}, {"not a url", openRouter}), "!The prepared image URL is invalid.");
+    EXPECT_EQ(prepare({runCompleted}, {"not a url", openRouter}), "!The prepared image URL is invalid.");
     EXPECT_TRUE(runtime_.probe->requests.empty());
 }
 
 TEST_F(OrvaneAIServicesTest, CancellingAPreparationStopsTheRun)
 {
     const CancellationToken token;
-    EXPECT_EQ(prepare({delta("a"), {Step::CancelAndStall{token}}}, {imageURL, openRouter}, token), "<cancelled>");
+    EXPECT_EQ(prepare({runDelta("a"), {RunStep::CancelAndStall{token}}}, {imageURL, openRouter}, token), "<cancelled>");
     EXPECT_TRUE(runtime_.probe->sawCancellation);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using Properties = AnalyticsEvent::Properties;
 
-AnalyticsPropertyValue text(std::string value) { return {AnalyticsPropertyValue::String{std::move(value)}}; }
+AnalyticsPropertyValue textValue(std::string value) { return {AnalyticsPropertyValue::String{std::move(value)}}; }
 AnalyticsPropertyValue number(std::int64_t value) { return {AnalyticsPropertyValue::Integer{value}}; }
 AnalyticsPropertyValue flag(bool value) { return {AnalyticsPropertyValue::Boolean{value}}; }
 
@@ -79,18 +79,18 @@ TEST(AnalyticsEvent, ASummaryRequestCarriesEveryGenerationProperty)
     const OrvaneRequest request = summaryRequest();
     EXPECT_EQ(AnalyticsEvent::generationStarted(request),
               (AnalyticsEvent{"summary_started",
-                              {{"ai_provider", text("openai")},
-                               {"auth_method", text("chatgpt_oauth")},
-                               {"content_type", text("phone_number")},
+                              {{"ai_provider", textValue("openai")},
+                               {"auth_method", textValue("chatgpt_oauth")},
+                               {"content_type", textValue("phone_number")},
                                {"input_character_count", number(13)},
-                               {"model_identifier", text("gpt-5")},
-                               {"presentation", text("notch")},
+                               {"model_identifier", textValue("gpt-5")},
+                               {"presentation", textValue("notch")},
                                {"prompt_version", number(3)},
-                               {"source_application", text("org.kde.kate")},
-                               {"source_application_resolution", text("explicit_pasteboard_metadata")},
-                               {"summary_language", text("chinese_simplified")},
-                               {"summary_length", text("long")},
-                               {"trigger", text("manual")}}}));
+                               {"source_application", textValue("org.kde.kate")},
+                               {"source_application_resolution", textValue("explicit_pasteboard_metadata")},
+                               {"summary_language", textValue("chinese_simplified")},
+                               {"summary_length", textValue("long")},
+                               {"trigger", textValue("manual")}}}));
 
     const OrvaneOutput output{.text = "Résumé 🇫🇷", .generatedAt = Date{1001.25}};
     const AnalyticsEvent completed = AnalyticsEvent::generationCompleted(request, output);
@@ -128,14 +128,14 @@ TEST(AnalyticsEvent, OptionalPropertiesAreLeftOutRatherThanEmpty)
         const AnalyticsEvent event = AnalyticsEvent::generationStarted(request);
         EXPECT_EQ(event.name, "translation_started") << c.name;
         const Properties& properties = event.properties;
-        EXPECT_EQ(properties.at("source_application"), text(c.expectedSource)) << c.name;
+        EXPECT_EQ(properties.at("source_application"), textValue(c.expectedSource)) << c.name;
         EXPECT_EQ(properties.contains("source_application_resolution"), c.expectedResolution.has_value()) << c.name;
         if (c.expectedResolution) {
-            EXPECT_EQ(properties.at("source_application_resolution"), text(*c.expectedResolution)) << c.name;
+            EXPECT_EQ(properties.at("source_application_resolution"), textValue(*c.expectedResolution)) << c.name;
         }
         EXPECT_FALSE(properties.contains("auth_method")) << c.name;
         EXPECT_FALSE(properties.contains("model_identifier")) << c.name;
-        EXPECT_EQ(properties.at("translation_target_language"), text("brazilian_portuguese")) << c.name;
+        EXPECT_EQ(properties.at("translation_target_language"), textValue("brazilian_portuguese")) << c.name;
         EXPECT_FALSE(properties.contains("summary_language")) << c.name;
         EXPECT_FALSE(properties.contains("summary_length")) << c.name;
     }
@@ -146,20 +146,20 @@ TEST(AnalyticsEvent, TheOtherEventsHaveFixedNamesAndProperties)
     EXPECT_EQ(AnalyticsEvent::settingsOpened(), (AnalyticsEvent{"settings_opened", {}}));
     EXPECT_EQ(AnalyticsEvent::onboardingRestarted(), (AnalyticsEvent{"onboarding_restarted", {}}));
     EXPECT_EQ(AnalyticsEvent::pluginInvoked(OrvanePluginID::obsidian, OrvanePluginInvocationSource::automatic),
-              (AnalyticsEvent{"plugin_invoked", {{"plugin", text("obsidian")}, {"invocation_source", text("automatic")}}}));
+              (AnalyticsEvent{"plugin_invoked", {{"plugin", textValue("obsidian")}, {"invocation_source", textValue("automatic")}}}));
     EXPECT_EQ(AnalyticsEvent::onboardingCompleted("openRouter", "apiKey", OrvaneAction::translate),
               (AnalyticsEvent{"onboarding_completed",
-                              {{"ai_provider", text("openrouter")},
-                               {"auth_method", text("api_key")},
-                               {"default_action", text("translate")}}}));
+                              {{"ai_provider", textValue("openrouter")},
+                               {"auth_method", textValue("api_key")},
+                               {"default_action", textValue("translate")}}}));
     EXPECT_EQ(AnalyticsEvent::onboardingCompleted("claude", "", OrvaneAction::summarize).properties,
-              (Properties{{"ai_provider", text("claude")}, {"default_action", text("summarize")}}));
+              (Properties{{"ai_provider", textValue("claude")}, {"default_action", textValue("summarize")}}));
     EXPECT_EQ(AnalyticsEvent::appLaunched(true, false),
               (AnalyticsEvent{"app_launched", {{"is_first_launch", flag(true)}, {"has_completed_onboarding", flag(false)}}}));
     EXPECT_EQ(AnalyticsEvent::onboardingStarted(false), (AnalyticsEvent{"onboarding_started", {{"is_first_launch", flag(false)}}}));
-    EXPECT_EQ(AnalyticsEvent::withOptionalStrings({{"kept", text("a")}, {"replaced", text("old")}},
+    EXPECT_EQ(AnalyticsEvent::withOptionalStrings({{"kept", textValue("a")}, {"replaced", textValue("old")}},
                                                   {{"replaced", "new"}, {"absent", std::nullopt}, {"empty", ""}}),
-              (Properties{{"kept", text("a")}, {"replaced", text("new")}}));
+              (Properties{{"kept", textValue("a")}, {"replaced", textValue("new")}}));
 }
 
 TEST(AnalyticsConfiguration, NamesThePlatformAndTheBuild)

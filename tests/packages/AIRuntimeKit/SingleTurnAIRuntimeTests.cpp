@@ -17,37 +17,37 @@ namespace {
 using Role = AIMessage::Role;
 
 // One step of a scripted model stream; a script that runs out ends the stream normally.
-struct Step {
+struct ModelStep {
     struct Stall {};
     std::variant<AIModelEvent, AIProviderError, CancellationError, Stall> action;
 };
 
-Step delta(std::string text)
+ModelStep modelDelta(std::string text)
 {
     return {AIModelEvent{AIModelEvent::TextDelta{std::move(text)}}};
 }
 
-Step toolCall(AIToolCall call)
+ModelStep toolCall(AIToolCall call)
 {
     return {AIModelEvent{std::move(call)}};
 }
 
-Step usage(std::int64_t input, std::int64_t output)
+ModelStep usage(std::int64_t input, std::int64_t output)
 {
     return {AIModelEvent{AIUsage{input, output}}};
 }
 
-Step completed(AIModelCompletion completion = {AIFinishReason{AIFinishReason::Stop{}}, "resp-1"})
+ModelStep modelCompleted(AIModelCompletion completion = {AIFinishReason{AIFinishReason::Stop{}}, "resp-1"})
 {
     return {AIModelEvent{std::move(completion)}};
 }
 
-Step failure(AIProviderError error)
+ModelStep failure(AIProviderError error)
 {
     return {std::move(error)};
 }
 
-const Step stall{Step::Stall{}};
+const ModelStep stall{ModelStep::Stall{}};
 
 // What the scripted model saw: the requests it was asked for, its producer's token,
 // whether its producer is still running and whether it noticed its cancellation.
@@ -64,7 +64,7 @@ struct ProducingFlag {
     ~ProducingFlag() { probe->producing = false; }
 };
 
-QCoro::Task<> play(std::vector<Step> script, std::shared_ptr<ModelProbe> probe,
+QCoro::Task<> play(std::vector<ModelStep> script, std::shared_ptr<ModelProbe> probe,
                    AsyncStream<AIModelEvent>::Continuation continuation, CancellationToken token)
 {
     ProducingFlag producing(probe);
@@ -91,7 +91,7 @@ QCoro::Task<> play(std::vector<Step> script, std::shared_ptr<ModelProbe> probe,
 
 class ScriptedModel final : public AIModel {
 public:
-    ScriptedModel(std::vector<Step> script, std::shared_ptr<ModelProbe> probe)
+    ScriptedModel(std::vector<ModelStep> script, std::shared_ptr<ModelProbe> probe)
         : script_(std::move(script)), probe_(std::move(probe))
     {
     }
@@ -112,14 +112,14 @@ public:
     }
 
 private:
-    std::vector<Step> script_;
+    std::vector<ModelStep> script_;
     std::shared_ptr<ModelProbe> probe_;
 };
 
 const AIModelRequest generationRequest{
     {AIMessage::text(Role::system, "Summarize."), AIMessage::text(Role::user, "Some copied text")}, {}, {}};
 
-AsyncStream<AIRunEvent> startRun(std::vector<Step> script, std::shared_ptr<ModelProbe> probe,
+AsyncStream<AIRunEvent> startRun(std::vector<ModelStep> script, std::shared_ptr<ModelProbe> probe,
                                  const CancellationToken& parent = CancellationToken())
 {
     // The runtime holds the only reference to the model.
@@ -201,49 +201,49 @@ TEST(SingleTurnAIRuntime, StreamsTheModelsAnswerAndAccumulatesIt)
     const auto unreachable = AIProviderError::unreachable("Acme AI");
     struct Case {
         const char* name;
-        std::vector<Step> script;
+        std::vector<ModelStep> script;
         std::vector<AIRunEvent> expectedEvents;
         Ending expectedEnding;
     };
     const std::vector<Case> cases = {
         {"two deltas, then completed",
-         {delta("Hel"), delta("lo"), completed()},
+         {modelDelta("Hel"), modelDelta("lo"), modelCompleted()},
          {runDelta("Hel"), runDelta("lo"), runCompleted({textPart("Hello")})},
          Finished{}},
         {"text after a tool call starts a new part",
-         {delta("a"), delta("b"), toolCall(lookUp), delta("c"), delta("d"), completed()},
+         {modelDelta("a"), modelDelta("b"), toolCall(lookUp), modelDelta("c"), modelDelta("d"), modelCompleted()},
          {runDelta("a"), runDelta("b"), AIRunEvent{lookUp}, runDelta("c"), runDelta("d"),
           runCompleted({textPart("ab"), AIContentPart{lookUp}, textPart("cd")})},
          Finished{}},
         {"every usage is passed on, the last one is kept",
-         {usage(10, 5), delta("x"), usage(12, 7), completed()},
+         {usage(10, 5), modelDelta("x"), usage(12, 7), modelCompleted()},
          {AIRunEvent{AIUsage{10, 5}}, runDelta("x"), AIRunEvent{AIUsage{12, 7}},
           runCompleted({textPart("x")}, AIUsage{12, 7})},
          Finished{}},
-        {"completed first", {completed()}, {runCompleted({})}, Finished{}},
+        {"completed first", {modelCompleted()}, {runCompleted({})}, Finished{}},
         {"an empty delta first opens the text part",
-         {delta(""), delta("a"), completed()},
+         {modelDelta(""), modelDelta("a"), modelCompleted()},
          {runDelta(""), runDelta("a"), runCompleted({textPart("a")})},
          Finished{}},
         {"the completion is carried unchanged",
-         {completed({AIFinishReason{AIFinishReason::Other{"pause_turn"}}, std::nullopt})},
+         {modelCompleted({AIFinishReason{AIFinishReason::Other{"pause_turn"}}, std::nullopt})},
          {AIRunEvent{AIRunResult{AIMessage{Role::assistant, {}},
                                  {AIFinishReason{AIFinishReason::Other{"pause_turn"}}, std::nullopt},
                                  std::nullopt}}},
          Finished{}},
         {"nothing after completed reaches the caller",
-         {delta("a"), completed(), delta("late"), usage(1, 1), failure(unreachable)},
+         {modelDelta("a"), modelCompleted(), modelDelta("late"), usage(1, 1), failure(unreachable)},
          {runDelta("a"), runCompleted({textPart("a")})},
          Finished{}},
-        {"completed, then a stall", {completed(), stall}, {runCompleted({})}, Finished{}},
-        {"ends without completed", {delta("a"), delta("b")}, {runDelta("a"), runDelta("b")},
+        {"completed, then a stall", {modelCompleted(), stall}, {runCompleted({})}, Finished{}},
+        {"ends without completed", {modelDelta("a"), modelDelta("b")}, {runDelta("a"), runDelta("b")},
          AIProviderError::incompleteResponse("Acme AI")},
         {"ends at once without completed", {}, {}, AIProviderError::incompleteResponse("Acme AI")},
         {"the model's error passes through unchanged",
-         {delta("a"), failure(unreachable)},
+         {modelDelta("a"), failure(unreachable)},
          {runDelta("a")},
          unreachable},
-        {"the model's own cancellation stays a cancellation", {delta("a"), Step{CancellationError()}},
+        {"the model's own cancellation stays a cancellation", {modelDelta("a"), ModelStep{CancellationError()}},
          {runDelta("a")}, Cancelled{}},
     };
     for (const auto& testCase : cases) {
@@ -278,7 +278,7 @@ TEST(SingleTurnAIRuntime, StoppingTheRunWhileTheModelStallsStopsTheModel)
         SCOPED_TRACE(testCase.name);
         auto probe = std::make_shared<ModelProbe>();
         CancellationToken parent;
-        std::optional<AsyncStream<AIRunEvent>> run = startRun({delta("a"), stall, completed()}, probe, parent);
+        std::optional<AsyncStream<AIRunEvent>> run = startRun({modelDelta("a"), stall, modelCompleted()}, probe, parent);
         EXPECT_EQ(runTask(run->next()), runDelta("a"));
         auto waiting = run->next();
         pumpEvents();
@@ -301,7 +301,7 @@ TEST(SingleTurnAIRuntime, ARunStoppedBeforeItStartsNeverCallsTheModel)
 {
     auto probe = std::make_shared<ModelProbe>();
     CancellationToken parent;
-    auto run = startRun({delta("a"), completed()}, probe, parent);
+    auto run = startRun({modelDelta("a"), modelCompleted()}, probe, parent);
     parent.cancel();
     pumpEvents();
     EXPECT_THROW(runTask(run.next()), CancellationError);

@@ -8,20 +8,20 @@
 
 namespace {
 
-using Event = ChatGPTResponsesEvent;
+using ResponsesStreamEvent = ChatGPTResponsesEvent;
 
-Event delta(std::string text)
+ResponsesStreamEvent responsesStreamDelta(std::string text)
 {
-    return {Event::OutputTextDelta{std::move(text)}};
+    return {ResponsesStreamEvent::OutputTextDelta{std::move(text)}};
 }
-Event failed(std::string message)
+ResponsesStreamEvent responsesStreamFailed(std::string message)
 {
-    return {Event::Failed{std::move(message)}};
+    return {ResponsesStreamEvent::Failed{std::move(message)}};
 }
-const Event completed{Event::Completed{}};
-const Event ignored{Event::Ignored{}};
+const ResponsesStreamEvent completedResponsesEvent{ResponsesStreamEvent::Completed{}};
+const ResponsesStreamEvent ignoredResponsesEvent{ResponsesStreamEvent::Ignored{}};
 
-std::vector<Event> decodeWhole(std::string_view text)
+std::vector<ResponsesStreamEvent> decodeWhole(std::string_view text)
 {
     ChatGPTResponsesSSEDecoder decoder;
     auto events = decoder.feed(text);
@@ -31,10 +31,10 @@ std::vector<Event> decodeWhole(std::string_view text)
     return events;
 }
 
-std::vector<Event> decodeByteByByte(std::string_view text)
+std::vector<ResponsesStreamEvent> decodeByteByByte(std::string_view text)
 {
     ChatGPTResponsesSSEDecoder decoder;
-    std::vector<Event> events;
+    std::vector<ResponsesStreamEvent> events;
     for (const char byte : text) {
         for (auto& event : decoder.feed(std::string_view(&byte, 1))) {
             events.push_back(std::move(event));
@@ -53,30 +53,30 @@ TEST(ChatGPTResponsesSSEDecoder, FrameEvents)
     const struct {
         const char* name;
         std::string frame;
-        std::optional<Event> event;
+        std::optional<ResponsesStreamEvent> event;
     } cases[] = {
-        {"delta", R"(data: {"type":"response.output_text.delta","delta":"Hi"})", delta("Hi")},
+        {"delta", R"(data: {"type":"response.output_text.delta","delta":"Hi"})", responsesStreamDelta("Hi")},
         {"delta with a raw line separator", "data: {\"type\":\"response.output_text.delta\",\"delta\":\"a\xe2\x80\xa8 b\xc2\x85 c\xe2\x80\xa9\"}",
-         delta("a\xe2\x80\xa8 b\xc2\x85 c\xe2\x80\xa9")},
-        {"delta that is not a string", R"(data: {"type":"response.output_text.delta","delta":3})", ignored},
+         responsesStreamDelta("a\xe2\x80\xa8 b\xc2\x85 c\xe2\x80\xa9")},
+        {"delta that is not a string", R"(data: {"type":"response.output_text.delta","delta":3})", ignoredResponsesEvent},
         {"event and id lines around the data", "event: x\nid: 7\r\n: comment\rdata: {\"type\":\"response.output_text.delta\",\"delta\":\"A\"}",
-         delta("A")},
+         responsesStreamDelta("A")},
         {"object over two data lines (CR between)", "data: {\"type\":\"response.output_text.delta\",\rdata:  \"delta\":\"B\"}",
-         delta("B")},
-        {"done marker", "data: [DONE]", completed},
-        {"completed", R"(data: {"type":"response.completed","response":{"id":"r"}})", completed},
+         responsesStreamDelta("B")},
+        {"done marker", "data: [DONE]", completedResponsesEvent},
+        {"completed", R"(data: {"type":"response.completed","response":{"id":"r"}})", completedResponsesEvent},
         {"completed without a response object", R"(data: {"type":"response.completed","response":"r"})",
-         failed("ChatGPT returned an invalid completion event.")},
-        {"done event", R"(data: {"type":"response.done"})", completed},
+         responsesStreamFailed("ChatGPT returned an invalid completion event.")},
+        {"done event", R"(data: {"type":"response.done"})", completedResponsesEvent},
         {"failed with the response's error", R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}},"message":"m"})",
-         failed("Overloaded")},
-        {"error with a top-level error object", R"(data: {"type":"error","error":{"message":"Bad"},"message":"m"})", failed("Bad")},
-        {"error with a top-level message", R"(data: {"type":"error","message":"Too long"})", failed("Too long")},
+         responsesStreamFailed("Overloaded")},
+        {"error with a top-level error object", R"(data: {"type":"error","error":{"message":"Bad"},"message":"m"})", responsesStreamFailed("Bad")},
+        {"error with a top-level message", R"(data: {"type":"error","message":"Too long"})", responsesStreamFailed("Too long")},
         {"incomplete with a reason", R"(data: {"type":"response.incomplete","response":{"incomplete_details":{"reason":"max_output_tokens"}}})",
-         failed("Incomplete response: max_output_tokens")},
+         responsesStreamFailed("Incomplete response: max_output_tokens")},
         {"incomplete without anything usable", R"(data: {"type":"response.incomplete","response":{"error":{"message":5}}})",
-         failed("The request failed.")},
-        {"other type", R"(data: {"type":"response.created"})", ignored},
+         responsesStreamFailed("The request failed.")},
+        {"other type", R"(data: {"type":"response.created"})", ignoredResponsesEvent},
         {"only event and id lines", "event: response.created\nid: 1", std::nullopt},
         {"not JSON", "data: {oops", std::nullopt},
         {"not an object", "data: [1]", std::nullopt},
@@ -100,7 +100,7 @@ TEST(ChatGPTResponsesSSEDecoder, CutsFramesAtTheEarlierSeparatorWhereverThePiece
                              "data: \"delta\":\"3\xe2\x80\xa8\"}\n\n"
                              "data: [DONE]\n\n"
                              "data: {\"type\":\"response.output_text.delta\",\"delta\":\"4\"}";
-    const std::vector<Event> expected = {delta("1"), delta("2"), delta("3\xe2\x80\xa8"), completed, delta("4")};
+    const std::vector<ResponsesStreamEvent> expected = {responsesStreamDelta("1"), responsesStreamDelta("2"), responsesStreamDelta("3\xe2\x80\xa8"), completedResponsesEvent, responsesStreamDelta("4")};
     EXPECT_EQ(decodeWhole(body), expected);
     EXPECT_EQ(decodeByteByByte(body), expected);
 }
@@ -111,6 +111,6 @@ TEST(ChatGPTResponsesSSEDecoder, FlushParsesTheRestUnlessItIsBlank)
     EXPECT_TRUE(decoder.feed(" \r\n\t").empty());
     EXPECT_EQ(decoder.flush(), std::nullopt);
     EXPECT_TRUE(decoder.feed("data: {\"type\":\"response.done\"}\r\n").empty());
-    EXPECT_EQ(decoder.flush(), completed);
+    EXPECT_EQ(decoder.flush(), completedResponsesEvent);
     EXPECT_EQ(decoder.flush(), std::nullopt);
 }

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-inline CopiedPasteboardPayload text(std::string value)
+inline CopiedPasteboardPayload textPayload(std::string value)
 {
     return {CopiedPasteboardPayload::Text{std::move(value)}};
 }
 
-inline CopiedPasteboardPayload files(std::vector<std::string> urls)
+inline CopiedPasteboardPayload filesPayload(std::vector<std::string> urls)
 {
     return {CopiedPasteboardPayload::FileURLs{std::move(urls)}};
 }
 
-inline CopiedPasteboardPayload image(std::string bytes, std::string type = "image/png")
+inline CopiedPasteboardPayload imagePayload(std::string bytes, std::string type = "image/png")
 {
     return {CopiedPasteboardPayload::ImageData{std::move(bytes), std::move(type)}};
 }

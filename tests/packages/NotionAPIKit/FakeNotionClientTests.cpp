@@ -21,7 +21,7 @@ QCoro::Task<> recordFakeOutcome(QCoro::Task<std::string> call, std::string& outc
     }
 }
 
-void settle()
+void settleRequests()
 {
     for (int turn = 0; turn < 3; ++turn) {
         QCoreApplication::processEvents();
@@ -49,12 +49,12 @@ TEST(FakeNotionClient, HeldCallsEndByReleaseOrCancellation)
     EXPECT_EQ(client.waitingCount(), 3u);
 
     cancelled.cancel();
-    settle();
+    settleRequests();
     EXPECT_EQ(second, "!cancelled");
     EXPECT_EQ(client.waitingCount(), 2u);
 
     client.releaseNext();
-    settle();
+    settleRequests();
     EXPECT_EQ(first, "page-1");
     EXPECT_TRUE(third.empty());
     client.releaseNext();

@@ -12,7 +12,7 @@ using Event = ChatCompletionStreamEvent;
 
 namespace {
 
-Event delta(std::string text)
+Event decodedDelta(std::string text)
 {
     return {Event::TextDelta{std::move(text)}};
 }
@@ -22,7 +22,7 @@ Event failed(std::string message)
     return {Event::Failed{std::move(message)}};
 }
 
-const Event completed{Event::Completed{}};
+const Event decodedCompleted{Event::Completed{}};
 const Event ignored{Event::Ignored{}};
 const std::string modelStopped = "The model stopped with an error.";
 
@@ -142,32 +142,32 @@ TEST(ChatCompletionSSEDecoder, GivesTheSameEventsHoweverTheBodyIsCut)
          "data: " + chunkWithContent("") + "\n\n" + "data: " + chunkWithContent("Hello") + "\n\n" + "data: "
              + chunkWithContent(" w\u00f6rld \U0001F600") + "\n\n"
              + R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})" + "\n\n" + "data: [DONE]\n\n",
-         {{ignored, delta("Hello"), delta(" w\u00f6rld \U0001F600"), ignored, completed}, std::nullopt}},
+         {{ignored, decodedDelta("Hello"), decodedDelta(" w\u00f6rld \U0001F600"), ignored, decodedCompleted}, std::nullopt}},
         {"CR LF line ends",
          "data: " + chunkWithContent("Hi") + "\r\n\r\n: keep-alive\r\n\r\ndata: [DONE]\r\n\r\n",
-         {{delta("Hi"), completed}, std::nullopt}},
+         {{decodedDelta("Hi"), decodedCompleted}, std::nullopt}},
         {"both separators mixed, cut at whichever comes first",
          "data: " + chunkWithContent("A") + "\r\n\r\ndata: " + chunkWithContent("B") + "\n\ndata: " + chunkWithContent("C")
              + "\r\n\r\n",
-         {{delta("A"), delta("B"), delta("C")}, std::nullopt}},
+         {{decodedDelta("A"), decodedDelta("B"), decodedDelta("C")}, std::nullopt}},
         {"comments and other fields are passed over",
          ": OPENROUTER PROCESSING\n\nevent: message\nid: 7\nretry: 10\n\nevent: message\nid: 8\ndata: "
              + chunkWithContent("x") + "\n\n",
-         {{delta("x")}, std::nullopt}},
+         {{decodedDelta("x")}, std::nullopt}},
         {"Unicode line separators inside a JSON string stay in the text",
          "data: " + chunkWithContent("a\u2028b\u2029c\u0085d") + "\n\n",
-         {{delta("a\u2028b\u2029c\u0085d")}, std::nullopt}},
+         {{decodedDelta("a\u2028b\u2029c\u0085d")}, std::nullopt}},
         {"two data lines make one payload",
-         "data: {\"choices\":\ndata: [{\"delta\":{\"content\":\"joined\"}}]}\n\n", {{delta("joined")}, std::nullopt}},
+         "data: {\"choices\":\ndata: [{\"delta\":{\"content\":\"joined\"}}]}\n\n", {{decodedDelta("joined")}, std::nullopt}},
         {"two data lines split inside a string",
          "data: {\"choices\":[{\"delta\":{\"content\":\"jo\ndata: ined\"}}]}\n\n", {{ignored}, std::nullopt}},
         {"a malformed chunk is ignored and the stream goes on",
          "data: {\"choices\":[{\"delta\":\n\ndata: " + chunkWithContent("after") + "\n\ndata: [DONE]\n\n",
-         {{ignored, delta("after"), completed}, std::nullopt}},
+         {{ignored, decodedDelta("after"), decodedCompleted}, std::nullopt}},
         {"[DONE] without a final line break", "data: " + chunkWithContent("x") + "\n\ndata: [DONE]",
-         {{delta("x")}, completed}},
+         {{decodedDelta("x")}, decodedCompleted}},
         {"a last chunk without its blank line", "data: " + chunkWithContent("tail") + "\n",
-         {{}, delta("tail")}},
+         {{}, decodedDelta("tail")}},
         {"CR CR does not end a frame", "data: [DONE]\r\rdata: [DONE]\r\r", {{}, ignored}},
         {"LF CR LF does not end a frame", "data: [DONE]\n\r\ndata: x\n\n", {{ignored}, std::nullopt}},
         {"only line breaks and blanks", "\n\n\r\n\r\n  \n\n\t", {{}, std::nullopt}},
@@ -198,17 +198,17 @@ TEST(ChatCompletionSSEDecoder, ReadsTheDataLinesOfAFrame)
         std::optional<Event> event;
     };
     const Case cases[] = {
-        {"no blank after the colon", "data:[DONE]", completed},
-        {"several blanks and trailing blanks", "data:    [DONE] \t ", completed},
-        {"Unicode blanks around the payload", "data:\u00a0[DONE]\u3000\u2028", completed},
+        {"no blank after the colon", "data:[DONE]", decodedCompleted},
+        {"several blanks and trailing blanks", "data:    [DONE] \t ", decodedCompleted},
+        {"Unicode blanks around the payload", "data:\u00a0[DONE]\u3000\u2028", decodedCompleted},
         {"lower case", "data: [done]", ignored},
         {"field name in capitals", "Data: [DONE]", std::nullopt},
         {"field name after a blank", " data: [DONE]", std::nullopt},
         {"empty data", "data:   ", std::nullopt},
         {"only a comment", ": ping", std::nullopt},
         {"only an event line", "event: message", std::nullopt},
-        {"an event line beside the data", "event: error\ndata: " + chunkWithContent("x"), delta("x")},
-        {"a lone CR ends a line", "event: x\rdata: [DONE]", completed},
+        {"an event line beside the data", "event: error\ndata: " + chunkWithContent("x"), decodedDelta("x")},
+        {"a lone CR ends a line", "event: x\rdata: [DONE]", decodedCompleted},
         {"form feed does not end a line", "event: x\fdata: [DONE]", std::nullopt},
     };
     for (const auto& test : cases) {
@@ -231,13 +231,13 @@ TEST(ChatCompletionSSEDecoder, ReadsChunks)
          R"({"id":"x","object":"chat.completion.chunk","created":1,"model":"m","system_fingerprint":"fp",)"
          R"("usage":{"total_tokens":3},"choices":[{"index":0,"delta":{"role":"assistant","content":"Hi",)"
          R"("tool_calls":[]},"logprobs":null,"finish_reason":null}]})",
-         delta("Hi")},
+         decodedDelta("Hi")},
         {"no choices", R"({"choices":[]})", ignored},
         {"an empty object", R"({})", ignored},
         {"null members", R"({"choices":null,"error":null})", ignored},
         {"empty content", R"({"choices":[{"delta":{"content":""}}]})", ignored},
         {"stop without content", R"({"choices":[{"delta":{},"finish_reason":"stop"}]})", ignored},
-        {"stop with content", R"({"choices":[{"delta":{"content":"end"},"finish_reason":"stop"}]})", delta("end")},
+        {"stop with content", R"({"choices":[{"delta":{"content":"end"},"finish_reason":"stop"}]})", decodedDelta("end")},
         {"length is no completion", R"({"choices":[{"delta":{},"finish_reason":"length"}]})", ignored},
         {"error finish drops the content", R"({"choices":[{"delta":{"content":"Hi"},"finish_reason":"error"}]})",
          failed(modelStopped)},
@@ -254,13 +254,13 @@ TEST(ChatCompletionSSEDecoder, ReadsChunks)
         {"chunk error before a choice's error",
          R"({"error":{"message":"boom"},"choices":[{"finish_reason":"error","error":{"message":"x"}}]})", failed("boom")},
         {"chunk error with an empty message", R"({"error":{"message":""},"choices":[{"delta":{"content":"Hi"}}]})",
-         delta("Hi")},
-        {"two contents give the first", R"({"choices":[{"delta":{"content":"A"}},{"delta":{"content":"B"}}]})", delta("A")},
+         decodedDelta("Hi")},
+        {"two contents give the first", R"({"choices":[{"delta":{"content":"A"}},{"delta":{"content":"B"}}]})", decodedDelta("A")},
         {"an empty first content", R"({"choices":[{"delta":{"content":""}},{"delta":{"content":"B"}}]})", ignored},
         {"a first choice without content", R"({"choices":[{"delta":{}},{},{"delta":{"content":null}},{"delta":{"content":"B"}}]})",
-         delta("B")},
+         decodedDelta("B")},
         {"escapes are decoded", R"({"choices":[{"delta":{"content":"a\nb \"q\" \u00e9 \ud83d\ude00"}}]})",
-         delta("a\nb \"q\" \u00e9 \U0001F600")},
+         decodedDelta("a\nb \"q\" \u00e9 \U0001F600")},
         {"choices as an object", R"({"choices":{"delta":{"content":"A"}}})", ignored},
         {"a choice that is null", R"({"choices":[{"delta":{"content":"A"}},null]})", ignored},
         {"content as an array", R"({"choices":[{"delta":{"content":["A"]}}]})", ignored},
@@ -286,11 +286,11 @@ TEST(ChatCompletionSSEDecoder, FlushEmptiesTheDecoder)
 {
     ChatCompletionSSEDecoder decoder;
     EXPECT_EQ(decoder.feed("data: " + chunkWithContent("x") + "\n\ndata: " + chunkWithContent("cut")),
-              std::vector{delta("x")});
-    EXPECT_EQ(decoder.flush(), delta("cut"));
+              std::vector{decodedDelta("x")});
+    EXPECT_EQ(decoder.flush(), decodedDelta("cut"));
     EXPECT_EQ(decoder.flush(), std::nullopt);
     // Nothing of the earlier text is left to join the next frame or to skip over.
-    EXPECT_EQ(decoder.feed("data: [DONE]\n\n"), std::vector{completed});
+    EXPECT_EQ(decoder.feed("data: [DONE]\n\n"), std::vector{decodedCompleted});
 
     EXPECT_TRUE(decoder.feed(" \r\n \r").empty());
     EXPECT_EQ(decoder.flush(), std::nullopt);

@@ -1,5 +1,6 @@
 #include "AITranscripts.h"
 #include "RunTask.h"
+#include "SummaryModelRequest.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "ChatGPTAuthKit/ChatGPTResponsesClientError.h"
@@ -108,22 +109,12 @@ AIModelDescriptor chatGPT(AIModelCapabilities capabilities = {AIModelCapabilitie
     return AIModelDescriptor{"ChatGPT", "openAI", "gpt-5.4", capabilities};
 }
 
-AIModelRequest generation(std::optional<std::string> system = "Summarize.")
-{
-    AIModelRequest request;
-    if (system) {
-        request.messages.push_back(AIMessage::text(AIMessage::Role::system, *system));
-    }
-    request.messages.push_back(AIMessage::text(AIMessage::Role::user, "Source text"));
-    return request;
-}
-
-ChatGPTResponsesEvent delta(std::string text)
+ChatGPTResponsesEvent responsesDelta(std::string text)
 {
     return {ChatGPTResponsesEvent::OutputTextDelta{std::move(text)}};
 }
-const ChatGPTResponsesEvent completed{ChatGPTResponsesEvent::Completed{}};
-const ChatGPTResponsesEvent ignored{ChatGPTResponsesEvent::Ignored{}};
+const ChatGPTResponsesEvent responsesCompleted{ChatGPTResponsesEvent::Completed{}};
+const ChatGPTResponsesEvent ignoredResponsesStep{ChatGPTResponsesEvent::Ignored{}};
 
 std::exception_ptr unauthorized()
 {
@@ -135,10 +126,10 @@ std::exception_ptr rateLimited(std::optional<double> retryAfter, std::string bod
     return std::make_exception_ptr(ChatGPTResponsesClientError::rateLimited(std::move(body), retryAfter));
 }
 
-const Attempt answered{{delta("A"), completed}, {}};
+const Attempt answered{{responsesDelta("A"), responsesCompleted}, {}};
 const std::vector<std::string> answeredTranscript{"A", "<completed>"};
 const std::string authenticationRequired = "!Authentication is required for ChatGPT.";
-const std::string incomplete = "!ChatGPT ended the response before reporting completion.";
+const std::string incompleteAnswer = "!ChatGPT ended the response before reporting completion.";
 const std::string unreachable = "!ChatGPT could not be reached. Check the connection and try again.";
 
 struct Harness {
@@ -149,14 +140,14 @@ struct Harness {
 
     explicit Harness(std::deque<Attempt> attempts = {}) { client.attempts = std::move(attempts); }
 
-    std::vector<std::string> run(AIModelRequest request = generation())
+    std::vector<std::string> run(AIModelRequest request = summaryModelRequest())
     {
         return runTask(modelTranscript(model.stream(std::move(request), CancellationToken())));
     }
 };
 
 // Lets every queued step of the stream's coroutines run.
-void settle()
+void settleStream()
 {
     for (int turn = 0; turn < 20; ++turn) {
         QCoreApplication::processEvents();
@@ -167,7 +158,7 @@ void settle()
 
 TEST(ChatGPTSubscriptionAIModel, PassesTextOnAndCompletesWithoutDetails)
 {
-    Harness harness({{{delta("Hel"), delta(""), ignored, delta("lo \n"), completed}, {}}});
+    Harness harness({{{responsesDelta("Hel"), responsesDelta(""), ignoredResponsesStep, responsesDelta("lo \n"), responsesCompleted}, {}}});
     EXPECT_EQ(harness.run(), (std::vector<std::string>{"Hel", "lo \n", "<completed>"}));
     EXPECT_EQ(harness.credentials.forceRefreshFlags, std::vector<bool>{false});
     EXPECT_EQ(harness.client.accessTokens, std::vector<std::string>{"access-1"});
@@ -177,8 +168,8 @@ TEST(ChatGPTSubscriptionAIModel, PassesTextOnAndCompletesWithoutDetails)
 TEST(ChatGPTSubscriptionAIModel, BuildsTheRequestFromTheValidatedPrompt)
 {
     Harness harness({answered, answered});
-    harness.run(generation(std::nullopt));
-    AIModelRequest withImage = generation();
+    harness.run(summaryModelRequest(std::nullopt));
+    AIModelRequest withImage = summaryModelRequest();
     withImage.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
     harness.run(withImage);
 
@@ -196,7 +187,7 @@ TEST(ChatGPTSubscriptionAIModel, EndsAnInvalidRequestBeforeAskingForACredential)
         AIModelRequest request;
         std::string expected;
     };
-    AIModelRequest withImage = generation();
+    AIModelRequest withImage = summaryModelRequest();
     withImage.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
     const std::vector<Case> cases = {
         {"no user message", chatGPT(), AIModelRequest{},
@@ -263,11 +254,11 @@ TEST(ChatGPTSubscriptionAIModel, WaitsOutAShortRateLimitOnTheClockBeforeTheOneRe
     for (const double hint : {1.5, 2.0}) {
         SCOPED_TRACE(hint);
         Harness harness({{{}, rateLimited(hint)}, answered});
-        auto transcript = modelTranscript(harness.model.stream(generation(), CancellationToken()));
-        settle();
+        auto transcript = modelTranscript(harness.model.stream(summaryModelRequest(), CancellationToken()));
+        settleStream();
         EXPECT_EQ(harness.clock.sleeperCount(), 1u);
         harness.clock.advance(secondsDuration(hint) - 1ms);
-        settle();
+        settleStream();
         EXPECT_EQ(harness.client.requests.size(), 1u) << "no retry before the hint has passed";
         harness.clock.advance(1ms);
         EXPECT_EQ(runTask(std::move(transcript)), answeredTranscript);
@@ -290,8 +281,8 @@ TEST(ChatGPTSubscriptionAIModel, EndsWithTheRateLimitWhenNoRetryMayFollow)
          {"!ChatGPT is rate limited. Try again in 7 seconds."}},
         {"usage limit in capitals", {{{}, rateLimited(std::nullopt, R"({"error":{"message":"You reached your USAGE LIMIT."}})")}},
          {"!ChatGPT is rate limited. Try again after the limit resets."}},
-        {"rate limit after text", {{{delta("A")}, rateLimited(0.5)}}, {"A", "!ChatGPT is rate limited. Try again in 1 second."}},
-        {"refused token after text", {{{delta("A")}, unauthorized()}}, {"A", "!ChatGPT: ChatGPT returned HTTP status 401."}},
+        {"rate limit after text", {{{responsesDelta("A")}, rateLimited(0.5)}}, {"A", "!ChatGPT is rate limited. Try again in 1 second."}},
+        {"refused token after text", {{{responsesDelta("A")}, unauthorized()}}, {"A", "!ChatGPT: ChatGPT returned HTTP status 401."}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -358,11 +349,11 @@ TEST(ChatGPTSubscriptionAIModel, MapsWhatEndsAnAttempt)
     };
     const std::vector<Case> cases = {
         {"failed event, then the client's own error",
-         {{delta("A"), {ChatGPTResponsesEvent::Failed{"Model overloaded."}}},
+         {{responsesDelta("A"), {ChatGPTResponsesEvent::Failed{"Model overloaded."}}},
           std::make_exception_ptr(ChatGPTResponsesClientError::server(0, "Model overloaded."))},
          {"A", "!ChatGPT: Model overloaded."}},
-        {"end without completion", {{delta("A"), ignored}, {}}, {"A", incomplete}},
-        {"incomplete stream", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::incompleteStream())}, {incomplete}},
+        {"end without completion", {{responsesDelta("A"), ignoredResponsesStep}, {}}, {"A", incompleteAnswer}},
+        {"incomplete stream", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::incompleteStream())}, {incompleteAnswer}},
         {"server refusal", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::server(500, "secret body"))},
          {"!ChatGPT: ChatGPT returned HTTP status 500."}},
         {"invalid response", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::invalidResponse())},
@@ -376,7 +367,7 @@ TEST(ChatGPTSubscriptionAIModel, MapsWhatEndsAnAttempt)
         {"described error", {{}, std::make_exception_ptr(JsonEncodingError("Bad text."))}, {"!ChatGPT: Bad text."}},
         {"anything else", {{}, std::make_exception_ptr(std::runtime_error("boom"))},
          {"!ChatGPT: The request could not be completed."}},
-        {"cancelled transfer", {{delta("A")}, std::make_exception_ptr(CancellationError())}, {"A", "<cancelled>"}},
+        {"cancelled transfer", {{responsesDelta("A")}, std::make_exception_ptr(CancellationError())}, {"A", "<cancelled>"}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -389,15 +380,15 @@ TEST(ChatGPTSubscriptionAIModel, MapsWhatEndsAnAttempt)
 TEST(ChatGPTSubscriptionAIModel, StoppingTheStreamDuringTheRateLimitWaitEndsItWithoutAnotherAttempt)
 {
     Harness harness({{{}, rateLimited(1.5)}});
-    auto stream = harness.model.stream(generation(), CancellationToken());
-    settle();
+    auto stream = harness.model.stream(summaryModelRequest(), CancellationToken());
+    settleStream();
     ASSERT_EQ(harness.clock.sleeperCount(), 1u);
 
     stream.cancel();
     EXPECT_THROW(runTask(stream.next()), CancellationError);
-    settle();
+    settleStream();
     EXPECT_EQ(harness.clock.sleeperCount(), 0u);
     harness.clock.advance(2s);
-    settle();
+    settleStream();
     EXPECT_EQ(harness.client.requests.size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "AITranscripts.h"
 #include "RunTask.h"
+#include "SummaryModelRequest.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "ClaudeModel/ClaudeAIModel.h"
@@ -17,7 +18,7 @@ namespace {
 
 // A client whose every stream yields the scripted pieces, then ends normally or with
 // the scripted error.
-class ScriptedClient final : public ClaudeClient {
+class ScriptedClaudeClient final : public ClaudeClient {
 public:
     std::vector<std::string> pieces;
     std::exception_ptr error;
@@ -52,24 +53,14 @@ AIModelDescriptor claude(AIModelCapabilities capabilities = {AIModelCapabilities
     return AIModelDescriptor{"Claude", "claude", "claude-sonnet-4-6", capabilities};
 }
 
-AIModelRequest generation(std::optional<std::string> system = "Summarize.")
+AIModelRequest claudeImagePreparation()
 {
-    AIModelRequest request;
-    if (system) {
-        request.messages.push_back(AIMessage::text(AIMessage::Role::system, *system));
-    }
-    request.messages.push_back(AIMessage::text(AIMessage::Role::user, "Source text"));
-    return request;
-}
-
-AIModelRequest imagePreparation()
-{
-    AIModelRequest request = generation();
+    AIModelRequest request = summaryModelRequest();
     request.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
     return request;
 }
 
-std::string failed(const std::string& message)
+std::string claudeFailure(const std::string& message)
 {
     return "!Claude: " + message;
 }
@@ -90,37 +81,37 @@ TEST(ClaudeAIModel, MapsTheClientsPiecesAndErrors)
         {"pieces unchanged, then completion", {" Hel", "lo \n"}, {}, {" Hel", "lo \n", "<completed>"}},
         {"incomplete stream", {"Hel"}, std::make_exception_ptr(ClaudeClientError::incompleteStream()), {"Hel", incomplete}},
         {"refused with a message", {}, std::make_exception_ptr(ClaudeClientError::server(401, "invalid x-api-key")),
-         {failed("Claude rejected the request: invalid x-api-key")}},
+         {claudeFailure("Claude rejected the request: invalid x-api-key")}},
         {"refused without a message", {}, std::make_exception_ptr(ClaudeClientError::server(429, std::nullopt)),
-         {failed("Claude returned HTTP status 429.")}},
+         {claudeFailure("Claude returned HTTP status 429.")}},
         {"invalid stream", {"A"}, std::make_exception_ptr(ClaudeClientError::invalidStream()),
-         {"A", failed("Claude returned invalid stream data.")}},
+         {"A", claudeFailure("Claude returned invalid stream data.")}},
         {"invalid response", {}, std::make_exception_ptr(ClaudeClientError::invalidResponse()),
-         {failed("Claude returned an invalid response.")}},
+         {claudeFailure("Claude returned an invalid response.")}},
         {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()), {unreachable}},
         {"no connection", {}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused")), {unreachable}},
         {"anything else", {}, std::make_exception_ptr(JsonEncodingError("Bad text.")),
-         {failed("The request could not be completed.")}},
+         {claudeFailure("The request could not be completed.")}},
         {"cancelled transfer", {"A"}, std::make_exception_ptr(CancellationError()), {"A", "<cancelled>"}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ScriptedClient client;
+        ScriptedClaudeClient client;
         client.pieces = testCase.pieces;
         client.error = testCase.error;
         ClaudeAIModel model(claude(), "sk-ant-key", client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(generation(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))), testCase.expected);
     }
 }
 
 TEST(ClaudeAIModel, SendsOneTextRequestWithTheStoredKey)
 {
-    ScriptedClient client;
+    ScriptedClaudeClient client;
     client.pieces = {"A"};
     ClaudeAIModel model(claude(), "sk-ant-key", client);
 
-    runTask(modelTranscript(model.stream(generation(), CancellationToken())));
-    runTask(modelTranscript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken())));
+    runTask(modelTranscript(model.stream(summaryModelRequest(std::nullopt), CancellationToken())));
     ASSERT_EQ(client.requests.size(), 2u);
     EXPECT_EQ(client.requests[0], ClaudeMessageRequest("claude-sonnet-4-6", "Summarize.", "Source text", 4096));
     EXPECT_EQ(client.requests[1], ClaudeMessageRequest("claude-sonnet-4-6", "", "Source text", 4096))
@@ -133,16 +124,16 @@ TEST(ClaudeAIModel, RefusesAnImageBeforeSendingAnythingWhateverItsDescriptorSays
     const std::string refused = "!Claude does not support image input.";
     for (const auto capabilities : {AIModelCapabilities{AIModelCapabilities::textStreaming},
                                     AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
-        ScriptedClient client;
+        ScriptedClaudeClient client;
         ClaudeAIModel model(claude(capabilities), "sk-ant-key", client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken()))), std::vector<std::string>{refused});
+        EXPECT_EQ(runTask(modelTranscript(model.stream(claudeImagePreparation(), CancellationToken()))), std::vector<std::string>{refused});
         EXPECT_TRUE(client.requests.empty());
     }
 }
 
 TEST(ClaudeAIModel, PassesAnInvalidRequestOnUnchanged)
 {
-    ScriptedClient client;
+    ScriptedClaudeClient client;
     ClaudeAIModel model(claude(), "sk-ant-key", client);
     AIModelRequest empty;
     EXPECT_EQ(runTask(modelTranscript(model.stream(empty, CancellationToken()))),

@@ -15,7 +15,7 @@ namespace {
 
 // Answers every request with the scripted status and body pieces, then ends the body
 // normally or with the scripted error; records what it was asked to send.
-class ScriptedTransport final : public HTTPTransport {
+class ScriptedClaudeTransport final : public HTTPTransport {
 public:
     int status = 200;
     std::vector<std::string> body;
@@ -47,7 +47,7 @@ private:
 };
 
 // The text pieces, then "<end>", or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<std::string> stream)
+QCoro::Task<std::vector<std::string>> messagesTranscript(AsyncStream<std::string> stream)
 {
     std::vector<std::string> seen;
     try {
@@ -61,7 +61,7 @@ QCoro::Task<std::vector<std::string>> transcript(AsyncStream<std::string> stream
     co_return seen;
 }
 
-std::string delta(std::string_view text)
+std::string messagesDelta(std::string_view text)
 {
     return R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" + std::string(text) + "\"}}";
 }
@@ -74,10 +74,10 @@ protected:
     {
         transport.status = status;
         transport.body = std::move(body);
-        return runTask(transcript(client.stream(request, "sk-ant-key", CancellationToken())));
+        return runTask(messagesTranscript(client.stream(request, "sk-ant-key", CancellationToken())));
     }
 
-    ScriptedTransport transport;
+    ScriptedClaudeTransport transport;
     HTTPClaudeMessagesClient client{transport};
     ClaudeMessageRequest request{"claude-sonnet-4-6", "Summarize.", "Some \"text\" / with a slash", 4096};
 };
@@ -97,7 +97,7 @@ TEST(ClaudeMessageRequest, WritesItsFiveMembersInOrder)
 
 TEST_F(HTTPClaudeMessagesClientTest, PostsTheRequestWithItsHeadersToTheMessagesEndpoint)
 {
-    EXPECT_EQ(run(200, {"data: " + delta("Hi") + "\n\n", "data: " + stop + "\n\n"}), (std::vector<std::string>{"Hi", "<end>"}));
+    EXPECT_EQ(run(200, {"data: " + messagesDelta("Hi") + "\n\n", "data: " + stop + "\n\n"}), (std::vector<std::string>{"Hi", "<end>"}));
     ASSERT_EQ(transport.requests.size(), 1u);
     const auto& sent = transport.requests[0];
     EXPECT_EQ(sent.url, "https://api.anthropic.com/v1/messages");
@@ -113,7 +113,7 @@ TEST_F(HTTPClaudeMessagesClientTest, PostsTheRequestWithItsHeadersToTheMessagesE
 
 TEST_F(HTTPClaudeMessagesClientTest, ReadsTheEventStreamLineByLine)
 {
-    const std::string a = "data: " + delta("A");
+    const std::string a = "data: " + messagesDelta("A");
     struct Case {
         const char* name;
         std::vector<std::string> body;
@@ -125,9 +125,9 @@ TEST_F(HTTPClaudeMessagesClientTest, ReadsTheEventStreamLineByLine)
          {"A", "<end>"}},
         {"CR LF lines", {a + "\r\n\r\ndata: " + stop + "\r\n"}, {"A", "<end>"}},
         {"CR lines", {a + "\r\rdata: " + stop + "\r"}, {"A", "<end>"}},
-        {"lines cut across reads", {"da", "ta:" + delta("A").substr(0, 10), delta("A").substr(10) + "\r", "\ndata:" + stop},
+        {"lines cut across reads", {"da", "ta:" + messagesDelta("A").substr(0, 10), messagesDelta("A").substr(10) + "\r", "\ndata:" + stop},
          {"A", "<end>"}},
-        {"data with spaces and tabs around the JSON", {"data: \t " + delta("A") + " \t\ndata:" + stop + "\n"}, {"A", "<end>"}},
+        {"data with spaces and tabs around the JSON", {"data: \t " + messagesDelta("A") + " \t\ndata:" + stop + "\n"}, {"A", "<end>"}},
         {"empty data line ignored", {"data:\ndata:  \n" + a + "\ndata: " + stop + "\n"}, {"A", "<end>"}},
         {"data lines are never joined", {"data: {\"type\":\n", "data: \"message_stop\"}\n"}, {invalidStream}},
         {"not JSON", {a + "\ndata: [DONE]\n"}, {"A", invalidStream}},
@@ -135,7 +135,7 @@ TEST_F(HTTPClaudeMessagesClientTest, ReadsTheEventStreamLineByLine)
         {"mistyped member", {R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":7}})" "\n"},
          {invalidStream}},
         {"invalid UTF-8 outside a string", {"data: \xff\n"}, {invalidStream}},
-        {"invalid UTF-8 inside text read as U+FFFD", {"data: " + delta("a\xff") + "\ndata: " + stop + "\n"},
+        {"invalid UTF-8 inside text read as U+FFFD", {"data: " + messagesDelta("a\xff") + "\ndata: " + stop + "\n"},
          {"a\xef\xbf\xbd", "<end>"}},
         {"prefix case matters", {"Data: [DONE]\n " + a + "\n" + a + "\ndata: " + stop + "\n"}, {"A", "<end>"}},
         {"events without type, other types and other deltas ignored",
@@ -144,7 +144,7 @@ TEST_F(HTTPClaudeMessagesClientTest, ReadsTheEventStreamLineByLine)
           R"(data: {"type":"content_block_delta","delta":{"type":"input_json_delta","partial_json":"{"}})" "\n"
           R"(data: {"type":"ping"})" "\n" + a + "\ndata: " + stop + "\n"},
          {"A", "<end>"}},
-        {"empty text neither yields nor counts", {"data: " + delta("") + "\ndata: " + stop + "\n"}, {incomplete}},
+        {"empty text neither yields nor counts", {"data: " + messagesDelta("") + "\ndata: " + stop + "\n"}, {incomplete}},
         {"stop before any text", {"data: " + stop + "\n" + a + "\n"}, {incomplete}},
         {"nothing read after the stop", {a + "\ndata: " + stop + "\ndata: [DONE]\n"}, {"A", "<end>"}},
         {"stop as the unterminated last line", {a + "\ndata: " + stop}, {"A", "<end>"}},
@@ -186,11 +186,11 @@ TEST_F(HTTPClaudeMessagesClientTest, ReadsTheMessageOfARefusedRequest)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(run(testCase.status, testCase.body), std::vector<std::string>{testCase.expected});
     }
-    EXPECT_EQ(run(299, {"data: " + delta("A") + "\ndata: " + stop + "\n"}), (std::vector<std::string>{"A", "<end>"}));
+    EXPECT_EQ(run(299, {"data: " + messagesDelta("A") + "\ndata: " + stop + "\n"}), (std::vector<std::string>{"A", "<end>"}));
 }
 
 TEST_F(HTTPClaudeMessagesClientTest, PassesABrokenTransferOnAsItIs)
 {
     transport.bodyError = std::make_exception_ptr(HTTPTransportError::timedOut());
-    EXPECT_EQ(run(200, {"data: " + delta("A") + "\n"}), (std::vector<std::string>{"A", "!The request timed out."}));
+    EXPECT_EQ(run(200, {"data: " + messagesDelta("A") + "\n"}), (std::vector<std::string>{"A", "!The request timed out."}));
 }

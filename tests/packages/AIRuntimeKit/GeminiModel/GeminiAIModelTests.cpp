@@ -1,5 +1,6 @@
 #include "AITranscripts.h"
 #include "RunTask.h"
+#include "SummaryModelRequest.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "GeminiModel/GeminiAIModel.h"
@@ -13,7 +14,7 @@ namespace {
 
 // A client whose every stream yields the scripted pieces, then ends normally or with
 // the scripted error.
-class ScriptedClient final : public GeminiClient {
+class ScriptedGeminiClient final : public GeminiClient {
 public:
     std::vector<std::string> pieces;
     std::exception_ptr error;
@@ -46,16 +47,6 @@ private:
 AIModelDescriptor gemini(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming})
 {
     return AIModelDescriptor{"Google Gemini", "gemini", "gemini-3-flash-preview", capabilities};
-}
-
-AIModelRequest generation(std::optional<std::string> system = "Summarize.")
-{
-    AIModelRequest request;
-    if (system) {
-        request.messages.push_back(AIMessage::text(AIMessage::Role::system, *system));
-    }
-    request.messages.push_back(AIMessage::text(AIMessage::Role::user, "Source text"));
-    return request;
 }
 
 } // namespace
@@ -92,21 +83,21 @@ TEST(GeminiAIModel, MapsTheClientsPiecesAndErrors)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ScriptedClient client;
+        ScriptedGeminiClient client;
         client.pieces = testCase.pieces;
         client.error = testCase.error;
         GeminiAIModel model(gemini(), "AIza-key", client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(generation(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))), testCase.expected);
     }
 }
 
 TEST(GeminiAIModel, BuildsOneInteractionsRequestFromTheSingleTurn)
 {
-    ScriptedClient client;
+    ScriptedGeminiClient client;
     client.pieces = {"A"};
     GeminiAIModel model(gemini(), "AIza-key", client);
-    runTask(modelTranscript(model.stream(generation(), CancellationToken())));
-    runTask(modelTranscript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken())));
+    runTask(modelTranscript(model.stream(summaryModelRequest(std::nullopt), CancellationToken())));
     EXPECT_EQ(client.requests, (std::vector<GeminiGenerationRequest>{
                                    {.model = "gemini-3-flash-preview", .systemInstruction = "Summarize.", .input = "Source text"},
                                    {.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Source text"},
@@ -116,12 +107,12 @@ TEST(GeminiAIModel, BuildsOneInteractionsRequestFromTheSingleTurn)
 
 TEST(GeminiAIModel, RefusesAnImageBeforeSendingAnything)
 {
-    AIModelRequest request = generation();
+    AIModelRequest request = summaryModelRequest();
     request.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
     const std::vector<std::string> refused{"!Google Gemini does not support image input."};
     for (const auto& capabilities : {AIModelCapabilities{AIModelCapabilities::textStreaming},
                                      AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
-        ScriptedClient client;
+        ScriptedGeminiClient client;
         GeminiAIModel model(gemini(capabilities), "AIza-key", client);
         EXPECT_EQ(runTask(modelTranscript(model.stream(request, CancellationToken()))), refused);
         EXPECT_TRUE(client.requests.empty());

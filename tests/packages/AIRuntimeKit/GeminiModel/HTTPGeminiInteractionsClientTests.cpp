@@ -11,7 +11,7 @@ namespace {
 
 // Answers every request with the scripted status and body, each chunk delivered as one
 // read, and remembers the requests.
-class ScriptedTransport final : public HTTPTransport {
+class ScriptedGeminiTransport final : public HTTPTransport {
 public:
     int status = 200;
     std::vector<std::string> chunks;
@@ -39,7 +39,7 @@ private:
 };
 
 // The text pieces, then "<end>", or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<std::string> stream)
+QCoro::Task<std::vector<std::string>> interactionsTranscript(AsyncStream<std::string> stream)
 {
     std::vector<std::string> seen;
     try {
@@ -53,19 +53,19 @@ QCoro::Task<std::vector<std::string>> transcript(AsyncStream<std::string> stream
     co_return seen;
 }
 
-std::string delta(std::string_view text, std::string_view type = "text")
+std::string interactionDelta(std::string_view text, std::string_view type = "text")
 {
     return R"(data: {"event_type":"step.delta","delta":{"type":")" + std::string(type) + R"(","text":")" +
            std::string(text) + "\"}}\n\n";
 }
 
-std::string completed(std::string_view status = "completed")
+std::string interactionCompleted(std::string_view status = "completed")
 {
     return R"(data: {"event_type":"interaction.completed","interaction":{"status":")" + std::string(status) +
            "\"}}\n\n";
 }
 
-const std::string invalidStream = "!Google Gemini returned invalid stream data.";
+const std::string invalidInteractionsStream = "!Google Gemini returned invalid stream data.";
 const std::string noText = "!The Google Gemini response did not contain generated text.";
 
 class HTTPGeminiInteractionsClientTest : public testing::Test {
@@ -74,10 +74,10 @@ protected:
     {
         transport.status = status;
         transport.chunks = std::move(chunks);
-        return runTask(transcript(client.stream(request, "AIza-secret", CancellationToken())));
+        return runTask(interactionsTranscript(client.stream(request, "AIza-secret", CancellationToken())));
     }
 
-    ScriptedTransport transport;
+    ScriptedGeminiTransport transport;
     HTTPGeminiInteractionsClient client{transport};
     GeminiGenerationRequest request{.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Text / with \"quotes\""};
 };
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(HTTPGeminiInteractionsClientTest, PostsTheInteractionsRequestWithTheKeyInAHeader)
 {
-    run({delta("A"), completed()});
+    run({interactionDelta("A"), interactionCompleted()});
     ASSERT_EQ(transport.requests.size(), 1u);
     const auto& sent = transport.requests[0];
     EXPECT_EQ(sent.url, "https://generativelanguage.googleapis.com/v1beta/interactions?alt=sse");
@@ -110,7 +110,7 @@ TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheEventsLineByLine)
     };
     const std::string errorEvent = "data: {\"event_type\":\"error\",\"error\":{\"message\":\"Quota exceeded\"}}\n";
     const std::vector<Case> cases = {
-        {"deltas then completion", {delta("Hel"), delta("lo"), completed()}, {"Hel", "lo", "<end>"}},
+        {"deltas then completion", {interactionDelta("Hel"), interactionDelta("lo"), interactionCompleted()}, {"Hel", "lo", "<end>"}},
         {"CR LF lines",
          {"data: {\"event_type\":\"step.delta\",\"delta\":{\"type\":\"text\",\"text\":\"A\"}}\r\n\r\n",
           "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\r\n"},
@@ -119,9 +119,9 @@ TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheEventsLineByLine)
          {"data: {\"event_type\":\"step.delta\",\"delta\":{\"type\":\"text\",\"text\":\"A\"}}\r",
           "\ndata: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\r"},
          {"A", "<end>"}},
-        {"line split across reads", {delta("AB").substr(0, 20), delta("AB").substr(20), completed()}, {"AB", "<end>"}},
+        {"line split across reads", {interactionDelta("AB").substr(0, 20), interactionDelta("AB").substr(20), interactionCompleted()}, {"AB", "<end>"}},
         {"last line without terminator",
-         {delta("A"), "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}"},
+         {interactionDelta("A"), "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}"},
          {"A", "<end>"}},
         {"no space, spaces and tabs around the payload",
          {"data:{\"event_type\":\"step.delta\",\"delta\":{\"type\":\"text\",\"text\":\" A \"}}\n",
@@ -129,29 +129,29 @@ TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheEventsLineByLine)
          {" A ", "<end>"}},
         {"other lines, empty data, [DONE], unknown and untyped events ignored",
          {"event: step.delta\n: comment\nDATA: nonsense\ndata:\ndata: [DONE]\n", "data: {\"delta\":{\"type\":\"text\",\"text\":\"x\"}}\n",
-          "data: {\"event_type\":\"interaction.start\",\"extra\":[1]}\n", delta("A"), completed()},
+          "data: {\"event_type\":\"interaction.start\",\"extra\":[1]}\n", interactionDelta("A"), interactionCompleted()},
          {"A", "<end>"}},
-        {"invalid UTF-8 inside text becomes U+FFFD", {delta("\xff"), completed()}, {"\xef\xbf\xbd", "<end>"}},
-        {"invalid UTF-8 outside a string", {"data: \xff\n"}, {invalidStream}},
-        {"not JSON", {delta("A"), "data: {oops\n", completed()}, {"A", invalidStream}},
-        {"JSON but not an object", {"data: 42\n"}, {invalidStream}},
-        {"member of the wrong type", {"data: {\"event_type\":7}\n"}, {invalidStream}},
-        {"nested member of the wrong type", {"data: {\"event_type\":\"step.delta\",\"delta\":\"text\"}\n"}, {invalidStream}},
-        {"data lines are never joined", {"data: {\"event_type\":\n", "data: \"step.delta\"}\n"}, {invalidStream}},
+        {"invalid UTF-8 inside text becomes U+FFFD", {interactionDelta("\xff"), interactionCompleted()}, {"\xef\xbf\xbd", "<end>"}},
+        {"invalid UTF-8 outside a string", {"data: \xff\n"}, {invalidInteractionsStream}},
+        {"not JSON", {interactionDelta("A"), "data: {oops\n", interactionCompleted()}, {"A", invalidInteractionsStream}},
+        {"JSON but not an object", {"data: 42\n"}, {invalidInteractionsStream}},
+        {"member of the wrong type", {"data: {\"event_type\":7}\n"}, {invalidInteractionsStream}},
+        {"nested member of the wrong type", {"data: {\"event_type\":\"step.delta\",\"delta\":\"text\"}\n"}, {invalidInteractionsStream}},
+        {"data lines are never joined", {"data: {\"event_type\":\n", "data: \"step.delta\"}\n"}, {invalidInteractionsStream}},
         {"other delta types and empty text yield nothing and do not count",
-         {delta("thinking", "thought"), delta(""), completed()}, {noText}},
-        {"completed before any text", {completed(), delta("A")}, {noText}},
-        {"unfinished status does not end the reading", {delta("A"), completed("in_progress"), delta("B"), completed()},
+         {interactionDelta("thinking", "thought"), interactionDelta(""), interactionCompleted()}, {noText}},
+        {"completed before any text", {interactionCompleted(), interactionDelta("A")}, {noText}},
+        {"unfinished status does not end the reading", {interactionDelta("A"), interactionCompleted("in_progress"), interactionDelta("B"), interactionCompleted()},
          {"A", "B", "<end>"}},
         {"completion without interaction or status ignored",
-         {delta("A"), "data: {\"event_type\":\"interaction.completed\"}\n",
+         {interactionDelta("A"), "data: {\"event_type\":\"interaction.completed\"}\n",
           "data: {\"event_type\":\"interaction.completed\",\"interaction\":{}}\n"},
          {"A", noText}},
-        {"nothing read after completion", {delta("A"), completed(), "data: {oops\n"}, {"A", "<end>"}},
-        {"text then the body ends", {delta("A")}, {"A", noText}},
+        {"nothing read after completion", {interactionDelta("A"), interactionCompleted(), "data: {oops\n"}, {"A", "<end>"}},
+        {"text then the body ends", {interactionDelta("A")}, {"A", noText}},
         {"plain JSON object", {"{\"outputs\":[{\"text\":\"A\"}]}"}, {noText}},
         {"empty body", {}, {noText}},
-        {"error event with a message", {delta("A"), errorEvent, completed()}, {"A", "!Google Gemini rejected the request: Quota exceeded"}},
+        {"error event with a message", {interactionDelta("A"), errorEvent, interactionCompleted()}, {"A", "!Google Gemini rejected the request: Quota exceeded"}},
         {"error event without a message", {"data: {\"event_type\":\"error\"}\n"}, {"!Google Gemini returned HTTP status 200."}},
     };
     for (const auto& testCase : cases) {
@@ -185,5 +185,5 @@ TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheMessageOfARefusedRequest)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(run(testCase.chunks, testCase.status), std::vector<std::string>{testCase.expected});
     }
-    EXPECT_EQ(run({delta("A"), completed()}, 299), (std::vector<std::string>{"A", "<end>"}));
+    EXPECT_EQ(run({interactionDelta("A"), interactionCompleted()}, 299), (std::vector<std::string>{"A", "<end>"}));
 }

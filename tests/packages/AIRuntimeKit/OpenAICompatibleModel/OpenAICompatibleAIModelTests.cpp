@@ -1,5 +1,6 @@
 #include "AITranscripts.h"
 #include "RunTask.h"
+#include "SummaryModelRequest.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
 #include "OpenAICompatibleKit/OpenAICompatibleClientError.h"
@@ -14,27 +15,27 @@
 
 namespace {
 
-using Event = ChatCompletionStreamEvent;
+using StreamEvent = ChatCompletionStreamEvent;
 
 // A client whose every stream yields the scripted events, then ends normally or with
 // the scripted error.
-class ScriptedClient final : public OpenAICompatibleClient {
+class ScriptedChatCompletionsClient final : public OpenAICompatibleClient {
 public:
-    std::vector<Event> events;
+    std::vector<StreamEvent> events;
     std::exception_ptr error;
     std::vector<ChatCompletionRequest> requests;
 
-    AsyncStream<Event> streamChatCompletion(ChatCompletionRequest request, OpenAICompatibleConnection,
+    AsyncStream<StreamEvent> streamChatCompletion(ChatCompletionRequest request, OpenAICompatibleConnection,
                                             const CancellationToken& parent) override
     {
         requests.push_back(std::move(request));
-        return AsyncStream<Event>::make(
+        return AsyncStream<StreamEvent>::make(
             [events = events, error = error](auto continuation, auto token) { return play(events, error, continuation, token); },
             parent);
     }
 
 private:
-    static QCoro::Task<> play(std::vector<Event> events, std::exception_ptr error, AsyncStream<Event>::Continuation continuation,
+    static QCoro::Task<> play(std::vector<StreamEvent> events, std::exception_ptr error, AsyncStream<StreamEvent>::Continuation continuation,
                               CancellationToken)
     {
         for (auto& event : events) {
@@ -52,19 +53,9 @@ AIModelDescriptor openAI(AIModelCapabilities capabilities = {AIModelCapabilities
     return AIModelDescriptor{"OpenAI", "openAI", "gpt-5.4", capabilities};
 }
 
-AIModelRequest generation(std::optional<std::string> system = "Summarize.")
-{
-    AIModelRequest request;
-    if (system) {
-        request.messages.push_back(AIMessage::text(AIMessage::Role::system, *system));
-    }
-    request.messages.push_back(AIMessage::text(AIMessage::Role::user, "Source text"));
-    return request;
-}
-
 AIModelRequest imagePreparation()
 {
-    AIModelRequest request = generation();
+    AIModelRequest request = summaryModelRequest();
     request.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
     return request;
 }
@@ -78,19 +69,19 @@ std::string body(const ChatCompletionRequest& request)
 
 TEST(OpenAICompatibleAIModel, MapsTheClientsEventsAndErrors)
 {
-    const Event hello{Event::TextDelta{"Hel"}};
-    const Event lo{Event::TextDelta{"lo"}};
+    const StreamEvent hello{StreamEvent::TextDelta{"Hel"}};
+    const StreamEvent lo{StreamEvent::TextDelta{"lo"}};
     struct Case {
         const char* name;
-        std::vector<Event> events;
+        std::vector<StreamEvent> events;
         std::exception_ptr error;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"deltas and completion", {hello, Event{Event::Ignored{}}, lo, Event{Event::Completed{}}, Event{Event::TextDelta{"after"}}}, {},
+        {"deltas and completion", {hello, StreamEvent{StreamEvent::Ignored{}}, lo, StreamEvent{StreamEvent::Completed{}}, StreamEvent{StreamEvent::TextDelta{"after"}}}, {},
          {"Hel", "lo", "<completed>"}},
         {"ended without completion", {hello}, {}, {"Hel", "!" + AIProviderError::incompleteResponse("OpenAI").description()}},
-        {"error event", {hello, Event{Event::Failed{"Overloaded"}}}, {},
+        {"error event", {hello, StreamEvent{StreamEvent::Failed{"Overloaded"}}}, {},
          {"Hel", "!" + AIProviderError::requestFailed("OpenAI", "Overloaded").description()}},
         {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()),
          {"!OpenAI could not be reached. Check the connection and try again."}},
@@ -108,21 +99,21 @@ TEST(OpenAICompatibleAIModel, MapsTheClientsEventsAndErrors)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ScriptedClient client;
+        ScriptedChatCompletionsClient client;
         client.events = testCase.events;
         client.error = testCase.error;
         OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(generation(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))), testCase.expected);
     }
 }
 
 TEST(OpenAICompatibleAIModel, BuildsOneChatCompletionsRequest)
 {
-    ScriptedClient client;
-    client.events = {Event{Event::Completed{}}};
+    ScriptedChatCompletionsClient client;
+    client.events = {StreamEvent{StreamEvent::Completed{}}};
     OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
 
-    runTask(modelTranscript(model.stream(generation(std::nullopt), CancellationToken())));
+    runTask(modelTranscript(model.stream(summaryModelRequest(std::nullopt), CancellationToken())));
     runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken())));
     ASSERT_EQ(client.requests.size(), 2u);
     EXPECT_EQ(body(client.requests[0]), body(ChatCompletionRequest("gpt-5.4", "", "Source text")))
@@ -133,7 +124,7 @@ TEST(OpenAICompatibleAIModel, BuildsOneChatCompletionsRequest)
 
 TEST(OpenAICompatibleAIModel, RefusesAnImageTheModelCannotTakeBeforeSendingAnything)
 {
-    ScriptedClient client;
+    ScriptedChatCompletionsClient client;
     OpenAICompatibleAIModel model(openAI(AIModelCapabilities{AIModelCapabilities::textStreaming}), OpenAICompatibleConnection{},
                                   client);
     EXPECT_EQ(runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken()))),
