@@ -1,10 +1,9 @@
 #include "Services/HeifLibrary.h"
 
-#include "Support/DynamicLibrary.h"
+#include "Support/LoadedLibrary.h"
 
 #include <QtGlobal>
 
-#include <mutex>
 #include <string>
 
 namespace {
@@ -38,19 +37,14 @@ bool findAll(const DynamicLibrary& library, HeifLibrary& functions, std::string&
 
 const HeifLibrary* HeifLibrary::load()
 {
-    static HeifLibrary functions;
-    static const HeifLibrary* loaded = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string failure;
-        const std::optional<DynamicLibrary> library = DynamicLibrary::open(ORVANE_LIBHEIF_SONAME, failure);
-        if (library && findAll(*library, functions, failure)) {
-            loaded = &functions;
-        } else {
-            qWarning("HEIF images cannot be read: %s", failure.c_str());
+    static const HeifLibrary* const found = [] {
+        const auto& heif = LoadedLibrary<HeifLibrary>::once(ORVANE_LIBHEIF_SONAME, findAll);
+        if (heif.found == nullptr) {
+            qWarning("HEIF images cannot be read: %s", heif.failure.c_str());
         }
-    });
-    return loaded;
+        return heif.found;
+    }();
+    return found;
 }
 
 bool HeifLibrary::mayHold(std::string_view bytes)

@@ -1,8 +1,6 @@
 #include "linux/LibsecretLibrary.h"
 
-#include "Support/DynamicLibrary.h"
-
-#include <mutex>
+#include "Support/LoadedLibrary.h"
 
 namespace {
 
@@ -26,24 +24,11 @@ bool findAll(const DynamicLibrary& library, LibsecretLibrary& functions, std::st
 
 #undef ORVANE_FIND_SECRET_FUNCTION
 
-struct Loaded {
-    LibsecretLibrary functions;
-    const LibsecretLibrary* found = nullptr;
-    std::string failure;
-};
-
-Loaded& loaded()
+// GObject's types cannot be unloaded: the library stays for the rest of the process, as every
+// library opened on need does.
+const LoadedLibrary<LibsecretLibrary>& loaded()
 {
-    static Loaded state;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // GObject's types cannot be unloaded: the library stays for the rest of the process.
-        const std::optional<DynamicLibrary> library = DynamicLibrary::open(ORVANE_LIBSECRET_SONAME, state.failure);
-        if (library && findAll(*library, state.functions, state.failure)) {
-            state.found = &state.functions;
-        }
-    });
-    return state;
+    return LoadedLibrary<LibsecretLibrary>::once(ORVANE_LIBSECRET_SONAME, findAll);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "linux/SodiumLibrary.h"
 
-#include "Support/DynamicLibrary.h"
+#include "Support/LoadedLibrary.h"
 
-#include <mutex>
 #include <string>
 
 namespace {
@@ -11,6 +10,14 @@ namespace {
 
 bool findAll(const DynamicLibrary& library, SodiumLibrary& functions, std::string& failure)
 {
+    int (*initialise)() = nullptr;
+    if (!library.find("sodium_init", initialise, failure)) {
+        return false;
+    }
+    if (initialise() < 0) {
+        failure = "libsodium cannot be initialised";
+        return false;
+    }
     return ORVANE_FIND_SODIUM_FUNCTION(sodium_memcmp) && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_scalar_reduce)
         && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_is_valid_point)
         && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_add) && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_init)
@@ -25,17 +32,5 @@ bool findAll(const DynamicLibrary& library, SodiumLibrary& functions, std::strin
 
 const SodiumLibrary* SodiumLibrary::load()
 {
-    static SodiumLibrary functions;
-    static const SodiumLibrary* found = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string failure;
-        const std::optional<DynamicLibrary> library = DynamicLibrary::open(ORVANE_SODIUM_SONAME, failure);
-        int (*initialise)() = nullptr;
-        if (library && library->find("sodium_init", initialise, failure) && initialise() >= 0
-            && findAll(*library, functions, failure)) {
-            found = &functions;
-        }
-    });
-    return found;
+    return LoadedLibrary<SodiumLibrary>::once(ORVANE_SODIUM_SONAME, findAll).found;
 }
