@@ -85,6 +85,16 @@ double monotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A double copy of a paragraph of text, as the clipboard monitor hands it on; `label` and `run`
+// make each copy's text new.
+void doubleCopyParagraph(OrvaneAppHarness& app, const std::string& label, int run)
+{
+    app.runtime().handleDoubleCopy(DoubleCopyEvent{
+        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+            label + " " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
+        .sourceApplication = std::nullopt});
+}
+
 // Polls `done` every `pollMilliseconds`; the application runs poll slowly, so that the bench's own
 // wake-ups stay out of the CPU it reports.
 void runUntil(const std::function<bool()>& done, int timeoutMilliseconds = 30'000, int pollMilliseconds = 1)
@@ -243,10 +253,7 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, Server
 {
     server.enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces(), std::chrono::milliseconds(10),
                                                                   std::chrono::milliseconds(1100)));
-    app.runtime().handleDoubleCopy(DoubleCopyEvent{
-        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
-            "Run " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
-        .sourceApplication = std::nullopt});
+    doubleCopyParagraph(app, "Run", run);
     if (panelOpen) {
         app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
     }
@@ -348,10 +355,7 @@ std::optional<double> streamCost(OrvaneAppHarness& app, ServerThread& server, co
 {
     server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
                                                           std::chrono::milliseconds(1100)));
-    app.runtime().handleDoubleCopy(DoubleCopyEvent{
-        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
-            "Shape " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
-        .sourceApplication = std::nullopt});
+    doubleCopyParagraph(app, "Shape", run);
     app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
     runUntil([] { return false; }, 1000);
     const double processStart = processCPUSeconds();
@@ -463,10 +467,7 @@ std::optional<Windows> stream(OrvaneAppHarness& app, ServerThread& server, const
     server.post([marks](LoopbackHttpServer& loopback) { markAnswer(&loopback, loopback.requests().size(), marks); });
     server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
                                                           std::chrono::milliseconds(100)));
-    app.runtime().handleDoubleCopy(DoubleCopyEvent{
-        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
-            "Prose " + std::to_string(run) + ": a paragraph copied twice, to be summarized while the timings run."}},
-        .sourceApplication = std::nullopt});
+    doubleCopyParagraph(app, "Prose", run);
     // A double copy compacts the panel: the person opens it on the waiting result.
     if (panelOpen) {
         app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
