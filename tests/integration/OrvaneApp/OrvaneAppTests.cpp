@@ -1328,11 +1328,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     Subscription phases = app.runtime().model().triggerPhase.observe([&](const OrvaneTriggerPhase&) {
         QMetaObject::invokeMethod(qApp, [&, tryIt] { seen.push_back(tryIt->trialState()); }, Qt::QueuedConnection);
     });
-    xdotool({"keydown", "ctrl"});
-    xdotool({"key", "c"});
-    pause(150);
-    xdotool({"key", "c"});
-    xdotool({"keyup", "ctrl"});
+    xdotoolAlongside({"keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"});
     ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::working; })) << "working";
     saveScreenshot("setup-try-it-working", 100);
     ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::success; }, 20000));
