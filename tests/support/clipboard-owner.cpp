@@ -191,7 +191,14 @@ int main(int argc, char* argv[])
         if (copy > 1) {
             owner.serveUntil(SteadyClock::now() + std::chrono::milliseconds(gapMilliseconds));
         }
-        if (!owner.takeOwnership()) {
+        // A clipboard manager taking the previous copy over between our reading the server's time
+        // and asking for the clipboard makes the server refuse that older time: an application
+        // copying now asks again, at a newer one.
+        bool owns = false;
+        for (int attempt = 0; attempt < 3 && !owns; ++attempt) {
+            owns = owner.takeOwnership();
+        }
+        if (!owns) {
             fail("the server did not make us the owner");
         }
         std::printf("copied %d\n", copy);
