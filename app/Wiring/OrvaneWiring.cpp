@@ -26,6 +26,7 @@
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
 #include "linux/X11KeyboardState.h"
+#include "linux/X11PaintTransfer.h"
 #include "linux/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,7 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
         if (const auto adapters = ports.lock(); adapters && adapters->transport) {
             adapters->transport->closeIdleConnections();
         }
+        releasePaintTransferBuffers();
         CompactHeapRelease::trimFreePages();
     });
     const auto settledAway = [release](std::function<void()> hook) {
