@@ -319,9 +319,10 @@ LibsecretKeychain::LibsecretKeychain(std::string service, Clock& clock)
     , clock_(clock)
     , worker_(std::make_shared<Worker>())
 {
+    // libsecret and the libraries it brings are loaded by the first call, not here: while a
+    // library loads, every other thread that starts a thread waits for it, and the program's
+    // start makes threads.
     std::thread([worker = worker_] {
-        // libsecret and the libraries it brings are loaded here, beside the program's start.
-        LibsecretLibrary::load();
         g_main_context_push_thread_default(worker->context);
         g_main_loop_run(worker->loop);
         if (worker->service != nullptr) {

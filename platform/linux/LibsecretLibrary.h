@@ -9,9 +9,9 @@
 #include <string>
 
 // The functions of libsecret, GIO and GObject the keyring store calls. Those libraries are
-// loaded by the store's own thread as it starts rather than when the program starts, which
-// does not read the keyring before its panel shows. GLib's own functions are linked as usual:
-// Qt's event loop loads GLib anyway. Thread-safe.
+// loaded by the store's first call rather than when the program starts, which does not read
+// the keyring before its panel shows. GLib's own functions are linked as usual: Qt's event
+// loop loads GLib anyway. Thread-safe.
 struct LibsecretLibrary {
     // The functions, loaded at the first call (which waits for a load under way on another
     // thread); null when libsecret cannot be loaded, and `failure()` says why.

@@ -3,6 +3,15 @@
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
+#include <xcb/randr.h>
+#include <xcb/screensaver.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+// The XKB header names a member after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
 #include <cstdlib>
 #include <vector>
 
@@ -51,6 +60,12 @@ XcbConnection::XcbConnection(const std::string& display)
         xcb_screen_next(&screens);
     }
     screen_ = screens.data;
+    // The extensions the adapters on this connection use, asked for together: each adapter's
+    // own look-up then finds its answer here instead of waiting for the server in turn.
+    for (xcb_extension_t* extension :
+         {&xcb_xkb_id, &xcb_randr_id, &xcb_xfixes_id, &xcb_input_id, &xcb_screensaver_id}) {
+        xcb_prefetch_extension_data(connection_, extension);
+    }
 
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
