@@ -14,8 +14,9 @@
 #include <optional>
 
 // What the panel surface hands down to the views it hosts, and what they hand back, in one
-// object per surface view. Down: the insets the chrome's curves take from the expanded content
-// and the action compact views call when what they show changes. Up: the ambient colour a view
+// object per surface view. Down: the insets the chrome's curves take from the expanded content,
+// the action compact views call when what they show changes, and the one opaque colour the
+// surface paints behind the expanded content when it paints one. Up: the ambient colour a view
 // asks the surface to paint behind the expanded content (the last colour set in view order
 // wins; a view that sets none clears nothing). Sizes flow up as Qt's own: a hosted view that
 // changes its size hint calls updateGeometry(), and the surface measures it again.
@@ -57,6 +58,10 @@ public:
     TarrowCompactActivityAction tarrowCompactActivity() const { return compactActivityAction_; }
     // The combined colour of the expanded content's views; absent when none sets one.
     Published<std::optional<QColor>> ambientColor;
+    // What the surface paints behind the expanded content when that is one opaque colour (an
+    // opaque backdrop of one colour and no ambient colour): a view may fill its own background
+    // with it and look the same. Absent for glass, translucent backdrops and ambient colours.
+    Published<std::optional<QColor>> expandedBackground;
 
     void setAmbientColor(const QWidget* view, std::optional<QColor> color);
     // The expanded content's views changed (added, removed, reordered).

@@ -147,6 +147,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
     ambientOpacity_.setOnFinished([this] {
         if (ambientOpacity_.targetValue() == 0 && !context_.ambientColor()) {
             paintedAmbientColor_.reset();
+            publishExpandedBackground();
         }
     });
     compactOpacity_.setOnChange([this](const double& opacity) { applyCompactOpacity(opacity); });
@@ -170,9 +171,11 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
         overlay_.event = event;
         updateFeedbackFrames();
     }));
+    publishExpandedBackground();
     subscriptions_.push_back(tarrow_.backdropPublisher().sink([this](const TarrowBackdrop&) {
         update(chromeFrame_.presentedValue().toAlignedRect());
-        QMetaObject::invokeMethod(this, [this] { updateAccessory(); }, Qt::QueuedConnection);
+        // Told before the new backdrop is held.
+        QMetaObject::invokeMethod(this, [this] { updateAccessory(); publishExpandedBackground(); }, Qt::QueuedConnection);
     }));
     subscriptions_.push_back(TarrowMotionPreference::shared().reduceMotion.sink([this](const bool& reduce) {
         overlay_.reduceMotion = reduce;
@@ -270,11 +273,27 @@ void TarrowView::updateAmbientColor(const std::optional<QColor>& color, std::opt
     if (color && color != paintedAmbientColor_) {
         paintedAmbientColor_ = color;
         update(expandedContentFrame().toAlignedRect());
+        publishExpandedBackground();
     }
     // The colour belongs to the expanded content: it goes with it and comes back with it.
     const double opacity = color && model_.state() == TarrowState::expanded ? 1.0 : 0.0;
     if (ambientOpacity_.targetValue() != opacity) {
         ambientOpacity_.set(opacity, animation);
+    }
+}
+
+void TarrowView::publishExpandedBackground()
+{
+    std::optional<QColor> color;
+    if (!paintedAmbientColor_) {
+        const auto appearance = tarrow_.chromeAppearance().value_or(TarrowBackdropPainter::appearanceOf(palette()));
+        color = TarrowBackdropPainter::uniformColor(tarrow_.backdrop(), appearance);
+        if (color && color->alpha() != 255) {
+            color.reset();
+        }
+    }
+    if (color != context_.expandedBackground()) {
+        context_.expandedBackground = color;
     }
 }
 

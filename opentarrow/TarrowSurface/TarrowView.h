@@ -73,6 +73,8 @@ private:
     void applyCompactOpacity(double opacity);
     // `color` is the hosted content's colour as it is now or is about to be.
     void updateAmbientColor(const std::optional<QColor>& color, std::optional<TarrowAnimation> animation);
+    // Tells the hosted views the one opaque colour painted behind the expanded content, if any.
+    void publishExpandedBackground();
     void handleHover(std::optional<QPointF> point);
     void updateFeedbackFrames();
     void updateAccessory();

@@ -75,6 +75,18 @@ void FollowingOutputScrollView::setContent(QWidget* content)
     layout->insertWidget(0, content_);
 }
 
+void FollowingOutputScrollView::setContentBackground(std::optional<QColor> color)
+{
+    if (color == contentBackground_) {
+        return;
+    }
+    contentBackground_ = color;
+    QPalette palette = container_->palette();
+    palette.setColor(container_->backgroundRole(), color.value_or(Qt::transparent));
+    container_->setPalette(palette);
+    container_->setAutoFillBackground(color.has_value());
+}
+
 FollowingScrollModel::ScrollMetrics FollowingOutputScrollView::currentMetrics() const
 {
     return FollowingScrollModel::metrics(container_->height(), verticalScrollBar()->value(), viewport()->height());

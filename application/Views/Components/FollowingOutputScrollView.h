@@ -5,8 +5,11 @@
 #include "Support/LifetimeGuard.h"
 #include "Views/Components/FollowingScrollModel.h"
 
+#include <QColor>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <optional>
 
 // A vertical scroll view that keeps the end of growing content in view unless the person has
 // scrolled away from it (FollowingScrollModel decides). Its scroll bar lies over the trailing
@@ -23,6 +26,10 @@ public:
 
     // Takes ownership of `content`, shown above a 1-point end marker.
     void setContent(QWidget* content);
+    // The content's background: transparent (none), or the one opaque colour painted behind the
+    // view, which the content then paints itself, so that nothing behind it is painted again
+    // whenever the content changes or scrolls.
+    void setContentBackground(std::optional<QColor> color);
     QWidget* content() const { return content_; }
 
     // Lays the changed content out now, and scrolls to its end now when that is due, so that
@@ -62,6 +69,7 @@ private:
     FollowingScrollModel::ScrollMetrics lastMetrics_;
     QWidget* container_;
     QWidget* content_ = nullptr;
+    std::optional<QColor> contentBackground_;
     QScrollBar* overlay_;
     unsigned scrollGeneration_ = 0;
     Clock::Instant wheelDeadline_{};

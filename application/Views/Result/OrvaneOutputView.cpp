@@ -2,6 +2,7 @@
 
 #include "Domain/OrvaneOutputTitle.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
+#include "TarrowSurface/TarrowHostedContext.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
@@ -185,9 +186,24 @@ void OrvaneOutputView::resizeEvent(QResizeEvent* event)
 
 void OrvaneOutputView::showEvent(QShowEvent* event)
 {
+    followPanelBackground();
     renderDeferredNow();
     TarrowEnvironmentView::showEvent(event);
     hasBeenShown_ = true;
+}
+
+void OrvaneOutputView::followPanelBackground()
+{
+    // A streamed text changes and scrolls at every update: over a background of its own, the
+    // panel's backdrop under it is not painted again each time.
+    TarrowHostedContext* context = TarrowHostedContext::of(this);
+    if (context == nullptr) {
+        panelBackground_ = Subscription();
+        scrollView_->setContentBackground(std::nullopt);
+        return;
+    }
+    panelBackground_ = context->expandedBackground.sink(
+        [this](const std::optional<QColor>& color) { scrollView_->setContentBackground(color); });
 }
 
 bool OrvaneOutputView::event(QEvent* event)

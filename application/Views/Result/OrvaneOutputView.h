@@ -3,6 +3,7 @@
 #include "OrvaneCore/OrvaneAction.h"
 #include "OrvaneCore/OrvaneHistoryItem.h"
 #include "OrvaneCore/OrvaneOutput.h"
+#include "Support/Subscription.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "Views/Markdown/MarkdownDocumentStyle.h"
 #include "Views/Components/OrvaneAccessibleView.h"
@@ -77,6 +78,8 @@ private:
     void placeChildren();
     // Tells the layout above when the text's height, within the view's bounds, changed.
     void textHeightChanged();
+    // The text's background follows the one colour the panel paints behind its content.
+    void followPanelBackground();
 
     OrvaneViewContext context_;
     Inputs inputs_;
@@ -91,4 +94,5 @@ private:
     bool hasBeenShown_ = false;
     mutable bool renderDeferred_ = false;
     RenderOncePerTurn renders_;
+    Subscription panelBackground_;
 };

@@ -390,6 +390,42 @@ TEST_F(TarrowViewTest, TheAmbientColourLeavesWithTheExpandedContentAndComesBackW
     EXPECT_DOUBLE_EQ(view().presentedAmbientOpacity(), 1.0) << "the content still asks for its colour";
 }
 
+TEST_F(TarrowViewTest, TheExpandedBackgroundIsTheOneOpaqueColourPaintedBehindTheContent)
+{
+    open(TarrowState::expanded);
+    auto& context = view().hostedContext();
+    const struct {
+        const char* name;
+        TarrowBackdrop backdrop;
+        std::optional<QColor> published;
+    } cases[] = {
+        {"solid black", TarrowBackdrop{TarrowBackdrop::Solid{QColor(0, 0, 0)}}, QColor(0, 0, 0)},
+        {"solid white", TarrowBackdrop{TarrowBackdrop::Solid{QColor(255, 255, 255)}}, QColor(255, 255, 255)},
+        {"solid, see-through", TarrowBackdrop{TarrowBackdrop::Solid{QColor(20, 20, 20, 200)}}, std::nullopt},
+        {"translucent material", TarrowBackdrop{TarrowBackdrop::Vibrancy{.darkenOpacity = 0.5}}, std::nullopt},
+        {"glass", TarrowBackdrop{TarrowBackdrop::LiquidGlass{std::nullopt, 0, 1, std::nullopt}}, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        tarrow->setBackdrop(testCase.backdrop);
+        runPending();
+        EXPECT_EQ(context.expandedBackground(), testCase.published) << testCase.name;
+        if (testCase.published) {
+            const QRect content(first->mapTo(&view(), QPoint(0, 0)), first->size());
+            const QImage image = view().grab(content).toImage();
+            EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), *testCase.published)
+                << testCase.name << ": the colour painted under the content";
+        }
+    }
+
+    tarrow->setBackdrop(TarrowBackdrop{TarrowBackdrop::Solid{QColor(0, 0, 0)}});
+    runPending();
+    TarrowHostedContext::setAmbientColor(first, QColor(Qt::red));
+    EXPECT_EQ(context.expandedBackground(), std::nullopt) << "an ambient gradient lies over the backdrop";
+    TarrowHostedContext::setAmbientColor(first, std::nullopt);
+    advance(0.4);
+    EXPECT_EQ(context.expandedBackground(), QColor(0, 0, 0)) << "once the gradient has faded out";
+}
+
 TEST_F(TarrowViewTest, TheFeedbackPlayShowsOnlyInsideTheChrome)
 {
     for (const TarrowState state : {TarrowState::compact, TarrowState::expanded}) {

@@ -5,6 +5,7 @@
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
+#include "TarrowSurface/TarrowHostedContext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleInterface>
@@ -232,6 +233,47 @@ TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
     EXPECT_GT(bar->maximum(), oldMaximum);
     EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows the newest text";
     EXPECT_EQ(counter.paints, 1) << "the new text was painted, then painted again scrolled";
+}
+
+// Over a panel that paints one opaque colour behind its content, the text paints that colour
+// itself: a streamed piece and its scroll repaint nothing of the panel under the text.
+TEST(OrvaneOutputView, OverAPanelOfOneOpaqueColourAStreamedPieceRepaintsNothingUnderTheText)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    };
+    for (const std::optional<QColor> background : {std::optional<QColor>(QColor(Qt::black)), std::optional<QColor>()}) {
+        ViewContextFixture fixture;
+        QWidget panel;
+        TarrowHostedContext context([] {}, [] { return nullptr; });
+        context.attachTo(&panel);
+        context.expandedBackground = QColor(Qt::white);
+        std::string text = paragraphs(20);
+        auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, text,
+                                                            std::nullopt, 15}, true, &panel);
+        view->resize(360, 200);
+        panel.resize(360, 200);
+        panel.show();
+        runPendingEvents();
+        context.expandedBackground = background;
+        runPendingEvents();
+        QWidget* content = view->scrollView()->widget();
+        EXPECT_EQ(content->autoFillBackground(), background.has_value());
+        if (background) {
+            EXPECT_EQ(content->palette().color(content->backgroundRole()), *background);
+        }
+
+        PaintCounter counter;
+        panel.installEventFilter(&counter);
+        view->setInputs({itemOf("source"), OrvaneAction::summarize, text + "One more paragraph.", std::nullopt, 15});
+        runPendingEvents();
+        EXPECT_EQ(counter.paints, background ? 0 : 1) << (background ? "opaque" : "transparent") << " text";
+    }
 }
 
 // A long table streams in runs and is written as one table when the result finishes. When the
