@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,29 @@ std::map<std::string, long> pooledThreadSwitches()
         }
     }
     return switches;
+}
+
+// Waits until every pooled thread sleeps: a thread that has just finished its job still counts a
+// switch or two as it goes to sleep, more on a busy machine, where it is also preempted.
+void waitUntilPooledThreadsSleep()
+{
+    const auto sleeping = [] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            std::string stat;
+            std::getline(std::ifstream(task.path() / "stat"), stat);
+            const auto state = stat.rfind(") ");
+            if (name == "Thread (pooled)" && state != std::string::npos && stat[state + 2] != 'S') {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!sleeping() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // How often the pooled threads woke between two counts; a thread that began woke at least once.
@@ -187,6 +212,7 @@ TEST(OrvaneOutputSkeleton, ItsSweepWakesNoOtherThread)
     shown.show();
     fixture.advance(0.1);
     QThreadPool::globalInstance()->waitForDone();
+    waitUntilPooledThreadsSleep();
 
     // Qt's raster engine hands an image or a fill of many rows to its pooled threads; a frame of
     // the sweep must never be one, or the process wakes several times a frame while it waits.
