@@ -49,15 +49,12 @@ private:
     std::vector<std::uint8_t> averages_;
 };
 
-// One box blur along a line of premultiplied pixels `step` apart; pixels beyond the line's ends
-// count as transparent.
-void blurLine(std::uint32_t* line, int length, std::ptrdiff_t step, int radius, const BoxAverages& average,
-              std::vector<std::uint32_t>& scratch)
+// One box blur along a row of premultiplied pixels; pixels beyond the row's ends count as
+// transparent.
+void blurRow(std::uint32_t* line, int length, int radius, const BoxAverages& average,
+             std::vector<std::uint32_t>& scratch)
 {
-    scratch.resize(static_cast<std::size_t>(length));
-    for (int index = 0; index < length; ++index) {
-        scratch[static_cast<std::size_t>(index)] = line[index * step];
-    }
+    scratch.assign(line, line + length);
     const std::uint32_t* source = scratch.data();
     int sum0 = 0;
     int sum1 = 0;
@@ -76,9 +73,47 @@ void blurLine(std::uint32_t* line, int length, std::ptrdiff_t step, int radius, 
         if (index + radius < length) {
             add(source[index + radius], 1);
         }
-        line[index * step] = average(sum0) | average(sum1) << 8 | average(sum2) << 16 | average(sum3) << 24;
+        line[index] = average(sum0) | average(sum1) << 8 | average(sum2) << 16 | average(sum3) << 24;
         if (index - radius >= 0) {
             add(source[index - radius], -1);
+        }
+    }
+}
+
+// The same box blur down every column at once, walking the rows in memory order: a column at a
+// time would fetch a cache line for every pixel. Each column keeps its running channel sums;
+// the original rows still to leave the box wait in `kept`, a ring of radius + 1 rows.
+void blurColumns(std::uint32_t* pixels, int width, int height, std::ptrdiff_t stride, int radius,
+                 const BoxAverages& average, std::vector<int>& sums, std::vector<std::uint32_t>& kept)
+{
+    const auto columns = static_cast<std::size_t>(width);
+    sums.assign(4 * columns, 0);
+    kept.resize(static_cast<std::size_t>(radius + 1) * columns);
+    const auto add = [&](const std::uint32_t* row, int sign) {
+        for (std::size_t x = 0; x < columns; ++x) {
+            const std::uint32_t pixel = row[x];
+            sums[4 * x] += sign * static_cast<int>(pixel & 0xff);
+            sums[4 * x + 1] += sign * static_cast<int>((pixel >> 8) & 0xff);
+            sums[4 * x + 2] += sign * static_cast<int>((pixel >> 16) & 0xff);
+            sums[4 * x + 3] += sign * static_cast<int>(pixel >> 24);
+        }
+    };
+    const auto keptRow = [&](int y) { return kept.data() + static_cast<std::size_t>(y % (radius + 1)) * columns; };
+    for (int y = 0; y < std::min(radius, height); ++y) {
+        add(pixels + y * stride, 1);
+    }
+    for (int y = 0; y < height; ++y) {
+        if (y + radius < height) {
+            add(pixels + (y + radius) * stride, 1);
+        }
+        std::uint32_t* row = pixels + y * stride;
+        std::copy(row, row + width, keptRow(y));
+        for (std::size_t x = 0; x < columns; ++x) {
+            row[x] = average(sums[4 * x]) | average(sums[4 * x + 1]) << 8 | average(sums[4 * x + 2]) << 16
+                | average(sums[4 * x + 3]) << 24;
+        }
+        if (y - radius >= 0) {
+            add(keptRow(y - radius), -1);
         }
     }
 }
@@ -131,17 +166,16 @@ QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32
     const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / 4);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
     std::vector<std::uint32_t> scratch;
+    std::vector<int> sums;
     for (const int radius : boxRadii(intensity * ratio)) {
         if (radius <= 0) {
             continue;
         }
         const BoxAverages average(2 * radius + 1);
         for (int row = 0; row < height; ++row) {
-            blurLine(pixels + row * stride, width, 1, radius, average, scratch);
+            blurRow(pixels + row * stride, width, radius, average, scratch);
         }
-        for (int column = 0; column < width; ++column) {
-            blurLine(pixels + column, height, stride, radius, average, scratch);
-        }
+        blurColumns(pixels, width, height, stride, radius, average, sums, scratch);
     }
     image.setDevicePixelRatio(ratio);
     return image;

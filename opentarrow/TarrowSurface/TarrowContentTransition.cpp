@@ -1,5 +1,7 @@
 #include "TarrowSurface/TarrowContentTransition.h"
 
+#include "TarrowSurface/TarrowBandedPainting.h"
+
 #include <QtMath>
 
 #include <algorithm>
@@ -74,7 +76,7 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setTransform(look.scale.transform(target), true);
         }
-        painter.drawImage(target, snapshot);
+        TarrowBandedPainting::paint(painter, target, [&] { painter.drawImage(target, snapshot); });
         painter.restore();
         return;
     }
@@ -105,12 +107,13 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
         layerPainter.scale(scale, scale);
         const QRectF local(QPointF(0, 0), target.size());
         layerPainter.setTransform(look.scale.transform(local), true);
-        layerPainter.drawImage(local, snapshot);
+        TarrowBandedPainting::paint(layerPainter, local, [&] { layerPainter.drawImage(local, snapshot); });
     }
     const TarrowBlurModifier blur{look.blur.intensity * scale};
     const QImage blurred = blur.applied(layer, memory.blurred);
     const double spread = blur.spread() / scale;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(target.topLeft() - QPointF(spread, spread), QSizeF(blurred.size()) / scale), blurred);
+    const QRectF blurredTarget(target.topLeft() - QPointF(spread, spread), QSizeF(blurred.size()) / scale);
+    TarrowBandedPainting::paint(painter, blurredTarget, [&] { painter.drawImage(blurredTarget, blurred); });
     painter.restore();
 }

@@ -260,11 +260,14 @@ void TarrowView::setPresence(HostedSlot& slot, bool present, std::optional<Tarro
         slot.content->setVisible(present);
         return;
     }
-    // While it enters or leaves, the content is painted from a snapshot.
+    // While it enters or leaves, the content is painted from a snapshot. It is pictured hidden:
+    // Qt renders a visible widget only after sending every pending move and resize of its
+    // window, the hidden slots' too, and the expanded content would lay out a text it does not
+    // show at a size it never takes.
     placeContent();
+    slot.content->hide();
     slot.content->resize(slot.frame.size().toSize());
     slot.snapshot = snapshotOf(*slot.content);
-    slot.content->hide();
     slot.presence->set(present ? 1.0 : 0.0, animation);
 }
 

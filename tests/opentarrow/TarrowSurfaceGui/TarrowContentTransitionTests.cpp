@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -203,6 +205,40 @@ TEST(TarrowBlurModifier, SpreadsTheContentPastItsEdgesKeepingItsAmount)
         EXPECT_NEAR(qAlpha(blurred.pixel(margin, middle)), 0.5 * 255, 0.05 * 255) << "half at the old edge";
         EXPECT_LE(qAlpha(blurred.pixel(0, middle)), 2) << "faded out at the reach of the blur";
         EXPECT_NEAR(qAlpha(blurred.pixel(blurred.width() / 2, middle)), 0.975 * 255, 5) << "the centre of a square 5σ wide";
+    }
+}
+
+TEST(TarrowBlurModifier, BlursColumnsAsItBlursRows)
+{
+    // A picture with detail everywhere, and the same picture turned over its diagonal: blurred,
+    // each is the other turned over, up to the rounding of each pass (rows and columns take
+    // turns in another order).
+    QImage picture(37, 23, QImage::Format_ARGB32_Premultiplied);
+    QImage turned(23, 37, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 64 + (x * 7 + y * 13) % 192));
+            picture.setPixel(x, y, pixel);
+            turned.setPixel(y, x, pixel);
+        }
+    }
+    for (const double intensity : {0.8, 2.0, 4.5}) {
+        SCOPED_TRACE(intensity);
+        const TarrowBlurModifier blur{intensity};
+        const QImage blurred = blur.applied(picture);
+        const QImage blurredTurned = blur.applied(turned);
+        ASSERT_EQ(blurredTurned.size(), blurred.size().transposed());
+        int largestDifference = 0;
+        for (int y = 0; y < blurred.height(); ++y) {
+            for (int x = 0; x < blurred.width(); ++x) {
+                const QRgb one = blurred.pixel(x, y);
+                const QRgb other = blurredTurned.pixel(y, x);
+                for (const int shift : {0, 8, 16, 24}) {
+                    largestDifference = std::max(largestDifference, std::abs(int((one >> shift) & 0xff) - int((other >> shift) & 0xff)));
+                }
+            }
+        }
+        EXPECT_LE(largestDifference, 3);
     }
 }
 

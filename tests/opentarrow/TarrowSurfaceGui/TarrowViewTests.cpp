@@ -4,12 +4,14 @@
 #include "TarrowSurface/TarrowView.h"
 
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,19 @@ public:
     }
     int paints = 0;
     QRect area;
+};
+
+// Records the widths a widget's resize events bring.
+class ResizeRecorder final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            widths.push_back(static_cast<QResizeEvent*>(event)->size().width());
+        }
+        return false;
+    }
+    std::vector<int> widths;
 };
 
 } // namespace
@@ -186,6 +201,26 @@ TEST_F(TarrowViewTest, CompactSlotsAreMeasuredAndPlacedBesideTheGap)
     EXPECT_DOUBLE_EQ(chrome.width(), 112);
     EXPECT_TRUE(leadingProbe->isVisible());
     EXPECT_EQ(leadingProbe->geometry().left(), qRound(chrome.left()) + 12 + 8);
+}
+
+TEST_F(TarrowViewTest, HiddenExpandedContentIsSizedOnlyAtTheWidthItIsShownAt)
+{
+    open(TarrowState::compact);
+    // A view joins the expanded content while the panel is compact, as a finished result takes
+    // the place of its streaming view: it is measured when the panel opens on it, not when the
+    // compact slots leave.
+    auto* late = new ProbeWidget(QSize(300, 40));
+    ResizeRecorder resizes;
+    late->installEventFilter(&resizes);
+    expandedRoot->layout()->addWidget(late);
+    runPending();
+    start(tarrow->expand(std::nullopt));
+    advance(1.5);
+    ASSERT_TRUE(late->isVisible());
+    ASSERT_FALSE(resizes.widths.empty());
+    for (const int width : resizes.widths) {
+        EXPECT_EQ(width, late->width());
+    }
 }
 
 TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
