@@ -108,22 +108,31 @@ function(orvane_test_runs test target)
   set_property(GLOBAL APPEND PROPERTY ORVANE_TEST_TARGETS "${test}=${target}")
 endfunction()
 
-# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [EXCLUDE_FOLDERS ...] [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI])
+# orvane_add_unit_tests(Name FOLDERS ... DEPENDS ... [EXCLUDE_FOLDERS ...] [LABELS ...] [TIMEOUT s] [INTEGRATION] [GUI]
+#                       [WRAPPER ...] [RESOURCE_LOCK ...] [DEFINITIONS ...] [INCLUDES ...] [PROGRAMS ...])
 # The GoogleTest tests of every .cpp file in the given folders (relative to tests/, subfolders
 # included but those that mirror a library of its own), registered with CTest as one test
 # named Name, with labels and a timeout. Its kind label is "unit", or "integration" for tests
 # that use real parts (loopback servers, X servers, the Secret Service). GUI tests run in a GUI
 # application (windows, input events) instead of a console one.
-# Unit tests of every module are compiled and linked into one program, OrvaneUnitTests (console)
-# or OrvaneGuiUnitTests (GUI): two links instead of one a module, and batches that hold several
-# modules' files, so their file-local names must differ across modules too. Name's CTest entry
-# runs the shared program on Name's sources only (support/TestsOfSources.h). Integration tests,
-# and tests with a wrapper, are a program of their own named Name.
+# Tests of every module are compiled and linked into four programs, by kind and application:
+# OrvaneUnitTests, OrvaneGuiUnitTests, OrvaneIntegrationTests and OrvaneGuiIntegrationTests: a few
+# links instead of one a module, and batches that hold several modules' files, so their file-local
+# names must differ across modules too. Name's CTest entry runs the shared program on Name's
+# sources only (support/TestsOfSources.h), under Name's own wrapper. DEFINITIONS and INCLUDES go
+# to the shared program, so their names must be Name's own; PROGRAMS are built before it (the
+# helper programs the tests start).
 function(orvane_add_unit_tests name)
-  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT" "WRAPPER;FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT"
+    "WRAPPER;FOLDERS;DEPENDS;LABELS;RESOURCE_LOCK;EXCLUDE_FOLDERS;DEFINITIONS;INCLUDES;PROGRAMS" ${ARGN})
   set(kind unit)
+  set(program OrvaneUnitTests)
   if(ARG_INTEGRATION)
     set(kind integration)
+    set(program OrvaneIntegrationTests)
+  endif()
+  if(ARG_GUI)
+    string(REPLACE "Orvane" "OrvaneGui" program ${program})
   endif()
   set(ARG_SOURCES "")
   foreach(folder IN LISTS ARG_FOLDERS)
@@ -134,35 +143,28 @@ function(orvane_add_unit_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
-  set(selection "")
-  if(ARG_INTEGRATION OR ARG_WRAPPER)
-    set(program ${name})
-    add_executable(${program} ${ARG_SOURCES})
+  if(NOT TARGET ${program})
+    add_executable(${program})
     orvane_link_test_program(${program} ${ARG_GUI})
-  else()
-    set(program OrvaneUnitTests)
-    if(ARG_GUI)
-      set(program OrvaneGuiUnitTests)
-    endif()
-    if(NOT TARGET ${program})
-      add_executable(${program})
-      orvane_link_test_program(${program} ${ARG_GUI})
-    endif()
-    target_sources(${program} PRIVATE ${ARG_SOURCES})
-    set(relative_sources "")
-    foreach(source IN LISTS ARG_SOURCES)
-      file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
-      list(APPEND relative_sources "${relative}")
-    endforeach()
-    list(JOIN relative_sources "\n" source_lines)
-    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.sources" "${source_lines}\n")
-    set(selection "--tests-of=${CMAKE_CURRENT_BINARY_DIR}/${name}.sources")
   endif()
+  target_sources(${program} PRIVATE ${ARG_SOURCES})
   target_link_libraries(${program} PRIVATE ${ARG_DEPENDS})
+  target_compile_definitions(${program} PRIVATE ${ARG_DEFINITIONS})
+  target_include_directories(${program} PRIVATE ${ARG_INCLUDES})
+  if(ARG_PROGRAMS)
+    add_dependencies(${program} ${ARG_PROGRAMS})
+  endif()
+  set(relative_sources "")
+  foreach(source IN LISTS ARG_SOURCES)
+    file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
+    list(APPEND relative_sources "${relative}")
+  endforeach()
+  list(JOIN relative_sources "\n" source_lines)
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.sources" "${source_lines}\n")
+  set_property(GLOBAL PROPERTY ORVANE_TESTS_PROGRAM_${name} ${program})
   # WRAPPER: scripts that start what the tests need (a D-Bus session, an X server), each
   # running the next, the last running the test executable given as its arguments.
-  add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${program}> --gtest_brief=1 ${selection})
-  orvane_test_runs(${name} ${program})
+  orvane_add_test_run(${name} OF ${name} WRAPPER ${ARG_WRAPPER})
   set_tests_properties(${name} PROPERTIES
     LABELS "${kind};${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
@@ -172,6 +174,18 @@ function(orvane_add_unit_tests name)
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
+endfunction()
+
+# orvane_add_test_run(Run OF Name [WRAPPER ...] [ARGS ...])
+# A further CTest entry Run for the tests orvane_add_unit_tests registered as Name: their program
+# on Name's sources only, under its own wrappers, with further arguments (a --gtest_filter).
+# Its labels, time-out and environment are the caller's to set.
+function(orvane_add_test_run run)
+  cmake_parse_arguments(ARG "" "OF" "WRAPPER;ARGS" ${ARGN})
+  get_property(program GLOBAL PROPERTY ORVANE_TESTS_PROGRAM_${ARG_OF})
+  add_test(NAME ${run} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${program}> --gtest_brief=1
+    --tests-of=${CMAKE_CURRENT_BINARY_DIR}/${ARG_OF}.sources ${ARG_ARGS})
+  orvane_test_runs(${run} ${program})
 endfunction()
 
 # orvane_link_test_program(target gui): a test program's main,

@@ -1,5 +1,7 @@
 #include "linux/HTTPAnalyticsClient.h"
 
+#include "linux/AnalyticsBuildSettings.h"
+
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
 #include "Support/FileOperations.h"
@@ -27,13 +29,6 @@
 #include <deque>
 #include <mutex>
 #include <set>
-
-#ifndef ORVANE_ANALYTICS_TOKEN
-#define ORVANE_ANALYTICS_TOKEN ""
-#endif
-#ifndef ORVANE_ANALYTICS_ENDPOINT
-#define ORVANE_ANALYTICS_ENDPOINT ""
-#endif
 
 namespace {
 

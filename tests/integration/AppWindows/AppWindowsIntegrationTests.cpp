@@ -55,7 +55,7 @@
 namespace {
 
 
-void settle(int milliseconds = 400)
+void appWindowsSettle(int milliseconds = 400)
 {
     QElapsedTimer timer;
     timer.start();
@@ -72,7 +72,7 @@ bool composited()
 
 QImage saveScreenshot(const QString& name)
 {
-    settle();
+    appWindowsSettle();
     const QImage screen = rootScreenshot();
     EXPECT_FALSE(screen.isNull());
     QDir().mkpath(APP_WINDOWS_SCREENSHOT_FOLDER);
@@ -135,7 +135,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     stores.preferences.interfaceAppearance.set(OrvaneInterfaceAppearance::dark);
     controller->bringForward();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
-    settle();
+    appWindowsSettle();
     EXPECT_EQ(window.geometry(), firstGeometry) << "reopened where it was left";
     saveScreenshot("settings-dark");
 
@@ -146,7 +146,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     // back exactly, not lowered by the title bar.
     window.move(window.pos() + QPoint(37, 23));
     ASSERT_TRUE(waitUntil([&] { return window.geometry().topLeft() != firstGeometry.topLeft(); }));
-    settle();
+    appWindowsSettle();
     const QRect movedGeometry = window.geometry();
     controller->close();
     controller.reset();
@@ -154,7 +154,7 @@ TEST_F(AppWindowsTest, SettingsWindowClosesWithAltF4AndReopensWhereItWas)
     OrvaneSettingsWindowController restarted(stores.services());
     restarted.bringForward();
     ASSERT_TRUE(waitUntil([&] { return isActive(restarted.window()); }));
-    settle();
+    appWindowsSettle();
     EXPECT_EQ(restarted.window().geometry(), movedGeometry);
 }
 
@@ -167,7 +167,7 @@ TEST_F(AppWindowsTest, ASavedFrameFarLargerThanTheScreenOpensWithinItWithItsTitl
     controller.bringForward();
     QWidget& window = controller.window();
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
-    settle();
+    appWindowsSettle();
     const QRect available = window.screen()->availableGeometry();
     EXPECT_TRUE(available.contains(window.geometry())) << "the client area lies within the screen";
     EXPECT_GE(window.frameGeometry().top(), available.top()) << "the title bar is on the screen";
@@ -235,16 +235,16 @@ TEST_F(AppWindowsTest, OnboardingWindowIsRoundedItsCloseButtonClosesItAndItDrags
     const QPoint grab = frame.topLeft() + QPoint(150, 60);
     movePointerTo(grab);
     xdotool({"mousedown", "1"});
-    settle(150);
+    appWindowsSettle(150);
     xdotool({"mousemove", "--sync", QString::number(grab.x() - 120), QString::number(grab.y() + 60)});
-    settle(150);
+    appWindowsSettle(150);
     xdotool({"mousemove", "--sync", QString::number(grab.x() - 150), QString::number(grab.y() + 80)});
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() != frame.topLeft(); })) << "dragged";
 
     ASSERT_TRUE(waitUntil([&] { return isActive(window); }));
     xdotool({"key", "Escape"});
-    settle(200);
+    appWindowsSettle(200);
     EXPECT_TRUE(window.isVisible()) << "Escape is the shortcut recorder's, not the window's";
     QWidget* close = controller.view()->closeButton();
     const QPoint centre = close->mapToGlobal(close->rect().center());
@@ -326,7 +326,7 @@ struct OnboardingAIStepTest : AppWindowsTest {
         activate(option, stores.preferences);
         controller.show(OnboardingStep::ai);
         ASSERT_TRUE(waitUntil([&] { return isActive(window()); }));
-        settle(300);
+        appWindowsSettle(300);
     }
 
     static void pointerTo(QPoint point)
@@ -341,18 +341,18 @@ struct OnboardingAIStepTest : AppWindowsTest {
         const QPoint start = stage().mapToGlobal(stage().rect().center());
         pointerTo(start);
         xdotool({"mousedown", "1"});
-        settle(50);
+        appWindowsSettle(50);
         const int steps = std::abs(distance) / 5;
         for (int step = 1; step <= steps; ++step) {
             pointerTo(start + QPoint(distance * step / steps, 0));
-            settle(10);
+            appWindowsSettle(10);
         }
-        settle(pause);
+        appWindowsSettle(pause);
         if (whileHeld) {
             whileHeld();
         }
         xdotool({"mouseup", "1"});
-        settle(100);
+        appWindowsSettle(100);
     }
 };
 
@@ -367,7 +367,7 @@ TEST_F(OnboardingAIStepTest, DragsStepOnceOnlyWhenTheyGoFarEnough)
     // A 60-point drag to the left steps once, to the next connection.
     dragStage(-60, 0);
     ASSERT_TRUE(waitUntil([&] { return connectionOption(stores.preferences) == AIConnectionOption::claude; }));
-    settle(600);
+    appWindowsSettle(600);
     EXPECT_EQ(connectionOption(stores.preferences), AIConnectionOption::claude) << "one step only";
     EXPECT_EQ(dynamic_cast<APIKeyOnboardingForm*>(panel().details())->provider(), AIProvider::claude);
 
@@ -387,7 +387,7 @@ TEST_F(OnboardingAIStepTest, ReturnInTheKeyFieldPressesContinue)
 
     // Nothing typed: Return does nothing, the window stays.
     xdotool({"key", "Return"});
-    settle(300);
+    appWindowsSettle(300);
     EXPECT_TRUE(window().isVisible());
 
     xdotool({"type", "--delay", "5", "sk-or-v1-typed"});
@@ -417,7 +417,7 @@ TEST_F(OnboardingAIStepTest, EveryConnectionAndSignInStateAsAPersonSeesIt)
     };
     for (const auto& connection : keyConnections) {
         activate(connection.option, stores.preferences);
-        settle(400);
+        appWindowsSettle(400);
         stores.aiConfiguration.feedback = CredentialFeedback{connection.error, true};
         const QImage screen = saveScreenshot(QString("onboarding-ai-") + connection.name);
         auto* form = dynamic_cast<APIKeyOnboardingForm*>(panel().details());
@@ -429,7 +429,7 @@ TEST_F(OnboardingAIStepTest, EveryConnectionAndSignInStateAsAPersonSeesIt)
     }
 
     activate(AIConnectionOption::chatGPT, stores.preferences);
-    settle(400);
+    appWindowsSettle(400);
     const struct {
         const char* name;
         ChatGPTConnectionState state;

@@ -31,12 +31,12 @@ const std::string responsesPath = "/backend-api/codex/responses";
 const std::string modelsPath = "/backend-api/codex/models";
 const std::string tokenPath = "/oauth/token";
 
-std::string delta(std::string_view text)
+std::string chatGPTDelta(std::string_view text)
 {
     return "data: {\"type\":\"response.output_text.delta\",\"delta\":\"" + std::string(text) + "\"}\n\n";
 }
-const std::string completed = "data: {\"type\":\"response.completed\",\"response\":{}}\n\n";
-const LoopbackResponse answer = LoopbackResponse::sse({delta("Hel"), delta("lo"), completed});
+const std::string chatGPTCompleted = "data: {\"type\":\"response.completed\",\"response\":{}}\n\n";
+const LoopbackResponse answer = LoopbackResponse::sse({chatGPTDelta("Hel"), chatGPTDelta("lo"), chatGPTCompleted});
 const std::vector<std::string> answered{"Hel", "lo", "=Hello"};
 const LoopbackResponse refused = LoopbackResponse::json(401, R"({"detail":"Unauthorized"})");
 const LoopbackResponse renewed =
@@ -184,10 +184,10 @@ TEST_F(ChatGPTAccountEndToEndTest, RefusalsThatARetryCannotMendEndAtOnce)
         {"long rate limit", LoopbackResponse::json(429, "{}").header("Retry-After", "30"),
          {"!ChatGPT is rate limited. Try again in 30 seconds."}},
         {"text, then the failure",
-         LoopbackResponse::sse({delta("A"), R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}}})"
+         LoopbackResponse::sse({chatGPTDelta("A"), R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}}})"
                                             "\n\n"}),
          {"A", "!ChatGPT: Overloaded"}},
-        {"text, then the end of the connection", LoopbackResponse::sse({delta("A")}),
+        {"text, then the end of the connection", LoopbackResponse::sse({chatGPTDelta("A")}),
          {"A", "!ChatGPT ended the response before reporting completion."}},
     };
     for (const auto& [name, response, transcript] : cases) {

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string delta(std::string_view text)
+std::string claudeDelta(std::string_view text)
 {
     return "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
            "\"delta\":{\"type\":\"text_delta\",\"text\":\"" + std::string(text) + "\"}}\n\n";
@@ -48,8 +48,8 @@ protected:
 
 TEST_F(ClaudeEndToEndTest, StreamsAnAnswerAndSendsTheMessagesRequest)
 {
-    server.enqueue(LoopbackResponse::sse({start, delta("Hel"), "event: ping\ndata: {\"type\": \"ping\"}\n\n",
-                                          delta("lo, "), delta("w\\u00f6rld"), stop}));
+    server.enqueue(LoopbackResponse::sse({start, claudeDelta("Hel"), "event: ping\ndata: {\"type\": \"ping\"}\n\n",
+                                          claudeDelta("lo, "), claudeDelta("w\\u00f6rld"), stop}));
     EXPECT_EQ(runTask(runTranscript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
 
     const auto& sent = server.requests().at(0);
@@ -83,19 +83,19 @@ TEST_F(ClaudeEndToEndTest, EndsEveryFailureInTheUsersWords)
          LoopbackResponse::json(400, R"({"error":{"message":")" + std::string(70'000, 'y') + "\"}}"),
          {{failed("Claude returned HTTP status 400.")}}},
         {"error event with a message",
-         LoopbackResponse::sse({delta("A"), "event: error\ndata: {\"type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
+         LoopbackResponse::sse({claudeDelta("A"), "event: error\ndata: {\"type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
          {{"A", failed("Claude rejected the request: Overloaded")}}},
         {"error event without a message", LoopbackResponse::sse({"data: {\"type\":\"error\"}\n\n"}),
          {{failed("Claude returned HTTP status 200.")}}},
-        {"data that is not JSON", LoopbackResponse::sse({delta("A"), "data: [DONE]\n\n"}),
+        {"data that is not JSON", LoopbackResponse::sse({claudeDelta("A"), "data: [DONE]\n\n"}),
          {{"A", failed("Claude returned invalid stream data.")}}},
         {"stop without text", LoopbackResponse::sse({start, stop}), {{incomplete}}},
-        {"ends without stop", LoopbackResponse::sse({delta("A")}), {{"A", incomplete}}},
+        {"ends without stop", LoopbackResponse::sse({claudeDelta("A")}), {{"A", incomplete}}},
         {"plain JSON answer", LoopbackResponse::json(200, R"({"type":"message","content":[]})"), {{incomplete}}},
-        {"stall past the limit", LoopbackResponse::sse({delta("A")}).stall(), {{"A", unreachable}}},
+        {"stall past the limit", LoopbackResponse::sse({claudeDelta("A")}).stall(), {{"A", unreachable}}},
         // Qt may read a reset connection as the end of the body, or drop what it had
         // buffered, so each of these endings is right.
-        {"dropped connection", LoopbackResponse::sse({delta("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
+        {"dropped connection", LoopbackResponse::sse({claudeDelta("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -136,7 +136,7 @@ TEST_F(ClaudeEndToEndTest, ReportsARefusedConnectionAsUnreachable)
 
 TEST_F(ClaudeEndToEndTest, StoppingTheConsumerClosesTheConnectionAndReportsNothing)
 {
-    server.enqueue(LoopbackResponse::sse({delta("A")}).stall());
+    server.enqueue(LoopbackResponse::sse({claudeDelta("A")}).stall());
     CancellationToken token;
     auto stream = run(token);
     auto first = runTask(stream.next());
@@ -149,7 +149,7 @@ TEST_F(ClaudeEndToEndTest, StoppingTheConsumerClosesTheConnectionAndReportsNothi
 
 TEST_F(ClaudeEndToEndTest, DroppingTheStreamAbortsTheTransfer)
 {
-    server.enqueue(LoopbackResponse::sse({delta("A")}).stall());
+    server.enqueue(LoopbackResponse::sse({claudeDelta("A")}).stall());
     {
         auto stream = run();
         ASSERT_TRUE(runTask(stream.next()).has_value());

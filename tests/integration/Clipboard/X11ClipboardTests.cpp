@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Runs the event loop until `condition` holds; false when `limit` passes first.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+bool clipboardWaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
 {
     const QDeadlineTimer deadline(limit);
     QEventLoop loop;
@@ -130,7 +130,7 @@ protected:
     void settle()
     {
         syncWithServer();
-        ASSERT_TRUE(waitUntil([&] { return clipboard_.undecidedPublicationCount() == 0; }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return clipboard_.undecidedPublicationCount() == 0; }));
     }
 
     XvfbServer server_;
@@ -147,7 +147,7 @@ TEST_F(X11ClipboardTests, CountsEveryCopyOfOneApplicationAndPublishesEachCount)
     EXPECT_EQ(clipboard_.name(), "CLIPBOARD");
 
     auto& application = copyingApplication({"--type", "UTF8_STRING=twice", "--copies", "2", "--gap-ms", "30"});
-    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 2"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
     settle();
 
     EXPECT_EQ(clipboard_.changeCount(), 2);
@@ -189,7 +189,7 @@ TEST_F(X11ClipboardTests, ReadsTypesInTheOwnersOrderAndTheirBytesExactly)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         auto& application = copyingApplication(testCase.arguments);
-        ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1"); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1"); }));
         settle();
 
         EXPECT_EQ(runTask(clipboard_.types()), testCase.types);
@@ -207,7 +207,7 @@ TEST_F(X11ClipboardTests, ReadsTypesInTheOwnersOrderAndTheirBytesExactly)
 TEST_F(X11ClipboardTests, AHungOwnerYieldsNothingWithoutBlockingAndLeavesNothingBehind)
 {
     auto& hung = copyingApplication({"--type", "UTF8_STRING=never sent", "--hang"});
-    ASSERT_TRUE(waitUntil([&] { return hung.printed("copied 1"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return hung.printed("copied 1"); }));
     settle();
     ASSERT_EQ(clipboard_.changeCount(), 1);
 
@@ -220,7 +220,7 @@ TEST_F(X11ClipboardTests, AHungOwnerYieldsNothingWithoutBlockingAndLeavesNothing
     EXPECT_LT(clock_.now() - start, secondsDuration(5));
 
     auto& answering = copyingApplication({"--type", "UTF8_STRING=answered"});
-    ASSERT_TRUE(waitUntil([&] { return answering.printed("copied 1"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return answering.printed("copied 1"); }));
     settle();
     EXPECT_EQ(clipboard_.changeCount(), 2);
     EXPECT_EQ(runTask(clipboard_.types()), std::vector<std::string>{"UTF8_STRING"});
@@ -230,8 +230,8 @@ TEST_F(X11ClipboardTests, AHungOwnerYieldsNothingWithoutBlockingAndLeavesNothing
 TEST_F(X11ClipboardTests, AnOwnerGoingAwayIsNoPublication)
 {
     auto& application = copyingApplication({"--type", "UTF8_STRING=short-lived", "--exit-after-ms", "200"});
-    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && application.hasEnded(); }));
-    ASSERT_TRUE(waitUntil([&] { return syncWithServer() == XCB_WINDOW_NONE; }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1") && application.hasEnded(); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return syncWithServer() == XCB_WINDOW_NONE; }));
     settle();
 
     EXPECT_EQ(clipboard_.changeCount(), 1);
@@ -242,7 +242,7 @@ TEST_F(X11ClipboardTests, AnOwnerGoingAwayIsNoPublication)
 TEST_F(X11ClipboardTests, AClipboardManagersTakeoverIsFoldedIntoTheCopyItMirrors)
 {
     auto& manager = launch(CLIPBOARD_MANAGER_PROGRAM, {});
-    ASSERT_TRUE(waitUntil([&] { return manager.printed("watching"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return manager.printed("watching"); }));
 
     struct Case {
         const char* name;
@@ -266,7 +266,7 @@ TEST_F(X11ClipboardTests, AClipboardManagersTakeoverIsFoldedIntoTheCopyItMirrors
         takeovers += testCase.copies;
         const auto copied = "copied " + std::to_string(testCase.copies);
         const auto managed = "managed " + std::to_string(takeovers);
-        ASSERT_TRUE(waitUntil([&] { return application.printed(copied) && manager.printed(managed); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed(copied) && manager.printed(managed); }));
         settle();
 
         EXPECT_EQ(clipboard_.changeCount() - before, testCase.counted);
@@ -280,10 +280,10 @@ TEST_F(X11ClipboardTests, AClipboardManagerSlowerThanATenthOfASecondIsFoldedWith
     for (const int delay : {150, 250}) {
         SCOPED_TRACE(delay);
         auto& manager = launch(CLIPBOARD_MANAGER_PROGRAM, {"--delay-ms", QString::number(delay)});
-        ASSERT_TRUE(waitUntil([&] { return manager.printed("watching"); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return manager.printed("watching"); }));
         const auto before = clipboard_.changeCount();
         auto& application = copyingApplication({"--type", "UTF8_STRING=kept slowly"});
-        ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && manager.printed("managed 1"); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1") && manager.printed("managed 1"); }));
         settle();
 
         EXPECT_EQ(clipboard_.changeCount() - before, 1);
@@ -297,9 +297,9 @@ TEST_F(X11ClipboardTests, AClipboardManagerAnsweringLaterThanAReplyMayIsStillFol
     // as a manager does on a busy machine.
     auto& manager = copyingApplication(
         {"--type", "UTF8_STRING=kept late", "--after-other-owner", "30", "--answer-delay-ms", "800"});
-    ASSERT_TRUE(waitUntil([&] { return manager.printed("waiting"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return manager.printed("waiting"); }));
     auto& application = copyingApplication({"--type", "UTF8_STRING=kept late"});
-    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && manager.printed("copied 1"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1") && manager.printed("copied 1"); }));
     settle();
 
     EXPECT_EQ(clipboard_.changeCount(), 1);
@@ -312,9 +312,9 @@ TEST_F(X11ClipboardTests, APublicationReplacedAMomentLaterCanStillBeRead)
         return std::vector<std::string>{"UTF8_STRING", "text/plain"};
     });
     auto& second = copyingApplication({"--type", "UTF8_STRING=second", "--after-other-owner", "30"});
-    ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return second.printed("waiting"); }));
     auto& first = copyingApplication({"--type", "UTF8_STRING=first", "--type", "text/html=<b>first</b>"});
-    ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
     settle();
 
     ASSERT_EQ(clipboard_.changeCount(), 2);
@@ -337,7 +337,7 @@ TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
     // A busy application: the second copy comes before it answers for the first.
     auto& application = copyingApplication({"--type", "UTF8_STRING=copied while busy", "--type", "text/html=<i>busy</i>",
                                             "--copies", "2", "--gap-ms", "100", "--answer-delay-ms", "250"});
-    ASSERT_TRUE(waitUntil([&] { return application.printed("copied 2"); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
     settle();
 
     ASSERT_EQ(clipboard_.changeCount(), 2);
@@ -382,9 +382,9 @@ TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOf
         SCOPED_TRACE(name);
         const auto before = clipboard_.changeCount();
         auto& second = copyingApplication(QStringList(secondArguments) << "--after-other-owner" << "30");
-        ASSERT_TRUE(waitUntil([&] { return second.printed("waiting"); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return second.printed("waiting"); }));
         auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
-        ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
         settle();
 
         EXPECT_EQ(clipboard_.changeCount() - before, 2);
@@ -407,12 +407,12 @@ TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComp
                                [&suspended] { return suspended; });
         const auto counted = [&](std::int64_t changeCount) {
             syncWithServer();
-            return waitUntil([&] {
+            return clipboardWaitUntil([&] {
                 return clipboard.changeCount() == changeCount && clipboard.undecidedPublicationCount() == 0;
             });
         };
         auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
-        ASSERT_TRUE(waitUntil([&] { return first.printed("copied 1"); }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return first.printed("copied 1"); }));
         ASSERT_TRUE(counted(1));
 
         // The second copy comes while this thread is held up, and is handed over 2 s late.
@@ -458,7 +458,7 @@ TEST_F(X11ClipboardLimitTests, AnOwnerAnsweringSteadilyButSlowlyIsCutOffAtTheRea
 {
     // Four bytes, each 400 ms after the last: every piece in time, the whole too late.
     auto& slow = copyingApplication({"--type", "UTF8_STRING=slow", "--trickle-ms", "400"});
-    ASSERT_TRUE(waitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
     EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::nullopt);
 }
 
@@ -466,18 +466,18 @@ TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
 {
     // Two bytes 400 ms apart would arrive well within the read limit.
     auto& slow = copyingApplication({"--type", "UTF8_STRING=ok", "--trickle-ms", "400"});
-    ASSERT_TRUE(waitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return slow.printed("copied 1") && clipboard_.changeCount() == 1; }));
     std::optional<std::optional<std::string>> slowRead;
     // Later than a clipboard manager would take the copy over.
     clipboard_.setDoubleCopyThreshold(0.1);
-    waitUntil([] { return false; }, 300ms);
+    clipboardWaitUntil([] { return false; }, 300ms);
     QCoro::Task<> reading = [](X11Clipboard& clipboard, std::optional<std::optional<std::string>>& result) -> QCoro::Task<> {
         result = co_await clipboard.publishedData(1, "UTF8_STRING");
     }(clipboard_, slowRead);
 
     auto& newer = copyingApplication({"--type", "UTF8_STRING=newer"});
-    ASSERT_TRUE(waitUntil([&] { return newer.printed("copied 1") && clipboard_.changeCount() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return slowRead.has_value(); }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return newer.printed("copied 1") && clipboard_.changeCount() == 2; }));
+    ASSERT_TRUE(clipboardWaitUntil([&] { return slowRead.has_value(); }));
     EXPECT_EQ(*slowRead, std::nullopt);
     EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("newer"));
 }
@@ -493,7 +493,7 @@ TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimit)
         const auto before = clipboard_.changeCount();
         auto& application = copyingApplication(
             {"--type-file", QString::fromStdString("UTF8_STRING=" + file.string()), "--incr-above", incrementalAbove});
-        ASSERT_TRUE(waitUntil([&] { return application.printed("copied 1") && clipboard_.changeCount() == before + 1; }));
+        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1") && clipboard_.changeCount() == before + 1; }));
         const auto bytes = runTask(clipboard_.data("UTF8_STRING"));
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(bytes->size(), 100'000U);

@@ -33,7 +33,7 @@
 
 namespace {
 
-void runTool(const QStringList& arguments)
+void filePickerRunTool(const QStringList& arguments)
 {
     QProcess process;
     process.start("xdotool", arguments);
@@ -42,15 +42,15 @@ void runTool(const QStringList& arguments)
 
 void typeText(const std::string& text)
 {
-    runTool({"type", "--delay", "5", QString::fromStdString(text)});
+    filePickerRunTool({"type", "--delay", "5", QString::fromStdString(text)});
 }
 
 void pressKey(const QString& key)
 {
-    runTool({"key", key});
+    filePickerRunTool({"key", key});
 }
 
-void pause(int milliseconds)
+void filePickerPause(int milliseconds)
 {
     waitUntil([deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)] {
         return std::chrono::steady_clock::now() > deadline;
@@ -157,7 +157,7 @@ TEST_F(TarrowFilePickerTest, APathAndReturnChooseTheFileWhileThePanelStaysPinned
     EXPECT_EQ(picker->activePanel()->parent(), nullptr);
     EXPECT_EQ(picker->activePanel()->fileMode(), QFileDialog::ExistingFile);
 
-    pause(500);
+    filePickerPause(500);
     const QImage screenshot = rootScreenshot();
     const QString screenshots = QString::fromUtf8(FILE_PICKER_SCREENSHOT_FOLDER);
     QDir().mkpath(screenshots);
@@ -171,7 +171,7 @@ TEST_F(TarrowFilePickerTest, APathAndReturnChooseTheFileWhileThePanelStaysPinned
     EXPECT_NE(screenshot.pixelColor(overlap.center()), QColor(20, 20, 24));
 
     typeText((folder / "notes.txt").string());
-    pause(300);
+    filePickerPause(300);
     pressKey("Return");
     ASSERT_TRUE(finishes(*outcome));
     ASSERT_TRUE(outcome->result);

@@ -15,22 +15,22 @@ namespace {
 
 const std::string apiKey = "AIza-loopback-secret";
 
-std::string delta(std::string_view text)
+std::string geminiDelta(std::string_view text)
 {
     return R"(data: {"event_type":"step.delta","delta":{"type":"text","text":")" + std::string(text) + "\"}}\n\n";
 }
 
-const std::string completed =
+const std::string geminiCompleted =
     "event: interaction.completed\ndata: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\n\n";
 
 // The deltas, then "=" and the whole result text, or "!" and the error's description.
-QCoro::Task<std::vector<std::string>> transcript(AsyncStream<AIRunEvent> run)
+QCoro::Task<std::vector<std::string>> geminiTranscript(AsyncStream<AIRunEvent> run)
 {
     std::vector<std::string> seen;
     try {
         while (auto event = co_await run.next()) {
-            if (const auto* delta = std::get_if<AIRunEvent::TextDelta>(&event->value)) {
-                seen.push_back(delta->text);
+            if (const auto* geminiDelta = std::get_if<AIRunEvent::TextDelta>(&event->value)) {
+                seen.push_back(geminiDelta->text);
             } else if (const auto* result = std::get_if<AIRunResult>(&event->value)) {
                 std::string text;
                 for (const auto& part : result->message.content) {
@@ -71,8 +71,8 @@ protected:
 
 TEST_F(GeminiEndToEndTest, StreamsAnAnswerAndSendsTheInteractionsRequest)
 {
-    server.enqueue(LoopbackResponse::sse({delta("Hel"), "data: [DONE]\r\n", delta("lo, w\\u00f6rld"), completed}));
-    EXPECT_EQ(runTask(transcript(run())), (std::vector<std::string>{"Hel", "lo, w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
+    server.enqueue(LoopbackResponse::sse({geminiDelta("Hel"), "data: [DONE]\r\n", geminiDelta("lo, w\\u00f6rld"), geminiCompleted}));
+    EXPECT_EQ(runTask(geminiTranscript(run())), (std::vector<std::string>{"Hel", "lo, w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
 
     const auto& sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "POST");
@@ -106,27 +106,27 @@ TEST_F(GeminiEndToEndTest, EndsEveryFailureInTheUsersWords)
         {"refused with a huge body",
          LoopbackResponse::json(400, R"({"error":{"message":")" + std::string(70'000, 'x') + "\"}}"),
          {{failed("Google Gemini returned HTTP status 400.")}}},
-        {"error event", LoopbackResponse::sse({delta("A"), "data: {\"event_type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
+        {"error event", LoopbackResponse::sse({geminiDelta("A"), "data: {\"event_type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
          {{"A", failed("Google Gemini rejected the request: Overloaded")}}},
         {"error event without a message", LoopbackResponse::sse({"data: {\"event_type\":\"error\"}\n\n"}),
          {{failed("Google Gemini returned HTTP status 200.")}}},
-        {"malformed data", LoopbackResponse::sse({delta("A"), "data: {oops\r\n"}), {{"A", failed("Google Gemini returned invalid stream data.")}}},
+        {"malformed data", LoopbackResponse::sse({geminiDelta("A"), "data: {oops\r\n"}), {{"A", failed("Google Gemini returned invalid stream data.")}}},
         {"invalid UTF-8 outside a string", LoopbackResponse::sse({"data: \xc3\x28\n\n"}),
          {{failed("Google Gemini returned invalid stream data.")}}},
-        {"completed without text", LoopbackResponse::sse({completed}), {{incomplete}}},
+        {"completed without text", LoopbackResponse::sse({geminiCompleted}), {{incomplete}}},
         {"unfinished interaction then the end",
-         LoopbackResponse::sse({delta("A"), "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"failed\"}}\n"}),
+         LoopbackResponse::sse({geminiDelta("A"), "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"failed\"}}\n"}),
          {{"A", incomplete}}},
         {"plain JSON answer", LoopbackResponse::json(200, R"({"outputs":[{"text":"A"}]})"), {{incomplete}}},
-        {"stall past the limit", LoopbackResponse::sse({delta("A")}).stall(), {{"A", unreachable}}},
+        {"stall past the limit", LoopbackResponse::sse({geminiDelta("A")}).stall(), {{"A", unreachable}}},
         // Qt may read a reset connection as the end of the body, or drop what it had
         // buffered, so each of these endings is right.
-        {"dropped connection", LoopbackResponse::sse({delta("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
+        {"dropped connection", LoopbackResponse::sse({geminiDelta("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.enqueue(testCase.response);
-        const auto seen = runTask(transcript(run()));
+        const auto seen = runTask(geminiTranscript(run()));
         EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), seen), testCase.acceptable.end())
             << testing::PrintToString(seen);
     }
@@ -146,13 +146,13 @@ TEST_F(GeminiEndToEndTest, AServerThatIsNotThereIsUnreachable)
         nowhere);
     AIModelRequest request;
     request.messages = {AIMessage::text(AIMessage::Role::user, "Source")};
-    EXPECT_EQ(runTask(transcript(runtime.run(std::move(request), model, CancellationToken()))),
+    EXPECT_EQ(runTask(geminiTranscript(runtime.run(std::move(request), model, CancellationToken()))),
               std::vector<std::string>{"!" + AIProviderError::unreachable("Google Gemini").description()});
 }
 
 TEST_F(GeminiEndToEndTest, StoppingTheConsumerClosesTheConnectionAndReportsNothing)
 {
-    server.enqueue(LoopbackResponse::sse({delta("A")}).stall());
+    server.enqueue(LoopbackResponse::sse({geminiDelta("A")}).stall());
     CancellationToken token;
     auto stream = run(token);
     auto first = runTask(stream.next());

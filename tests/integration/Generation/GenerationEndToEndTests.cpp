@@ -1,3 +1,4 @@
+#include "ChatCompletionChunks.h"
 #include "LoopbackHttpServer.h"
 #include "UnusedBrowser.h"
 #include "RedirectingHTTPTransport.h"
@@ -42,11 +43,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string chunk(std::string_view content)
-{
-    return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + std::string(content) + "\"}}]}\n\n";
-}
-const std::string done = "data: [DONE]\n\n";
+const std::string generationDone = "data: [DONE]\n\n";
 
 // An item as stored, with its dates to the microsecond: a date goes to the file in milliseconds
 // since 1970, and seconds times a thousand, divided again, may come back one bit off.
@@ -67,7 +64,7 @@ nlohmann::json storedForm(const OrvaneHistoryItem& item)
 }
 
 // Runs the event loop until `condition` holds; false after `timeout`.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
+bool generationWaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
 {
     if (condition()) {
         return true;
@@ -102,7 +99,7 @@ protected:
     ~GenerationEndToEndTest() override
     {
         model.reset();
-        waitUntil([] { return false; }, 50ms);
+        generationWaitUntil([] { return false; }, 50ms);
     }
 
     std::unique_ptr<OrvaneAppModel> makeModel()
@@ -167,7 +164,7 @@ protected:
 
 TEST_F(GenerationEndToEndTest, ACopiedTextStreamsIntoItsSlotAndIsStoredAndLoadedAgain)
 {
-    server.enqueue(LoopbackResponse::sse({chunk("Sum"), chunk("mary"), chunk(" text."), done}));
+    server.enqueue(LoopbackResponse::sse({chunk("Sum"), chunk("mary"), chunk(" text."), generationDone}));
     std::vector<std::string> partialTexts;
     auto watching = model->generationStates.observe([&](const auto& states) {
         for (const auto& [key, state] : states) {
@@ -179,7 +176,7 @@ TEST_F(GenerationEndToEndTest, ACopiedTextStreamsIntoItsSlotAndIsStoredAndLoaded
 
     copy("  A copied text.\n");
     const auto key = keyOf(0);
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}); }));
+    ASSERT_TRUE(generationWaitUntil([&] { return phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}); }));
 
     const auto item = model->history().at(0);
     EXPECT_EQ(item.sourceText(), "  A copied text.\n");
@@ -193,18 +190,18 @@ TEST_F(GenerationEndToEndTest, ACopiedTextStreamsIntoItsSlotAndIsStoredAndLoaded
     EXPECT_EQ(sent.header("Authorization"), "Bearer sk-or-test");
     EXPECT_EQ(nlohmann::json::parse(sent.body)["model"], "openrouter/free");
 
-    ASSERT_TRUE(waitUntil([&] { return storedFiles() == 1; }));
+    ASSERT_TRUE(generationWaitUntil([&] { return storedFiles() == 1; }));
     model = makeModel();
-    ASSERT_TRUE(waitUntil([&] { return model->history().size() == 1; }));
+    ASSERT_TRUE(generationWaitUntil([&] { return model->history().size() == 1; }));
     EXPECT_EQ(storedForm(model->history().at(0)), storedForm(item));
 }
 
 TEST_F(GenerationEndToEndTest, ATranslationIsStoredAsTheTranslateOutput)
 {
-    server.enqueue(LoopbackResponse::sse({chunk("Bonjour"), done}));
+    server.enqueue(LoopbackResponse::sse({chunk("Bonjour"), generationDone}));
     copy("Hello", OrvaneAction::translate);
     const auto key = keyOf(0, OrvaneAction::translate);
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}); }));
+    ASSERT_TRUE(generationWaitUntil([&] { return phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}); }));
     EXPECT_EQ(model->history().at(0).output(OrvaneAction::translate)->text, "Bonjour");
     EXPECT_FALSE(model->history().at(0).output(OrvaneAction::summarize));
 }
@@ -230,21 +227,21 @@ TEST_F(GenerationEndToEndTest, FailuresEndTheSlotInTheUsersWordsAndKeepTheItem)
         arrange();
         copy(std::string("Text for ") + name);
         const auto key = keyOf(0);
-        ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Failure{key}}); }));
+        ASSERT_TRUE(generationWaitUntil([&] { return phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Failure{key}}); }));
         const auto& state = model->generationStates().at(key);
         ASSERT_TRUE(std::holds_alternative<OrvaneGenerationState::Failure>(state.value));
         EXPECT_EQ(std::get<OrvaneGenerationState::Failure>(state.value).message, message);
         EXPECT_EQ(hooks.back(), std::string("failed Text for ") + name);
     }
     EXPECT_EQ(model->history().size(), 2U);
-    EXPECT_TRUE(waitUntil([&] { return storedFiles() == 2; }));
+    EXPECT_TRUE(generationWaitUntil([&] { return storedFiles() == 2; }));
 }
 
 TEST_F(GenerationEndToEndTest, ASecondCopyWhileTheFirstStreamsLetsBothFinish)
 {
     // The first answer pauses between its pieces while the second copy is made.
-    server.enqueue(LoopbackResponse::sse({chunk("First ")}).pause(300ms).send(chunk("answer")).send(done));
-    server.enqueue(LoopbackResponse::sse({chunk("Second answer"), done}));
+    server.enqueue(LoopbackResponse::sse({chunk("First ")}).pause(300ms).send(chunk("answer")).send(generationDone));
+    server.enqueue(LoopbackResponse::sse({chunk("Second answer"), generationDone}));
 
     copy("First");
     ASSERT_TRUE(runTask(server.waitForRequests(1)));
@@ -252,7 +249,7 @@ TEST_F(GenerationEndToEndTest, ASecondCopyWhileTheFirstStreamsLetsBothFinish)
     const auto second = keyOf(0);
     EXPECT_TRUE(phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Processing{second}}));
 
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(generationWaitUntil([&] {
         return model->generationStates().empty() && model->history().at(0).output(OrvaneAction::summarize)
             && model->history().at(1).output(OrvaneAction::summarize);
     }));
@@ -263,7 +260,7 @@ TEST_F(GenerationEndToEndTest, ASecondCopyWhileTheFirstStreamsLetsBothFinish)
     EXPECT_EQ(model->history().at(1).output(OrvaneAction::summarize)->text, "Second answer");
     EXPECT_EQ(std::count(hooks.begin(), hooks.end(), "completed First"), 1);
     EXPECT_EQ(std::count(hooks.begin(), hooks.end(), "completed Second"), 1);
-    EXPECT_TRUE(waitUntil([&] { return storedFiles() == 2; }));
+    EXPECT_TRUE(generationWaitUntil([&] { return storedFiles() == 2; }));
 }
 
 TEST_F(GenerationEndToEndTest, DeletingAnItemWhileItStreamsStopsTheRequestAndRemovesItsFile)
@@ -271,19 +268,19 @@ TEST_F(GenerationEndToEndTest, DeletingAnItemWhileItStreamsStopsTheRequestAndRem
     server.enqueue(LoopbackResponse::sse({chunk("Partial")}).stall());
     copy("To delete");
     ASSERT_TRUE(runTask(server.waitForRequests(1)));
-    ASSERT_TRUE(waitUntil([&] { return storedFiles() == 1; }));
+    ASSERT_TRUE(generationWaitUntil([&] { return storedFiles() == 1; }));
 
     model->delete_(model->history().at(0));
     EXPECT_TRUE(model->generationStates().empty());
     EXPECT_TRUE(phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Idle{}}));
     EXPECT_TRUE(runTask(server.waitForClientClose()));
-    EXPECT_TRUE(waitUntil([&] { return storedFiles() == 0; }));
+    EXPECT_TRUE(generationWaitUntil([&] { return storedFiles() == 0; }));
     EXPECT_EQ(hooks, std::vector<std::string>{"started To delete"});
 }
 
 TEST_F(GenerationEndToEndTest, AnImageBecomesTextThroughTheChatCompletionsConnection)
 {
-    server.enqueue(LoopbackResponse::sse({chunk("  ## Visual description\\nA cat.\\n"), done}));
+    server.enqueue(LoopbackResponse::sse({chunk("  ## Visual description\\nA cat.\\n"), generationDone}));
     OrvaneImagePreparationService imagePreparation{runtime, factory};
     const auto text = runTask(imagePreparation.prepare(
         ImagePreparationRequest{.imageDataURL = "data:image/png;base64,iVBORw0KGgo=",

@@ -25,7 +25,7 @@
 
 namespace {
 
-QRect onScreen(const QWidget& view)
+QRect screenAreaOf(const QWidget& view)
 {
     return QRect(view.mapToGlobal(QPoint(0, 0)), view.size());
 }
@@ -121,15 +121,15 @@ TEST(CompactPillOnX, TheGlyphAndTheIndicatorShowEveryRowTheyDraw)
     ASSERT_NE(glyph, nullptr);
     ASSERT_NE(indicator, nullptr);
 
-    const QRect pillArea = onScreen(*glyph).united(onScreen(*indicator)).adjusted(-24, -12, 24, 12);
+    const QRect pillArea = screenAreaOf(*glyph).united(screenAreaOf(*indicator)).adjusted(-24, -12, 24, 12);
     const QImage shot = panelPixels(*glyph, pillArea);
     ASSERT_FALSE(shot.isNull());
     save(shot.scaled(shot.size() * 6, Qt::IgnoreAspectRatio, Qt::FastTransformation), "compact-pill-working");
     for (QWidget* view : std::vector<QWidget*>{glyph, indicator}) {
         SCOPED_TRACE(view == glyph ? "the glyph" : "the indicator");
         const QImage alone = drawnAlone(*view);
-        EXPECT_EQ(rowsDrawnButNotShown(alone, shot.copy(onScreen(*view).translated(-pillArea.topLeft()))), std::vector<int>{})
-            << "at " << onScreen(*view).y() << " on the screen, " << view->height() << " high";
+        EXPECT_EQ(rowsDrawnButNotShown(alone, shot.copy(screenAreaOf(*view).translated(-pillArea.topLeft()))), std::vector<int>{})
+            << "at " << screenAreaOf(*view).y() << " on the screen, " << view->height() << " high";
     }
     TarrowMotionPreference::shared().setReduceMotion(false);
 }
@@ -145,7 +145,7 @@ TEST(CompactPillOnX, ACollapsePaintsNothingBehindTheGlyphOrTheIndicator)
     auto* indicator = visibleView<ThinkingIndicator>();
     ASSERT_NE(glyph, nullptr);
     ASSERT_NE(indicator, nullptr);
-    const QRect views[] = {onScreen(*glyph), onScreen(*indicator)};
+    const QRect views[] = {screenAreaOf(*glyph), screenAreaOf(*indicator)};
     const QRect area = views[0].united(views[1]).adjusted(-8, -8, 8, 8);
     const auto local = [&](const QRect& view) { return view.translated(-area.topLeft()); };
 

@@ -125,7 +125,7 @@
 
 namespace {
 
-void pause(int milliseconds)
+void appPause(int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
@@ -136,9 +136,9 @@ void pause(int milliseconds)
 }
 
 // `settle`: how long the screen is left to settle first.
-void saveScreenshot(const QString& name, int settle = 800)
+void appSaveScreenshot(const QString& name, int settle = 800)
 {
-    pause(settle);
+    appPause(settle);
     const QImage screen = rootScreenshot();
     ASSERT_FALSE(screen.isNull());
     QDir().mkpath(ORVANE_APP_SCREENSHOT_FOLDER);
@@ -199,7 +199,7 @@ void clickTopBarBack()
     ASSERT_NE(bar, nullptr);
     const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
     movePointerTo(back);
-    pause(300);
+    appPause(300);
     xdotool({"click", "1"});
 }
 
@@ -208,7 +208,7 @@ void hoverOver(const QWidget& widget)
 {
     const QPoint centre = widget.mapToGlobal(widget.rect().center());
     movePointerTo(centre);
-    pause(300);
+    appPause(300);
 }
 
 // A feed offering one release far above any build, its file signed with a fresh Ed25519 key.
@@ -371,7 +371,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClose
     EXPECT_GE(partialTexts.size(), 2U) << "the answer arrives piece by piece";
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
     ASSERT_TRUE(app.waitForState(TarrowState::compact, 10000)) << "auto-close after 1 s compacts the panel";
-    pause(500);
+    appPause(500);
 
     ASSERT_EQ(app.aiServer().requests().size(), 1U);
     EXPECT_NE(app.aiServer().requests()[0].body.find("copied twice with Control held"), std::string::npos);
@@ -381,7 +381,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClose
     const auto stateWas = [&](TarrowState state) { return std::find(states.begin(), states.end(), state) != states.end(); };
     EXPECT_TRUE(stateWas(TarrowState::expanded));
     EXPECT_EQ(states.back(), TarrowState::compact);
-    saveScreenshot("app-pill-idle");
+    appSaveScreenshot("app-pill-idle");
 }
 
 TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
@@ -403,7 +403,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
     ASSERT_EQ(app.runtime().model().history().size(), 2U);
     EXPECT_EQ(app.runtime().model().selectedItemID(), app.runtime().model().history()[0].id());
     EXPECT_EQ(app.runtime().model().history()[0].sourceText(), "The second sentence copied twice.");
-    saveScreenshot("app-second-double-copy-result");
+    appSaveScreenshot("app-second-double-copy-result");
 }
 
 // Ctrl+Alt+Space opens the panel whatever the request is doing when it is pressed, each time
@@ -438,7 +438,7 @@ TEST_F(OrvaneAppTest, TheShortcutOpensThePanelAtEveryPhaseOfARequest)
         switch (moment) {
         case Moment::waitingForTheAnswer:
             ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }));
-            pause(500);
+            appPause(500);
             ASSERT_FALSE(streamed);
             break;
         case Moment::streaming:
@@ -465,7 +465,7 @@ TEST_F(OrvaneAppTest, TheShortcutOpensThePanelAtEveryPhaseOfARequest)
         xdotool({"key", "--clearmodifiers", "ctrl+alt+space"});
         ASSERT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the shortcut opens the panel";
         ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
-        pause(2000);
+        appPause(2000);
         EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the panel the person opened stays open";
         EXPECT_EQ(std::count(states.begin(), states.end(), TarrowState::expanded), 1) << "it opened once";
         const auto opened = std::find(states.begin(), states.end(), TarrowState::expanded);
@@ -512,7 +512,7 @@ TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShow
               std::optional<std::string>("Automatic save failed:\nNotion: Notion request failed (HTTP 502)."));
     EXPECT_TRUE(waitUntil([&] { return notes().size() == 2; }));
     EXPECT_EQ(app.aiServer().requests().size(), 4U);
-    saveScreenshot("app-automatic-save-failed");
+    appSaveScreenshot("app-automatic-save-failed");
 }
 
 // Moves the pointer onto `widget`'s centre and clicks there, as a person does.
@@ -520,7 +520,7 @@ void clickWithPointer(QWidget* widget)
 {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
     movePointerTo(centre);
-    pause(150);
+    appPause(150);
     xdotool({"click", "1"});
 }
 
@@ -573,7 +573,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     EXPECT_EQ(notion->model().icon(), PluginActionButtonModel::Icon::logo);
     const QPoint onNotion = notion->mapToGlobal(notion->rect().center());
     movePointerTo(onNotion);
-    saveScreenshot("app-plugin-button-hover");
+    appSaveScreenshot("app-plugin-button-hover");
 
     LoopbackResponse slowPage = LoopbackResponse::json(200, R"({"object":"page","id":"a-new-page"})");
     slowPage.body.insert(slowPage.body.begin(), LoopbackResponse::Step{LoopbackResponse::Step::Pause{std::chrono::milliseconds(2500)}});
@@ -581,9 +581,9 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return notion->spinner()->isVisible(); }));
     EXPECT_FALSE(notion->isEnabled());
-    saveScreenshot("app-plugin-button-spinner", 400);
+    appSaveScreenshot("app-plugin-button-spinner", 400);
     ASSERT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::checkmark; }, 8000));
-    saveScreenshot("app-plugin-button-tick", 100);
+    appSaveScreenshot("app-plugin-button-tick", 100);
     ASSERT_EQ(app.aiServer().requests().size(), 2U);
     EXPECT_EQ(app.aiServer().requests()[1].target, "/v1/pages");
     EXPECT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::logo; }));
@@ -595,7 +595,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     EXPECT_EQ(alert->text(), "Save to Notion again?");
     EXPECT_EQ(alert->informativeText(), "This result has already been saved to Notion.");
     EXPECT_EQ(app.aiServer().requests().size(), 2U) << "nothing is sent before the answer";
-    saveScreenshot("app-plugin-repeat-alert");
+    appSaveScreenshot("app-plugin-repeat-alert");
     EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the alert holds the panel open";
     ASSERT_EQ(visibleMessageBox(), alert);
     clickWithPointer(messageBoxButton(alert, "Save Again"));
@@ -608,7 +608,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     movePointerTo(onWarning);
     EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText("Notion: Could not find page."));
-    saveScreenshot("app-plugin-button-warning", 300);
+    appSaveScreenshot("app-plugin-button-warning", 300);
 
     clickWithPointer(obsidian);
     ASSERT_TRUE(waitUntil([&] { return notes().size() == 1; }));
@@ -618,22 +618,22 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
         const QPoint onText = output->mapToGlobal(QPoint(40, 40));
         movePointerTo(onText);
         xdotool({"click", "1"});
-        pause(300);
+        appPause(300);
     };
     clickOnText();
     notion->setFocus(Qt::TabFocusReason);
-    saveScreenshot("app-plugin-button-focus");
+    appSaveScreenshot("app-plugin-button-focus");
 
     // A save that stalls ends with the panel: the connection closes and nothing is reported.
     app.appState().setErrorMessage(std::nullopt);
-    pause(800); // the banner goes and the result moves up
+    appPause(800); // the banner goes and the result moves up
     LoopbackResponse stalled;
     stalled.framing = LoopbackResponse::Framing::chunked;
     stalled.header("Content-Type", "application/json").stall();
     app.aiServer().enqueue(stalled);
     clickWithPointer(notion);
     ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
-    pause(500); // the window manager places the box
+    appPause(500); // the window manager places the box
     clickWithPointer(messageBoxButton(visibleMessageBox(), "Save Again"));
     ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 4U; }))
         << app.aiServer().requests().size() << " requests; status " << notion->model().status().index()
@@ -645,7 +645,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "Escape compacts the panel";
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().clientClosedConnection(3); }))
         << "the stalled save's connection is closed";
-    pause(500);
+    appPause(500);
     EXPECT_EQ(app.appState().errorMessage(), std::nullopt) << "a cancelled save reports nothing";
     EXPECT_TRUE(app.runtime().plugins().executionCoordinator().inFlightExecutionIDs().empty());
 }
@@ -679,9 +679,9 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     OrvaneOutputView& output = *visibleView<OrvaneOutputView>();
     QScrollBar* scrollBar = output.scrollView()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0; })) << "the answer is longer than the view";
-    pause(300);
+    appPause(300);
     EXPECT_EQ(scrollBar->value(), 0) << "a result first seen finished starts at its top";
-    saveScreenshot("app-result-opened-after-finish");
+    appSaveScreenshot("app-result-opened-after-finish");
     EXPECT_EQ(focusedWindow(), editor.winId()) << "opening took the focus";
 
     const QPoint onText = output.mapToGlobal(output.rect().center());
@@ -704,7 +704,7 @@ TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)
 
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
-    saveScreenshot("app-onboarding-after-copy");
+    appSaveScreenshot("app-onboarding-after-copy");
     EXPECT_TRUE(app.aiServer().requests().empty());
     EXPECT_TRUE(app.requestedURLs().empty());
     EXPECT_EQ(app.tarrowState(), TarrowState::compact);
@@ -791,7 +791,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfFiveMegabytesInABusyEditorSendsTheWholeText)
     }
     copied += "The last line.";
     const QString offered = QString::fromStdString("UTF8_STRING=" + writeFile("large.txt", copied));
-    pause(500);
+    appPause(500);
     // The peak from here on: writing 5 resets it.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long residentBefore = statusKilobytes("VmRSS");
@@ -807,7 +807,7 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfFiveMegabytesInABusyEditorSendsTheWholeText)
         << "; peak resident growth: " << statusKilobytes("VmHWM") - residentBefore << " KiB";
     const auto untilRequest = sinceSecondCopy.elapsed();
     ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
-    pause(500);
+    appPause(500);
     std::printf("From the second copy to the request: %lld ms; peak resident growth: %ld KiB\n",
                 static_cast<long long>(untilRequest), statusKilobytes("VmHWM") - residentBefore);
 
@@ -845,7 +845,7 @@ TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoes
         auto* status = visibleView<CompactOrvaneStatusView>();
         return status && status->status().content == CompactOrvaneStatusModel::Content::indicator;
     })) << "the compact slot shows the thinking indicator while the answer comes";
-    saveScreenshot("app-home-compact-indicator");
+    appSaveScreenshot("app-home-compact-indicator");
 
     hoverCompactPanel();
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
@@ -862,19 +862,19 @@ TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoes
     };
     ASSERT_TRUE(waitUntil([&] { return isStreaming() && home.page() == OrvaneTarrowRootView::Page::detail; }))
         << "while the answer streams the home shows it; page " << int(home.page());
-    saveScreenshot("app-home-streaming");
+    appSaveScreenshot("app-home-streaming");
 
     ASSERT_TRUE(waitUntil([&] { return !isStreaming() && !app.runtime().model().history().empty(); }));
     EXPECT_EQ(home.page(), OrvaneTarrowRootView::Page::detail) << "the stored result stays open";
     EXPECT_TRUE(waitUntil([&] { return app.appState().moduleBreadcrumb() == std::optional<std::string>("Kettle"); }))
         << "the breadcrumb names the copy's source by its desktop entry";
-    saveScreenshot("app-home-result");
+    appSaveScreenshot("app-home-result");
 
     clickTopBarBack();
     EXPECT_TRUE(waitUntil([&] { return home.page() == OrvaneTarrowRootView::Page::history; }))
         << "the top bar's back returns to the list";
     EXPECT_EQ(app.appState().moduleBreadcrumb(), std::nullopt);
-    saveScreenshot("app-home-list");
+    appSaveScreenshot("app-home-list");
 }
 
 TEST_F(OrvaneAppTest, AListOfFiveHundredResultsScrolls)
@@ -901,13 +901,13 @@ TEST_F(OrvaneAppTest, AListOfFiveHundredResultsScrolls)
     ASSERT_GT(scrollBar->maximum(), 0);
     const QPoint onList = list->viewport()->mapToGlobal(list->viewport()->rect().center());
     movePointerTo(onList);
-    pause(300);
+    appPause(300);
     for (int turn = 0; turn < 8; ++turn) {
         xdotool({"click", "5"});
     }
     EXPECT_TRUE(waitUntil([&] { return scrollBar->value() > 0; })) << "the wheel scrolls the list";
     EXPECT_EQ(app.tarrowState(), TarrowState::expanded);
-    saveScreenshot("app-home-500-scrolled");
+    appSaveScreenshot("app-home-500-scrolled");
 }
 
 // Twelve results in the real panel: the list scrolls to its last row, which is then wholly in
@@ -948,7 +948,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     QScrollBar* scrollBar = list->scrollArea()->verticalScrollBar();
     const QPoint onList = list->mapToGlobal(QPoint(list->width() / 2, 120));
     movePointerTo(onList);
-    pause(300);
+    appPause(300);
     xdotool({"click", "--repeat", "30", "--delay", "20", "5"});
     ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0 && scrollBar->value() == scrollBar->maximum(); }));
     const OrvaneHistoryItem oldest = app.runtime().model().history().back();
@@ -958,22 +958,22 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     const QRect homeInWindow(home.mapTo(home.window(), QPoint(0, 0)), home.size());
     EXPECT_TRUE(homeInWindow.contains(lastInWindow)) << "the last row lies wholly inside the page";
     EXPECT_TRUE(last->window()->rect().contains(lastInWindow)) << "and inside the panel";
-    saveScreenshot("app-home-12-scrolled");
+    appSaveScreenshot("app-home-12-scrolled");
 
     // The last row opens its long summary, which takes the output's full height.
     const QPoint lastRow = last->openButton()->mapToGlobal(last->openButton()->rect().center());
     movePointerTo(lastRow);
-    pause(200);
+    appPause(200);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return home.detailView() != nullptr && home.detailView()->outputView() != nullptr; }));
     OrvaneOutputView* output = home.detailView()->outputView();
     EXPECT_TRUE(waitUntil([&] { return output->height() == 244; })) << "the output is " << output->height() << " high";
-    saveScreenshot("app-home-long-result");
+    appSaveScreenshot("app-home-long-result");
 
     // Back on the list, the first row's copy menu.
     clickTopBarBack();
     ASSERT_TRUE(waitUntil([&] { return home.historyView() != nullptr && !home.isTransitioning(); }));
-    pause(300);
+    appPause(300);
     OrvaneHistoryRow* first = home.historyView()->rowFor(app.runtime().model().history().front().id());
     ASSERT_NE(first, nullptr);
     const QPoint onFirst = first->mapToGlobal(QPoint(first->width() / 3, first->height() / 2));
@@ -982,18 +982,18 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     HistoryCopyControl* copy = first->copyControl();
     const QPoint onCopy = copy->mapToGlobal(copy->rect().center());
     movePointerTo(onCopy);
-    pause(200);
+    appPause(200);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return copy->menu() != nullptr && copy->menu()->isVisible(); }));
     QPointer<QAction> translation = copy->menu()->actions().at(1);
-    pause(300);
+    appPause(300);
     ASSERT_FALSE(translation.isNull()) << "the open menu keeps its entries";
     EXPECT_TRUE(first->isRevealed()) << "the row keeps its controls while its menu is open";
-    saveScreenshot("app-home-copy-menu");
+    appSaveScreenshot("app-home-copy-menu");
     const QRect entry = copy->menu()->actionGeometry(translation);
     const QPoint onEntry = copy->menu()->mapToGlobal(entry.center());
     movePointerTo(onEntry);
-    pause(200);
+    appPause(200);
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == "Translation 11"; }))
         << QApplication::clipboard()->text().toStdString();
@@ -1056,7 +1056,7 @@ TEST_F(OrvaneAppTest, UnreadablePreferencesAreReportedInTheBannerAtTheStartNamin
               "Your preferences could not be read and were reset. The old file was kept as " + setAside[0].string() + ".");
     ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTransientStatusBanner>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
-    saveScreenshot("app-preferences-reset-banner");
+    appSaveScreenshot("app-preferences-reset-banner");
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
@@ -1066,12 +1066,12 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
         app.runtime().showSettings();
         ASSERT_TRUE(waitUntil([] { return visibleWindowTitled("Orvane Settings") != nullptr; }));
         EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindowTitled("Orvane Settings")); }));
-        saveScreenshot("app-settings");
+        appSaveScreenshot("app-settings");
     }
     OrvaneAppHarness firstRun({.completedOnboarding = false});
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
-    saveScreenshot("app-onboarding");
+    appSaveScreenshot("app-onboarding");
 
     // The last step after a trial, its launch-at-login box unchecked and then checked.
     auto* flow = dynamic_cast<OnboardingView*>(visibleWindow<OnboardingWindow>()->content());
@@ -1089,14 +1089,14 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
     auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
     ASSERT_NE(tryIt, nullptr);
     ASSERT_TRUE(waitUntil([&] { return tryIt->launchControl()->isVisible(); }));
-    pause(500);
-    saveScreenshot("setup-launch-at-login-unchecked");
+    appPause(500);
+    appSaveScreenshot("setup-launch-at-login-unchecked");
     const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
     movePointerTo(box.mapToGlobal(box.boxRect().center().toPoint()));
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return box.isChecked(); })) << "the click registers the login item";
-    pause(300);
-    saveScreenshot("setup-launch-at-login-checked");
+    appPause(300);
+    appSaveScreenshot("setup-launch-at-login-checked");
 }
 
 TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInBothPalettes)
@@ -1143,11 +1143,11 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     EXPECT_EQ(visibleView<AppUpdateTopBarButton>(), nullptr) << "only one of the two prompts shows";
     hoverOver(*row.dismissButton());
     EXPECT_TRUE(waitUntil([&] { return row.dismissButton()->hoverAmount() == 1; }));
-    saveScreenshot("app-update-shelf-dark");
+    appSaveScreenshot("app-update-shelf-dark");
 
     setPalette(TarrowChromePalette::light);
-    pause(300);
-    saveScreenshot("app-update-shelf-light");
+    appPause(300);
+    appSaveScreenshot("app-update-shelf-light");
 
     // Remind me later: the shelf goes and the button takes its place in the top bar.
     xdotool({"click", "1"});
@@ -1169,14 +1169,14 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
 
     hoverOver(*visibleView<AppUpdateTopBarButton>());
     EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
-    saveScreenshot("app-update-button-light");
+    appSaveScreenshot("app-update-button-light");
     // The palette's change builds the top bar's items anew: the pointer moves off and back.
     setPalette(TarrowChromePalette::dark);
-    pause(300);
+    appPause(300);
     hoverOver(*visibleView<TarrowTopBar>());
     hoverOver(*visibleView<AppUpdateTopBarButton>());
     EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
-    saveScreenshot("app-update-button-dark");
+    appSaveScreenshot("app-update-button-dark");
 }
 
 
@@ -1206,7 +1206,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSetupStepsOverABusyWindow)
     auto* flow = dynamic_cast<OnboardingView*>(window.content());
     ASSERT_NE(flow, nullptr);
     for (const char* name : {"welcome", "shortcut", "ai", "action", "try-it"}) {
-        saveScreenshot(QStringLiteral("setup-over-busy-window-%1").arg(name));
+        appSaveScreenshot(QStringLiteral("setup-over-busy-window-%1").arg(name));
         if (flow->flow().step() != OnboardingStep::tryIt) {
             flow->flow().moveForward();
         }
@@ -1225,7 +1225,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     auto* flow = dynamic_cast<OnboardingView*>(window.content());
     ASSERT_NE(flow, nullptr);
     const auto step = [&] { return flow->flow().step(); };
-    const auto clickOn = [](const QWidget& widget) {
+    const auto appClickOn = [](const QWidget& widget) {
         const QPoint centre = widget.mapToGlobal(widget.rect().center());
         movePointerTo(centre);
         xdotool({"click", "1"});
@@ -1240,81 +1240,81 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(window.geometry(), WindowPlacement::centred(screen->availableGeometry, QSize(800, 520)))
         << "centred on the screen under the pointer";
-    saveScreenshot("setup-welcome");
+    appSaveScreenshot("setup-welcome");
 
     // A drag on the bare backdrop moves the window; the close button's hover shows meanwhile.
     const QRect before = window.geometry();
     const QPoint grab = before.topLeft() + QPoint(300, 45);
     movePointerTo(grab);
     xdotool({"mousedown", "1"});
-    pause(150);
+    appPause(150);
     xdotool({"mousemove", "--sync", QString::number(grab.x() + 40), QString::number(grab.y() + 30)});
-    pause(150);
+    appPause(150);
     xdotool({"mousemove", "--sync", QString::number(grab.x() + 60), QString::number(grab.y() + 40)});
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(waitUntil([&] { return window.geometry().topLeft() != before.topLeft(); })) << "dragged";
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     const QPoint onClose = flow->closeButton()->mapToGlobal(flow->closeButton()->rect().center());
     movePointerTo(onClose);
-    saveScreenshot("setup-welcome-close-hover", 400);
+    appSaveScreenshot("setup-welcome-close-hover", 400);
     movePointerTo(grab);
 
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::hotkey; })) << "Return begins setup";
     auto* shortcut = dynamic_cast<HotkeyOnboardingStep*>(flow->stepView());
     ASSERT_NE(shortcut, nullptr);
-    saveScreenshot("setup-shortcut");
-    clickOn(*shortcut->recorder()->button());
+    appSaveScreenshot("setup-shortcut");
+    appClickOn(*shortcut->recorder()->button());
     ASSERT_TRUE(waitUntil([&] { return shortcut->recorder()->recorder().isRecording(); }));
     EXPECT_TRUE(waitUntil([&] { return shortcut->recorder()->hint() == "Esc to cancel"; }));
-    saveScreenshot("setup-shortcut-recording");
+    appSaveScreenshot("setup-shortcut-recording");
     // A refused shortcut leaves the prompt as it is: the setup shows no refusal.
     xdotool({"key", "shift+a"});
     ASSERT_TRUE(waitUntil([&] { return shortcut->recorder()->recorder().feedbackMessage().has_value(); }));
     EXPECT_TRUE(shortcut->recorder()->recorder().isRecording());
     EXPECT_EQ(shortcut->recorder()->hint(), "Esc to cancel");
     EXPECT_EQ(shortcut->recorder()->status()->text(), "Works from any app");
-    saveScreenshot("setup-shortcut-refused");
+    appSaveScreenshot("setup-shortcut-refused");
     xdotool({"key", "ctrl+alt+j"});
     ASSERT_TRUE(waitUntil([&] { return !shortcut->recorder()->recorder().isRecording(); }));
     EXPECT_EQ(app.appState().hotkey().displaySymbols(), (std::vector<std::string>{"Ctrl", "Alt", "J"}));
     EXPECT_TRUE(waitUntil([&] {
         return shortcut->recorder()->shownKeys() == std::vector<std::string>{"Ctrl", "Alt", "J"};
     })) << "the caps show the new shortcut";
-    saveScreenshot("setup-shortcut-recorded", 400);
+    appSaveScreenshot("setup-shortcut-recorded", 400);
 
     movePointerTo(grab);
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::ai; }));
-    pause(500);
+    appPause(500);
     EXPECT_FALSE(flow->primaryButton()->isEnabled()) << "no key yet";
-    saveScreenshot("setup-ai-disabled");
+    appSaveScreenshot("setup-ai-disabled");
     auto* form = dynamic_cast<APIKeyOnboardingForm*>(
         visibleView<AIOnboardingStep>()->panel()->details());
     ASSERT_NE(form, nullptr);
-    clickOn(*form->keyField());
+    appClickOn(*form->keyField());
     ASSERT_TRUE(waitUntil([&] { return form->keyField()->hasFocus(); }));
     xdotool({"type", "--delay", "5", "sk-or-typed-in-setup"});
     ASSERT_TRUE(waitUntil([&] { return flow->primaryButton()->isEnabled(); }));
-    saveScreenshot("setup-ai-key-typed");
+    appSaveScreenshot("setup-ai-key-typed");
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::action; })) << "the key field passes Return on";
     EXPECT_TRUE(app.runtime().aiConfiguration().hasUsableToken(AIProvider::openRouter)) << "stored";
 
     auto* action = dynamic_cast<DefaultActionOnboardingStep*>(flow->stepView());
     ASSERT_NE(action, nullptr);
-    pause(500);
-    clickOn(*action->card(OrvaneAction::translate));
+    appPause(500);
+    appClickOn(*action->card(OrvaneAction::translate));
     ASSERT_TRUE(waitUntil([&] { return app.runtime().preferences().defaultAction() == OrvaneAction::translate; }));
-    saveScreenshot("setup-default-action-translation", 400);
+    appSaveScreenshot("setup-default-action-translation", 400);
     const QWidget& tryItNow = *flow->primaryButton();
     movePointerTo(tryItNow.mapToGlobal(tryItNow.rect().center()));
-    saveScreenshot("setup-default-action-primary-hover", 400);
+    appSaveScreenshot("setup-default-action-primary-hover", 400);
     // With the keyboard focus on a card, Return still moves on and changes no choice.
     action->card(OrvaneAction::summarize)->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return action->card(OrvaneAction::summarize)->hasFocus(); }));
     xdotool({"key", "Return"});
-    saveScreenshot("setup-step-transition-midway", 90);
+    appSaveScreenshot("setup-step-transition-midway", 90);
 
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::tryIt; }));
     EXPECT_EQ(app.runtime().preferences().defaultAction(), OrvaneAction::translate);
@@ -1322,7 +1322,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     ASSERT_NE(tryIt, nullptr);
     ASSERT_TRUE(waitUntil([&] { return tryIt->sample()->isAllSelected() && QApplication::focusWidget() == tryIt->sample(); }))
         << "the sentence is selected and focused without a click";
-    saveScreenshot("setup-try-it-waiting");
+    appSaveScreenshot("setup-try-it-waiting");
 
     std::vector<TryItTrial::State> seen;
     Subscription phases = app.runtime().model().triggerPhase.observe([&](const OrvaneTriggerPhase&) {
@@ -1330,7 +1330,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     });
     xdotoolAlongside({"keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"});
     ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::working; })) << "working";
-    saveScreenshot("setup-try-it-working", 100);
+    appSaveScreenshot("setup-try-it-working", 100);
     ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::success; }, 20000));
     ASSERT_EQ(app.aiServer().requests().size(), 1U) << "one request for the double copy";
     EXPECT_NE(app.aiServer().requests()[0].body.find("without interrupting your work"), std::string::npos);
@@ -1338,7 +1338,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     EXPECT_TRUE(flow->primaryButton()->isEnabled());
     EXPECT_TRUE(window.isActiveWindow()) << "the panel expanding with the result takes no focus";
     EXPECT_EQ(QApplication::focusWidget(), tryIt->sample());
-    saveScreenshot("setup-try-it-success");
+    appSaveScreenshot("setup-try-it-success");
 
     const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
     const QPoint onBox = box.mapToGlobal(box.boxRect().center().toPoint());
@@ -1349,7 +1349,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
         return std::filesystem::exists(autostart) && !std::filesystem::is_empty(autostart);
     })) << "the box writes the autostart entry";
     EXPECT_TRUE(tryIt->launchControl()->checkBox()->isChecked());
-    saveScreenshot("setup-try-it-launch-at-login", 400);
+    appSaveScreenshot("setup-try-it-launch-at-login", 400);
 
     ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     xdotool({"key", "Return"});
@@ -1381,7 +1381,7 @@ Page* shownSettingsPage()
     return root != nullptr ? dynamic_cast<Page*>(root->page()) : nullptr;
 }
 
-void clickOn(const QWidget& widget)
+void appClickOn(const QWidget& widget)
 {
     hoverOver(widget);
     xdotool({"click", "1"});
@@ -1393,7 +1393,7 @@ void chooseSettingsCategory(SettingsCategory category)
     const QRect row = list->visualItemRect(list->item(static_cast<int>(category)));
     const QPoint centre = list->viewport()->mapToGlobal(row.center());
     movePointerTo(centre);
-    pause(100);
+    appPause(100);
     xdotool({"click", "1"});
 }
 
@@ -1408,13 +1408,13 @@ void openSettingsWithTheGear(OrvaneAppHarness& app)
     movePointerTo(chrome);
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
     ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTopBar>() != nullptr; }));
-    clickOn(*visibleView<TarrowTopBar>()->gear());
+    appClickOn(*visibleView<TarrowTopBar>()->gear());
     ASSERT_TRUE(waitUntil([] { return settingsWindow() != nullptr && settingsWindow()->isActiveWindow(); }))
         << "the gear opens the settings window";
     // The person moves over to the window; the panel, left, closes behind it.
     hoverOver(*settingsWindow());
     ASSERT_TRUE(waitUntil([&] { return app.tarrowState() != TarrowState::expanded; }, 5000));
-    pause(400);
+    appPause(400);
 }
 
 bool settingsShow(const QString& title)
@@ -1454,18 +1454,18 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
     // General → AI → ChatGPT, Back, Back, Forward, Forward.
     chooseSettingsCategory(SettingsCategory::ai);
     ASSERT_TRUE(waitUntil([] { return settingsShow("AI") && shownSettingsPage<AISettingsPage>() != nullptr; }));
-    clickOn(*shownSettingsPage<AISettingsPage>()->row(AIConnectionOption::chatGPT));
+    appClickOn(*shownSettingsPage<AISettingsPage>()->row(AIConnectionOption::chatGPT));
     ASSERT_TRUE(waitUntil([] { return settingsShow("ChatGPT"); }));
     EXPECT_EQ(highlightedCategory(), "AI") << "the detail page keeps its category highlighted";
-    clickOn(*root.backButton());
+    appClickOn(*root.backButton());
     ASSERT_TRUE(waitUntil([] { return settingsShow("AI"); }));
-    clickOn(*root.backButton());
+    appClickOn(*root.backButton());
     ASSERT_TRUE(waitUntil([] { return settingsShow("General"); }));
     EXPECT_FALSE(root.backButton()->isEnabled());
     EXPECT_EQ(highlightedCategory(), "General");
-    clickOn(*root.forwardButton());
+    appClickOn(*root.forwardButton());
     ASSERT_TRUE(waitUntil([] { return settingsShow("AI"); }));
-    clickOn(*root.forwardButton());
+    appClickOn(*root.forwardButton());
     ASSERT_TRUE(waitUntil([] { return settingsShow("ChatGPT"); }));
     EXPECT_EQ(highlightedCategory(), "AI");
     EXPECT_FALSE(root.forwardButton()->isEnabled());
@@ -1479,10 +1479,10 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
         return row->title()->text() == "Notion";
     });
     ASSERT_NE(notion, rows.end());
-    clickOn(**notion);
+    appClickOn(**notion);
     ASSERT_TRUE(waitUntil([] { return settingsShow("Notion"); }));
     EXPECT_EQ(highlightedCategory(), "Plugins");
-    clickOn(*root.backButton());
+    appClickOn(*root.backButton());
     ASSERT_TRUE(waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
     EXPECT_TRUE(root.forwardButton()->isEnabled());
 
@@ -1492,7 +1492,7 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
     QWidget* window = settingsWindow();
     const int lightWindow = window->palette().color(QPalette::Window).lightness();
     QComboBox* theme = shownSettingsPage<AppearanceSettingsPage>()->themeMenu();
-    clickOn(*theme);
+    appClickOn(*theme);
     ASSERT_TRUE(waitUntil([&] { return theme->view()->isVisible(); })) << "the menu opens";
     xdotool({"key", "--clearmodifiers", "End"});
     xdotool({"key", "--clearmodifiers", "Return"});
@@ -1500,7 +1500,7 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
         return app.runtime().preferences().interfaceAppearance() == OrvaneInterfaceAppearance::dark;
     }));
     EXPECT_LT(window->palette().color(QPalette::Window).lightness(), lightWindow) << "in the same turn as the choice";
-    pause(300);
+    appPause(300);
     const QImage screen = rootScreenshot();
     const QPoint middle = window->mapToGlobal(window->rect().center());
     EXPECT_LT(screen.pixelColor(middle).lightness(), 100) << "and the screen shows it dark";
@@ -1513,7 +1513,7 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
     EXPECT_TRUE(settingsShow("Appearance"));
     EXPECT_EQ(highlightedCategory(), "Appearance");
     EXPECT_TRUE(root.backButton()->isEnabled());
-    clickOn(*root.backButton());
+    appClickOn(*root.backButton());
     EXPECT_TRUE(waitUntil([] { return settingsShow("Plugins"); })) << "the history came back with it";
 }
 
@@ -1527,7 +1527,7 @@ TEST_F(OrvaneAppTest, AShortcutRecordedInSettingsOpensThePanelAndCtrlQMeanwhileQ
     SettingsHotkeyRecorder& row = *shownSettingsPage<ShortcutsSettingsPage>()->hotkeyRecorder();
     EXPECT_EQ(row.button()->text(), "Ctrl+Alt+Space");
 
-    clickOn(*row.button());
+    appClickOn(*row.button());
     ASSERT_TRUE(waitUntil([&] { return row.button()->text() == "Recording…"; }));
     EXPECT_TRUE(applicationKeepsRunningThrough([] { xdotool({"key", "--clearmodifiers", "ctrl+q"}); }))
         << "Ctrl+Q while recording quits nothing";
@@ -1575,7 +1575,7 @@ TEST_F(OrvaneAppTest, CheckNowInAboutShowsCheckingThenTheNewerVersionOfTheFeed)
     chooseSettingsCategory(SettingsCategory::about);
     ASSERT_TRUE(waitUntil([] { return shownSettingsPage<AboutSettingsPage>() != nullptr; }));
     AboutSettingsPage& about = *shownSettingsPage<AboutSettingsPage>();
-    clickOn(*about.checkButton());
+    appClickOn(*about.checkButton());
     ASSERT_TRUE(waitUntil([&] { return about.checkButton()->text() == "Checking…"; }));
     EXPECT_FALSE(about.checkButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return about.updateStatus()->isVisible() && about.checkButton()->isEnabled(); }));
@@ -1596,27 +1596,27 @@ TEST_F(OrvaneAppTest, ScreenshotsOfEverySettingsPageLightAndDark)
         for (const SettingsCategory category : allCases<SettingsCategory>()) {
             root.navigate(category);
             const QString title = toQString(SettingsCategoryText::title(category)).toLower();
-            saveScreenshot("app-settings-" + title + "-" + mode, 500);
+            appSaveScreenshot("app-settings-" + title + "-" + mode, 500);
         }
         root.open(SettingsRoute::plugin(OrvanePluginID::notion));
         ASSERT_TRUE(waitUntil([] { return settingsShow("Notion"); }));
-        saveScreenshot("app-settings-plugin-notion-" + mode, 500);
+        appSaveScreenshot("app-settings-plugin-notion-" + mode, 500);
 
         root.searchField()->setFocus();
         xdotool({"type", "--delay", "20", "zzz"});
         ASSERT_TRUE(waitUntil([&] { return root.noResults()->isVisible(); }));
-        saveScreenshot("app-settings-no-results-" + mode, 500);
+        appSaveScreenshot("app-settings-no-results-" + mode, 500);
         root.searchField()->clear();
 
         root.navigate(SettingsCategory::shortcuts);
         ASSERT_TRUE(waitUntil([] { return shownSettingsPage<ShortcutsSettingsPage>() != nullptr; }));
         SettingsHotkeyRecorder& recorder = *shownSettingsPage<ShortcutsSettingsPage>()->hotkeyRecorder();
-        clickOn(*recorder.button());
+        appClickOn(*recorder.button());
         ASSERT_TRUE(waitUntil([&] { return recorder.recorder().isRecording(); }));
         xdotool({"key", "--clearmodifiers", "ctrl+q"});
         ASSERT_TRUE(waitUntil([&] { return recorder.messageLabel()->isVisible(); }));
-        saveScreenshot("app-settings-shortcut-recording-" + mode, 500);
-        clickOn(*recorder.button());
+        appSaveScreenshot("app-settings-shortcut-recording-" + mode, 500);
+        appClickOn(*recorder.button());
         ASSERT_TRUE(waitUntil([&] { return !recorder.recorder().isRecording(); }));
     }
 }

@@ -51,7 +51,7 @@ void expectChrome(const QImage& image, const QRectF& expected, double wallInset)
     EXPECT_NEAR(middle->width(), expected.width() - 2 * wallInset, tolerance);
 }
 
-void save(const QImage& image, const std::string& name)
+void panelViewSave(const QImage& image, const std::string& name)
 {
     const QString folder = QString::fromUtf8(PANEL_SCREENSHOT_FOLDER);
     QDir().mkpath(folder);
@@ -90,7 +90,7 @@ TEST(PanelViewScreenshots, ChromeGeometryInEveryStateAndForm)
         demo.show(testCase.state == TarrowState::compact ? TarrowState::expanded : TarrowState::compact);
         demo.show(testCase.state);
         const QImage image = demo.screenshot();
-        save(image, testCase.name);
+        panelViewSave(image, testCase.name);
         QRectF expected = testCase.chrome;
         if (testCase.state == TarrowState::expanded) {
             // Content plus the style's bottom inset of 8.
@@ -107,7 +107,7 @@ TEST(PanelViewScreenshots, AccessoryCardHangsBelowTheExpandedChrome)
         PanelDemo demo(PanelDemo::Options{.notch = notch, .accessory = true});
         demo.show(TarrowState::expanded);
         const QImage image = demo.screenshot();
-        save(image, notch ? "notch-accessory" : "floating-accessory");
+        panelViewSave(image, notch ? "notch-accessory" : "floating-accessory");
         const double chromeBottom = (notch ? 0 : 32) + demo.tarrow().content().expanded->sizeHint().height() + 8;
         // Gap 6, then a 512 × (8 + 60 + 8) card.
         const auto card = drawnArea(image, QRect(0, qRound(chromeBottom) + 1, image.width(), 200));

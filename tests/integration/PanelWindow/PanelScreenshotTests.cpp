@@ -25,7 +25,7 @@ std::string setupName()
     return std::string(wm ? wm : "openbox") + (compositor && std::string(compositor) == "true" ? "-composited" : "");
 }
 
-void save(const QImage& image, const std::string& state)
+void panelSave(const QImage& image, const std::string& state)
 {
     const QString folder = QString::fromUtf8(PANEL_SCREENSHOT_FOLDER);
     QDir().mkpath(folder);
@@ -110,19 +110,19 @@ TEST(PanelScreenshots, RoundedChromeAndCardOverOrdinaryWindows)
     demo.show(TarrowState::compact);
     QImage image = settledScreenshot();
     ASSERT_FALSE(image.isNull());
-    save(image, "compact");
+    panelSave(image, "compact");
     expectRoundedOver(image, QRect(584, 32, 112, 24), "compact pill");
 
     demo.tarrow().playFeedback(TarrowFeedback::shimmer, QColor(90, 200, 250), 2.0, false);
     PanelDemo::wait(700);
     image = rootScreenshot();
-    save(image, "feedback");
+    panelSave(image, "feedback");
     // The play lights the pill's edge.
     expectRoundedOver(image, QRect(584, 32, 112, 24), "compact pill with feedback", false);
 
     demo.show(TarrowState::expanded);
     image = settledScreenshot();
-    save(image, "accessory");
+    panelSave(image, "accessory");
     const int chromeBottom = 32 + demo.tarrow().content().expanded->sizeHint().height() + 8;
     expectRoundedOver(image, QRect(432, 32, 416, chromeBottom - 32), "expanded chrome");
     const QRect card(384, chromeBottom + 6, 512, 76);

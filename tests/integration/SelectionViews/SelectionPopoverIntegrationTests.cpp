@@ -23,20 +23,20 @@
 namespace {
 
 
-void settle(int milliseconds = 300)
+void popoverSettle(int milliseconds = 300)
 {
     waitUntil([] { return false; }, milliseconds);
 }
 
 // No --sync: it waits for the pointer to move, forever when it is already there.
-void clickAt(const QPoint& point)
+void popoverClickAt(const QPoint& point)
 {
     xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
-    settle(60);
+    popoverSettle(60);
     xdotool({"click", "1"});
 }
 
-void saveScreen(const QString& name)
+void popoverSaveScreen(const QString& name)
 {
     QDir().mkpath(SELECTION_SCREENSHOT_FOLDER);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -91,7 +91,7 @@ struct PickerWindow {
         window.move(position);
         window.show();
         EXPECT_TRUE(waitUntil([&] { return window.isVisible() && window.windowHandle()->isExposed(); }));
-        settle(200);
+        popoverSettle(200);
     }
 
     QPoint triggerCentre() const { return picker->mapToGlobal(picker->rect().center()); }
@@ -99,13 +99,13 @@ struct PickerWindow {
     // Opens the popover with a click and waits until its search field has the keys.
     void open()
     {
-        clickAt(triggerCentre());
+        popoverClickAt(triggerCentre());
         ASSERT_TRUE(waitUntil([&] {
             return picker->isPresented() && picker->popover()->isVisible() && picker->popover()->windowHandle() &&
                    picker->popover()->windowHandle()->isExposed() &&
                    QApplication::focusWidget() == picker->popover()->searchField();
         })) << "the popover did not open with the search field focused";
-        settle(150);
+        popoverSettle(150);
     }
 
     bool closed() const { return !picker->isPresented(); }
@@ -121,7 +121,7 @@ TEST(SelectionPopoverIntegration, TypingArrowAndReturnChooseAndClose)
     const QRect trigger(shown.picker->mapToGlobal(QPoint(0, 0)), shown.picker->size());
     EXPECT_GT(popover.top(), trigger.bottom());
     EXPECT_NEAR(popover.center().x(), trigger.center().x(), 2);
-    saveScreen("selection-popover-results");
+    popoverSaveScreen("selection-popover-results");
 
     xdotool({"type", "--delay", "40", "gem"});
     ASSERT_TRUE(waitUntil([&] { return shown.picker->popover()->searchField()->text() == "gem"; }));
@@ -130,7 +130,7 @@ TEST(SelectionPopoverIntegration, TypingArrowAndReturnChooseAndClose)
     ASSERT_TRUE(waitUntil([&] { return shown.closed(); }));
     EXPECT_EQ(shown.writes, std::vector<std::string>{"google/gemini-2.5-flash"});
     EXPECT_EQ(shown.picker->selection(), "google/gemini-2.5-flash");
-    settle(200);
+    popoverSettle(200);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::Popup) << "a pop-up is still shown";
     }
@@ -150,15 +150,15 @@ TEST(SelectionPopoverIntegration, EscapeAClickElsewhereOrTheTriggerCloseWithoutA
              xdotool({"key", "Escape"});
          }},
         {"a click elsewhere in the window",
-         [&] { clickAt(shown.window.mapToGlobal(QPoint(30, shown.window.height() - 20))); }},
-        {"a click on the trigger", [&] { clickAt(shown.triggerCentre()); }},
+         [&] { popoverClickAt(shown.window.mapToGlobal(QPoint(30, shown.window.height() - 20))); }},
+        {"a click on the trigger", [&] { popoverClickAt(shown.triggerCentre()); }},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         shown.open();
         testCase.close();
         EXPECT_TRUE(waitUntil([&] { return shown.closed(); }));
-        settle(300); // nothing opens it again
+        popoverSettle(300); // nothing opens it again
         EXPECT_TRUE(shown.closed());
         EXPECT_TRUE(shown.writes.empty());
         EXPECT_EQ(shown.picker->selection(), "openai/gpt-4o");
@@ -171,8 +171,8 @@ TEST(SelectionPopoverIntegration, NoResultsScrollingAndOpeningAbove)
     shown.open();
     xdotool({"type", "--delay", "40", "zzz"});
     ASSERT_TRUE(waitUntil([&] { return shown.picker->popover()->showsNoResults(); }));
-    settle(150);
-    saveScreen("selection-popover-none");
+    popoverSettle(150);
+    popoverSaveScreen("selection-popover-none");
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitUntil([&] { return shown.closed(); }));
 
@@ -183,8 +183,8 @@ TEST(SelectionPopoverIntegration, NoResultsScrollingAndOpeningAbove)
         xdotool({"key", "Down"});
     }
     ASSERT_TRUE(waitUntil([&] { return scrollBar->value() > 0; }));
-    settle(150);
-    saveScreen("selection-popover-scrolled");
+    popoverSettle(150);
+    popoverSaveScreen("selection-popover-scrolled");
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitUntil([&] { return shown.closed(); }));
 
@@ -194,7 +194,7 @@ TEST(SelectionPopoverIntegration, NoResultsScrollingAndOpeningAbove)
     low.open();
     const QRect trigger(low.picker->mapToGlobal(QPoint(0, 0)), low.picker->size());
     EXPECT_LT(low.picker->popover()->frameGeometry().bottom(), trigger.top());
-    saveScreen("selection-popover-above");
+    popoverSaveScreen("selection-popover-above");
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitUntil([&] { return low.closed(); }));
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int milliseconds = 3000)
+bool settingsKitWaitFor(const std::function<bool()>& done, int milliseconds = 3000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -61,12 +61,12 @@ QPalette schemePalette(bool dark)
 
 // A page composed from the kit: titled and untitled sections, labelled rows with a switch and
 // a picker, connection links that open their page in the navigator, and feedback lines.
-struct SettingsWindow {
+struct SettingsKitWindow {
     QWidget window;
     SettingsRootView* navigator = nullptr;
     QPushButton* geminiLink = nullptr;
 
-    explicit SettingsWindow(bool dark)
+    explicit SettingsKitWindow(bool dark)
     {
         window.setWindowTitle(dark ? "Settings (dark)" : "Settings (light)");
         window.setPalette(schemePalette(dark));
@@ -127,8 +127,8 @@ struct SettingsWindow {
         window.resize(560, 600);
         window.move(dark ? 660 : 40, 40);
         window.show();
-        EXPECT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(settingsKitWaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        settingsKitWaitFor([] { return false; }, 300);
     }
 };
 
@@ -136,17 +136,17 @@ struct SettingsWindow {
 
 TEST(SettingsKitIntegration, PagesInBothSchemesAndALinkOpeningItsPage)
 {
-    SettingsWindow light(false);
-    SettingsWindow dark(true);
+    SettingsKitWindow light(false);
+    SettingsKitWindow dark(true);
     saveSettingsScreen("settings-kit");
 
     const QPoint link = light.geminiLink->mapToGlobal(light.geminiLink->rect().center());
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(link.x()), QString::number(link.y())}), 0);
-    waitFor([] { return false; }, 60);
+    settingsKitWaitFor([] { return false; }, 60);
     ASSERT_EQ(QProcess::execute("xdotool", {"click", "1"}), 0);
-    ASSERT_TRUE(waitFor([&] { return light.navigator->navigation().detail().has_value(); }));
+    ASSERT_TRUE(settingsKitWaitFor([&] { return light.navigator->navigation().detail().has_value(); }));
     EXPECT_EQ(light.navigator->navigation().detail(), SettingsRoute::aiConnection(AIConnectionOption::gemini));
     EXPECT_EQ(light.navigator->title()->text(), "Google Gemini");
-    waitFor([] { return false; }, 200);
+    settingsKitWaitFor([] { return false; }, 200);
     saveSettingsScreen("settings-kit-detail");
 }

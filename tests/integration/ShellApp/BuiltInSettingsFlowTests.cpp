@@ -99,7 +99,7 @@ void pointAtWidget(QWidget* widget)
     runXdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
 }
 
-void clickWidget(QWidget* widget)
+void settingsFlowClickWidget(QWidget* widget)
 {
     pointAtWidget(widget);
     settingsPause(150);
@@ -232,7 +232,7 @@ protected:
     {
         TarrowTopBar* bar = visibleView<TarrowTopBar>();
         ASSERT_NE(bar, nullptr);
-        clickWidget(bar->gear());
+        settingsFlowClickWidget(bar->gear());
         ASSERT_TRUE(waitUntil([] { return surface() != nullptr; }));
         settingsPause(900);
     }
@@ -243,7 +243,7 @@ protected:
         QWidget* header = surface()->sections()[static_cast<std::size_t>(index)]->header();
         surface()->scrollArea()->ensureWidgetVisible(header, 0, 0);
         settingsPause(200);
-        clickWidget(header);
+        settingsFlowClickWidget(header);
         settingsPause(700);
     }
 
@@ -306,7 +306,7 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     }());
     ASSERT_NE(violet, nullptr);
     const QColor accentBefore = TarrowEnvironmentValues::of(surface()).theme.accent;
-    clickWidget(violet);
+    settingsFlowClickWidget(violet);
     ASSERT_TRUE(waitUntil([this] { return appState().appearancePreferences().accentPreset == TarrowAccentPreset::violet; }));
     EXPECT_TRUE(waitUntil([&] { return TarrowEnvironmentValues::of(surface()).theme.accent != accentBefore; }, 3000));
     settingsPause(400);
@@ -342,7 +342,7 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     ASSERT_NE(preview, nullptr);
     surface()->scrollArea()->ensureWidgetVisible(preview, 0, 0);
     settingsPause(200);
-    clickWidget(preview);
+    settingsFlowClickWidget(preview);
     ASSERT_TRUE(waitUntil([this] { return appState().viewMode() == TarrowViewMode::home; }));
     // The home is shorter: stay on the panel as it shrinks.
     pointAtWidget(visibleView<TarrowTopBar>());

@@ -39,13 +39,13 @@
 namespace {
 
 
-void pause(int milliseconds)
+void shellAppPause(int milliseconds)
 {
     waitUntil([] { return false; }, milliseconds);
 }
 
 // Runs xdotool while the event loop keeps running (Qt must answer the server meanwhile).
-void xdotool(const QStringList& arguments)
+void shellAppXdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start("xdotool", arguments);
@@ -55,7 +55,7 @@ void xdotool(const QStringList& arguments)
 
 // The screen; the panel's translucent window is read from the X server on its own and drawn
 // over it, since a grab of the root window leaves windows of another depth undefined.
-void saveScreenshot(const QString& name)
+void shellAppSaveScreenshot(const QString& name)
 {
     QImage screen = rootScreenshot();
     ASSERT_FALSE(screen.isNull());
@@ -158,12 +158,12 @@ TEST(ShellDemo, DocksInTheTrayAndQuitsFromItsMenuWithZero)
         }
         return icon.has_value();
     }));
-    pause(1500);
-    xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
-    pause(1000);
-    saveScreenshot("shell-demo-tray-menu-open");
+    shellAppPause(1500);
+    shellAppXdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
+    shellAppPause(1000);
+    shellAppSaveScreenshot("shell-demo-tray-menu-open");
     // Up from the top wraps to the last item: Quit.
-    xdotool({"key", "Up", "Return"});
+    shellAppXdotool({"key", "Up", "Return"});
     ASSERT_TRUE(demo.waitForExit(20000));
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0);
@@ -198,7 +198,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
-        pause(100);
+        shellAppPause(100);
         platform.reset();
     }
 
@@ -213,25 +213,25 @@ TEST_F(ShellInProcess, TheDefaultShortcutExpandsAndCompactsThePanel)
 {
     EXPECT_EQ(delegate->coordinator().appState().hotkey(), TarrowHotkey::default_());
     EXPECT_FALSE(delegate->coordinator().appState().globalHotkeyRegistrationFailure().has_value());
-    pause(1200);
-    saveScreenshot("shell-demo-compact");
+    shellAppPause(1200);
+    shellAppSaveScreenshot("shell-demo-compact");
 
-    xdotool({"key", "ctrl+alt+space"});
+    shellAppXdotool({"key", "ctrl+alt+space"});
     ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
-    pause(1500);
-    saveScreenshot("shell-demo-expanded");
+    shellAppPause(1500);
+    shellAppSaveScreenshot("shell-demo-expanded");
 
-    xdotool({"key", "ctrl+alt+space"});
+    shellAppXdotool({"key", "ctrl+alt+space"});
     ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::compact; }));
 }
 
 TEST_F(ShellInProcess, AHeldShortcutTogglesOnce)
 {
-    xdotool({"keydown", "ctrl+alt+space"});
-    pause(1000);
-    xdotool({"keyup", "ctrl+alt+space"});
+    shellAppXdotool({"keydown", "ctrl+alt+space"});
+    shellAppPause(1000);
+    shellAppXdotool({"keyup", "ctrl+alt+space"});
     ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
-    pause(1500);
+    shellAppPause(1500);
     EXPECT_EQ(state(), TarrowState::expanded) << "the key's repeats toggle nothing";
 }
 
@@ -242,7 +242,7 @@ TEST_F(ShellInProcess, AShortcutTheWindowManagerHoldsIsRefusedAndTheOldOneStillW
     EXPECT_EQ(result, HotkeyRebindResult::rejected("Alt+Space is unavailable. Choose another shortcut."));
     EXPECT_EQ(delegate->coordinator().appState().hotkey(), TarrowHotkey::default_());
 
-    xdotool({"key", "ctrl+alt+space"});
+    shellAppXdotool({"key", "ctrl+alt+space"});
     EXPECT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
 }
 
@@ -281,7 +281,7 @@ protected:
     void TearDown() override
     {
         delegate.reset();
-        pause(100);
+        shellAppPause(100);
         platform.reset();
     }
 
@@ -293,7 +293,7 @@ protected:
     static void pointAt(QWidget* widget)
     {
         const QPoint centre = widget->mapToGlobal(widget->rect().center());
-        xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+        shellAppXdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
     }
 
     TemporaryFolder folder;
@@ -307,16 +307,16 @@ TEST_F(ChromeInProcess, HoverFocusAccentAndItemsAddedLaterAsAPersonSeesThem)
     TarrowAppearancePreferences preferences = appState().appearancePreferences();
     preferences.keepTarrowOpen = true;
     appState().replaceAppearancePreferences(preferences);
-    xdotool({"key", "ctrl+alt+space"});
+    shellAppXdotool({"key", "ctrl+alt+space"});
     ASSERT_TRUE(waitUntil([this] { return state() == TarrowState::expanded; }));
-    pause(1200);
+    shellAppPause(1200);
     TarrowTopBar* bar = topBar();
     ASSERT_NE(bar, nullptr);
 
     pointAt(bar->gear());
     ASSERT_TRUE(waitUntil([bar] { return bar->gear()->isHovering(); }));
-    pause(300);
-    saveScreenshot("chrome-gear-hover");
+    shellAppPause(300);
+    shellAppSaveScreenshot("chrome-gear-hover");
 
     // Keys reach the panel once it has been clicked.
     QWidget* home = nullptr;
@@ -327,33 +327,33 @@ TEST_F(ChromeInProcess, HoverFocusAccentAndItemsAddedLaterAsAPersonSeesThem)
     }
     ASSERT_NE(home, nullptr);
     pointAt(home);
-    xdotool({"click", "1"});
-    pause(300);
-    xdotool({"key", "Tab"});
+    shellAppXdotool({"click", "1"});
+    shellAppPause(300);
+    shellAppXdotool({"key", "Tab"});
     ASSERT_TRUE(waitUntil([bar] { return bar->padlock()->hasFocus() || bar->gear()->hasFocus(); }));
-    pause(300);
-    saveScreenshot("chrome-keyboard-focus");
+    shellAppPause(300);
+    shellAppSaveScreenshot("chrome-keyboard-focus");
 
     preferences = appState().appearancePreferences();
     preferences.accentPreset = TarrowAccentPreset::orange;
     appState().replaceAppearancePreferences(preferences);
     ASSERT_TRUE(waitUntil([bar] { return bar->padlock()->activeColor() == bar->padlock()->foreground(); }));
     const QColor orange = bar->padlock()->activeColor();
-    pause(300);
-    saveScreenshot("chrome-accent-orange");
+    shellAppPause(300);
+    shellAppSaveScreenshot("chrome-accent-orange");
     preferences.accentPreset = TarrowAccentPreset::violet;
     appState().replaceAppearancePreferences(preferences);
     ASSERT_TRUE(waitUntil([bar, orange] { return bar->padlock()->activeColor() != orange; }));
-    pause(300);
-    saveScreenshot("chrome-accent-violet");
+    shellAppPause(300);
+    shellAppSaveScreenshot("chrome-accent-violet");
 
     EXPECT_EQ(bar->trailingItems(), nullptr);
     showsItem = true;
     appState().showStatus("The host shows an item beside the padlock now.", TarrowStatusSeverity::info);
     ASSERT_TRUE(waitUntil([bar] { return bar->trailingItems() && bar->trailingItems()->isVisible(); }));
-    pause(600);
+    shellAppPause(600);
     EXPECT_LE(bar->trailingItems()->geometry().right(), bar->padlock()->geometry().left());
-    saveScreenshot("chrome-trailing-item-later");
+    shellAppSaveScreenshot("chrome-trailing-item-later");
 
     // A configuration published later brings an attached accessory the first one did not have.
     ModuleHost& modules = delegate->coordinator().moduleHost();
@@ -376,8 +376,8 @@ TEST_F(ChromeInProcess, HoverFocusAccentAndItemsAddedLaterAsAPersonSeesThem)
         return false;
     };
     ASSERT_TRUE(waitUntil(accessoryShown));
-    pause(600);
-    saveScreenshot("chrome-accessory-later");
+    shellAppPause(600);
+    shellAppSaveScreenshot("chrome-accessory-later");
 }
 
 } // namespace

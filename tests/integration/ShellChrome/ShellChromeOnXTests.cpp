@@ -77,13 +77,13 @@ bool waitFor(const std::function<bool()>& condition)
     return condition();
 }
 
-void clickAt(QWidget* widget)
+void chromeClickAt(QWidget* widget)
 {
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
     xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
 }
 
-void saveScreen(QWidget& window, const QString& name)
+void chromeSaveScreen(QWidget& window, const QString& name)
 {
     QDir().mkpath(SHELL_SCREENSHOT_FOLDER);
     const QImage screen = window.screen()->grabWindow(0).toImage();
@@ -166,7 +166,7 @@ TEST_F(ShellChromeOnXTests, TheShortcutRowRecordsFromTheKeyboard)
     state->replaceDisplayPreference(TarrowDisplayPreference::specific("0F6C2B1A-GONE"));
     TarrowHotkeyRecorder& recorder = shortcutRow->recorder();
 
-    clickAt(shortcutRow->recordButton());
+    chromeClickAt(shortcutRow->recordButton());
     ASSERT_TRUE(waitFor([&] { return recorder.isRecording(); }));
 
     // A modifier alone is no key press.
@@ -180,7 +180,7 @@ TEST_F(ShellChromeOnXTests, TheShortcutRowRecordsFromTheKeyboard)
     EXPECT_EQ(*recorder.feedbackMessage(), "Use Ctrl, Alt, or Super with a supported key.");
     EXPECT_TRUE(recorder.isRecording());
     pump(std::chrono::milliseconds(200));
-    saveScreen(window, "chrome-rows-listening-failed");
+    chromeSaveScreen(window, "chrome-rows-listening-failed");
 
     xdotool({"key", "alt+k"});
     ASSERT_TRUE(waitFor([&] { return !offered.empty(); }));
@@ -189,13 +189,13 @@ TEST_F(ShellChromeOnXTests, TheShortcutRowRecordsFromTheKeyboard)
     EXPECT_TRUE(waitFor([&] { return !recorder.isRecording(); }));
     EXPECT_EQ(shortcutRow->accessibleName(), "Show Tarrow shortcut, currently Alt K");
 
-    clickAt(shortcutRow->recordButton());
+    chromeClickAt(shortcutRow->recordButton());
     ASSERT_TRUE(waitFor([&] { return recorder.isRecording(); }));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return !recorder.isRecording(); }));
     EXPECT_EQ(offered.size(), 1u);
     pump(std::chrono::milliseconds(200));
-    saveScreen(window, "chrome-rows-caps-saved-display");
+    chromeSaveScreen(window, "chrome-rows-caps-saved-display");
 
     // The key caps: an empty one would be 24 × 22; "K" fits the minimum.
     std::vector<ShortcutKeySquircle*> caps;
@@ -233,7 +233,7 @@ TEST_F(ShellChromeOnXTests, TheBarAndTheBannerInEachSeverityAsAPersonSeesThem)
         pump(std::chrono::milliseconds(250));
         ASSERT_TRUE(waitFor([&] { return !banner->isTransitioning(); }));
         EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width())) << status.name;
-        saveScreen(window, QString("chrome-banner-") + status.name);
+        chromeSaveScreen(window, QString("chrome-banner-") + status.name);
     }
     EXPECT_EQ(topBar->layout().breadcrumb.width(), 140);
 
@@ -243,7 +243,7 @@ TEST_F(ShellChromeOnXTests, TheBarAndTheBannerInEachSeverityAsAPersonSeesThem)
     ASSERT_TRUE(waitFor([&] { return hovered(); }));
     pump(std::chrono::milliseconds(250));
     EXPECT_FALSE(topBar->layout().hoverTitle.isEmpty());
-    saveScreen(window, "chrome-crumb-hover");
+    chromeSaveScreen(window, "chrome-crumb-hover");
 }
 
 TEST_F(ShellChromeOnXTests, TheBannersDismissButtonShowsItsTooltipUnderThePointer)
@@ -257,7 +257,7 @@ TEST_F(ShellChromeOnXTests, TheBannersDismissButtonShowsItsTooltipUnderThePointe
     ASSERT_TRUE(waitFor([] { return QToolTip::isVisible(); })) << "no tooltip over the dismiss button";
     EXPECT_TRUE(QToolTip::text().contains("Dismiss")) << QToolTip::text().toStdString();
     pump(std::chrono::milliseconds(300));
-    saveScreen(window, "chrome-banner-dismiss-tooltip");
+    chromeSaveScreen(window, "chrome-banner-dismiss-tooltip");
     xdotool({"mousemove", "5", "5"});
 }
 
@@ -265,9 +265,9 @@ TEST_F(ShellChromeOnXTests, TheOpenDisplayListKeepsThePanelExpanded)
 {
     const auto broker = TarrowEnvironmentValues::defaults().appServices->resolve<TarrowPresentationPinningKey>();
     EXPECT_FALSE(broker->isPinned());
-    clickAt(displays->picker());
+    chromeClickAt(displays->picker());
     ASSERT_TRUE(waitFor([&] { return broker->isPinned(); }));
-    saveScreen(window, "chrome-display-list-open");
+    chromeSaveScreen(window, "chrome-display-list-open");
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return !broker->isPinned(); }));
 }

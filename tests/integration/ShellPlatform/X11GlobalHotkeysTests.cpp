@@ -39,7 +39,7 @@ void runEventsFor(std::chrono::milliseconds duration)
 }
 
 template <typename Done>
-bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool hotkeysWaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -193,14 +193,14 @@ void X11GlobalHotkeysTests::remapThenRemoveK()
     ASSERT_NE(spare, 0);
     setKeysyms(spare, {'k', 'K'});
     setKeysyms(before.front(), {});
-    ASSERT_TRUE(waitFor([&] { return mapping.keycodesProducing(keysymK) == std::vector<std::uint8_t>{spare}; }));
+    ASSERT_TRUE(hotkeysWaitFor([&] { return mapping.keycodesProducing(keysymK) == std::vector<std::uint8_t>{spare}; }));
     runEventsFor(std::chrono::milliseconds(100));
     type({"key", "ctrl+alt+k"});
     EXPECT_EQ(presses.size(), 2u);
     EXPECT_TRUE(lost.empty());
 
     setKeysyms(spare, {});
-    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    ASSERT_TRUE(hotkeysWaitFor([&] { return !lost.empty(); }));
     EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{
                         {"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
     type({"key", "ctrl+alt+j"});
@@ -226,7 +226,7 @@ TEST_F(X11GlobalHotkeysTests, AKeyThatMovesOntoAnotherProgramsGrabIsReportedLost
 
     setKeysyms(spare, {'k', 'K'});
     setKeysyms(mapping.keycodesProducing(keysymK).front(), {});
-    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    ASSERT_TRUE(hotkeysWaitFor([&] { return !lost.empty(); }));
     EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{{"toggle", badAccess}}));
     // Nothing of the refused grab stays behind.
     syncShortcutsConnection();
@@ -248,13 +248,13 @@ TEST_F(X11GlobalHotkeysTests, LayoutChangesReachTheShortcutsBesideTheKeyboardSta
 
     // Dvorak puts K on another key.
     ASSERT_EQ(server.run({"setxkbmap", "-layout", "us", "-variant", "dvorak"}), 0);
-    ASSERT_TRUE(waitFor([&] { return mapping.keycodesProducing(keysymK) != qwerty; }));
+    ASSERT_TRUE(hotkeysWaitFor([&] { return mapping.keycodesProducing(keysymK) != qwerty; }));
     runEventsFor(std::chrono::milliseconds(100));
     type({"key", "ctrl+alt+k"});
     EXPECT_EQ(presses.size(), 1u);
 
     ASSERT_EQ(server.run({"setxkbmap", "-layout", "ru"}), 0);
-    ASSERT_TRUE(waitFor([&] { return !lost.empty(); }));
+    ASSERT_TRUE(hotkeysWaitFor([&] { return !lost.empty(); }));
     EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{
                         {"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
 }
@@ -282,7 +282,7 @@ protected:
                 &std::free);
             return reply && xcb_get_property_value_length(reply.get()) == 4;
         };
-        if (!waitFor(running)) {
+        if (!hotkeysWaitFor(running)) {
             return false;
         }
         runEventsFor(std::chrono::milliseconds(500));

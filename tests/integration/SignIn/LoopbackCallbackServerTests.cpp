@@ -55,7 +55,7 @@ std::string expectedResponse(const std::string& statusLine, const std::string& b
 const std::string ok = expectedResponse("HTTP/1.1 200 OK", successBody);
 const std::string notFound = expectedResponse("HTTP/1.1 404 Not Found", errorBody);
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+bool callbackWaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -71,7 +71,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 
 void spin(int milliseconds)
 {
-    waitUntil([] { return false; }, milliseconds);
+    callbackWaitUntil([] { return false; }, milliseconds);
 }
 
 bool hasIPv6Loopback()
@@ -116,7 +116,7 @@ std::string exchange(std::uint16_t port, const std::vector<std::string>& chunks,
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll().toStdString(); });
     QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
     socket.connectToHost(address, port);
-    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(callbackWaitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     for (const auto& chunk : chunks) {
         socket.write(chunk.data(), static_cast<qint64>(chunk.size()));
         socket.flush();
@@ -125,7 +125,7 @@ std::string exchange(std::uint16_t port, const std::vector<std::string>& chunks,
     if (halfClose) {
         ::shutdown(static_cast<int>(socket.socketDescriptor()), SHUT_WR);
     }
-    EXPECT_TRUE(waitUntil([&] { return closed || socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(callbackWaitUntil([&] { return closed || socket.state() == QAbstractSocket::UnconnectedState; }));
     received += socket.readAll().toStdString();
     return received;
 }
@@ -161,7 +161,7 @@ struct ServerHarness {
     std::uint16_t startAndWaitUntilReady()
     {
         server->start();
-        EXPECT_TRUE(waitUntil([&] { return readyPort.has_value(); }));
+        EXPECT_TRUE(callbackWaitUntil([&] { return readyPort.has_value(); }));
         return readyPort.value_or(0);
     }
 };
@@ -311,7 +311,7 @@ TEST(LoopbackCallbackServer, StopClosesThePortButStillAnswersAcceptedConnections
     std::string received;
     QObject::connect(&pending, &QTcpSocket::readyRead, [&] { received += pending.readAll().toStdString(); });
     pending.connectToHost(QHostAddress::LocalHost, ports[0]);
-    ASSERT_TRUE(waitUntil([&] { return pending.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(callbackWaitUntil([&] { return pending.state() == QAbstractSocket::ConnectedState; }));
     pending.write("GET /auth/callback?code=c&state=s HTTP/1.1\r\n");
     spin(100);
 
@@ -320,12 +320,12 @@ TEST(LoopbackCallbackServer, StopClosesThePortButStillAnswersAcceptedConnections
 
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, ports[0]);
-    EXPECT_TRUE(waitUntil([&] { return late.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(callbackWaitUntil([&] { return late.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(late.error(), QAbstractSocket::ConnectionRefusedError);
 
     // A stopped server has no port, so even the callback is not taken any more.
     pending.write("\r\n");
-    EXPECT_TRUE(waitUntil([&] { return pending.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(callbackWaitUntil([&] { return pending.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(received, notFound);
     EXPECT_TRUE(harness.callbacks.empty());
 

@@ -32,7 +32,7 @@ struct Outcome {
     std::optional<ChatGPTResponsesClientError> error;
 };
 
-QCoro::Task<Outcome> transcript(AsyncStream<ChatGPTResponsesEvent> stream)
+QCoro::Task<Outcome> responsesTranscript(AsyncStream<ChatGPTResponsesEvent> stream)
 {
     Outcome outcome;
     try {
@@ -75,7 +75,7 @@ TEST_F(ResponsesClientTest, StreamsUntilTheCompletionAndSendsTheBackendHeaders)
 {
     server.enqueue(LoopbackResponse::sse({"data: {\"type\":\"response.created\",\"response\":{}}\r\n\r\n", deltaFrame("Hel"),
                                           deltaFrame("lo\\u00e9 \xe2\x80\xa8"), completedFrame, deltaFrame("never read")}));
-    EXPECT_EQ(runTask(transcript(stream())).seen,
+    EXPECT_EQ(runTask(responsesTranscript(stream())).seen,
               (std::vector<std::string>{"<ignored>", "Hel", "lo\xc3\xa9 \xe2\x80\xa8", "<completed>"}));
 
     ASSERT_EQ(server.requests().size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(ResponsesClientTest, EndsEveryFailureOnce)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.enqueue(testCase.response);
-        const auto outcome = runTask(transcript(stream()));
+        const auto outcome = runTask(responsesTranscript(stream()));
         EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), outcome.seen), testCase.acceptable.end())
             << testing::PrintToString(outcome.seen);
         if (testCase.error) {

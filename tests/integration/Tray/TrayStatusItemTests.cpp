@@ -21,7 +21,7 @@ namespace {
 
 
 // Runs xdotool while the event loop keeps running (Qt must answer the server meanwhile).
-void xdotool(const QStringList& arguments)
+void trayXdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start("xdotool", arguments);
@@ -96,7 +96,7 @@ TEST(TrayStatusItem, DocksOpensItsMenuOnARightClickAndQuitsFromTheKeyboard)
     const std::optional<QPoint> icon = tray.waitForDockedIcon();
     ASSERT_TRUE(icon);
 
-    xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
+    trayXdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "3"});
     ASSERT_TRUE(waitUntil([&] { return item->menu()->isVisible(); }));
     // Let the menu finish drawing before the screenshot.
     waitUntil([] { return false; }, 300);
@@ -114,7 +114,7 @@ TEST(TrayStatusItem, DocksOpensItsMenuOnARightClickAndQuitsFromTheKeyboard)
     EXPECT_EQ(item->menu()->actions().at(0)->shortcut().toString(), "Ctrl+Alt+Space");
 
     // Up from the top wraps to the last item: Quit.
-    xdotool({"key", "Up", "Return"});
+    trayXdotool({"key", "Up", "Return"});
     ASSERT_TRUE(waitUntil([&] { return !chosen.actions.empty(); }));
     EXPECT_EQ(chosen.actions, std::vector{TarrowStatusAction::quit});
 }
@@ -129,9 +129,9 @@ TEST(TrayStatusItem, DocksInATrayThatStartsLaterAndALeftClickOpensTheMenuToo)
     TrayHost tray;
     const std::optional<QPoint> icon = tray.waitForDockedIcon();
     ASSERT_TRUE(icon);
-    xdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1"});
+    trayXdotool({"mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return item->menu()->isVisible(); }));
-    xdotool({"key", "Escape"});
+    trayXdotool({"key", "Escape"});
     ASSERT_TRUE(waitUntil([&] { return !item->menu()->isVisible(); }));
     EXPECT_TRUE(chosen.actions.empty());
 }

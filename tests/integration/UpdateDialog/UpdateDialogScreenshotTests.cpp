@@ -17,7 +17,7 @@
 
 namespace {
 
-void saveScreenshot(const UpdateDialog& dialog, const char* stage)
+void updateDialogSaveScreenshot(const UpdateDialog& dialog, const char* stage)
 {
     runEventLoopFor(600);
     const QImage screen = dialog.screen()->grabWindow(0).toImage();
@@ -49,7 +49,7 @@ TEST(UpdateDialogScreenshotTests, WalksThroughEveryStage)
     EXPECT_EQ(dialog.findChild<QPlainTextEdit*>()->toPlainText(),
               "Faster summaries.\n<b>Markup</b> stays as typed.\n• Fixes for long files.");
     ASSERT_NE(button(dialog, "Later"), nullptr);
-    saveScreenshot(dialog, "available");
+    updateDialogSaveScreenshot(dialog, "available");
 
     QPushButton* download = button(dialog, "Download");
     ASSERT_NE(download, nullptr);
@@ -58,19 +58,19 @@ TEST(UpdateDialogScreenshotTests, WalksThroughEveryStage)
     EXPECT_EQ(downloads, 1);
     EXPECT_EQ(dialog.stage(), UpdateDialog::Stage::downloading);
     dialog.showDownloadProgress(42'000'000, 100'000'000);
-    saveScreenshot(dialog, "downloading");
+    updateDialogSaveScreenshot(dialog, "downloading");
 
     dialog.showDownloadVerified("/home/someone/Downloads/orvane-2.1.0-x86_64.tar.gz");
     EXPECT_EQ(dialog.stage(), UpdateDialog::Stage::verified);
     EXPECT_EQ(button(dialog, "Download"), nullptr);
-    saveScreenshot(dialog, "verified");
+    updateDialogSaveScreenshot(dialog, "verified");
 
     dialog.showFailure("Couldn’t download the update. Try again later.");
     EXPECT_EQ(dialog.stage(), UpdateDialog::Stage::failed);
-    saveScreenshot(dialog, "failed");
+    updateDialogSaveScreenshot(dialog, "failed");
 
     dialog.hide();
     dialog.showUpToDate();
     EXPECT_TRUE(dialog.isVisible());
-    saveScreenshot(dialog, "latest");
+    updateDialogSaveScreenshot(dialog, "latest");
 }
