@@ -58,9 +58,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QScreen>
-#include <QGuiApplication>
-#include <QPixmap>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -478,14 +475,6 @@ std::optional<Windows> stream(OrvaneAppHarness& app, ServerThread& server, const
     runUntil([&] { return marks->ended.load(); }, 60'000, 50);
     if (!marks->ended || marks->failed) {
         return std::nullopt;
-    }
-    if (!panelOpen && qEnvironmentVariableIsSet("ORVANE_BENCH_SHOTS")) {
-        const QString folder = qEnvironmentVariable("ORVANE_BENCH_SHOTS");
-        for (const int offset : {270, 290, 310, 330, 350, 370, 390, 1400}) {
-            const double when = marks->endTime + offset / 1000.0;
-            runUntil([&] { return monotonicSeconds() >= when; }, 5000, 5);
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString("%1/run%2-%3.png").arg(folder).arg(run).arg(offset, 4, 10, QChar('0')));
-        }
     }
     const double remaining = marks->endTime + 1.5 - monotonicSeconds();
     runUntil([] { return false; }, std::max(0, static_cast<int>(remaining * 1000)), 60'000);
