@@ -23,20 +23,29 @@
 
 namespace {
 
+// The /proc folders of Qt's pooled threads.
+std::vector<std::filesystem::path> pooledThreads()
+{
+    std::vector<std::filesystem::path> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "Thread (pooled)") {
+            threads.push_back(task.path());
+        }
+    }
+    return threads;
+}
+
 // The context switches of each of Qt's pooled threads so far, by thread id.
 std::map<std::string, long> pooledThreadSwitches()
 {
     std::map<std::string, long> switches;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name != "Thread (pooled)") {
-            continue;
-        }
-        std::ifstream status(task.path() / "status");
+    for (const auto& thread : pooledThreads()) {
+        std::ifstream status(thread / "status");
         for (std::string line; std::getline(status, line);) {
             if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
-                switches[task.path().filename()] += std::stol(line.substr(line.find(':') + 1));
+                switches[thread.filename()] += std::stol(line.substr(line.find(':') + 1));
             }
         }
     }
@@ -48,17 +57,12 @@ std::map<std::string, long> pooledThreadSwitches()
 void waitUntilPooledThreadsSleep()
 {
     const auto sleeping = [] {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::string name;
-            std::getline(std::ifstream(task.path() / "comm"), name);
+        return std::ranges::all_of(pooledThreads(), [](const std::filesystem::path& thread) {
             std::string stat;
-            std::getline(std::ifstream(task.path() / "stat"), stat);
+            std::getline(std::ifstream(thread / "stat"), stat);
             const auto state = stat.rfind(") ");
-            if (name == "Thread (pooled)" && state != std::string::npos && stat[state + 2] != 'S') {
-                return false;
-            }
-        }
-        return true;
+            return state == std::string::npos || stat[state + 2] == 'S';
+        });
     };
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!sleeping() && std::chrono::steady_clock::now() < giveUp) {
