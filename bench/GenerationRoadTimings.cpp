@@ -13,7 +13,8 @@
 // as a provider is another machine: its CPU time is reported apart and left out of the process's.
 //
 // With --shape-runs, first the open panel's stream of each shape of answer (prose, a long table,
-// a long list), as the process's CPU from the settled open panel to 1.5 s after the last piece.
+// a long list), as the process's CPU from the request, and from the settled open panel, to 1.5 s
+// after the last piece.
 //
 // With --opening-runs, the prose answer streamed with the panel open and with it compact, and the
 // finished result opening the compact panel, as the process's CPU from the request to the last
@@ -341,78 +342,6 @@ const OrvaneMarkdownView* visibleResultText()
 
 } // namespace answers
 
-// The open panel's stream of each shape of answer: prose (paragraphs and short lists), one table
-// of 300 rows and one bulleted list of 600 items, each about 32 KB in 400 pieces 10 ms apart.
-// The person opens the panel on the waiting result; the process's CPU counts from 1 s after the
-// copy, the panel open and settled and the first piece 0.1 s away, to 1.5 s after the last
-// piece, the server's thread left out (the opening is not part of the stream). The shapes take
-// turns within each round, so that they share the load.
-namespace shapes {
-
-using namespace answers;
-
-std::optional<double> streamCost(OrvaneAppHarness& app, ServerThread& server, const std::string& text, int run)
-{
-    server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
-                                                          std::chrono::milliseconds(1100)));
-    doubleCopyParagraph(app, "Shape", run);
-    app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
-    runUntil([] { return false; }, 1000);
-    const double processStart = processCPUSeconds();
-    const double serverStart = server.cpuSeconds();
-    const auto finished = [&] {
-        return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value);
-    };
-    runUntil(finished, 30'000, 50);
-    const bool openAtTheEnd = app.tarrowState() == TarrowState::expanded;
-    runUntil([] { return false; }, 1500, 50);
-    const double cost = processCPUSeconds() - processStart - (server.cpuSeconds() - serverStart);
-    const OrvaneMarkdownView* shown = visibleResultText();
-    const bool whole = finished() && openAtTheEnd && shown != nullptr && shown->builder().markdown() == text;
-    app.coordinator().compactTarrow();
-    app.waitForState(TarrowState::compact);
-    runUntil([] { return false; }, 1000);
-    if (!whole) {
-        return std::nullopt;
-    }
-    return cost;
-}
-
-int report(OrvaneAppHarness& app, ServerThread& server, int runs)
-{
-    struct Shape {
-        const char* name;
-        std::string text;
-        std::vector<double> costs;
-    };
-    Shape shapes[] = {{"prose", prose(), {}}, {"one table of 300 rows", table(), {}},
-                      {"one list of 600 items", list(), {}}};
-    // The launch's own shimmer and work end first.
-    runUntil([] { return false; }, 3000);
-    for (int run = 0; run < runs; ++run) {
-        for (Shape& shape : shapes) {
-            const std::optional<double> cost = streamCost(app, server, shape.text, run);
-            if (!cost) {
-                std::fprintf(stderr, "%s: the open panel did not show the whole answer\n", shape.name);
-                return 1;
-            }
-            shape.costs.push_back(*cost);
-        }
-    }
-    const double prose = median(shapes[0].costs);
-    for (const Shape& shape : shapes) {
-        std::printf("panel open, %s (%zu bytes in 400 pieces, 10 ms apart): process CPU median %.0f ms "
-                    "(%.0f–%.0f ms) over %d runs, %.2f× prose\n",
-                    shape.name, shape.text.size(), median(shape.costs) * 1000,
-                    *std::min_element(shape.costs.begin(), shape.costs.end()) * 1000,
-                    *std::max_element(shape.costs.begin(), shape.costs.end()) * 1000, runs,
-                    median(shape.costs) / prose);
-    }
-    return 0;
-}
-
-} // namespace shapes
-
 // The prose answer streamed with the panel open (the person opens it on the waiting result, as a
 // double copy compacts it), and with the panel compact, where the finished result then opens it.
 // The server's thread notes the process's CPU when the request arrives and when the answer has
@@ -460,14 +389,14 @@ struct Windows {
 };
 
 std::optional<Windows> stream(OrvaneAppHarness& app, ServerThread& server, const std::string& text, bool panelOpen,
-                              int run)
+                              const std::string& label, int run)
 {
     runUntil([] { return false; }, 1000, 60'000);
     auto marks = std::make_shared<Marks>();
     server.post([marks](LoopbackHttpServer& loopback) { markAnswer(&loopback, loopback.requests().size(), marks); });
     server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
                                                           std::chrono::milliseconds(100)));
-    doubleCopyParagraph(app, "Prose", run);
+    doubleCopyParagraph(app, label, run);
     // A double copy compacts the panel: the person opens it on the waiting result.
     if (panelOpen) {
         app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
@@ -512,7 +441,7 @@ int report(OrvaneAppHarness& app, ServerThread& server, int runs)
     std::vector<double> opening;
     for (int run = 0; run < runs; ++run) {
         for (const bool panelOpen : {true, false}) {
-            const std::optional<Windows> windows = stream(app, server, text, panelOpen, run);
+            const std::optional<Windows> windows = stream(app, server, text, panelOpen, "Prose", run);
             if (!windows) {
                 std::fprintf(stderr, "prose, panel %s: the open panel did not show the whole answer\n",
                              panelOpen ? "open" : "compact");
@@ -537,6 +466,92 @@ int report(OrvaneAppHarness& app, ServerThread& server, int runs)
 }
 
 } // namespace opening
+
+// The open panel's stream of each shape of answer: prose (paragraphs and short lists), one table
+// of 300 rows and one bulleted list of 600 items, each about 32 KB in 400 pieces 10 ms apart,
+// the server's thread left out. Each shape streams twice a round: once as the issue of a stream
+// is counted, from the request to 1.5 s after the last piece, the person opening the panel on the
+// waiting result and the first piece 0.1 s after the request; once counting only the text, from
+// 1 s after the copy (the panel open and settled, the first piece 0.1 s away) to 1.5 s after the
+// last piece. The shapes take turns within each round, so that they share the load.
+namespace shapes {
+
+using namespace answers;
+
+std::optional<double> textCost(OrvaneAppHarness& app, ServerThread& server, const std::string& text,
+                               const std::string& label, int run)
+{
+    server.enqueue(OrvaneAppHarness::chatCompletionStream(inPieces(text), std::chrono::milliseconds(10),
+                                                          std::chrono::milliseconds(1100)));
+    doubleCopyParagraph(app, label, run);
+    app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
+    runUntil([] { return false; }, 1000);
+    const double processStart = processCPUSeconds();
+    const double serverStart = server.cpuSeconds();
+    const auto finished = [&] {
+        return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value);
+    };
+    runUntil(finished, 30'000, 50);
+    const bool openAtTheEnd = app.tarrowState() == TarrowState::expanded;
+    runUntil([] { return false; }, 1500, 50);
+    const double cost = processCPUSeconds() - processStart - (server.cpuSeconds() - serverStart);
+    const OrvaneMarkdownView* shown = visibleResultText();
+    const bool whole = finished() && openAtTheEnd && shown != nullptr && shown->builder().markdown() == text;
+    app.coordinator().compactTarrow();
+    app.waitForState(TarrowState::compact);
+    runUntil([] { return false; }, 1000);
+    if (!whole) {
+        return std::nullopt;
+    }
+    return cost;
+}
+
+void printRows(const char* window, const std::vector<double>& costs, double prose, int runs)
+{
+    std::printf("    %s: process CPU median %.0f ms (%.0f–%.0f ms) over %d runs, %.2f× prose\n", window,
+                median(costs) * 1000, *std::min_element(costs.begin(), costs.end()) * 1000,
+                *std::max_element(costs.begin(), costs.end()) * 1000, runs, median(costs) / prose);
+}
+
+int report(OrvaneAppHarness& app, ServerThread& server, int runs)
+{
+    struct Shape {
+        const char* name;
+        std::string label;
+        std::string text;
+        std::vector<double> wholeStream;
+        std::vector<double> textOnly;
+    };
+    Shape shapes[] = {{"prose", "Shaped prose", prose(), {}, {}},
+                      {"one table of 300 rows", "Shaped table", table(), {}, {}},
+                      {"one list of 600 items", "Shaped list", list(), {}, {}}};
+    // The launch's own shimmer and work end first.
+    runUntil([] { return false; }, 3000);
+    for (int run = 0; run < runs; ++run) {
+        for (Shape& shape : shapes) {
+            const std::optional<opening::Windows> windows = opening::stream(app, server, shape.text, true,
+                                                                            shape.label + " whole", run);
+            const std::optional<double> text = windows ? textCost(app, server, shape.text, shape.label, run)
+                                                       : std::nullopt;
+            if (!windows || !text) {
+                std::fprintf(stderr, "%s: the open panel did not show the whole answer\n", shape.name);
+                return 1;
+            }
+            shape.wholeStream.push_back(windows->toLastPiece + windows->afterLastPiece);
+            shape.textOnly.push_back(*text);
+        }
+    }
+    const double wholeProse = median(shapes[0].wholeStream);
+    const double textProse = median(shapes[0].textOnly);
+    for (const Shape& shape : shapes) {
+        std::printf("panel open, %s (%zu bytes in 400 pieces, 10 ms apart):\n", shape.name, shape.text.size());
+        printRows("request to 1.5 s after the last piece", shape.wholeStream, wholeProse, runs);
+        printRows("settled panel to 1.5 s after the last piece", shape.textOnly, textProse, runs);
+    }
+    return 0;
+}
+
+} // namespace shapes
 
 } // namespace
 
