@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -47,7 +48,16 @@ QImage OrvaneMarkView::templateImage(QSize pixels)
 
 QIcon OrvaneMarkView::templateIcon()
 {
-    return QIcon(QPixmap::fromImage(templateImage(QSize(148, 128))));
+    // templateImage(templateIconPixels) drawn ahead of time, its alpha row by row; the tests
+    // hold the two the same.
+    const QByteArray alpha = QResource(QStringLiteral(":/orvane/MenuGlyphTemplate.alpha")).uncompressedData();
+    const QSize pixels = templateIconPixels;
+    if (alpha.size() != qsizetype(pixels.width()) * pixels.height()) {
+        return QIcon(QPixmap::fromImage(templateImage(pixels)));
+    }
+    const QImage drawn(reinterpret_cast<const uchar*>(alpha.constData()), pixels.width(), pixels.height(),
+                       pixels.width(), QImage::Format_Alpha8);
+    return QIcon(QPixmap::fromImage(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
 }
 
 void OrvaneMarkView::paintEvent(QPaintEvent*)

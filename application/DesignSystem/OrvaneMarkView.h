@@ -18,6 +18,7 @@ public:
     // transparent elsewhere and in its inner lines; only the alpha counts.
     static QImage templateImage(QSize pixels);
     // The same at a size that scales down cleanly, proportions kept (1.15625 : 1).
+    static constexpr QSize templateIconPixels{148, 128};
     static QIcon templateIcon();
 
     QSize sizeHint() const override;

@@ -95,12 +95,11 @@ void ensureDirectory(const std::filesystem::path& directory, mode_t mode)
     }
 }
 
-std::string readFile(const std::filesystem::path& file)
+namespace {
+
+// Reads what is left of an open file.
+std::string readAll(const Descriptor& fd, const std::filesystem::path& file)
 {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        fail("open", file);
-    }
     std::string bytes;
     struct stat status {};
     if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
@@ -120,6 +119,29 @@ std::string readFile(const std::filesystem::path& file)
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
+}
+
+} // namespace
+
+std::string readFile(const std::filesystem::path& file)
+{
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        fail("open", file);
+    }
+    return readAll(fd, file);
+}
+
+std::optional<std::string> readFileIfPresent(const std::filesystem::path& file)
+{
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        fail("open", file);
+    }
+    return readAll(fd, file);
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode,

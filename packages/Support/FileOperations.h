@@ -20,6 +20,11 @@ void ensureDirectory(const std::filesystem::path& directory, mode_t mode);
 // Reads a regular file whole; a symbolic link is refused.
 std::string readFile(const std::filesystem::path& file);
 
+// As readFile, but a file that is not there (nor its folder) gives nothing instead of an
+// error: for files whose absence is the usual case, read at start, where a thrown error costs
+// the unwinder's first run.
+std::optional<std::string> readFileIfPresent(const std::filesystem::path& file);
+
 // Replaces `file` in one step: the bytes go to a hidden temporary file beside it
 // (a name that starts with "." and ends in ".tmp"), which gets `mode` and the given
 // modification date, is flushed to disk and then renamed over `file`.

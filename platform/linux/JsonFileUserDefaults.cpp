@@ -491,13 +491,15 @@ void JsonFileUserDefaults::load()
     const auto target = followLinks(file_);
     std::string text;
     try {
-        text = readFile(target);
-    } catch (const FileSystemError& error) {
-        if (error.errorNumber() != ENOENT && error.errorNumber() != ENOTDIR) {
-            writesToFile_ = false;
-            qWarning().noquote() << "The user defaults could not be read; changes will be kept in memory only:"
-                                 << QString::fromStdString(error.description());
+        std::optional<std::string> bytes = readFileIfPresent(target);
+        if (!bytes) {
+            return;
         }
+        text = std::move(*bytes);
+    } catch (const FileSystemError& error) {
+        writesToFile_ = false;
+        qWarning().noquote() << "The user defaults could not be read; changes will be kept in memory only:"
+                             << QString::fromStdString(error.description());
         return;
     }
     try {

@@ -66,7 +66,11 @@ LoginItemStatus XdgAutostartLoginItem::status() const
     }
     std::optional<DesktopEntryKeyFile> entry;
     try {
-        entry = DesktopEntryKeyFile::parse(readFile(entryFile()));
+        const std::optional<std::string> text = readFileIfPresent(entryFile());
+        if (!text) {
+            return LoginItemStatus::notRegistered;
+        }
+        entry = DesktopEntryKeyFile::parse(*text);
     } catch (const FileSystemError&) {
         return LoginItemStatus::notRegistered;
     }

@@ -1,6 +1,10 @@
 #include "DesignSystem/OrvaneMarkView.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QPixmap>
+#include <QResource>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,33 @@ TEST(OrvaneMarkViewTest, TemplateImageIsTheShapeWithItsInnerLinesCutOut)
     EXPECT_EQ(shape.pixelColor(1, 62).alpha(), 0) << "outside the mark";
     EXPECT_EQ(shape.pixelColor(40, 56).rgb() & 0xFFFFFF, 0u) << "only the alpha counts";
     EXPECT_EQ(OrvaneMarkView::templateIcon().availableSizes().value(0), QSize(148, 128));
+}
+
+// The compact panel's icon is the template drawn ahead of time; a changed glyph needs it drawn
+// again (the fresh drawing is saved for that when they differ).
+TEST(OrvaneMarkViewTest, TheTemplateIconIsTheTemplateImageDrawnAheadOfTime)
+{
+    const QSize pixels = OrvaneMarkView::templateIconPixels;
+    EXPECT_EQ(QResource(QStringLiteral(":/orvane/MenuGlyphTemplate.alpha")).uncompressedSize(),
+              qint64(pixels.width()) * pixels.height());
+    const QImage fresh = OrvaneMarkView::templateImage(pixels);
+    const QImage icon = OrvaneMarkView::templateIcon()
+                            .pixmap(pixels)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (icon != fresh) {
+        const QString saved = QDir::temp().filePath(QStringLiteral("MenuGlyphTemplate.alpha"));
+        QFile file(saved);
+        if (file.open(QIODevice::WriteOnly)) {
+            const QImage alpha = fresh.convertToFormat(QImage::Format_Alpha8);
+            for (int y = 0; y < alpha.height(); ++y) {
+                file.write(reinterpret_cast<const char*>(alpha.constScanLine(y)), alpha.width());
+            }
+        }
+        ADD_FAILURE() << "application/DesignSystem/MenuGlyphTemplate.alpha is not the glyph's template; the glyph "
+                         "drawn now is in "
+                      << saved.toStdString();
+    }
 }
 
 // The size given is the mark's height; it is 1.15625 times as wide, as the top bar and the tray
