@@ -59,7 +59,12 @@ void MarkdownDocumentBuilder::setMarkdown(std::string_view markdown)
 void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
 {
     const Segment segment = segments_.back();
-    lastParseStart_ = segment.sourceStart;
+    // A bulleted list is parsed from the first item it does not keep.
+    std::optional<std::size_t> itemStart;
+    if (segment.resume.kind == OpenBlockResume::Kind::list) {
+        itemStart = MarkdownTextScan::bulletItemLineStart(markdown_, segment.sourceStart, segment.resume.itemTextOffset);
+    }
+    lastParseStart_ = itemStart.value_or(segment.sourceStart);
     QTextCursor cursor(&document_);
     cursor.beginEditBlock();
     if (!rewindTo(segment, cursor)) {
@@ -75,9 +80,9 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
     }
     MarkdownRenderPass pass(document_, style_,
                             tableText.empty() ? std::string_view(markdown_) : std::string_view(tableText),
-                            tableText.empty() ? segment.sourceStart : 0, segment.startsInEmptyBlock,
+                            tableText.empty() ? lastParseStart_ : 0, segment.startsInEmptyBlock,
                             segments_.size() == 1, textComplete_, segment.resume, segment.precedingBlockFormat,
-                            segment.precedingCharFormat, !tableText.empty());
+                            segment.precedingCharFormat, !tableText.empty() || itemStart.has_value());
     const MarkdownRenderPass::Outcome outcome = pass.run();
     hasRuns_ = (segments_.size() > 1 && hasRuns_) || pass.runs().wroteRuns();
     if (outcome == MarkdownRenderPass::Outcome::resumeMismatch) {

@@ -21,9 +21,10 @@ class QTextDocument;
 // edit block. A block is settled once a later line starts a new top-level block after a blank
 // line (and is no list item, which could still join the list above). Inside the last block,
 // a table's rows, a list's items and a fenced block's lines settle once a later row, item or
-// line has begun: the block is parsed again, but only what follows them is written. A text
-// that may hold a reference definition (a line that opens a label closed by "]:"), a shorter
-// or different text, or a new style renders everything again. Either way the document is the
+// line has begun: only what follows them is written. A long table's kept rows and a tight
+// bulleted list's kept items are not parsed again either; other blocks are. A text that may
+// hold a reference definition (a line that opens a label closed by "]:"), a shorter or
+// different text, or a new style renders everything again. Either way the document is the
 // same as a fresh render.
 //
 // While the text is still growing (`setTextComplete(false)`), Qt would lay a whole table or

@@ -13,6 +13,7 @@ struct MarkdownOpenBlockResume {
     int anchorPosition = 0; // a table's first cell, a list's first item, the code's first character
     bool tableInRuns = false;
     int runStartRow = 0; // of a table in runs: the first row of the run the anchor is in
+    std::size_t itemTextOffset = 0; // of a list: where the first item not kept has its first text
 
     bool operator==(const MarkdownOpenBlockResume&) const = default;
 };

@@ -51,10 +51,10 @@ MarkdownRenderPass::MarkdownRenderPass(QTextDocument& document, const MarkdownDo
                                        std::string_view text, std::size_t start, bool startsInEmptyBlock,
                                        bool isDocumentStart, bool textComplete, const MarkdownOpenBlockResume& resume,
                                        const QTextBlockFormat& resumedBlockFormat,
-                                       const QTextCharFormat& resumedCharFormat, bool textSkipsKeptRows)
+                                       const QTextCharFormat& resumedCharFormat, bool textSkipsKept)
     : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text),
       start_(start),
-      runs_(document, text, start, textComplete, resume, resumedBlockFormat, resumedCharFormat, textSkipsKeptRows),
+      runs_(document, text, start, textComplete, resume, resumedBlockFormat, resumedCharFormat, textSkipsKept),
       currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
       firstLeafPending_(isDocumentStart)
 {
@@ -137,7 +137,7 @@ void MarkdownRenderPass::enterBlock(MD_BLOCKTYPE type, void* detail)
         }
         lists_.push_back(level);
         if (resumesHere) {
-            writes_ = runs_.resume().keptUnits == 0;
+            writes_ = runs_.resume().keptUnits == 0 || !runs_.textHoldsKept();
         }
         break;
     }

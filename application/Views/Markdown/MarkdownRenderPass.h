@@ -27,11 +27,12 @@ public:
 
     // Parses `text` from `start` on. A resumed pass goes on in the block `resume` names, in the
     // formats the document had after its kept part; a table resumed in runs is parsed from a
-    // text without its kept body rows (`textSkipsKeptRows`).
+    // text without its kept body rows, a resumed list may be parsed from its first item not
+    // kept (`textSkipsKept`).
     MarkdownRenderPass(QTextDocument& document, const MarkdownDocumentStyle& style, std::string_view text,
                        std::size_t start, bool startsInEmptyBlock, bool isDocumentStart, bool textComplete,
                        const MarkdownOpenBlockResume& resume, const QTextBlockFormat& resumedBlockFormat,
-                       const QTextCharFormat& resumedCharFormat, bool textSkipsKeptRows = false);
+                       const QTextCharFormat& resumedCharFormat, bool textSkipsKept = false);
 
     Outcome run();
 

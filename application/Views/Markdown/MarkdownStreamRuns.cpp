@@ -22,10 +22,10 @@ int codeLength(std::string_view code)
 MarkdownStreamRuns::MarkdownStreamRuns(QTextDocument& document, std::string_view text, std::size_t start,
                                        bool textComplete, const MarkdownOpenBlockResume& resume,
                                        const QTextBlockFormat& resumedBlockFormat,
-                                       const QTextCharFormat& resumedCharFormat, bool textSkipsKeptRows)
+                                       const QTextCharFormat& resumedCharFormat, bool textSkipsKept)
     : document_(document), text_(text), start_(start), textComplete_(textComplete), resume_(resume),
       resumedBlockFormat_(resumedBlockFormat), resumedCharFormat_(resumedCharFormat),
-      textSkipsKeptRows_(textSkipsKeptRows)
+      textSkipsKept_(textSkipsKept)
 {
 }
 
@@ -57,6 +57,11 @@ QList<QTextLength> MarkdownStreamRuns::columnWidths(const std::vector<std::size_
         widths.push_back(QTextLength(QTextLength::PercentageLength, weight * 100 / total));
     }
     return widths;
+}
+
+int MarkdownStreamRuns::skippedItems() const
+{
+    return listResumed_ && textSkipsKept_ && inResumedBlock() ? resume_.keptUnits : 0;
 }
 
 int MarkdownStreamRuns::runRows(int run) const
@@ -110,7 +115,7 @@ void MarkdownStreamRuns::noteText(std::string_view text)
 
 MarkdownStreamRuns::TopItemStart MarkdownStreamRuns::enterTopLevelItem(bool outerListIsTopLevel)
 {
-    const int index = static_cast<int>(topItems_.size());
+    const int index = static_cast<int>(topItems_.size()) + skippedItems();
     TopItemStart start;
     start.index = index;
     start.startsRun = !textComplete_ && outerListIsTopLevel && index > 0 && index % listRunItems == 0;
@@ -166,7 +171,7 @@ void MarkdownStreamRuns::leaveCode(std::string_view code, bool topLevel)
 
 int MarkdownStreamRuns::enterTable(bool topLevel, int headRows, int parsedRows, int columns, bool writes)
 {
-    skippedRows_ = topLevel && textSkipsKeptRows_ && inResumedBlock() ? std::max(0, resume_.keptUnits - headRows) : 0;
+    skippedRows_ = topLevel && textSkipsKept_ && inResumedBlock() ? std::max(0, resume_.keptUnits - headRows) : 0;
     tableHeadRows_ = headRows;
     const int rows = std::max(1, parsedRows + skippedRows_);
     // Only the last block of a text that is still growing can be long and open at once. A
@@ -326,14 +331,17 @@ std::optional<MarkdownStreamRuns::ResumePoint> MarkdownStreamRuns::resumePoint()
         return ResumePoint{resume, 0, true, lastTable_.afterBlockFormat, lastTable_.afterCharFormat};
     }
     if (kind.isList) {
-        for (std::size_t index = topItems_.size(); index-- > 1;) {
+        const int skipped = skippedItems();
+        for (std::size_t index = topItems_.size(); index-- > 0 && static_cast<int>(index) + skipped > 0;) {
             const TopItem& item = topItems_[index];
             if (!item.written) {
                 break;
             }
             if (item.firstTextOffset && text_.find('\n', *item.firstTextOffset) != std::string_view::npos) {
-                return ResumePoint{{Kind::list, static_cast<int>(index), 0, item.listAnchor}, item.documentPosition,
-                                   item.startsInEmptyBlock, item.blockFormat, item.charFormat};
+                MarkdownOpenBlockResume resume{Kind::list, static_cast<int>(index) + skipped, 0, item.listAnchor};
+                resume.itemTextOffset = *item.firstTextOffset;
+                return ResumePoint{resume, item.documentPosition, item.startsInEmptyBlock, item.blockFormat,
+                                   item.charFormat};
             }
         }
         return std::nullopt;

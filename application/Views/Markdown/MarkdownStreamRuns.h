@@ -64,13 +64,15 @@ public:
         bool resumesWriting = false;
     };
 
-    // The pass parses `text` from `start` on; a table resumed in runs (`textSkipsKeptRows`) is parsed
-    // without its kept body rows.
+    // The pass parses `text` from `start` on; a table resumed in runs is parsed without its kept
+    // body rows, and a resumed list may be parsed from its first item not kept (`textSkipsKept`).
     MarkdownStreamRuns(QTextDocument& document, std::string_view text, std::size_t start, bool textComplete,
                        const MarkdownOpenBlockResume& resume, const QTextBlockFormat& resumedBlockFormat,
-                       const QTextCharFormat& resumedCharFormat, bool textSkipsKeptRows);
+                       const QTextCharFormat& resumedCharFormat, bool textSkipsKept);
 
     const MarkdownOpenBlockResume& resume() const { return resume_; }
+    // Whether the parse meets the resumed block's kept rows or items, which it does not write.
+    bool textHoldsKept() const { return !textSkipsKept_; }
     const QTextBlockFormat& resumedBlockFormat() const { return resumedBlockFormat_; }
     const QTextCharFormat& resumedCharFormat() const { return resumedCharFormat_; }
 
@@ -128,6 +130,8 @@ public:
 
 private:
     static int tableRunOf(int row, int headRows);
+    // Items of the current top-level list that the parsed text leaves out.
+    int skippedItems() const;
     static int tableRunStart(int run, int headRows);
     static QList<QTextLength> columnWidths(const std::vector<std::size_t>& columnLengths, int columns);
     // Rows of the table in runs that go in its run `run`.
@@ -166,7 +170,7 @@ private:
     MarkdownOpenBlockResume resume_;
     QTextBlockFormat resumedBlockFormat_;
     QTextCharFormat resumedCharFormat_;
-    bool textSkipsKeptRows_;
+    bool textSkipsKept_;
     bool resumedBlockSeen_ = false;
     bool listResumed_ = false;
     bool wroteRuns_ = false;

@@ -92,6 +92,28 @@ std::optional<std::size_t> MarkdownTextScan::settledLineStart(std::string_view t
     return start;
 }
 
+std::optional<std::size_t> MarkdownTextScan::bulletItemLineStart(std::string_view text, std::size_t listStart,
+                                                                 std::size_t itemTextOffset)
+{
+    const std::size_t start = lineStartOf(text, itemTextOffset);
+    if (start <= listStart || start >= text.size() || (text[start] != '-' && text[start] != '+' && text[start] != '*') ||
+        !startsListItem(text, start)) {
+        return std::nullopt;
+    }
+    for (std::size_t line = listStart; line < start;) {
+        std::size_t index = line;
+        while (index < start && isBlank(text[index])) {
+            ++index;
+        }
+        if (index < start && text[index] == '\n') {
+            return std::nullopt;
+        }
+        const std::size_t lineEnd = text.find('\n', index);
+        line = lineEnd == std::string_view::npos ? start : lineEnd + 1;
+    }
+    return start;
+}
+
 std::string MarkdownTextScan::tableTextFromRow(std::string_view text, std::size_t start, int firstRow, int headRows)
 {
     std::size_t head = start;

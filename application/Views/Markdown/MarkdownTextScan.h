@@ -50,6 +50,14 @@ public:
     // writes rather than the whole table. Empty when the lines are not there.
     static std::string tableTextFromRow(std::string_view text, std::size_t start, int firstRow, int headRows);
 
+    // Where a parse of a bulleted list at `listStart` may begin instead at its item whose first
+    // text lies at `itemTextOffset`: that item's line, when it starts at the margin with a bullet
+    // and no blank line comes before it in the list (a blank line there makes the whole list
+    // loose, which a parse from the item would not see). Numbered items count from the list's
+    // start, so they are parsed with it.
+    static std::optional<std::size_t> bulletItemLineStart(std::string_view text, std::size_t listStart,
+                                                          std::size_t itemTextOffset);
+
     // What a quick parse without writing tells of the top-level blocks of a text: how many
     // there are, whether the last is a table, and the longest text of each of that table's
     // columns over its first `measuredRows` rows (in characters, code counting wider).

@@ -104,6 +104,9 @@ const char* const fixtures[] = {
     "- one\n- two *x*\n  - nested\n  - nested 2\n- three\nlazy line\n\n- four, loose\n\n  para\n- [ ] task\n"
     "- [x] done\n- > quote\n- ```\n  code\n  ```\n- | t |\n  |---|\n  | c |\n* other list\n* item\n\n"
     "- a\n- b\n---\n- c\n- d\n- - -\n\nEnd.\n",
+    // Bulleted items that begin on a later line or with a nested list, a loose item late in a
+    // tight list, and another bullet.
+    "- one\n-\n  - nested first\n  more\n- - two\n- three\n\n- four\n+ other\n+ list\n\nEnd.\n",
     // Numbered lists, from 1 and from 3, and another delimiter.
     "1. a\n2. b\n3. c\n\n3. x\n4. y\n5. z\n6) other\n7) more\n\nEnd.\n",
     // Fenced blocks that settle line by line: blank lines, a fence that is not yet closing,
@@ -284,6 +287,39 @@ TEST(MarkdownDocumentBuilder, FinishedRowsItemsAndCodeLinesAreNotWrittenAgain)
         }
         const Rendered fresh(text);
         EXPECT_EQ(document.toHtml().toStdString(), fresh.document.toHtml().toStdString());
+    }
+}
+
+TEST(MarkdownDocumentBuilder, ATightBulletedListIsParsedFromItsLastFinishedItem)
+{
+    std::string bulleted;
+    for (int index = 1; index <= 30; ++index) {
+        bulleted += "- item " + std::to_string(index) + " with *emphasis*\n";
+    }
+    // Where the next update starts parsing: the last item's line, or the list's start where a
+    // parse from an item would not see the whole list.
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t parseStart;
+    } cases[] = {
+        {"tight", bulleted, bulleted.rfind("- item 30")},
+        {"another bullet", "* one\n* two\n* three\n", std::string("* one\n* two\n").size()},
+        {"a blank line before an item", "- one\n- two\n\n- three\n- four\n", 0},
+        {"numbered", "1. one\n1. two\n1. three\n", 0},
+        {"an item whose text starts on a later line", "- one\n-\n  - nested\n", 0},
+    };
+    for (const auto& [name, text, parseStart] : cases) {
+        SCOPED_TRACE(name);
+        QTextDocument document;
+        MarkdownDocumentBuilder builder(document);
+        builder.setStyle(testStyle());
+        builder.setTextComplete(false);
+        builder.setMarkdown(text);
+        const std::string grown = text + text.substr(0, 2) + "next";
+        builder.setMarkdown(grown);
+        EXPECT_EQ(builder.lastParseStart(), parseStart);
+        EXPECT_EQ(document.toHtml().toStdString(), Rendered(grown, testStyle(), false).document.toHtml().toStdString());
     }
 }
 
