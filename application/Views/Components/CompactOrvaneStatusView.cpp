@@ -48,7 +48,11 @@ CompactOrvaneStatusView::~CompactOrvaneStatusView() = default;
 void CompactOrvaneStatusView::render()
 {
     const auto reading = CompactOrvaneStatusModel::Reading::of(model_);
-    status_ = CompactOrvaneStatusModel::make(reading);
+    CompactOrvaneStatusModel status = CompactOrvaneStatusModel::make(reading);
+    // The streamed text changes the model many times a second while the status stays the same:
+    // a repaint would draw the indicator once more beside its own frames.
+    const bool changed = status != status_;
+    status_ = std::move(status);
 
     indicator_->setVisible(status_.content == CompactOrvaneStatusModel::Content::indicator);
     count_->setVisible(status_.content == CompactOrvaneStatusModel::Content::count);
@@ -61,7 +65,9 @@ void CompactOrvaneStatusView::render()
         centre(count_);
     }
     setAccessibleName(status_.accessibilityLabel);
-    update();
+    if (changed) {
+        update();
+    }
 
     const bool firstRender = !lastActivityRevision_.has_value();
     const bool revisionChanged = lastActivityRevision_ != reading.activityRevision;
