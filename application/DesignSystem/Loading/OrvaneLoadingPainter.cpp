@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -120,15 +121,50 @@ void drawShape(QPainter& painter, const Element& element, const QBrush& brush, c
     }
 }
 
-// Draws through the reused buffer: `draw` paints in frame coordinates (centred on the origin)
-// inside `bounds`, and the result, blurred by `radius`, lands centred on `centre`. Only the
-// bounds and the blur's reach are rendered and blurred.
-template <typename Draw>
-void drawBlurred(QPainter& painter, QPointF centre, const QRectF& bounds, double radius, Draw draw)
+// A blurred layer as drawn before: what it draws (the element without its opacity, which the
+// painter applies when the layer lands), whether it is the element's glow, and the pixel scale.
+struct BlurredLayer {
+    OrvaneLoadingElement element;
+    bool glow = false;
+    double ratio = 1;
+    QImage image;
+
+    bool draws(const OrvaneLoadingElement& other, bool otherGlow, double otherRatio) const
+    {
+        return glow == otherGlow && ratio == otherRatio && element == other;
+    }
+};
+
+// The layers drawn last, the latest first. A shape that stays the same from frame to frame (a
+// wave's backdrop) is blurred once and drawn from here after that.
+std::vector<BlurredLayer>& blurredLayers()
+{
+    thread_local std::vector<BlurredLayer> layers;
+    return layers;
+}
+
+constexpr std::size_t keptBlurredLayers = 8;
+
+// Draws the element's shape (or its glow), blurred by `radius`, centred on `centre`: only its
+// bounds and the blur's reach are rendered and blurred, through one reused buffer, and the
+// result is kept for the frames that draw the same shape again.
+void drawBlurred(QPainter& painter, QPointF centre, const Element& element, bool glow, const QBrush& brush,
+                 const QPainterPath& outline, const QRectF& bounds, double radius)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double margin = std::ceil(3 * radius) + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
+    Element drawn = element;
+    drawn.opacity = 1;
+    std::vector<BlurredLayer>& layers = blurredLayers();
+    const auto kept = std::find_if(layers.begin(), layers.end(),
+                                   [&](const BlurredLayer& layer) { return layer.draws(drawn, glow, ratio); });
+    if (kept != layers.end()) {
+        std::rotate(layers.begin(), kept, kept + 1);
+        const QImage& image = layers.front().image;
+        painter.drawImage(QRectF(centre + area.topLeft(), area.size()), image, QRectF(image.rect()));
+        return;
+    }
     const int width = static_cast<int>(std::ceil(area.width() * ratio));
     const int height = static_cast<int>(std::ceil(area.height() * ratio));
     if (width <= 0 || height <= 0) {
@@ -149,10 +185,16 @@ void drawBlurred(QPainter& painter, QPointF centre, const QRectF& bounds, double
         layer.setPen(Qt::NoPen);
         layer.scale(ratio, ratio);
         layer.translate(-area.topLeft());
-        draw(layer);
+        layer.setTransform(element.transform, true);
+        drawShape(layer, element, brush, outline);
     }
     OrvaneGaussianBlur::blur(buffer, radius * ratio, used);
-    painter.drawImage(QRectF(centre + area.topLeft(), area.size()), buffer, QRectF(used));
+    if (layers.size() == keptBlurredLayers) {
+        layers.pop_back();
+    }
+    layers.insert(layers.begin(), BlurredLayer{std::move(drawn), glow, ratio, buffer.copy(used)});
+    const QImage& image = layers.front().image;
+    painter.drawImage(QRectF(centre + area.topLeft(), area.size()), image, QRectF(image.rect()));
 }
 
 void paintElement(QPainter& painter, const Element& element, QPointF centre)
@@ -167,18 +209,11 @@ void paintElement(QPainter& painter, const Element& element, QPointF centre)
     const double strokeReach = element.stroke ? element.stroke->width : 0;
     const QRectF bounds = element.transform.map(outline).boundingRect().adjusted(-strokeReach, -strokeReach, strokeReach, strokeReach);
     if (element.glow && element.glow->color.alphaF() > 0) {
-        const QBrush glowBrush(element.glow->color);
-        drawBlurred(painter, centre, bounds, element.glow->radius, [&](QPainter& layer) {
-            layer.setTransform(element.transform, true);
-            drawShape(layer, element, glowBrush, outline);
-        });
+        drawBlurred(painter, centre, element, true, QBrush(element.glow->color), outline, bounds, element.glow->radius);
     }
     const QBrush brush = brushOf(element.paint, frame);
     if (element.blurRadius > 0) {
-        drawBlurred(painter, centre, bounds, element.blurRadius, [&](QPainter& layer) {
-            layer.setTransform(element.transform, true);
-            drawShape(layer, element, brush, outline);
-        });
+        drawBlurred(painter, centre, element, false, brush, outline, bounds, element.blurRadius);
     } else {
         painter.translate(centre);
         painter.setTransform(element.transform, true);
@@ -207,4 +242,9 @@ void OrvaneLoadingPainter::paint(QPainter& painter, const std::vector<OrvaneLoad
         paintElement(painter, element, centre);
     }
     painter.restore();
+}
+
+void OrvaneLoadingPainter::discardKeptLayers()
+{
+    blurredLayers().clear();
 }

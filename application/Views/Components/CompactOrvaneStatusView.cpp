@@ -48,20 +48,14 @@ CompactOrvaneStatusView::~CompactOrvaneStatusView() = default;
 void CompactOrvaneStatusView::render()
 {
     const auto reading = CompactOrvaneStatusModel::Reading::of(model_);
-    status_ = CompactOrvaneStatusModel::make(reading);
-
-    indicator_->setVisible(status_.content == CompactOrvaneStatusModel::Content::indicator);
-    count_->setVisible(status_.content == CompactOrvaneStatusModel::Content::count);
-    if (status_.content == CompactOrvaneStatusModel::Content::indicator) {
-        indicator_->setAccessibleName(status_.accessibilityLabel);
-        centre(indicator_);
-    } else if (status_.content == CompactOrvaneStatusModel::Content::count) {
-        count_->setText(status_.countText);
-        count_->setAccessibleName(status_.accessibilityLabel);
-        centre(count_);
+    CompactOrvaneStatusModel status = CompactOrvaneStatusModel::make(reading);
+    // The streamed text changes the model many times a second while the status stays the same:
+    // a repaint would draw the indicator once more beside its own frames, and screen readers
+    // would hear its name set again.
+    if (status != status_) {
+        status_ = std::move(status);
+        showStatus(status_);
     }
-    setAccessibleName(status_.accessibilityLabel);
-    update();
 
     const bool firstRender = !lastActivityRevision_.has_value();
     const bool revisionChanged = lastActivityRevision_ != reading.activityRevision;
@@ -69,6 +63,22 @@ void CompactOrvaneStatusView::render()
     if (!firstRender && revisionChanged) {
         TarrowHostedContext::compactActivity(this)();
     }
+}
+
+void CompactOrvaneStatusView::showStatus(const CompactOrvaneStatusModel& status)
+{
+    indicator_->setVisible(status.content == CompactOrvaneStatusModel::Content::indicator);
+    count_->setVisible(status.content == CompactOrvaneStatusModel::Content::count);
+    if (status.content == CompactOrvaneStatusModel::Content::indicator) {
+        indicator_->setAccessibleName(status.accessibilityLabel);
+        centre(indicator_);
+    } else if (status.content == CompactOrvaneStatusModel::Content::count) {
+        count_->setText(status.countText);
+        count_->setAccessibleName(status.accessibilityLabel);
+        centre(count_);
+    }
+    setAccessibleName(status.accessibilityLabel);
+    update();
 }
 
 void CompactOrvaneStatusView::applyTheme()

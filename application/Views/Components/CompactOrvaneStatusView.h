@@ -36,6 +36,7 @@ protected:
 
 private:
     void render();
+    void showStatus(const CompactOrvaneStatusModel& status);
     void applyTheme();
 
     OrvaneAppModel& model_;

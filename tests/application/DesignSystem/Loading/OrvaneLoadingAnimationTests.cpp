@@ -1,4 +1,5 @@
 #include "DesignSystem/Loading/OrvaneLoadingAnimation.h"
+#include "DesignSystem/Loading/OrvaneLoadingPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -216,4 +218,88 @@ TEST(OrvaneLoadingAnimation, TrimmedArcsRunClockwiseFromTheRightWithTheirGradien
     EXPECT_GT(alphaAt(3, 10), 200) << "the left, half-way round, is in the accent";
     EXPECT_GT(alphaAt(10, 17), 20) << "the bottom is drawn";
     EXPECT_LT(alphaAt(10, 17), alphaAt(3, 10)) << "and fainter, early in the gradient";
+}
+
+namespace {
+
+QImage drawn(const std::vector<Element>& elements, QPointF centre = QPointF(20, 20), double ratio = 1)
+{
+    QImage image(QSize(40, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    OrvaneLoadingPainter::paint(painter, elements, centre);
+    return image;
+}
+
+Element blurredCapsule()
+{
+    Element capsule{.shape = Element::ShapeKind::capsule, .size = QSizeF(16, 6), .paint = Element::Paint::solid(QColor(40, 90, 200, 90))};
+    capsule.blurRadius = 2.8;
+    return capsule;
+}
+
+} // namespace
+
+// The wave's frames drawn again, with the kept blurred layers, look as when every layer was
+// blurred afresh, also where the frame lands elsewhere.
+TEST(OrvaneLoadingPainter, KeptLayersDrawTheWaveAsAFreshBlurDoes)
+{
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        for (const double time : {0.0, 0.3, 0.71}) {
+            SCOPED_TRACE(time);
+            const auto elements = frameOf(OrvaneLoadingStyle::starlightWave, time);
+            OrvaneLoadingPainter::discardKeptLayers();
+            const QImage fresh = drawn(elements, QPointF(20, 20), ratio);
+            EXPECT_EQ(drawn(elements, QPointF(20, 20), ratio), fresh);
+            const QImage moved = drawn(elements, QPointF(23, 18), ratio);
+            EXPECT_EQ(moved.copy(QRect(QPoint(3, -2) * ratio, fresh.size())), fresh);
+        }
+    }
+}
+
+// A layer that differs from a kept one in anything it draws is blurred afresh.
+TEST(OrvaneLoadingPainter, ALayerThatDiffersFromAKeptOneIsBlurredAfresh)
+{
+    const Element capsule = blurredCapsule();
+    struct Case {
+        const char* name;
+        std::function<void(Element&)> change;
+        double ratio = 1;
+    };
+    const Case cases[] = {
+        {"colour", [](Element& e) { e.paint = Element::Paint::solid(QColor(200, 40, 90, 90)); }},
+        {"size", [](Element& e) { e.size = QSizeF(12, 6); }},
+        {"transform", [](Element& e) { e.transform.rotate(30); }},
+        {"blur radius", [](Element& e) { e.blurRadius = 1.2; }},
+        {"glow in place of the blur",
+         [](Element& e) {
+             e.blurRadius = 0;
+             e.glow = Element::Glow{QColor(40, 90, 200, 90), 2.8};
+         }},
+        {"pixel scale", [](Element&) {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element changed = capsule;
+        c.change(changed);
+        OrvaneLoadingPainter::discardKeptLayers();
+        const QImage fresh = drawn({changed}, QPointF(20, 20), c.ratio);
+        OrvaneLoadingPainter::discardKeptLayers();
+        drawn({capsule});
+        EXPECT_EQ(drawn({changed}, QPointF(20, 20), c.ratio), fresh);
+    }
+}
+
+// The element's opacity is applied as the kept layer lands.
+TEST(OrvaneLoadingPainter, AKeptLayerLandsAtTheElementsOpacity)
+{
+    Element faint = blurredCapsule();
+    faint.opacity = 0.4;
+    OrvaneLoadingPainter::discardKeptLayers();
+    const QImage fresh = drawn({faint});
+    OrvaneLoadingPainter::discardKeptLayers();
+    drawn({blurredCapsule()});
+    EXPECT_EQ(drawn({faint}), fresh);
 }

@@ -142,6 +142,41 @@ TEST_F(CompactOrvaneStatusViewTest, PreparingShowsTheIndicatorBeforeAnyItem)
     EXPECT_EQ(activityCalls, 1);
 }
 
+TEST_F(CompactOrvaneStatusViewTest, StreamedTextRepaintsNothingWhileTheStatusStaysTheSame)
+{
+    CompactOrvaneStatusView view(*model, views.context, &surface);
+    surface.resize(40, 40);
+    surface.show();
+    copy("first text");
+    ASSERT_FALSE(view.indicator()->isHidden());
+    int indicatorPaints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& count) : count(count) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter(indicatorPaints);
+    view.indicator()->installEventFilter(&counter);
+
+    // The manual clock stands still: the indicator gets no frame of its own.
+    generator.calls.back()->send("Some streamed text");
+    settle();
+    const auto& state = model->generationStates().begin()->second.value;
+    ASSERT_EQ(std::get<OrvaneGenerationState::Processing>(state).partialText, "Some streamed text");
+    EXPECT_EQ(indicatorPaints, 0);
+
+    int viewPaints = 0;
+    PaintCounter viewCounter(viewPaints);
+    view.installEventFilter(&viewCounter);
+    generator.calls.back()->finish();
+    settle();
+    EXPECT_EQ(view.status().content, Content::count);
+    EXPECT_GT(viewPaints, 0) << "a changed status is painted";
+}
+
 TEST_F(CompactOrvaneStatusViewTest, OutsideASurfaceChangesCallNothing)
 {
     CompactOrvaneStatusView view(*model, views.context);
