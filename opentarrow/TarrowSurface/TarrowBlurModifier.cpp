@@ -146,6 +146,11 @@ QImage TarrowBlurModifier::applied(const QImage& source) const
 
 QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32_t>& storage) const
 {
+    return applied(source, storage, QRect());
+}
+
+QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32_t>& storage, const QRect& needed) const
+{
     if (intensity <= 0 || source.isNull()) {
         return source;
     }
@@ -161,21 +166,32 @@ QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32
         painter.drawImage(margin, margin, unscaled);
     }
 
-    const int width = image.width();
-    const int height = image.height();
+    // Each pass takes in its radius of the pixels around: the needed pixels come out exact from
+    // the area the radii of all passes reach beyond them, blurred as if nothing lay outside it.
+    const std::array<int, boxPasses> radii = boxRadii(intensity * ratio);
+    int reach = 0;
+    for (const int radius : radii) {
+        reach += std::max(radius, 0);
+    }
+    const QRect whole = image.rect();
+    const QRect area = needed.isNull() ? whole : needed.adjusted(-reach, -reach, reach, reach).intersected(whole);
+    if (area.isEmpty()) {
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
     const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / 4);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits()) + area.top() * stride + area.left();
     std::vector<std::uint32_t> scratch;
     std::vector<int> sums;
-    for (const int radius : boxRadii(intensity * ratio)) {
+    for (const int radius : radii) {
         if (radius <= 0) {
             continue;
         }
         const BoxAverages average(2 * radius + 1);
-        for (int row = 0; row < height; ++row) {
-            blurRow(pixels + row * stride, width, radius, average, scratch);
+        for (int row = 0; row < area.height(); ++row) {
+            blurRow(pixels + row * stride, area.width(), radius, average, scratch);
         }
-        blurColumns(pixels, width, height, stride, radius, average, sums, scratch);
+        blurColumns(pixels, area.width(), area.height(), stride, radius, average, sums, scratch);
     }
     image.setDevicePixelRatio(ratio);
     return image;

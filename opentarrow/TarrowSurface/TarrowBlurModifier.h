@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,10 @@ struct TarrowBlurModifier {
     // storage is neither changed nor freed. Frames of an animation that keep their storage
     // reuse memory already mapped instead of faulting in fresh pages every frame.
     QImage applied(const QImage& source, std::vector<std::uint32_t>& storage) const;
+    // The same, where only the pixels of the result inside `needed` (in its pixels, the margin
+    // included) are shown: those are as above, the others may be left blurred in part. A null
+    // rectangle needs them all.
+    QImage applied(const QImage& source, std::vector<std::uint32_t>& storage, const QRect& needed) const;
 
     // A premultiplied image of the given size drawn in `storage`, grown to hold it.
     static QImage imageIn(std::vector<std::uint32_t>& storage, int width, int height);

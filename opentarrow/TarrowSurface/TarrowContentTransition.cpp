@@ -110,10 +110,23 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
         TarrowBandedPainting::paint(layerPainter, local, [&] { layerPainter.drawImage(local, snapshot); });
     }
     const TarrowBlurModifier blur{look.blur.intensity * scale};
-    const QImage blurred = blur.applied(layer, memory.blurred);
     const double spread = blur.spread() / scale;
+    const QPointF origin = target.topLeft() - QPointF(spread, spread);
+    // Only what the painter's clip lets through shows (the chrome, still growing around the
+    // content): the blur works out those pixels alone, and their neighbours the smooth scaling
+    // reads.
+    QRect needed;
+    if (painter.hasClipping()) {
+        const QRectF shown = painter.clipBoundingRect();
+        if (shown.isEmpty()) {
+            painter.restore();
+            return;
+        }
+        needed = QRectF((shown.topLeft() - origin) * scale, shown.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
+    const QImage blurred = blur.applied(layer, memory.blurred, needed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF blurredTarget(target.topLeft() - QPointF(spread, spread), QSizeF(blurred.size()) / scale);
+    const QRectF blurredTarget(origin, QSizeF(blurred.size()) / scale);
     TarrowBandedPainting::paint(painter, blurredTarget, [&] { painter.drawImage(blurredTarget, blurred); });
     painter.restore();
 }

@@ -19,8 +19,10 @@
 
 namespace {
 
-// How far the feedback strokes and the blur of entering content reach past the chrome.
-constexpr double paintMargin = 16;
+// How far what the chrome paints reaches past its frame: its antialiased edge. Everything
+// painted inside it (entering content and its blur, the feedback strokes) is clipped to its
+// outline, so that a frame repaints and sends the window system no more than the chrome.
+constexpr double paintMargin = 1;
 // The inner margins of a compact slot besides its outer margin: above and below the content.
 constexpr double compactSlotTopInset = 4;
 constexpr double compactSlotBottomInset = 8;

@@ -80,7 +80,7 @@ private:
     void updateAccessory();
     // Tells the controller where the accessory card is drawn and where the pointer crosses to it.
     void reportAccessoryOutline();
-    // The chrome's frame with what is painted past it (feedback strokes, blurred content).
+    // The chrome's frame with its antialiased edge: what a change of the chrome repaints.
     static QRect chromePaintArea(const QRectF& frame);
     // What a change of the chrome's frame from `from` to `to` repaints.
     QRect chromeChangeArea(const QRectF& from, const QRectF& to) const;

@@ -1,10 +1,13 @@
 #include "TarrowSurface/TarrowBandedPainting.h"
 
+#include "PooledThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -89,4 +92,32 @@ TEST(TarrowBandedPainting, LeavesEveryPixelAsOneDrawingWould)
             EXPECT_EQ(painted(ratio, true, scene.scene), painted(ratio, false, scene.scene));
         }
     }
+}
+
+TEST(TarrowBandedPainting, HandsNoBandToQtsPooledThreads)
+{
+    // The panel's frame: a picture larger than the outline it is clipped to, at fractional
+    // positions, so that the outline's antialiased edges and corners cut every row into pieces.
+    QImage canvas(632, 370, QImage::Format_ARGB32_Premultiplied);
+    const QImage picture = patterned(QSize(620, 330));
+    const auto frame = [&](double step) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(16.3, 0, 600.4, 338.7 + step), 24, 24);
+        painter.setClipPath(outline);
+        painter.setOpacity(0.7);
+        const QRectF target(10.2, -5.5, 620, 330 + 3 * step);
+        TarrowBandedPainting::paint(painter, target, [&] { painter.drawImage(target, picture); });
+    };
+    frame(0);
+    QThreadPool::globalInstance()->waitForDone();
+    PooledThreads::waitUntilAsleep();
+
+    const auto before = PooledThreads::switches();
+    for (int step = 1; step <= 5; ++step) {
+        frame(step * 0.37);
+    }
+    EXPECT_EQ(PooledThreads::wakeUpsBetween(before, PooledThreads::switches()), 0);
 }

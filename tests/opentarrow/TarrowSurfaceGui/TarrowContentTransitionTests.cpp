@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -239,6 +240,30 @@ TEST(TarrowBlurModifier, BlursColumnsAsItBlursRows)
             }
         }
         EXPECT_LE(largestDifference, 3);
+    }
+}
+
+TEST(TarrowBlurModifier, WorksOutTheNeededPixelsAsTheWholeBlurDoes)
+{
+    QImage picture(61, 43, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x * 7 + y * 13) % 256)));
+        }
+    }
+    for (const double intensity : {0.8, 2.0, 4.5}) {
+        const TarrowBlurModifier blur{intensity};
+        const QImage whole = blur.applied(picture);
+        // Inside, against each edge, past the picture, one pixel.
+        for (const QRect needed : {QRect(20, 15, 12, 9), QRect(0, 0, 30, 20), QRect(40, 30, 40, 40), QRect(33, 21, 1, 1)}) {
+            SCOPED_TRACE(testing::Message() << intensity << " inside " << needed.x() << "," << needed.y() << " "
+                                            << needed.width() << "×" << needed.height());
+            std::vector<std::uint32_t> storage;
+            const QImage part = blur.applied(picture, storage, needed);
+            ASSERT_EQ(part.size(), whole.size());
+            const QRect shown = needed.intersected(whole.rect());
+            EXPECT_EQ(part.copy(shown), whole.copy(shown));
+        }
     }
 }
 

@@ -234,7 +234,9 @@ TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
     start(tarrow->expand(std::nullopt));
     advance(0.8);
     EXPECT_GT(counter.paints, 0);
-    const QRect reach = view().presentedChromeFrame().adjusted(-40, -40, 40, 40).toAlignedRect();
+    // The chrome's antialiased edge and the spring's overshoot reach a few pixels past where it
+    // settles; the content entering it is clipped to it, blurred or not.
+    const QRect reach = view().presentedChromeFrame().adjusted(-4, -4, 4, 4).toAlignedRect();
     EXPECT_TRUE(reach.contains(counter.area)) << "painted area " << counter.area.width() << "×" << counter.area.height();
     view().removeEventFilter(&counter);
 }

@@ -2,6 +2,7 @@
 
 #include "../ViewContextFixture.h"
 #include "DesignSystem/Loading/OrvaneSpinner.h"
+#include "PooledThreads.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 
 #include <QAccessibleInterface>
@@ -9,77 +10,12 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The /proc folders of Qt's pooled threads.
-std::vector<std::filesystem::path> pooledThreads()
-{
-    std::vector<std::filesystem::path> threads;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name == "Thread (pooled)") {
-            threads.push_back(task.path());
-        }
-    }
-    return threads;
-}
-
-// The context switches of each of Qt's pooled threads so far, by thread id.
-std::map<std::string, long> pooledThreadSwitches()
-{
-    std::map<std::string, long> switches;
-    for (const auto& thread : pooledThreads()) {
-        std::ifstream status(thread / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
-                switches[thread.filename()] += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return switches;
-}
-
-// Waits until every pooled thread sleeps: a thread that has just finished its job still counts a
-// switch or two as it goes to sleep, more on a busy machine, where it is also preempted.
-void waitUntilPooledThreadsSleep()
-{
-    const auto sleeping = [] {
-        return std::ranges::all_of(pooledThreads(), [](const std::filesystem::path& thread) {
-            std::string stat;
-            std::getline(std::ifstream(thread / "stat"), stat);
-            const auto state = stat.rfind(") ");
-            return state == std::string::npos || stat[state + 2] == 'S';
-        });
-    };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!sleeping() && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// How often the pooled threads woke between two counts; a thread that began woke at least once.
-long pooledThreadWakeUps(const std::map<std::string, long>& before, const std::map<std::string, long>& after)
-{
-    long wakeUps = 0;
-    for (const auto& [thread, switches] : after) {
-        const auto earlier = before.find(thread);
-        wakeUps += earlier == before.end() ? std::max(switches, 1L) : switches - earlier->second;
-    }
-    return wakeUps;
-}
 
 // A skeleton in a shown window of its own, with the frame clock the test drives.
 struct ShownSkeleton {
@@ -216,13 +152,13 @@ TEST(OrvaneOutputSkeleton, ItsSweepWakesNoOtherThread)
     shown.show();
     fixture.advance(0.1);
     QThreadPool::globalInstance()->waitForDone();
-    waitUntilPooledThreadsSleep();
+    PooledThreads::waitUntilAsleep();
 
     // Qt's raster engine hands an image or a fill of many rows to its pooled threads; a frame of
     // the sweep must never be one, or the process wakes several times a frame while it waits.
-    const auto before = pooledThreadSwitches();
+    const auto before = PooledThreads::switches();
     fixture.advance(1);
-    EXPECT_EQ(pooledThreadWakeUps(before, pooledThreadSwitches()), 0);
+    EXPECT_EQ(PooledThreads::wakeUpsBetween(before, PooledThreads::switches()), 0);
 }
 
 TEST(OrvaneOutputSkeleton, SaysWhatItWaitsFor)
