@@ -10,6 +10,12 @@ add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 # every target gets it, so that all see the same headers.
 add_compile_options(-pthread)
 
+# A target's moc and compiles wait only for the files generated at build time (its dependencies'
+# moc and rcc output), not for the libraries it links to be archived: every target's files then
+# compile beside those of the libraries below it, not one level of the dependency graph at a time.
+# (Our other generated headers are written when CMake configures.)
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # lld links the large sanitized executables several times faster than the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" ORVANE_LINKER_LLD)
@@ -120,7 +126,7 @@ endfunction()
 # links instead of one a module, and batches that hold several modules' files, so their file-local
 # names must differ across modules too. Name's CTest entry runs the shared program on Name's
 # sources only (support/TestsOfSources.h), under Name's own wrapper. DEFINITIONS and INCLUDES go
-# to the shared program, so their names must be Name's own; PROGRAMS are built before it (the
+# to the shared program, so their names must be Name's own; PROGRAMS are built before it links (the
 # helper programs the tests start).
 function(orvane_add_unit_tests name)
   cmake_parse_arguments(ARG "INTEGRATION;GUI" "TIMEOUT"
@@ -143,17 +149,16 @@ function(orvane_add_unit_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
-  if(NOT TARGET ${program})
-    add_executable(${program})
-    orvane_link_test_program(${program} ${ARG_GUI})
-  endif()
+  orvane_add_test_program(${program})
   target_sources(${program} PRIVATE ${ARG_SOURCES})
   target_link_libraries(${program} PRIVATE ${ARG_DEPENDS})
   target_compile_definitions(${program} PRIVATE ${ARG_DEFINITIONS})
   target_include_directories(${program} PRIVATE ${ARG_INCLUDES})
-  if(ARG_PROGRAMS)
-    add_dependencies(${program} ${ARG_PROGRAMS})
-  endif()
+  # The helper programs are needed by the time the tests run, not while the test sources compile:
+  # the link waits for them, the compilers do not.
+  foreach(helper IN LISTS ARG_PROGRAMS)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${helper}>)
+  endforeach()
   set(relative_sources "")
   foreach(source IN LISTS ARG_SOURCES)
     file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
@@ -188,14 +193,27 @@ function(orvane_add_test_run run)
   orvane_test_runs(${run} ${program})
 endfunction()
 
-# orvane_link_test_program(target gui): a test program's main,
-# test support and batches.
-function(orvane_link_test_program program gui)
-  if(gui)
+# orvane_add_test_program(program): one of the four shared test programs, with its main, test
+# support and batches, made on first use; those named OrvaneGui… run their tests in a GUI application.
+function(orvane_add_test_program program)
+  if(TARGET ${program})
+    return()
+  endif()
+  add_executable(${program})
+  if(program MATCHES "^OrvaneGui")
     target_link_libraries(${program} PRIVATE OrvaneGuiTestSupport)
   else()
     target_link_libraries(${program} PRIVATE OrvaneTestSupport OrvaneTestMain)
   endif()
   orvane_compile_in_batches(${program})
   set_target_properties(${program} PROPERTIES AUTOMOC ON)
+  orvane_link_at_fixed_address(${program})
+endfunction()
+
+# orvane_link_at_fixed_address(target): for programs the tests start many times. A position-
+# independent sanitized program carries millions of relative relocations (the sanitizers'
+# descriptors of every global and check), which the dynamic loader applies at each start,
+# taking a second or more; at a fixed address there are none to apply.
+function(orvane_link_at_fixed_address target)
+  target_link_options(${target} PRIVATE -no-pie)
 endfunction()
