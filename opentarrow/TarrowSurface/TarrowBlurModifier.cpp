@@ -144,11 +144,6 @@ QImage TarrowBlurModifier::applied(const QImage& source) const
     return applied(source, storage).copy();
 }
 
-QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32_t>& storage) const
-{
-    return applied(source, storage, QRect());
-}
-
 QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32_t>& storage, const QRect& needed) const
 {
     if (intensity <= 0 || source.isNull()) {

@@ -24,12 +24,10 @@ struct TarrowBlurModifier {
     QImage applied(const QImage& source) const;
     // The same, drawn in `storage`, which it grows as needed: the image is valid while the
     // storage is neither changed nor freed. Frames of an animation that keep their storage
-    // reuse memory already mapped instead of faulting in fresh pages every frame.
-    QImage applied(const QImage& source, std::vector<std::uint32_t>& storage) const;
-    // The same, where only the pixels of the result inside `needed` (in its pixels, the margin
-    // included) are shown: those are as above, the others may be left blurred in part. A null
-    // rectangle needs them all.
-    QImage applied(const QImage& source, std::vector<std::uint32_t>& storage, const QRect& needed) const;
+    // reuse memory already mapped instead of faulting in fresh pages every frame. Where only the
+    // pixels of the result inside `needed` (in its pixels, the margin included) are shown, those
+    // are as above and the others may be left blurred in part; a null rectangle needs them all.
+    QImage applied(const QImage& source, std::vector<std::uint32_t>& storage, const QRect& needed = QRect()) const;
 
     // A premultiplied image of the given size drawn in `storage`, grown to hold it.
     static QImage imageIn(std::vector<std::uint32_t>& storage, int width, int height);

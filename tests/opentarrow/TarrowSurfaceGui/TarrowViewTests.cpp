@@ -2,6 +2,7 @@
 
 #include "TarrowSurface/TarrowHostedContext.h"
 #include "TarrowSurface/TarrowView.h"
+#include "PaintCounter.h"
 
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -28,21 +29,6 @@ public:
 
 private:
     QSize size_;
-};
-
-// Counts the paints a widget gets and remembers the areas asked for.
-class PaintCounter final : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            area = area.united(static_cast<QPaintEvent*>(event)->rect());
-        }
-        return false;
-    }
-    int paints = 0;
-    QRect area;
 };
 
 // Records the widths a widget's resize events bring.

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Loading/ThinkingIndicator.h"
 #include "DesignSystem/OrvaneRollingDigits.h"
+#include "PaintCounter.h"
 #include "ScriptedGenerator.h"
 #include "ScriptedHistoryStore.h"
 #include "Services/AppPreferencesStore.h"
@@ -149,32 +150,22 @@ TEST_F(CompactOrvaneStatusViewTest, StreamedTextRepaintsNothingWhileTheStatusSta
     surface.show();
     copy("first text");
     ASSERT_FALSE(view.indicator()->isHidden());
-    int indicatorPaints = 0;
-    struct PaintCounter : QObject {
-        int& count;
-        explicit PaintCounter(int& count) : count(count) {}
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter(indicatorPaints);
-    view.indicator()->installEventFilter(&counter);
+    PaintCounter indicatorPaints;
+    view.indicator()->installEventFilter(&indicatorPaints);
 
     // The manual clock stands still: the indicator gets no frame of its own.
     generator.calls.back()->send("Some streamed text");
     settle();
     const auto& state = model->generationStates().begin()->second.value;
     ASSERT_EQ(std::get<OrvaneGenerationState::Processing>(state).partialText, "Some streamed text");
-    EXPECT_EQ(indicatorPaints, 0);
+    EXPECT_EQ(indicatorPaints.paints, 0);
 
-    int viewPaints = 0;
-    PaintCounter viewCounter(viewPaints);
-    view.installEventFilter(&viewCounter);
+    PaintCounter viewPaints;
+    view.installEventFilter(&viewPaints);
     generator.calls.back()->finish();
     settle();
     EXPECT_EQ(view.status().content, Content::count);
-    EXPECT_GT(viewPaints, 0) << "a changed status is painted";
+    EXPECT_GT(viewPaints.paints, 0) << "a changed status is painted";
 }
 
 TEST_F(CompactOrvaneStatusViewTest, OutsideASurfaceChangesCallNothing)

@@ -6,6 +6,7 @@
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 #include "TarrowSurface/TarrowHostedContext.h"
+#include "PaintCounter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleInterface>
@@ -218,14 +219,7 @@ TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
     ASSERT_GT(bar->maximum(), 0);
     ASSERT_EQ(bar->value(), bar->maximum());
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     view.scrollView()->viewport()->installEventFilter(&counter);
     const int oldMaximum = bar->maximum();
     view.setInputs({itemOf("source"), OrvaneAction::summarize, text + "One more paragraph.", std::nullopt, 15});
@@ -239,14 +233,6 @@ TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
 // itself: a streamed piece and its scroll repaint nothing of the panel under the text.
 TEST(OrvaneOutputView, OverAPanelOfOneOpaqueColourAStreamedPieceRepaintsNothingUnderTheText)
 {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    };
     for (const std::optional<QColor> background : {std::optional<QColor>(QColor(Qt::black)), std::optional<QColor>()}) {
         ViewContextFixture fixture;
         QWidget panel;
