@@ -406,6 +406,19 @@ void reportProgramStarts(const char* title, const std::vector<ProgramStart>& sta
         std::printf("  %-16s begins at %6.1f ms, takes %5.1f ms%s\n", name.c_str(), begin, duration.value_or(0),
                     begin > percentile(panel, 0.5) ? " (after the panel)" : "");
     }
+    std::map<std::string, bool> markNames;
+    for (const ProgramStart& start : starts) {
+        for (const auto& [name, at] : start.marks) {
+            markNames[name] = true;
+        }
+    }
+    for (const auto& [name, unused] : markNames) {
+        const auto at = medianOf(starts, [&name](const ProgramStart& start) {
+            const auto found = start.marks.find(name);
+            return found != start.marks.end() ? std::optional<double>(found->second) : std::nullopt;
+        });
+        std::printf("  mark %-11s at %6.1f ms\n", name.c_str(), *at);
+    }
 }
 
 // One start of the floor program in a fresh home, in milliseconds from its exec to its window
