@@ -421,15 +421,17 @@ void reportProgramStarts(const char* title, const std::vector<ProgramStart>& sta
     }
 }
 
-// One start of the floor program in a fresh home, in milliseconds from its exec to its window
-// mapped, or nullopt.
-std::optional<double> startFloorProgram(XvfbServer& server, const std::string& sessionBus)
+// One start of the floor program in a fresh home: its window mapped (as `panelMapped`), in
+// milliseconds from its exec, and the steps it traced, or nullopt.
+std::optional<ProgramStart> startFloorProgram(XvfbServer& server, const std::string& sessionBus)
 {
     QTemporaryDir folder;
     QTemporaryDir runtimeFolder(std::filesystem::exists("/dev/shm") ? QStringLiteral("/dev/shm/floor-run-XXXXXX")
                                                                     : QDir::tempPath() + "/floor-run-XXXXXX");
-    std::map<std::string, std::string> environment = freshHomeEnvironment(
-        std::filesystem::path(folder.path().toStdString()) / "home", runtimeFolder.path().toStdString());
+    const std::filesystem::path root(folder.path().toStdString());
+    const std::filesystem::path trace = root / "start.trace";
+    std::map<std::string, std::string> environment = freshHomeEnvironment(root / "home", runtimeFolder.path().toStdString());
+    environment["ORVANE_STARTUP_TRACE"] = trace.string();
     environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus.empty() ? "disabled:" : sessionBus;
     ScopedEnvironment scoped(environment);
     TopLevelMaps maps(server.display());
@@ -440,7 +442,10 @@ std::optional<double> startFloorProgram(XvfbServer& server, const std::string& s
     if (mapped.empty()) {
         return std::nullopt;
     }
-    return static_cast<double>(mapped.front().at - exec) / 1e6;
+    ProgramStart start;
+    start.panelMapped = static_cast<double>(mapped.front().at - exec) / 1e6;
+    readTrace(trace, exec, start);
+    return start;
 }
 
 void reportStarts(const char* title, const std::vector<double>& starts)
@@ -457,7 +462,7 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
                         const std::vector<std::string>& others)
 {
     std::vector<ProgramStart> program;
-    std::vector<double> floor;
+    std::vector<ProgramStart> floor;
     std::vector<std::vector<ProgramStart>> otherPrograms(others.size());
     const auto configure = [] {
         JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
@@ -469,8 +474,8 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         if (auto start = startProgram(server, sessionBus, configure)) {
             program.push_back(std::move(*start));
         }
-        if (const auto start = startFloorProgram(server, sessionBus)) {
-            floor.push_back(*start);
+        if (auto start = startFloorProgram(server, sessionBus)) {
+            floor.push_back(std::move(*start));
         }
         for (std::size_t other = 0; other < others.size(); ++other) {
             if (auto start = startProgram(server, sessionBus, configure, others[other])) {
@@ -492,8 +497,8 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
     std::printf("exec to the first window mapped, started alternately (%zu and %zu starts):\n", program.size(),
                 floor.size());
     reportStarts("the program's compact panel:", panelTimes(program));
-    reportStarts("the floor program's window: ", floor);
-    std::printf("  ratio of the medians: %.2f\n", percentile(panelTimes(program), 0.5) / percentile(floor, 0.5));
+    reportStarts("the floor program's window: ", panelTimes(floor));
+    std::printf("  ratio of the medians: %.2f\n", percentile(panelTimes(program), 0.5) / percentile(panelTimes(floor), 0.5));
     for (std::size_t other = 0; other < others.size(); ++other) {
         if (otherPrograms[other].empty()) {
             std::printf("  %s: its panel was not mapped\n", others[other].c_str());
@@ -502,9 +507,10 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         std::printf("  %s (%zu starts):\n", others[other].c_str(), otherPrograms[other].size());
         reportStarts("its compact panel:", panelTimes(otherPrograms[other]));
         std::printf("  ratio of the medians to the floor's: %.2f\n",
-                    percentile(panelTimes(otherPrograms[other]), 0.5) / percentile(floor, 0.5));
+                    percentile(panelTimes(otherPrograms[other]), 0.5) / percentile(panelTimes(floor), 0.5));
     }
     reportProgramStarts("the program's steps", program);
+    reportProgramStarts("the floor program's steps", floor);
     for (std::size_t other = 0; other < others.size(); ++other) {
         reportProgramStarts((others[other] + "'s steps").c_str(), otherPrograms[other]);
     }
