@@ -13,7 +13,8 @@
 //   to expand on the result (and to its expanded state).
 // With --against-floor N it instead starts the program (a configured home) and the floor program
 // of bench/floor-program.cpp alternately, N times each, from exec to each one's first window
-// mapped (with --also, another build of the program takes its turn too), and with --heap-results N it instead measures the program's heap (Private_Dirty of its
+// mapped, and prints the steps each traced, the floor's beside the program's (with --also,
+// another build of the program takes its turn too), and with --heap-results N it instead measures the program's heap (Private_Dirty of its
 // /proc/PID/smaps_rollup) at rest and after N double copies answered with 4 KB each over HTTPS by
 // a loopback provider, over --heap-runs runs (3), each result left 4 s to open the panel and
 // compact it again; --heap-program PATH measures another build of the program, and
