@@ -13,7 +13,8 @@
 //   to expand on the result (and to its expanded state).
 // With --against-floor N it instead starts the program (a configured home) and the floor program
 // of bench/floor-program.cpp alternately, N times each, from exec to each one's first window
-// mapped (with --also, another build of the program takes its turn too), and with --heap-results N it instead measures the program's heap (Private_Dirty of its
+// mapped, and prints the steps each traced, the floor's beside the program's (with --also,
+// another build of the program takes its turn too), and with --heap-results N it instead measures the program's heap (Private_Dirty of its
 // /proc/PID/smaps_rollup) at rest and after N double copies answered with 4 KB each over HTTPS by
 // a loopback provider, over --heap-runs runs (3), each result left 4 s to open the panel and
 // compact it again; --heap-program PATH measures another build of the program, and
@@ -406,17 +407,32 @@ void reportProgramStarts(const char* title, const std::vector<ProgramStart>& sta
         std::printf("  %-16s begins at %6.1f ms, takes %5.1f ms%s\n", name.c_str(), begin, duration.value_or(0),
                     begin > percentile(panel, 0.5) ? " (after the panel)" : "");
     }
+    std::map<std::string, bool> markNames;
+    for (const ProgramStart& start : starts) {
+        for (const auto& [name, at] : start.marks) {
+            markNames[name] = true;
+        }
+    }
+    for (const auto& [name, unused] : markNames) {
+        const auto at = medianOf(starts, [&name](const ProgramStart& start) {
+            const auto found = start.marks.find(name);
+            return found != start.marks.end() ? std::optional<double>(found->second) : std::nullopt;
+        });
+        std::printf("  mark %-11s at %6.1f ms\n", name.c_str(), *at);
+    }
 }
 
-// One start of the floor program in a fresh home, in milliseconds from its exec to its window
-// mapped, or nullopt.
-std::optional<double> startFloorProgram(XvfbServer& server, const std::string& sessionBus)
+// One start of the floor program in a fresh home: its window mapped (as `panelMapped`), in
+// milliseconds from its exec, and the steps it traced, or nullopt.
+std::optional<ProgramStart> startFloorProgram(XvfbServer& server, const std::string& sessionBus)
 {
     QTemporaryDir folder;
     QTemporaryDir runtimeFolder(std::filesystem::exists("/dev/shm") ? QStringLiteral("/dev/shm/floor-run-XXXXXX")
                                                                     : QDir::tempPath() + "/floor-run-XXXXXX");
-    std::map<std::string, std::string> environment = freshHomeEnvironment(
-        std::filesystem::path(folder.path().toStdString()) / "home", runtimeFolder.path().toStdString());
+    const std::filesystem::path root(folder.path().toStdString());
+    const std::filesystem::path trace = root / "start.trace";
+    std::map<std::string, std::string> environment = freshHomeEnvironment(root / "home", runtimeFolder.path().toStdString());
+    environment["ORVANE_STARTUP_TRACE"] = trace.string();
     environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus.empty() ? "disabled:" : sessionBus;
     ScopedEnvironment scoped(environment);
     TopLevelMaps maps(server.display());
@@ -427,7 +443,10 @@ std::optional<double> startFloorProgram(XvfbServer& server, const std::string& s
     if (mapped.empty()) {
         return std::nullopt;
     }
-    return static_cast<double>(mapped.front().at - exec) / 1e6;
+    ProgramStart start;
+    start.panelMapped = static_cast<double>(mapped.front().at - exec) / 1e6;
+    readTrace(trace, exec, start);
+    return start;
 }
 
 void reportStarts(const char* title, const std::vector<double>& starts)
@@ -444,7 +463,7 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
                         const std::vector<std::string>& others)
 {
     std::vector<ProgramStart> program;
-    std::vector<double> floor;
+    std::vector<ProgramStart> floor;
     std::vector<std::vector<ProgramStart>> otherPrograms(others.size());
     const auto configure = [] {
         JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
@@ -456,8 +475,8 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         if (auto start = startProgram(server, sessionBus, configure)) {
             program.push_back(std::move(*start));
         }
-        if (const auto start = startFloorProgram(server, sessionBus)) {
-            floor.push_back(*start);
+        if (auto start = startFloorProgram(server, sessionBus)) {
+            floor.push_back(std::move(*start));
         }
         for (std::size_t other = 0; other < others.size(); ++other) {
             if (auto start = startProgram(server, sessionBus, configure, others[other])) {
@@ -479,8 +498,8 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
     std::printf("exec to the first window mapped, started alternately (%zu and %zu starts):\n", program.size(),
                 floor.size());
     reportStarts("the program's compact panel:", panelTimes(program));
-    reportStarts("the floor program's window: ", floor);
-    std::printf("  ratio of the medians: %.2f\n", percentile(panelTimes(program), 0.5) / percentile(floor, 0.5));
+    reportStarts("the floor program's window: ", panelTimes(floor));
+    std::printf("  ratio of the medians: %.2f\n", percentile(panelTimes(program), 0.5) / percentile(panelTimes(floor), 0.5));
     for (std::size_t other = 0; other < others.size(); ++other) {
         if (otherPrograms[other].empty()) {
             std::printf("  %s: its panel was not mapped\n", others[other].c_str());
@@ -489,9 +508,10 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
         std::printf("  %s (%zu starts):\n", others[other].c_str(), otherPrograms[other].size());
         reportStarts("its compact panel:", panelTimes(otherPrograms[other]));
         std::printf("  ratio of the medians to the floor's: %.2f\n",
-                    percentile(panelTimes(otherPrograms[other]), 0.5) / percentile(floor, 0.5));
+                    percentile(panelTimes(otherPrograms[other]), 0.5) / percentile(panelTimes(floor), 0.5));
     }
     reportProgramStarts("the program's steps", program);
+    reportProgramStarts("the floor program's steps", floor);
     for (std::size_t other = 0; other < others.size(); ++other) {
         reportProgramStarts((others[other] + "'s steps").c_str(), otherPrograms[other]);
     }

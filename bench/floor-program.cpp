@@ -1,6 +1,9 @@
 // The floor the application's start is measured against: the least a Qt Widgets program of its
 // kind does. It shows a frameless 220 × 36 window at start, holds a tray icon and reads the
-// clipboard each time it changes, and nothing else.
+// clipboard each time it changes, and nothing else. It traces its start as the program does
+// (ORVANE_STARTUP_TRACE), with the same names for the steps the two share.
+#include "Support/StartupTrace.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QIcon>
@@ -10,14 +13,24 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
+    StartupTrace::mark("main");
+    std::optional<QApplication> application;
+    {
+        const StartupTrace::Step step("qt application");
+        application.emplace(argc, argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.resize(220, 36);
-    window.show();
+    {
+        const StartupTrace::Step step("panel show");
+        window.show();
+    }
 
     QPixmap mark(32, 32);
     mark.fill(Qt::transparent);
@@ -37,5 +50,6 @@ int main(int argc, char** argv)
             copied += data->text().size();
         }
     });
-    return application.exec();
+    StartupTrace::mark("event loop");
+    return QApplication::exec();
 }
