@@ -38,6 +38,16 @@ std::string paragraphs(int count)
     return text;
 }
 
+// A table of two columns and `count` body rows.
+std::string tableRows(int count)
+{
+    std::string text = "| Row | Value |\n|---|---|\n";
+    for (int row = 1; row <= count; ++row) {
+        text += "| " + std::to_string(row) + " | a value that fills the cell |\n";
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
@@ -214,17 +224,10 @@ TEST(OrvaneOutputView, ANewViewPaintedFromAPanelLaysItsTextOutOnlyAtTheWidthItTa
 TEST(OrvaneOutputView, AStreamedTableIsMeasuredAtTheWidthItIsShownAt)
 {
     ViewContextFixture fixture;
-    const auto rows = [](int count) {
-        std::string text = "| Row | Value |\n|---|---|\n";
-        for (int row = 1; row <= count; ++row) {
-            text += "| " + std::to_string(row) + " | a value that fills the cell |\n";
-        }
-        return text;
-    };
     QWidget slot;
     auto* layout = new QVBoxLayout(&slot);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, rows(20),
+    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, tableRows(20),
                                                         std::nullopt, 15}, true);
     layout->addWidget(view);
     slot.resize(360, 300);
@@ -238,7 +241,7 @@ TEST(OrvaneOutputView, AStreamedTableIsMeasuredAtTheWidthItIsShownAt)
     QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, document,
                      [&] { laidOutAt.push_back(document->textWidth()); });
     for (int count = 21; count <= 30; ++count) {
-        view->setInputs({itemOf("source"), OrvaneAction::summarize, rows(count), std::nullopt, 15});
+        view->setInputs({itemOf("source"), OrvaneAction::summarize, tableRows(count), std::nullopt, 15});
         runPendingEvents();
         slot.layout()->invalidate();
         (void)slot.sizeHint();
@@ -310,14 +313,7 @@ TEST(OrvaneOutputView, OverAPanelOfOneOpaqueColourAStreamedPieceRepaintsNothingU
 TEST(OrvaneOutputView, AFinishedTableArrivingWithItsLastRowsIsLaidOutWholeOnce)
 {
     ViewContextFixture fixture;
-    const auto rows = [](int count) {
-        std::string text = "| Row | Value |\n|---|---|\n";
-        for (int row = 1; row <= count; ++row) {
-            text += "| " + std::to_string(row) + " | a value that fills the cell |\n";
-        }
-        return text;
-    };
-    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, rows(30), std::nullopt, 15},
+    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, tableRows(30), std::nullopt, 15},
                           true);
     view.resize(360, 200);
     view.show();
@@ -336,7 +332,7 @@ TEST(OrvaneOutputView, AFinishedTableArrivingWithItsLastRowsIsLaidOutWholeOnce)
             }
         }
     });
-    const OrvaneOutput output = outputOf(OrvaneAction::summarize, rows(40));
+    const OrvaneOutput output = outputOf(OrvaneAction::summarize, tableRows(40));
     view.setInputs({itemOf("source"), OrvaneAction::summarize, output.text, output, 15});
     runPendingEvents();
     EXPECT_EQ(document->rootFrame()->childFrames().size(), 1) << "written as one table";
