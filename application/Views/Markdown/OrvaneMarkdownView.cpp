@@ -163,6 +163,16 @@ bool OrvaneMarkdownView::surelyAsTallAs(int height) const
     return total >= height;
 }
 
+bool OrvaneMarkdownView::laidOutAsTallAs(int height, int width) const
+{
+    const QMargins margins = viewportMargins();
+    const qreal laidOutWidth = document()->textWidth();
+    if (laidOutWidth <= 0 || width - margins.left() - margins.right() > laidOutWidth) {
+        return false;
+    }
+    return std::ceil(document()->size().height()) + margins.top() + margins.bottom() >= height;
+}
+
 QSize OrvaneMarkdownView::minimumSizeHint() const
 {
     return {0, 0};

@@ -45,6 +45,9 @@ public:
     // laying it out: each paragraph outside tables takes at least a line, no lower than half the
     // text's size. False where that does not show it (short text, or text mostly in tables).
     bool surelyAsTallAs(int height) const;
+    // Whether the text is at least `height` tall at `width` (margins included), told from its
+    // layout where it is laid out no narrower: narrower, a text is no lower.
+    bool laidOutAsTallAs(int height, int width) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -128,12 +129,12 @@ void OrvaneOutputView::renderActions()
 int OrvaneOutputView::heightForWidth(int width) const
 {
     renderDeferredNow();
-    // Layouts ask at widths the view never takes: a text surely taller than the view can be
-    // answers without being laid out at each.
-    if (markdown_->surelyAsTallAs(largestHeight)) {
+    // Layouts ask at widths the view never takes: a text surely taller than the view can be, or
+    // already that tall at a width no narrower, answers without being laid out at each. The
+    // scrolled content is the text with its margins, and the scroll view's end marker.
+    if (markdown_->surelyAsTallAs(largestHeight) || markdown_->laidOutAsTallAs(largestHeight - 1, width)) {
         return largestHeight;
     }
-    // The scrolled content: the text with its margins, and the scroll view's end marker.
     const int content = markdown_->heightForWidth(std::max(1, width)) + 1;
     return std::clamp(content, smallestHeight, largestHeight);
 }
@@ -182,6 +183,11 @@ void OrvaneOutputView::resizeEvent(QResizeEvent* event)
 {
     TarrowEnvironmentView::resizeEvent(event);
     placeChildren();
+    // The hint's width is the view's own, and the layout above keeps the hint until told: with
+    // the old width it would measure the text there and lay it out twice at every request.
+    if (event->size().width() != event->oldSize().width()) {
+        updateGeometry();
+    }
 }
 
 void OrvaneOutputView::showEvent(QShowEvent* event)

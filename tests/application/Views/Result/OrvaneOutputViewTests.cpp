@@ -38,6 +38,16 @@ std::string paragraphs(int count)
     return text;
 }
 
+// A table of two columns and `count` body rows.
+std::string tableRows(int count)
+{
+    std::string text = "| Row | Value |\n|---|---|\n";
+    for (int row = 1; row <= count; ++row) {
+        text += "| " + std::to_string(row) + " | a value that fills the cell |\n";
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
@@ -207,6 +217,41 @@ TEST(OrvaneOutputView, ANewViewPaintedFromAPanelLaysItsTextOutOnlyAtTheWidthItTa
         << "the hint is the height at the width the text is laid out at";
 }
 
+// A view made before it is placed starts out at a window's default width; a streaming table,
+// already as tall as the view can be, keeps that height once placed. The panel measures its
+// content at every layout request: asked at another width than the one the text is shown at,
+// each request would lay the whole table out there and back.
+TEST(OrvaneOutputView, AStreamedTableIsMeasuredAtTheWidthItIsShownAt)
+{
+    ViewContextFixture fixture;
+    QWidget slot;
+    auto* layout = new QVBoxLayout(&slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, tableRows(20),
+                                                        std::nullopt, 15}, true);
+    layout->addWidget(view);
+    slot.resize(360, 300);
+    slot.show();
+    runPendingEvents();
+    OrvaneMarkdownView* text = view->markdownView();
+    ASSERT_EQ(view->height(), OrvaneOutputView::largestHeight);
+
+    QTextDocument* document = text->document();
+    std::vector<qreal> laidOutAt;
+    QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, document,
+                     [&] { laidOutAt.push_back(document->textWidth()); });
+    for (int count = 21; count <= 30; ++count) {
+        view->setInputs({itemOf("source"), OrvaneAction::summarize, tableRows(count), std::nullopt, 15});
+        runPendingEvents();
+        slot.layout()->invalidate();
+        (void)slot.sizeHint();
+        // A layout whose hints are not yet current asks at a narrower width.
+        EXPECT_EQ(view->heightForWidth(200), OrvaneOutputView::largestHeight);
+    }
+    ASSERT_FALSE(laidOutAt.empty());
+    EXPECT_EQ(laidOutAt, std::vector<qreal>(laidOutAt.size(), qreal(text->viewport()->width())));
+}
+
 TEST(OrvaneOutputView, AStreamedPieceAndTheScrollToItReachTheScreenInOnePaint)
 {
     ViewContextFixture fixture;
@@ -268,14 +313,7 @@ TEST(OrvaneOutputView, OverAPanelOfOneOpaqueColourAStreamedPieceRepaintsNothingU
 TEST(OrvaneOutputView, AFinishedTableArrivingWithItsLastRowsIsLaidOutWholeOnce)
 {
     ViewContextFixture fixture;
-    const auto rows = [](int count) {
-        std::string text = "| Row | Value |\n|---|---|\n";
-        for (int row = 1; row <= count; ++row) {
-            text += "| " + std::to_string(row) + " | a value that fills the cell |\n";
-        }
-        return text;
-    };
-    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, rows(30), std::nullopt, 15},
+    OrvaneOutputView view(fixture.context, {itemOf("source"), OrvaneAction::summarize, tableRows(30), std::nullopt, 15},
                           true);
     view.resize(360, 200);
     view.show();
@@ -294,7 +332,7 @@ TEST(OrvaneOutputView, AFinishedTableArrivingWithItsLastRowsIsLaidOutWholeOnce)
             }
         }
     });
-    const OrvaneOutput output = outputOf(OrvaneAction::summarize, rows(40));
+    const OrvaneOutput output = outputOf(OrvaneAction::summarize, tableRows(40));
     view.setInputs({itemOf("source"), OrvaneAction::summarize, output.text, output, 15});
     runPendingEvents();
     EXPECT_EQ(document->rootFrame()->childFrames().size(), 1) << "written as one table";
