@@ -275,8 +275,10 @@ int MarkdownStreamRuns::enterRow(int row, const QTextTableFormat& format, const 
     cursor = previous->lastCursorPosition();
     cursor.movePosition(QTextCursor::NextBlock);
     cursor.setBlockFormat(holderFormat);
+    // The run's outer border and its first cells' top borders lie over the last run's bottom
+    // ones, so that the join draws the one line two rows of a single table have between them.
     QTextTableFormat runFormat = format;
-    runFormat.setTopMargin(0);
+    runFormat.setTopMargin(-2 * format.border());
     runs_.push_back(cursor.insertTable(runRows(run), previous->columns(), runFormat));
     table = runs_.back();
     lastTable_.runAnchors.push_back(table->firstPosition());

@@ -208,6 +208,11 @@ TEST(MarkdownDocumentBuilder, ALongTableEndingAGrowingTextIsWrittenInRunsUntilIt
         EXPECT_EQ(run->format().columnWidthConstraints(), runs[0]->format().columnWidthConstraints());
     }
     EXPECT_EQ(document.toPlainText().count("cache."), 60);
+    // Where one run meets the next, the line between two rows is the one a whole table draws.
+    Rendered whole(text);
+    document.setTextWidth(600);
+    whole.document.setTextWidth(600);
+    EXPECT_EQ(document.size().height(), whole.document.size().height());
 
     // A block after it, or the whole text, closes the table: one table, as a fresh render has it.
     for (const bool closedByBlock : {true, false}) {
