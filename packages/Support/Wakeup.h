@@ -7,7 +7,9 @@
 // A one-shot point a coroutine waits at until someone wakes it or cancels the wait.
 // The waiting coroutine always resumes from the main event loop, never from inside
 // the caller of resume()/cancel(), so a signal handler, or a canceller on another
-// thread, can wake it safely. The first of resume() and cancel() wins.
+// thread, can wake it safely. The first of resume() and cancel() wins. Coroutines woken
+// on the main thread resume in the order they were woken, by one call from the event
+// loop: those they wake in turn resume within that call too.
 class Wakeup : public std::enable_shared_from_this<Wakeup> {
 public:
     static std::shared_ptr<Wakeup> make() { return std::shared_ptr<Wakeup>(new Wakeup()); }

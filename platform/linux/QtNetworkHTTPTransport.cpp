@@ -4,12 +4,15 @@
 #include "Support/HTTPTransportError.h"
 #include "Support/Wakeup.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -29,7 +32,7 @@ constexpr std::size_t queuedChunks = 4;
 // the next thing to happen. Owned by the send and then by the body stream's producer.
 class Transfer {
 public:
-    explicit Transfer(QNetworkReply* reply) : reply_(reply)
+    Transfer(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit) : reply_(reply), inactivityLimit_(inactivityLimit)
     {
         // Qt passes the limit on to its network thread only once the request has started
         // there, which happens on the next turn of the event loop; this turn comes right after.
@@ -39,13 +42,25 @@ public:
             if (reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) {
                 reply_->setReadBufferSize(0);
             }
+            sinceActivity_.restart();
             wake();
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, [this] { wake(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, [this] {
+            sinceActivity_.restart();
+            wake();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, [this] { sinceActivity_.restart(); });
         QObject::connect(reply, &QNetworkReply::finished, [this] {
             finished_ = true;
+            inactivity_.stop();
             wake();
         });
+        if (inactivityLimit_.count() > 0) {
+            sinceActivity_.start();
+            inactivity_.setSingleShot(true);
+            inactivity_.callOnTimeout([this] { checkInactivity(); });
+            inactivity_.start(inactivityLimit_);
+        }
     }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -93,6 +108,9 @@ public:
         if (abortedByUs_) {
             throw CancellationError();
         }
+        if (timedOut_) {
+            throw HTTPTransportError::timedOut();
+        }
         const auto error = reply_->error();
         if (error == QNetworkReply::NoError) {
             return;
@@ -106,7 +124,7 @@ public:
         if (httpAnswer && hasHead()) {
             return; // a status outside 2xx is an answer, not a failed transfer
         }
-        // Not aborted by us: Qt's own abort is its transfer timeout.
+        // Not aborted by us: a limit of Qt's own ran out.
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
             throw HTTPTransportError::timedOut();
         }
@@ -114,6 +132,23 @@ public:
     }
 
 private:
+    // Activity only notes the time: the one timer, due when the limit would be reached, looks
+    // again then, so a streamed body does not restart a timer for every piece.
+    void checkInactivity()
+    {
+        if (finished_ || abortedByUs_) {
+            return;
+        }
+        const auto quiet = std::chrono::milliseconds(sinceActivity_.elapsed());
+        if (quiet < inactivityLimit_) {
+            inactivity_.start(inactivityLimit_ - quiet);
+            return;
+        }
+        timedOut_ = true;
+        reply_->abort();
+        wake();
+    }
+
     void wake()
     {
         if (auto waiter = std::exchange(waiter_, nullptr)) {
@@ -124,10 +159,14 @@ private:
     }
 
     QPointer<QNetworkReply> reply_;
+    std::chrono::milliseconds inactivityLimit_;
+    QElapsedTimer sinceActivity_;
+    QTimer inactivity_;
     std::shared_ptr<Wakeup> waiter_;
     bool pending_ = false;
     bool finished_ = false;
     bool abortedByUs_ = false;
+    bool timedOut_ = false;
 };
 
 QCoro::Task<> streamBody(std::shared_ptr<Transfer> transfer, AsyncStream<std::string>::Continuation continuation,
@@ -160,12 +199,11 @@ QCoro::Task<std::shared_ptr<Transfer>> startTransfer(QNetworkAccessManager& mana
     for (const auto& [name, value] : request.headers) {
         networkRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     }
-    networkRequest.setTransferTimeout(static_cast<int>(request.inactivityTimeout.count()));
     // Qt would follow redirects itself, with every header and the body; the policy is ours.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = manager.sendCustomRequest(networkRequest, QByteArray::fromStdString(request.method),
                                                      QByteArray::fromStdString(request.body));
-    auto transfer = std::make_shared<Transfer>(reply);
+    auto transfer = std::make_shared<Transfer>(reply, request.inactivityTimeout);
     auto registration = token.onCancel([transfer] { transfer->abort(); });
     while (!transfer->hasHead() && !transfer->isFinished()) {
         co_await transfer->nextActivity();

@@ -181,6 +181,20 @@ TEST_F(QtNetworkHTTPTransportTest, ReportsAStallPastTheLimitAsATimeout)
     }
 }
 
+TEST_F(QtNetworkHTTPTransportTest, ABodyThatKeepsArrivingOutlastsTheLimit)
+{
+    // Each pause is well inside the limit; together they last twice as long.
+    LoopbackResponse trickle = LoopbackResponse::sse({});
+    for (int piece = 0; piece < 4; ++piece) {
+        trickle.pause(500ms).send("data: " + std::to_string(piece) + "\n\n");
+    }
+    server.enqueue(std::move(trickle));
+    auto request = post();
+    request.inactivityTimeout = 1s;
+    auto response = runTask(transport.send(std::move(request), CancellationToken()));
+    EXPECT_EQ(runTask(readAll(response.body)), "data: 0\n\ndata: 1\n\ndata: 2\n\ndata: 3\n\n");
+}
+
 TEST_F(QtNetworkHTTPTransportTest, CancellingDuringAStallAbortsTheTransferAtOnce)
 {
     server.enqueue(LoopbackResponse::sse({"data: one\n\n"}).stall());
