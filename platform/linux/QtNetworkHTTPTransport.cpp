@@ -34,8 +34,9 @@ class Transfer {
 public:
     Transfer(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit) : reply_(reply), inactivityLimit_(inactivityLimit)
     {
-        // Qt passes the limit on to its network thread only once the request has started
-        // there, which happens on the next turn of the event loop; this turn comes right after.
+        // Qt passes the read-ahead limit on to its network thread only once the request has
+        // started there, which happens on the next turn of the event loop; this turn comes right
+        // after.
         QMetaObject::invokeMethod(
             reply, [reply] { reply->setReadBufferSize(replyReadAheadBytes); }, Qt::QueuedConnection);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] {
