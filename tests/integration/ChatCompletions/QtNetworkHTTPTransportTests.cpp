@@ -183,16 +183,16 @@ TEST_F(QtNetworkHTTPTransportTest, ReportsAStallPastTheLimitAsATimeout)
 
 TEST_F(QtNetworkHTTPTransportTest, ABodyThatKeepsArrivingOutlastsTheLimit)
 {
-    // Each pause is well inside the limit; together they last twice as long.
+    // Each pause is a quarter of the limit, leaving a busy machine room; together they outlast it.
     LoopbackResponse trickle = LoopbackResponse::sse({});
-    for (int piece = 0; piece < 4; ++piece) {
-        trickle.pause(500ms).send("data: " + std::to_string(piece) + "\n\n");
+    for (int piece = 0; piece < 6; ++piece) {
+        trickle.pause(250ms).send("data: " + std::to_string(piece) + "\n\n");
     }
     server.enqueue(std::move(trickle));
     auto request = post();
     request.inactivityTimeout = 1s;
     auto response = runTask(transport.send(std::move(request), CancellationToken()));
-    EXPECT_EQ(runTask(readAll(response.body)), "data: 0\n\ndata: 1\n\ndata: 2\n\ndata: 3\n\n");
+    EXPECT_EQ(runTask(readAll(response.body)), "data: 0\n\ndata: 1\n\ndata: 2\n\ndata: 3\n\ndata: 4\n\ndata: 5\n\n");
 }
 
 TEST_F(QtNetworkHTTPTransportTest, CancellingDuringAStallAbortsTheTransferAtOnce)
