@@ -78,6 +78,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -407,13 +408,13 @@ void reportProgramStarts(const char* title, const std::vector<ProgramStart>& sta
         std::printf("  %-16s begins at %6.1f ms, takes %5.1f ms%s\n", name.c_str(), begin, duration.value_or(0),
                     begin > percentile(panel, 0.5) ? " (after the panel)" : "");
     }
-    std::map<std::string, bool> markNames;
+    std::set<std::string> markNames;
     for (const ProgramStart& start : starts) {
         for (const auto& [name, at] : start.marks) {
-            markNames[name] = true;
+            markNames.insert(name);
         }
     }
-    for (const auto& [name, unused] : markNames) {
+    for (const std::string& name : markNames) {
         const auto at = medianOf(starts, [&name](const ProgramStart& start) {
             const auto found = start.marks.find(name);
             return found != start.marks.end() ? std::optional<double>(found->second) : std::nullopt;
