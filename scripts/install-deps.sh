@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
   libsecret-1-dev libmd4c-dev libheif-dev libsodium-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-shape0-dev libxcb-xkb-dev libxcb-randr0-dev libx11-xcb-dev libxkbcommon-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus at-spi2-core gnome-keyring xfwm4 fluxbox xterm featherpad
