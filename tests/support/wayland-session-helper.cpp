@@ -1,0 +1,251 @@
+// Real input and screenshots in a test's headless Wayland session where no ready-made tool
+// gives them (wayland-session.sh calls it):
+//   wayland-session-helper keys COMBO...   presses and releases each combination (ctrl+c,
+//                                          ctrl+alt+space, escape, a…z) as a keyboard would:
+//                                          on kwin through its fake-input protocol, on mutter
+//                                          through its remote desktop service
+//   wayland-session-helper screenshot FILE the whole screen as a PNG (kwin's screenshot service)
+//   wayland-session-helper window TITLE [TEXT]
+//                                          a native editor window (run it on Qt's Wayland
+//                                          back-end) holding TEXT, all of it selected, so
+//                                          Ctrl+C copies it; prints "focused" or "unfocused"
+//                                          whenever it gains or loses the keyboard focus
+// WAYLAND_COMPOSITOR names the compositor; WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS reach it.
+#include "fake-input-client-protocol.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QWindow>
+#include <QThread>
+
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Linux key codes, which both compositors take.
+std::optional<std::vector<std::uint32_t>> keyCodes(const std::string& combination)
+{
+    static const std::map<std::string, std::uint32_t> named = {
+        {"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT},  {"shift", KEY_LEFTSHIFT}, {"super", KEY_LEFTMETA},
+        {"space", KEY_SPACE},   {"escape", KEY_ESC},   {"return", KEY_ENTER},    {"tab", KEY_TAB},
+        {"backspace", KEY_BACKSPACE},
+    };
+    static const char* const letters = "qwertyuiopasdfghjklzxcvbnm";
+    static const std::uint32_t letterCodes[] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O,
+                                                KEY_P, KEY_A, KEY_S, KEY_D, KEY_F, KEY_G, KEY_H, KEY_J, KEY_K,
+                                                KEY_L, KEY_Z, KEY_X, KEY_C, KEY_V, KEY_B, KEY_N, KEY_M};
+    std::vector<std::uint32_t> codes;
+    std::size_t start = 0;
+    while (start <= combination.size()) {
+        const std::size_t end = std::min(combination.find('+', start), combination.size());
+        const std::string key = combination.substr(start, end - start);
+        if (const auto found = named.find(key); found != named.end()) {
+            codes.push_back(found->second);
+        } else if (key.size() == 1 && std::strchr(letters, key[0])) {
+            codes.push_back(letterCodes[std::strchr(letters, key[0]) - letters]);
+        } else {
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return codes;
+}
+
+// Presses the keys in order and releases them in reverse, a few milliseconds apart.
+template <typename Send>
+void typeCombination(const std::vector<std::uint32_t>& codes, Send send)
+{
+    for (const std::uint32_t code : codes) {
+        send(code, true);
+        QThread::msleep(20);
+    }
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+        send(*code, false);
+        QThread::msleep(20);
+    }
+    QThread::msleep(60);
+}
+
+struct FakeInput {
+    org_kde_kwin_fake_input* input = nullptr;
+};
+
+void announce(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
+        static_cast<FakeInput*>(data)->input = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+    }
+}
+
+void withdraw(void*, wl_registry*, std::uint32_t) {}
+
+int typeOnKWin(const std::vector<std::vector<std::uint32_t>>& combinations)
+{
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "wayland-session-helper: cannot connect to the Wayland display\n");
+        return 1;
+    }
+    FakeInput fake;
+    const wl_registry_listener listener{announce, withdraw};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &fake);
+    wl_display_roundtrip(display);
+    if (!fake.input) {
+        std::fprintf(stderr, "wayland-session-helper: the compositor offers no fake input (version 4)\n");
+        wl_display_disconnect(display);
+        return 1;
+    }
+    org_kde_kwin_fake_input_authenticate(fake.input, "tests", "key events of a test");
+    for (const auto& codes : combinations) {
+        typeCombination(codes, [&](std::uint32_t code, bool pressed) {
+            org_kde_kwin_fake_input_keyboard_key(fake.input, code, pressed ? 1 : 0);
+            wl_display_roundtrip(display);
+        });
+    }
+    org_kde_kwin_fake_input_destroy(fake.input);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return 0;
+}
+
+int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusInterface service("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                           "org.gnome.Mutter.RemoteDesktop", bus);
+    const QDBusReply<QDBusObjectPath> created = service.call("CreateSession");
+    if (!created.isValid()) {
+        std::fprintf(stderr, "wayland-session-helper: no remote desktop session: %s\n",
+                     qPrintable(created.error().message()));
+        return 1;
+    }
+    QDBusInterface session("org.gnome.Mutter.RemoteDesktop", created.value().path(),
+                           "org.gnome.Mutter.RemoteDesktop.Session", bus);
+    if (const QDBusMessage started = session.call("Start"); started.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "wayland-session-helper: the remote desktop session does not start: %s\n",
+                     qPrintable(started.errorMessage()));
+        return 1;
+    }
+    int status = 0;
+    for (const auto& codes : combinations) {
+        typeCombination(codes, [&](std::uint32_t code, bool pressed) {
+            const QDBusMessage sent = session.call("NotifyKeyboardKeycode", code, pressed);
+            if (sent.type() == QDBusMessage::ErrorMessage) {
+                std::fprintf(stderr, "wayland-session-helper: %s\n", qPrintable(sent.errorMessage()));
+                status = 1;
+            }
+        });
+    }
+    session.call("Stop");
+    return status;
+}
+
+int screenshotOnKWin(const QString& file)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return 1;
+    }
+    QDBusInterface screenshots("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                               QDBusConnection::sessionBus());
+    // The descriptor sent holds a copy of the write end: both go before reading, or the read
+    // never sees the end.
+    const QDBusReply<QVariantMap> reply = [&] {
+        const QDBusUnixFileDescriptor writeEnd(pipeEnds[1]);
+        ::close(pipeEnds[1]);
+        return QDBusReply<QVariantMap>(
+            screenshots.call("CaptureWorkspace", QVariantMap{}, QVariant::fromValue(writeEnd)));
+    }();
+    if (!reply.isValid()) {
+        std::fprintf(stderr, "wayland-session-helper: no screenshot: %s\n", qPrintable(reply.error().message()));
+        ::close(pipeEnds[0]);
+        return 1;
+    }
+    // The reply comes before the pixels, which arrive raw on the pipe.
+    const QVariantMap image = reply.value();
+    const int width = image.value("width").toInt();
+    const int height = image.value("height").toInt();
+    const int stride = image.value("stride").toInt();
+    const auto format = static_cast<QImage::Format>(image.value("format").toInt());
+    QByteArray pixels;
+    char buffer[65536];
+    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        pixels.append(buffer, count);
+    }
+    ::close(pipeEnds[0]);
+    if (width <= 0 || height <= 0 || pixels.size() < qsizetype(stride) * height) {
+        std::fprintf(stderr, "wayland-session-helper: the screenshot came short (%dx%d, %lld bytes)\n", width, height,
+                     static_cast<long long>(pixels.size()));
+        return 1;
+    }
+    const QImage captured(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride, format);
+    // The screen is opaque, whatever the alpha channel says.
+    return captured.convertToFormat(QImage::Format_RGB32).save(file, "PNG") ? 0 : 1;
+}
+
+int showWindow(const QString& title, const QString& text)
+{
+    QPlainTextEdit editor;
+    editor.setWindowTitle(title);
+    editor.setPlainText(text);
+    editor.selectAll();
+    editor.resize(640, 400);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* window) {
+        std::printf("%s\n", window ? "focused" : "unfocused");
+        std::fflush(stdout);
+    });
+    editor.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "window" && (argc == 3 || argc == 4)) {
+        QApplication application(argc, argv);
+        return showWindow(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+    QCoreApplication application(argc, argv);
+    const std::string compositor = std::getenv("WAYLAND_COMPOSITOR") ? std::getenv("WAYLAND_COMPOSITOR") : "";
+    if (command == "keys" && argc > 2) {
+        std::vector<std::vector<std::uint32_t>> combinations;
+        for (int index = 2; index < argc; ++index) {
+            const auto codes = keyCodes(argv[index]);
+            if (!codes) {
+                std::fprintf(stderr, "wayland-session-helper: unknown keys: %s\n", argv[index]);
+                return 2;
+            }
+            combinations.push_back(*codes);
+        }
+        if (compositor == "kwin") {
+            return typeOnKWin(combinations);
+        }
+        if (compositor == "mutter") {
+            return typeOnMutter(combinations);
+        }
+    }
+    if (command == "screenshot" && argc == 3 && compositor == "kwin") {
+        return screenshotOnKWin(QString::fromLocal8Bit(argv[2]));
+    }
+    std::fprintf(stderr, "usage: wayland-session-helper keys COMBO... (kwin, mutter) | screenshot FILE (kwin) | window TITLE [TEXT]\n");
+    return 2;
+}
