@@ -289,14 +289,16 @@ std::optional<Clock::Instant> WaylandDataControlClipboard::announcementTime(std:
 QCoro::Task<std::optional<std::vector<std::string>>>
 WaylandDataControlClipboard::publishedTypes(std::int64_t changeCount)
 {
+    // Copies: the task's promise would move from a member handed to it.
+    using Types = std::optional<std::vector<std::string>>;
     if (const auto* publication = remembered(changeCount)) {
-        co_return publication->types;
+        co_return Types(publication->types);
     }
     // The selection the clipboard held when the watch began.
     if (changeCount == this->changeCount() && selection_) {
-        co_return selection_->types;
+        co_return Types(selection_->types);
     }
-    co_return std::nullopt;
+    co_return Types();
 }
 
 QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::publishedData(std::int64_t changeCount,
