@@ -411,7 +411,7 @@ WaylandDataControlClipboard::receive(const std::string& type)
 {
     auto result = SharedResult<Bytes>::make();
     int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (connection_.failed() || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         result->succeed(Bytes());
         return result;
     }
