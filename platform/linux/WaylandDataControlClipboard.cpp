@@ -97,51 +97,65 @@ bool hasInput(int fd)
 const WaylandDataControlClipboard::Protocol& WaylandDataControlClipboard::extProtocol()
 {
     static const ext_data_control_device_v1_listener deviceListener{
-        .data_offer = [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
-            static_cast<WaylandDataControlClipboard*>(data)->offerIntroduced(reinterpret_cast<wl_proxy*>(offer));
-        },
-        .selection = [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
-            static_cast<WaylandDataControlClipboard*>(data)->selectionChanged(reinterpret_cast<wl_proxy*>(offer));
-        },
-        .finished = [](void* data, ext_data_control_device_v1*) {
-            static_cast<WaylandDataControlClipboard*>(data)->deviceFinished();
-        },
-        .primary_selection = [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
-            static_cast<WaylandDataControlClipboard*>(data)->primarySelectionChanged(reinterpret_cast<wl_proxy*>(offer));
-        },
+        .data_offer =
+            [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerIntroduced(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .selection =
+            [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->selectionChanged(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .finished =
+            [](void* data, ext_data_control_device_v1*) {
+                static_cast<WaylandDataControlClipboard*>(data)->deviceFinished();
+            },
+        .primary_selection =
+            [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->primarySelectionChanged(
+                    reinterpret_cast<wl_proxy*>(offer));
+            },
     };
     static const ext_data_control_offer_v1_listener offerListener{
-        .offer = [](void* data, ext_data_control_offer_v1* offer, const char* type) {
-            static_cast<WaylandDataControlClipboard*>(data)->offerDeclaredType(reinterpret_cast<wl_proxy*>(offer), type);
-        },
+        .offer =
+            [](void* data, ext_data_control_offer_v1* offer, const char* type) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerDeclaredType(reinterpret_cast<wl_proxy*>(offer),
+                                                                                   type);
+            },
     };
     static const Protocol protocol{
         .manager = ext_data_control_manager_v1_interface,
         .version = 1,
-        .getDevice = [](wl_proxy* manager, wl_seat* seat) {
-            return reinterpret_cast<wl_proxy*>(ext_data_control_manager_v1_get_data_device(
-                reinterpret_cast<ext_data_control_manager_v1*>(manager), seat));
-        },
-        .listenToDevice = [](wl_proxy* device, WaylandDataControlClipboard* clipboard) {
-            ext_data_control_device_v1_add_listener(reinterpret_cast<ext_data_control_device_v1*>(device),
-                                                    &deviceListener, clipboard);
-        },
-        .listenToOffer = [](wl_proxy* offer, WaylandDataControlClipboard* clipboard) {
-            ext_data_control_offer_v1_add_listener(reinterpret_cast<ext_data_control_offer_v1*>(offer), &offerListener,
-                                                   clipboard);
-        },
-        .receive = [](wl_proxy* offer, const char* type, int fd) {
-            ext_data_control_offer_v1_receive(reinterpret_cast<ext_data_control_offer_v1*>(offer), type, fd);
-        },
-        .destroyOffer = [](wl_proxy* offer) {
-            ext_data_control_offer_v1_destroy(reinterpret_cast<ext_data_control_offer_v1*>(offer));
-        },
-        .destroyDevice = [](wl_proxy* device) {
-            ext_data_control_device_v1_destroy(reinterpret_cast<ext_data_control_device_v1*>(device));
-        },
-        .destroyManager = [](wl_proxy* manager) {
-            ext_data_control_manager_v1_destroy(reinterpret_cast<ext_data_control_manager_v1*>(manager));
-        },
+        .getDevice =
+            [](wl_proxy* manager, wl_seat* seat) {
+                return reinterpret_cast<wl_proxy*>(ext_data_control_manager_v1_get_data_device(
+                    reinterpret_cast<ext_data_control_manager_v1*>(manager), seat));
+            },
+        .listenToDevice =
+            [](wl_proxy* device, WaylandDataControlClipboard* clipboard) {
+                ext_data_control_device_v1_add_listener(reinterpret_cast<ext_data_control_device_v1*>(device),
+                                                        &deviceListener, clipboard);
+            },
+        .listenToOffer =
+            [](wl_proxy* offer, WaylandDataControlClipboard* clipboard) {
+                ext_data_control_offer_v1_add_listener(reinterpret_cast<ext_data_control_offer_v1*>(offer),
+                                                       &offerListener, clipboard);
+            },
+        .receive =
+            [](wl_proxy* offer, const char* type, int fd) {
+                ext_data_control_offer_v1_receive(reinterpret_cast<ext_data_control_offer_v1*>(offer), type, fd);
+            },
+        .destroyOffer =
+            [](wl_proxy* offer) {
+                ext_data_control_offer_v1_destroy(reinterpret_cast<ext_data_control_offer_v1*>(offer));
+            },
+        .destroyDevice =
+            [](wl_proxy* device) {
+                ext_data_control_device_v1_destroy(reinterpret_cast<ext_data_control_device_v1*>(device));
+            },
+        .destroyManager =
+            [](wl_proxy* manager) {
+                ext_data_control_manager_v1_destroy(reinterpret_cast<ext_data_control_manager_v1*>(manager));
+            },
     };
     return protocol;
 }
@@ -150,58 +164,71 @@ const WaylandDataControlClipboard::Protocol& WaylandDataControlClipboard::wlrPro
 {
     // Version 1: the primary selection, which version 2 adds, is not watched.
     static const zwlr_data_control_device_v1_listener deviceListener{
-        .data_offer = [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-            static_cast<WaylandDataControlClipboard*>(data)->offerIntroduced(reinterpret_cast<wl_proxy*>(offer));
-        },
-        .selection = [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-            static_cast<WaylandDataControlClipboard*>(data)->selectionChanged(reinterpret_cast<wl_proxy*>(offer));
-        },
-        .finished = [](void* data, zwlr_data_control_device_v1*) {
-            static_cast<WaylandDataControlClipboard*>(data)->deviceFinished();
-        },
-        .primary_selection = [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-            static_cast<WaylandDataControlClipboard*>(data)->primarySelectionChanged(reinterpret_cast<wl_proxy*>(offer));
-        },
+        .data_offer =
+            [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerIntroduced(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .selection =
+            [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->selectionChanged(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .finished =
+            [](void* data, zwlr_data_control_device_v1*) {
+                static_cast<WaylandDataControlClipboard*>(data)->deviceFinished();
+            },
+        .primary_selection =
+            [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->primarySelectionChanged(
+                    reinterpret_cast<wl_proxy*>(offer));
+            },
     };
     static const zwlr_data_control_offer_v1_listener offerListener{
-        .offer = [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
-            static_cast<WaylandDataControlClipboard*>(data)->offerDeclaredType(reinterpret_cast<wl_proxy*>(offer), type);
-        },
+        .offer =
+            [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerDeclaredType(reinterpret_cast<wl_proxy*>(offer),
+                                                                                   type);
+            },
     };
     static const Protocol protocol{
         .manager = zwlr_data_control_manager_v1_interface,
         .version = 1,
-        .getDevice = [](wl_proxy* manager, wl_seat* seat) {
-            return reinterpret_cast<wl_proxy*>(zwlr_data_control_manager_v1_get_data_device(
-                reinterpret_cast<zwlr_data_control_manager_v1*>(manager), seat));
-        },
-        .listenToDevice = [](wl_proxy* device, WaylandDataControlClipboard* clipboard) {
-            zwlr_data_control_device_v1_add_listener(reinterpret_cast<zwlr_data_control_device_v1*>(device),
-                                                     &deviceListener, clipboard);
-        },
-        .listenToOffer = [](wl_proxy* offer, WaylandDataControlClipboard* clipboard) {
-            zwlr_data_control_offer_v1_add_listener(reinterpret_cast<zwlr_data_control_offer_v1*>(offer),
-                                                    &offerListener, clipboard);
-        },
-        .receive = [](wl_proxy* offer, const char* type, int fd) {
-            zwlr_data_control_offer_v1_receive(reinterpret_cast<zwlr_data_control_offer_v1*>(offer), type, fd);
-        },
-        .destroyOffer = [](wl_proxy* offer) {
-            zwlr_data_control_offer_v1_destroy(reinterpret_cast<zwlr_data_control_offer_v1*>(offer));
-        },
-        .destroyDevice = [](wl_proxy* device) {
-            zwlr_data_control_device_v1_destroy(reinterpret_cast<zwlr_data_control_device_v1*>(device));
-        },
-        .destroyManager = [](wl_proxy* manager) {
-            zwlr_data_control_manager_v1_destroy(reinterpret_cast<zwlr_data_control_manager_v1*>(manager));
-        },
+        .getDevice =
+            [](wl_proxy* manager, wl_seat* seat) {
+                return reinterpret_cast<wl_proxy*>(zwlr_data_control_manager_v1_get_data_device(
+                    reinterpret_cast<zwlr_data_control_manager_v1*>(manager), seat));
+            },
+        .listenToDevice =
+            [](wl_proxy* device, WaylandDataControlClipboard* clipboard) {
+                zwlr_data_control_device_v1_add_listener(reinterpret_cast<zwlr_data_control_device_v1*>(device),
+                                                         &deviceListener, clipboard);
+            },
+        .listenToOffer =
+            [](wl_proxy* offer, WaylandDataControlClipboard* clipboard) {
+                zwlr_data_control_offer_v1_add_listener(reinterpret_cast<zwlr_data_control_offer_v1*>(offer),
+                                                        &offerListener, clipboard);
+            },
+        .receive =
+            [](wl_proxy* offer, const char* type, int fd) {
+                zwlr_data_control_offer_v1_receive(reinterpret_cast<zwlr_data_control_offer_v1*>(offer), type, fd);
+            },
+        .destroyOffer =
+            [](wl_proxy* offer) {
+                zwlr_data_control_offer_v1_destroy(reinterpret_cast<zwlr_data_control_offer_v1*>(offer));
+            },
+        .destroyDevice =
+            [](wl_proxy* device) {
+                zwlr_data_control_device_v1_destroy(reinterpret_cast<zwlr_data_control_device_v1*>(device));
+            },
+        .destroyManager =
+            [](wl_proxy* manager) {
+                zwlr_data_control_manager_v1_destroy(reinterpret_cast<zwlr_data_control_manager_v1*>(manager));
+            },
     };
     return protocol;
 }
 
-std::unique_ptr<WaylandDataControlClipboard> WaylandDataControlClipboard::create(WaylandConnection& connection,
-                                                                                  Clock& clock,
-                                                                                  ClipboardReadLimits limits)
+std::unique_ptr<WaylandDataControlClipboard>
+WaylandDataControlClipboard::create(WaylandConnection& connection, Clock& clock, ClipboardReadLimits limits)
 {
     for (const Protocol* protocol : {&extProtocol(), &wlrProtocol()}) {
         if (auto* manager = static_cast<wl_proxy*>(connection.bind(protocol->manager, protocol->version))) {
@@ -215,11 +242,7 @@ std::unique_ptr<WaylandDataControlClipboard> WaylandDataControlClipboard::create
 WaylandDataControlClipboard::WaylandDataControlClipboard(WaylandConnection& connection, Clock& clock,
                                                          ClipboardReadLimits limits, const Protocol& protocol,
                                                          wl_proxy* manager)
-    : connection_(connection)
-    , clock_(clock)
-    , limits_(limits)
-    , protocol_(protocol)
-    , manager_(manager)
+    : connection_(connection), clock_(clock), limits_(limits), protocol_(protocol), manager_(manager)
 {
     device_ = protocol_.getDevice(manager_, connection_.seat());
     protocol_.listenToDevice(device_, this);
@@ -246,19 +269,29 @@ WaylandDataControlClipboard::~WaylandDataControlClipboard()
     connection_.flush();
 }
 
-WaylandDataControlClipboard::Offer::Offer(const Protocol& protocol, wl_proxy* proxy)
-    : protocol(protocol)
-    , proxy(proxy)
+WaylandDataControlClipboard::Offer::Offer(const Protocol& protocol, wl_proxy* proxy) : protocol(protocol), proxy(proxy)
 {
 }
 
-WaylandDataControlClipboard::Offer::~Offer() { protocol.destroyOffer(proxy); }
+WaylandDataControlClipboard::Offer::~Offer()
+{
+    protocol.destroyOffer(proxy);
+}
 
-std::string WaylandDataControlClipboard::protocolName() const { return protocol_.manager.name; }
+std::string WaylandDataControlClipboard::protocolName() const
+{
+    return protocol_.manager.name;
+}
 
-std::int64_t WaylandDataControlClipboard::changeCount() const { return publishedChangeCount.value(); }
+std::int64_t WaylandDataControlClipboard::changeCount() const
+{
+    return publishedChangeCount.value();
+}
 
-std::string WaylandDataControlClipboard::name() const { return "CLIPBOARD"; }
+std::string WaylandDataControlClipboard::name() const
+{
+    return "CLIPBOARD";
+}
 
 QCoro::Task<std::vector<std::string>> WaylandDataControlClipboard::types()
 {
@@ -275,9 +308,8 @@ QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::data(std::s
 
 Subscription WaylandDataControlClipboard::observeChangeCount(std::function<void(std::int64_t)> observer)
 {
-    return publishedChangeCount.observe([observer = std::move(observer)](const std::int64_t& changeCount) {
-        observer(changeCount);
-    });
+    return publishedChangeCount.observe(
+        [observer = std::move(observer)](const std::int64_t& changeCount) { observer(changeCount); });
 }
 
 std::optional<Clock::Instant> WaylandDataControlClipboard::announcementTime(std::int64_t changeCount) const
@@ -302,13 +334,14 @@ WaylandDataControlClipboard::publishedTypes(std::int64_t changeCount)
 }
 
 QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::publishedData(std::int64_t changeCount,
-                                                                                  std::string type)
+                                                                                   std::string type)
 {
     std::shared_ptr<SharedResult<Bytes>> result;
     if (auto* publication = remembered(changeCount)) {
         if (const auto read = publication->data.find(type); read != publication->data.end()) {
             result = read->second;
-        } else if (changeCount == this->changeCount() && selection_ && declaresPasteboardType(publication->types, type)) {
+        } else if (changeCount == this->changeCount() && selection_
+                   && declaresPasteboardType(publication->types, type)) {
             result = receive(type);
             publication->data.emplace(type, result);
         }
@@ -326,7 +359,10 @@ void WaylandDataControlClipboard::setTypesReadOnAnnouncement(TypeSelection selec
     typesReadOnAnnouncement_ = std::move(selection);
 }
 
-void WaylandDataControlClipboard::setDoubleCopyThreshold(double seconds) { (void)seconds; }
+void WaylandDataControlClipboard::setDoubleCopyThreshold(double seconds)
+{
+    (void)seconds;
+}
 
 void WaylandDataControlClipboard::offerIntroduced(wl_proxy* offer)
 {
@@ -363,8 +399,8 @@ void WaylandDataControlClipboard::selectionChanged(wl_proxy* proxy)
     }
     Publication publication{.announcedAt = clock_.now(), .types = selection_->types, .data = {}};
     // Asked at once: once another selection replaces this one, its owner is no longer asked.
-    const auto chosen = typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types)
-                                                 : std::vector<std::string>();
+    const auto chosen =
+        typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types) : std::vector<std::string>();
     for (const auto& type : chosen) {
         if (declaresPasteboardType(publication.types, type) && !publication.data.contains(type)) {
             publication.data.emplace(type, receive(type));

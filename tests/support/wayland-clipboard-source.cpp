@@ -57,7 +57,10 @@ void send(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t fd
     }
 }
 
-void sourceCancelled(void*, zwlr_data_control_source_v1*) { cancelled = true; }
+void sourceCancelled(void*, zwlr_data_control_source_v1*)
+{
+    cancelled = true;
+}
 
 } // namespace
 

@@ -134,12 +134,21 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
          {"text/plain", "text/plain;charset=utf-8", "TEXT", "STRING", "UTF8_STRING"},
          {{"UTF8_STRING", "Grüße, 世界"}}},
         {"files",
-         [&] { wlCopy({"--type", "text/uri-list"}, "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n"); },
+         [&] {
+             wlCopy({"--type", "text/uri-list"}, "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n");
+         },
          {"text/uri-list"},
          {{"text/uri-list", "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n"}}},
-        {"an image", [&] { wlCopy({"--type", "image/png"}, image); }, {"image/png"}, {{"image/png", image}}},
+        {"an image",
+         [&] {
+             wlCopy({"--type", "image/png"}, image);
+         },
+         {"image/png"},
+         {{"image/png", image}}},
         {"a secret with the password manager's marker",
-         [&] { copyOffering({"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret"}); },
+         [&] {
+             copyOffering({"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret"});
+         },
          {"text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
          {{"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}}},
     };
@@ -228,8 +237,12 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
         {"an owner that never writes", [&] { copyOffering({"text/plain;charset=utf-8=@silent"}); }, std::nullopt, true},
         {"an owner that writes on past the read limit", [&] { copyOffering({"text/plain;charset=utf-8=@trickle"}); },
          std::nullopt, true},
-        {"an owner that closes its pipe unwritten", [&] { copyOffering({"text/plain;charset=utf-8="}); }, std::nullopt, false},
-        {"a copy larger than the byte limit", [&] { wlCopy({"--type", "text/plain;charset=utf-8"}, large); },
+        {"an owner that closes its pipe unwritten", [&] { copyOffering({"text/plain;charset=utf-8="}); }, std::nullopt,
+         false},
+        {"a copy larger than the byte limit",
+         [&] {
+             wlCopy({"--type", "text/plain;charset=utf-8"}, large);
+         },
          limits.bytes, false},
     };
     std::int64_t count = 0;
