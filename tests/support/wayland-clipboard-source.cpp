@@ -1,7 +1,8 @@
 // Stands for a Wayland application that copies: sets the clipboard of the compositor named by
 // WAYLAND_DISPLAY through the data control protocol, offering each TYPE=CONTENT argument's
 // type. A content of "@silent" is never written (the pipe stays open and empty); "@trickle"
-// is written a byte every 100 ms for as long as the reader keeps its pipe open. Prints "set"
+// is written a byte every 100 ms for as long as the reader keeps its pipe open; "@pause" is
+// "a", then 600 ms later "b" and the end. Prints "set"
 // once the compositor has the selection, and ends when another selection replaces it.
 #include <wlr-data-control-unstable-v1-client-protocol.h>
 
@@ -44,6 +45,14 @@ void send(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t fd
         silentPipes.push_back(fd);
     } else if (content == "@trickle") {
         tricklingPipes.push_back(fd);
+    } else if (content == "@pause") {
+        if (fork() == 0) {
+            (void)!write(fd, "a", 1);
+            usleep(600'000);
+            (void)!write(fd, "b", 1);
+            _exit(0);
+        }
+        close(fd);
     } else {
         std::size_t written = 0;
         while (written < content.size()) {
@@ -67,6 +76,7 @@ void sourceCancelled(void*, zwlr_data_control_source_v1*)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGCHLD, SIG_IGN);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "no compositor\n");

@@ -237,6 +237,8 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
         {"an owner that never writes", [&] { copyOffering({"text/plain;charset=utf-8=@silent"}); }, std::nullopt, true},
         {"an owner that writes on past the read limit", [&] { copyOffering({"text/plain;charset=utf-8=@trickle"}); },
          std::nullopt, true},
+        {"an owner that pauses longer than an answer may be late",
+         [&] { copyOffering({"text/plain;charset=utf-8=@pause"}); }, std::nullopt, true},
         {"an owner that closes its pipe unwritten", [&] { copyOffering({"text/plain;charset=utf-8="}); }, std::nullopt,
          false},
         {"a copy larger than the byte limit",
