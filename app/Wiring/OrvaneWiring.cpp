@@ -22,6 +22,8 @@
 #include "linux/QtApplicationActivation.h"
 #include "linux/QtNetworkHTTPTransport.h"
 #include "linux/QtPlainTextPasteboard.h"
+#include "linux/WaylandConnection.h"
+#include "linux/WaylandDataControlClipboard.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
@@ -92,18 +94,33 @@ std::string websiteURL(const OrvaneWiringOptions& options)
 // The adapters made for the runtime alone; the runtime keeps them until after its own parts.
 struct LinuxRuntimeAdapters {
     LinuxRuntimeAdapters(XcbConnection& connection, Clock& clock)
-        : clipboard(connection, clock)
+        : wayland(WaylandConnection::connectToSession())
+        , waylandClipboard(wayland ? WaylandDataControlClipboard::create(*wayland, clock) : nullptr)
         , keyboard(connection, clock)
         , applications(connection, DesktopEntryIndex::fromEnvironment(clock))
         , compositing(connection)
     {
+        // Where the compositor tells of every copy, the copies of X windows included (XWayland
+        // hands them on), the X clipboard is not watched as well: no copy counts twice.
+        if (!waylandClipboard) {
+            x11Clipboard.emplace(connection, clock);
+        }
+    }
+
+    Pasteboard& clipboard() { return waylandClipboard ? static_cast<Pasteboard&>(*waylandClipboard) : *x11Clipboard; }
+    Published<std::int64_t>& clipboardChangeCount()
+    {
+        return waylandClipboard ? waylandClipboard->publishedChangeCount : x11Clipboard->publishedChangeCount;
     }
 
     std::optional<QtNetworkHTTPTransport> transport;
     std::optional<LibsecretKeychain> keychain;
     DesktopBrowserOpening browser;
     NoServicesRequests noServicesRequests;
-    X11Clipboard clipboard;
+    // The session's Wayland compositor, where there is one.
+    std::unique_ptr<WaylandConnection> wayland;
+    std::unique_ptr<WaylandDataControlClipboard> waylandClipboard;
+    std::optional<X11Clipboard> x11Clipboard;
     QtPlainTextPasteboard plainTextPasteboard;
     X11KeyboardState keyboard;
     X11DesktopApplications applications;
@@ -186,12 +203,12 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
         .keychain = *options.keychain,
         .browser = ports->browser,
         .servicesChannel = *options.servicesChannel,
-        .pasteboard = ports->clipboard,
+        .pasteboard = ports->clipboard(),
         .plainTextPasteboard = ports->plainTextPasteboard,
         .keyboard = ports->keyboard,
         .applications = ports->applications,
         .makeTimer = [ports, &clock] {
-            return std::make_unique<ChangeDrivenTimer>(clock, ports->clipboard.publishedChangeCount);
+            return std::make_unique<ChangeDrivenTimer>(clock, ports->clipboardChangeCount());
         },
         .screens = platform.screens(),
         .displayIdentities = platform.displayIdentities(),

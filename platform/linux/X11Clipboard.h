@@ -48,11 +48,9 @@ class X11Clipboard final : public Pasteboard {
 public:
     using ReadLimits = X11SelectionReader::Limits;
 
-    static constexpr Clock::Duration replyLimit = std::chrono::milliseconds(500);
-    static constexpr Clock::Duration readLimit = std::chrono::seconds(3);
-    // One byte past the largest copy any reader takes (an image of 64 MiB), so that a
-    // reader can tell a larger copy from one it accepts.
-    static constexpr std::size_t byteLimit = 64 * 1024 * 1024 + 1;
+    static constexpr Clock::Duration replyLimit = ClipboardReadLimits{}.reply;
+    static constexpr Clock::Duration readLimit = ClipboardReadLimits{}.read;
+    static constexpr std::size_t byteLimit = ClipboardReadLimits{}.bytes;
     // Publications kept for reading after newer ones.
     static constexpr std::size_t rememberedPublications = 8;
     // How soon after announcing a copy a window's next one, going by the time it gives,
@@ -62,7 +60,7 @@ public:
     // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
     // give smaller read limits, and the time the computer spent suspended.
     X11Clipboard(XcbConnection& connection, Clock& clock,
-                 ReadLimits limits = ReadLimits{.reply = replyLimit, .read = readLimit, .bytes = byteLimit},
+                 ReadLimits limits = ReadLimits{},
                  X11ServerTimeline::SuspendedTime suspendedTime = X11ServerTimeline::suspendedSinceBoot);
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;

@@ -2,6 +2,7 @@
 
 #include "Support/Clock.h"
 #include "Support/LifetimeGuard.h"
+#include "linux/ClipboardReadLimits.h"
 #include "linux/XcbConnection.h"
 
 #include <xcb/xcb.h>
@@ -23,11 +24,7 @@
 // or an incremental transfer, ends. Main thread only; the clock must outlive the reader.
 class X11SelectionReader {
 public:
-    struct Limits {
-        Clock::Duration reply;
-        Clock::Duration read;
-        std::size_t bytes;
-    };
+    using Limits = ClipboardReadLimits;
 
     X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Limits limits);
     ~X11SelectionReader();

@@ -1,0 +1,267 @@
+#include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
+#include "linux/BootTimeClock.h"
+#include "linux/WaylandConnection.h"
+#include "linux/WaylandDataControlClipboard.h"
+
+#include "HeadlessSway.h"
+#include "RunTask.h"
+#include "TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the event loop until `condition` holds; false when `limit` passes first.
+bool waylandClipboardWaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
+{
+    const QDeadlineTimer deadline(limit);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (condition() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    check.start(5);
+    if (!condition()) {
+        loop.exec();
+    }
+    return condition();
+}
+
+// Lets the reads a test leaves behind end on the event loop after the fixture's members are gone.
+struct EndsLeftoverReadsAtEnd {
+    ~EndsLeftoverReadsAtEnd()
+    {
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+class WaylandDataControlClipboardTests : private EndsLeftoverReadsAtEnd, public testing::Test {
+protected:
+    static constexpr ClipboardReadLimits limits{.reply = 300ms, .read = 1s, .bytes = 100'000};
+
+    std::unique_ptr<WaylandDataControlClipboard> watch()
+    {
+        auto clipboard = WaylandDataControlClipboard::create(*connection_, clock_, limits);
+        if (clipboard) {
+            clipboard->setTypesReadOnAnnouncement(&PasteboardDoubleCopyMonitor::typesReadOnAnnouncement);
+        }
+        return clipboard;
+    }
+
+    // Runs a program against the compositor, with `input`, and leaves it running.
+    QProcess& start(const QString& program, const QStringList& arguments, const std::string& input = {})
+    {
+        auto& process = *programs_.emplace_back(std::make_unique<QProcess>());
+        process.setProcessEnvironment(sway_.clientEnvironment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        if (!input.empty()) {
+            process.write(input.data(), static_cast<qint64>(input.size()));
+        }
+        process.closeWriteChannel();
+        return process;
+    }
+    // Copies with wl-copy, which serves the copy until another replaces it.
+    void wlCopy(const QStringList& arguments, const std::string& input = {})
+    {
+        start("wl-copy", QStringList{"--foreground"} + arguments, input);
+    }
+    // Copies with our own source, which offers each TYPE=CONTENT, and waits until it has.
+    void copyOffering(const QStringList& offers)
+    {
+        auto& process = start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, offers);
+        ASSERT_TRUE(process.waitForReadyRead(10000));
+    }
+    // Waits until the clipboard has counted `count` publications.
+    void waitForCount(WaylandDataControlClipboard& clipboard, std::int64_t count)
+    {
+        ASSERT_TRUE(waylandClipboardWaitUntil([&] { return clipboard.changeCount() >= count; })) << "count " << count;
+        EXPECT_EQ(clipboard.changeCount(), count);
+    }
+
+    HeadlessSway sway_;
+    std::unique_ptr<WaylandConnection> connection_ = WaylandConnection::connect(sway_.display());
+    BootTimeClock clock_;
+    std::vector<std::unique_ptr<QProcess>> programs_;
+
+    void TearDown() override
+    {
+        for (auto& process : programs_) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+};
+
+TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonitorChoosesAsItIsAnnounced)
+{
+    ASSERT_TRUE(connection_);
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(clipboard->protocolName(), "zwlr_data_control_manager_v1");
+    std::vector<std::int64_t> published;
+    const auto observation =
+        clipboard->publishedChangeCount.observe([&](std::int64_t count) { published.push_back(count); });
+
+    const std::string image("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    struct Case {
+        const char* name;
+        std::function<void()> copy;
+        // Among the types declared (wl-copy adds the common text names to any text type).
+        std::vector<std::string> declared;
+        std::vector<std::pair<std::string, std::string>> read;
+    };
+    const std::vector<Case> cases{
+        {"text",
+         [&] { wlCopy({"Grüße, 世界"}); },
+         {"text/plain", "text/plain;charset=utf-8", "TEXT", "STRING", "UTF8_STRING"},
+         {{"UTF8_STRING", "Grüße, 世界"}}},
+        {"files",
+         [&] {
+             wlCopy({"--type", "text/uri-list"}, "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n");
+         },
+         {"text/uri-list"},
+         {{"text/uri-list", "file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n"}}},
+        {"an image",
+         [&] {
+             wlCopy({"--type", "image/png"}, image);
+         },
+         {"image/png"},
+         {{"image/png", image}}},
+        {"a secret with the password manager's marker",
+         [&] {
+             copyOffering({"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret"});
+         },
+         {"text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
+         {{"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}}},
+    };
+    std::int64_t count = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.copy();
+        waitForCount(*clipboard, ++count);
+        const auto declared = runTask(clipboard->types());
+        for (const auto& type : testCase.declared) {
+            EXPECT_TRUE(declaresPasteboardType(declared, type)) << type;
+        }
+        EXPECT_EQ(runTask(clipboard->publishedTypes(count)), runTask(clipboard->types()));
+        for (const auto& [type, bytes] : testCase.read) {
+            EXPECT_EQ(runTask(clipboard->publishedData(count, type)), bytes) << type;
+        }
+        EXPECT_TRUE(clipboard->announcementTime(count).has_value());
+        EXPECT_FALSE(clipboard->inputTimes(count).has_value());
+    }
+    EXPECT_EQ(published, (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_LE(*clipboard->announcementTime(1), *clipboard->announcementTime(4));
+
+    // A replaced copy keeps what was read of it at once, and only that.
+    EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "Grüße, 世界");
+    EXPECT_EQ(runTask(clipboard->publishedData(1, "text/plain")), std::nullopt);
+    // The current one is still asked for a type not read at once.
+    EXPECT_EQ(runTask(clipboard->data("text/plain;charset=utf-8")), "hunter2");
+}
+
+TEST_F(WaylandDataControlClipboardTests, ClearingTheClipboardIsNoPublication)
+{
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    wlCopy({"before"});
+    waitForCount(*clipboard, 1);
+
+    auto& clearing = start("wl-copy", {"--clear"});
+    ASSERT_TRUE(clearing.waitForFinished(10000));
+    ASSERT_TRUE(waylandClipboardWaitUntil([&] { return runTask(clipboard->types()).empty(); }));
+    EXPECT_EQ(clipboard->changeCount(), 1);
+    EXPECT_EQ(runTask(clipboard->data("UTF8_STRING")), std::nullopt);
+    EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "before");
+
+    wlCopy({"after"});
+    waitForCount(*clipboard, 2);
+    EXPECT_EQ(runTask(clipboard->publishedData(2, "UTF8_STRING")), "after");
+}
+
+TEST_F(WaylandDataControlClipboardTests, TheCopyHeldWhenTheWatchBeginsIsNoPublicationButCanBeRead)
+{
+    copyOffering({"text/plain;charset=utf-8=held"});
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(clipboard->changeCount(), 0);
+    EXPECT_EQ(runTask(clipboard->publishedTypes(0)), std::vector<std::string>{"text/plain;charset=utf-8"});
+    EXPECT_EQ(runTask(clipboard->data("text/plain;charset=utf-8")), "held");
+}
+
+TEST_F(WaylandDataControlClipboardTests, RemembersTheLastPublications)
+{
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    const auto copies = static_cast<std::int64_t>(WaylandDataControlClipboard::rememberedPublications) + 1;
+    for (std::int64_t copy = 1; copy <= copies; ++copy) {
+        copyOffering({QString("text/plain;charset=utf-8=copy %1").arg(copy)});
+        waitForCount(*clipboard, copy);
+    }
+    EXPECT_EQ(runTask(clipboard->publishedTypes(1)), std::nullopt);
+    EXPECT_EQ(clipboard->announcementTime(1), std::nullopt);
+    EXPECT_EQ(runTask(clipboard->publishedData(2, "text/plain;charset=utf-8")), "copy 2");
+}
+
+TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheEventLoop)
+{
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    const std::string large(limits.bytes + 5000, 'x');
+    struct Case {
+        const char* name;
+        std::function<void()> copy;
+        std::optional<std::size_t> size;
+        // The owner keeps the read waiting until a limit: meanwhile the event loop runs on.
+        bool keepsWaiting;
+    };
+    const std::vector<Case> cases{
+        {"an owner that never writes", [&] { copyOffering({"text/plain;charset=utf-8=@silent"}); }, std::nullopt, true},
+        {"an owner that writes on past the read limit", [&] { copyOffering({"text/plain;charset=utf-8=@trickle"}); },
+         std::nullopt, true},
+        {"an owner that pauses longer than an answer may be late",
+         [&] { copyOffering({"text/plain;charset=utf-8=@pause"}); }, std::nullopt, true},
+        {"an owner that closes its pipe unwritten", [&] { copyOffering({"text/plain;charset=utf-8="}); }, std::nullopt,
+         false},
+        {"a copy larger than the byte limit",
+         [&] {
+             wlCopy({"--type", "text/plain;charset=utf-8"}, large);
+         },
+         limits.bytes, false},
+    };
+    std::int64_t count = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.copy();
+        waitForCount(*clipboard, ++count);
+        int ticks = 0;
+        QTimer ticking;
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+        ticking.start(10);
+        const auto bytes = runTask(clipboard->publishedData(count, "text/plain;charset=utf-8"));
+        EXPECT_EQ(bytes ? std::optional<std::size_t>(bytes->size()) : std::nullopt, testCase.size);
+        if (testCase.keepsWaiting) {
+            EXPECT_GT(ticks, 0);
+        }
+    }
+}
+
+} // namespace
