@@ -15,8 +15,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus at-spi2-core gnome-keyring xfwm4 fluxbox xterm featherpad
   desktop-file-utils
-  # a headless Wayland compositor and its virtual keyboard
-  sway wtype
+  # headless Wayland compositors and a virtual keyboard
+  sway wtype mutter
 )
 
 missing=()
