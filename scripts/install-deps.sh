@@ -16,7 +16,7 @@ packages=(
   qt6-qpa-plugins xvfb xdotool x11-utils x11-xkb-utils openbox picom dbus at-spi2-core gnome-keyring xfwm4 fluxbox xterm featherpad
   desktop-file-utils
   # headless Wayland sessions with XWayland, their input, screenshots and native windows
-  sway wl-clipboard kwin-wayland mutter xwayland wtype grim jq procps x11-xserver-utils qt6-wayland libwayland-dev plasma-wayland-protocols
+  sway wl-clipboard kwin-wayland mutter xwayland wtype grim jq procps x11-xserver-utils qt6-wayland
 )
 
 missing=()

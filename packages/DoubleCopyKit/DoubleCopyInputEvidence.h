@@ -7,10 +7,13 @@
 // stored form shared with other platforms:
 // - `appKitCommandActive`: Control in the core pointer's modifier state;
 // - `quartzCommandActive`: Control in the effective modifiers of the keyboard paired
-//   with the master pointer (XInput2);
+//   with the master pointer (XInput2); in a Wayland session, where X clients see the keys
+//   only while an X window has the focus, whether the session reported input (keys or
+//   pointer) within a second before the copy, in activity that began recently;
 // - `cKeyPressed`, `leftCommandPressed`, `rightCommandPressed`: the keys C, Control_L
 //   and Control_R down in the server's key map;
-// - the two durations: seconds since the last input of the session.
+// - the two durations: seconds since the last input of the session (in a Wayland
+//   session, the last input its idle notifications reported).
 struct DoubleCopyInputEvidence {
     bool appKitCommandActive = false;
     bool quartzCommandActive = false;
