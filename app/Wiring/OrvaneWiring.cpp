@@ -22,8 +22,12 @@
 #include "linux/QtApplicationActivation.h"
 #include "linux/QtNetworkHTTPTransport.h"
 #include "linux/QtPlainTextPasteboard.h"
+#include "linux/InputActivity.h"
+#include "linux/MutterIdleMonitor.h"
 #include "linux/WaylandConnection.h"
 #include "linux/WaylandDataControlClipboard.h"
+#include "linux/WaylandIdleNotification.h"
+#include "linux/WaylandKeyboardState.h"
 #include "linux/X11Clipboard.h"
 #include "linux/X11DesktopApplications.h"
 #include "linux/X11DesktopCompositing.h"
@@ -97,9 +101,20 @@ struct LinuxRuntimeAdapters {
         : wayland(WaylandConnection::connectToSession())
         , waylandClipboard(wayland ? WaylandDataControlClipboard::create(*wayland, clock) : nullptr)
         , keyboard(connection, clock)
+        , inputActivity(clock)
         , applications(connection, DesktopEntryIndex::fromEnvironment(clock))
         , compositing(connection)
     {
+        // In a Wayland session XWayland sees the keys only while an X window has the focus:
+        // the compositor's idle notifications (GNOME's idle monitor, which offers none) tell
+        // of the person's input elsewhere.
+        if (wayland) {
+            idleNotification = WaylandIdleNotification::create(*wayland, inputActivity);
+            if (!idleNotification) {
+                mutterIdleMonitor = std::make_unique<MutterIdleMonitor>(inputActivity);
+            }
+            waylandKeyboard.emplace(keyboard, inputActivity);
+        }
         // Where the compositor tells of every copy, the copies of X windows included (XWayland
         // hands them on), the X clipboard is not watched as well: no copy counts twice.
         if (!waylandClipboard) {
@@ -108,6 +123,10 @@ struct LinuxRuntimeAdapters {
     }
 
     Pasteboard& clipboard() { return waylandClipboard ? static_cast<Pasteboard&>(*waylandClipboard) : *x11Clipboard; }
+    KeyboardState& keyboardState()
+    {
+        return waylandKeyboard ? static_cast<KeyboardState&>(*waylandKeyboard) : keyboard;
+    }
     Published<std::int64_t>& clipboardChangeCount()
     {
         return waylandClipboard ? waylandClipboard->publishedChangeCount : x11Clipboard->publishedChangeCount;
@@ -123,6 +142,10 @@ struct LinuxRuntimeAdapters {
     std::optional<X11Clipboard> x11Clipboard;
     QtPlainTextPasteboard plainTextPasteboard;
     X11KeyboardState keyboard;
+    InputActivity inputActivity;
+    std::unique_ptr<WaylandIdleNotification> idleNotification;
+    std::unique_ptr<MutterIdleMonitor> mutterIdleMonitor;
+    std::optional<WaylandKeyboardState> waylandKeyboard;
     X11DesktopApplications applications;
     X11DesktopCompositing compositing;
     QtApplicationActivation activation;
@@ -205,7 +228,7 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
         .servicesChannel = *options.servicesChannel,
         .pasteboard = ports->clipboard(),
         .plainTextPasteboard = ports->plainTextPasteboard,
-        .keyboard = ports->keyboard,
+        .keyboard = ports->keyboardState(),
         .applications = ports->applications,
         .makeTimer = [ports, &clock] {
             return std::make_unique<ChangeDrivenTimer>(clock, ports->clipboardChangeCount());
