@@ -112,6 +112,8 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({"summarize-files", "Summarizes FILE… in the running Orvane (started when none runs)."});
+    parser.addOption({"toggle-panel", "Opens or closes the running Orvane's panel as its global shortcut does, for "
+                                      "binding to a key in the desktop's settings (starts Orvane when none runs)."});
     parser.addPositionalArgument("FILE", "Files to summarize, with --summarize-files.", "[FILE…]");
     parser.process(application);
 
@@ -122,6 +124,13 @@ int main(int argc, char* argv[])
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
         const StartupTrace::Step step("request channel");
         const bool summarizing = parser.isSet("summarize-files");
+        // A toggle is sent like a plain second start's show; with no instance running, Orvane starts
+        // as it always does, and the toggle does nothing more.
+        const bool toggling = parser.isSet("toggle-panel");
+        if (summarizing && toggling) {
+            std::fprintf(stderr, "Give either --summarize-files or --toggle-panel, not both.\n");
+            return 1;
+        }
         const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
         for (int attempt = 0; attempt < 2 && !channel; ++attempt) {
             LocalServicesChannel::ListenOutcome listening = LocalServicesChannel::listen();
@@ -133,17 +142,19 @@ int main(int argc, char* argv[])
                 channel = std::move(listening.channel);
                 break;
             }
-            // A plain second start shows the running instance's panel.
+            // A plain second start shows the running instance's panel; --toggle-panel toggles it.
             const LocalServicesChannel::SendOutcome outcome = LocalServicesChannel::send(
-                summarizing ? files : std::vector<std::string>{ServicesRequestChannel::showPanelRequest});
+                summarizing ? files
+                            : std::vector<std::string>{toggling ? ServicesRequestChannel::togglePanelRequest
+                                                                : ServicesRequestChannel::showPanelRequest});
             switch (outcome.kind) {
             case LocalServicesChannel::SendOutcome::Kind::accepted:
-                if (!summarizing) {
+                if (!summarizing && !toggling) {
                     std::fprintf(stderr, "Orvane is already running; its panel is shown.\n");
                 }
                 return 0;
             case LocalServicesChannel::SendOutcome::Kind::refused:
-                // A show request is refused only by an instance that is quitting.
+                // A show or toggle request is refused only by an instance that is quitting.
                 std::fprintf(stderr, "%s\n",
                              summarizing ? outcome.message.c_str()
                                          : "Orvane is quitting; start it again once it has ended.");

@@ -398,18 +398,26 @@ void AppRuntime::startPreparation(const DoubleCopyEvent& event)
 void AppRuntime::startContentPreparationServices()
 {
     contentPreparationCoordinator_.onEvent = whileAlive(this, lifetime_.watcher(), &AppRuntime::handlePreparedContentEvent);
-    finderServiceCoordinator_.start(whileAlive(this, lifetime_.watcher(), &AppRuntime::summarizeFilesFromOutside),
-                                    [resolver = std::make_shared<PasteboardCopySourceResolver>(environment_.applications)] {
-                                        return resolver->frontmostSource();
-                                    },
-                                    whileAlive(this, lifetime_.watcher(), &AppRuntime::showPanelForSecondStart),
-                                    lifetime_.watcher());
+    finderServiceCoordinator_.start(
+        whileAlive(this, lifetime_.watcher(), &AppRuntime::summarizeFilesFromOutside),
+        [resolver = std::make_shared<PasteboardCopySourceResolver>(environment_.applications)] {
+            return resolver->frontmostSource();
+        },
+        whileAlive(this, lifetime_.watcher(), &AppRuntime::showPanelForSecondStart),
+        whileAlive(this, lifetime_.watcher(), &AppRuntime::togglePanelFromOutside), lifetime_.watcher());
 }
 
 void AppRuntime::showPanelForSecondStart()
 {
     if (AppCoordinator* shell = coordinator()) {
         shell->showTarrow(TarrowExpansionBehavior::userInitiated());
+    }
+}
+
+void AppRuntime::togglePanelFromOutside()
+{
+    if (AppCoordinator* shell = coordinator()) {
+        shell->toggleTarrowAsShortcut();
     }
 }
 

@@ -104,6 +104,8 @@ public:
     void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source);
     // A second start of the program: the panel shows as the tray's "Show" shows it.
     void showPanelForSecondStart();
+    // `orvane --toggle-panel`: what a press of the global shortcut does.
+    void togglePanelFromOutside();
     // "Skipped unreadable files: a, b, c, and 2 more."
     static std::string skippedFilesMessage(const std::vector<std::string>& names);
     // The banner of a start whose preferences file could not be read and was moved to `setAside`.

@@ -11,18 +11,24 @@ FinderServiceCoordinator::~FinderServiceCoordinator()
 
 void FinderServiceCoordinator::start(OrvaneServiceProvider::OnFiles onFiles,
                                      OrvaneServiceProvider::SourceResolver source, std::function<void()> onShowPanel,
-                                     LifetimeGuard::Watcher owner)
+                                     std::function<void()> onTogglePanel, LifetimeGuard::Watcher owner)
 {
     serviceProvider_ = std::make_shared<OrvaneServiceProvider>(std::move(onFiles), std::move(source), owner);
     channel_.install([provider = serviceProvider_, onShowPanel = std::move(onShowPanel),
+                      onTogglePanel = std::move(onTogglePanel),
                       owner](const std::vector<std::string>& arguments) -> std::optional<std::string> {
-        if (arguments.size() != 1 || arguments.front() != ServicesRequestChannel::showPanelRequest) {
+        const bool shows = arguments.size() == 1 && arguments.front() == ServicesRequestChannel::showPanelRequest;
+        const bool toggles = arguments.size() == 1 && arguments.front() == ServicesRequestChannel::togglePanelRequest;
+        if (!shows && !toggles) {
             return provider->summarizeFiles(arguments);
         }
         if (!owner.isAlive()) {
             return std::string(ServicesRequestChannel::closedMessage);
         }
-        onShowPanel();
+        const auto& act = shows ? onShowPanel : onTogglePanel;
+        if (act) {
+            act();
+        }
         return std::nullopt;
     });
 }

@@ -8,7 +8,8 @@
 
 // Installs the provider of files sent from the file manager on the application's request
 // channel, and keeps it until it goes, when it takes the channel's handler back (the channel
-// may outlive it). A second start's show request goes to `onShowPanel` instead. Main thread only.
+// may outlive it). A second start's show request goes to `onShowPanel` instead, and a toggle
+// request (`orvane --toggle-panel`) to `onTogglePanel`. Main thread only.
 class FinderServiceCoordinator {
 public:
     explicit FinderServiceCoordinator(ServicesRequestChannel& channel);
@@ -19,7 +20,7 @@ public:
     // A second call replaces the provider. `owner` watches what the handlers and the resolver act
     // on; once it is gone every request is answered with the channel's closing message.
     void start(OrvaneServiceProvider::OnFiles onFiles, OrvaneServiceProvider::SourceResolver source,
-               std::function<void()> onShowPanel, LifetimeGuard::Watcher owner);
+               std::function<void()> onShowPanel, std::function<void()> onTogglePanel, LifetimeGuard::Watcher owner);
 
 private:
     ServicesRequestChannel& channel_;

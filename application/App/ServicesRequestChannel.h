@@ -6,7 +6,8 @@
 #include <vector>
 
 // Where requests from outside the running application arrive: files sent from the file manager's
-// "Open With" or from `orvane --summarize-files`, and a second start's request to show the panel.
+// "Open With" or from `orvane --summarize-files`, a second start's request to show the panel, and
+// `orvane --toggle-panel`'s request to toggle it as the global shortcut does.
 // The installed handler gets each request's arguments and answers with an error text, or none
 // when it accepted them. Requests that arrive before a handler is installed wait for it. Main
 // thread only.
@@ -17,6 +18,9 @@ public:
     // The one argument of a second start's request: show the panel. Never a file argument, which
     // is an absolute path or a "file:" URL.
     static constexpr const char* showPanelRequest = "show";
+    // The one argument of `orvane --toggle-panel`'s request: what the global shortcut's press
+    // does (a command a person binds to a key where the shortcut cannot be grabbed).
+    static constexpr const char* togglePanelRequest = "toggle";
 
     // The answer to a request that arrives while the application quits.
     static constexpr const char* closedMessage = "Orvane is quitting. Send the files again once it has started.";

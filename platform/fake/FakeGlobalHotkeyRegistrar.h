@@ -4,17 +4,19 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 // A registrar for tests: it records every call, answers each registration with the next
 // scripted status (success when none is left), and presses or loses shortcuts by id when
-// the test says.
+// the test says. Its binding is whatever the test sets (`setBinding`), told to the handler.
 class FakeGlobalHotkeyRegistrar final : public GlobalHotkeyRegistrar {
 public:
     struct Held {
         std::uint32_t keyCode = 0;
         std::uint32_t modifiers = 0;
+        Purpose purpose;
     };
 
     std::int32_t installStatus = success;
@@ -26,6 +28,7 @@ public:
     std::vector<std::uint32_t> attemptedIds;
     std::vector<std::uint32_t> unregisteredIds;
     std::map<std::uint32_t, Held> held;
+    int desktopSettingsShown = 0;
 
     bool handlersInstalled() const { return static_cast<bool>(pressed_); }
 
@@ -47,7 +50,8 @@ public:
         lost_ = {};
     }
 
-    std::int32_t registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override
+    std::int32_t registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id,
+                                const Purpose& purpose) override
     {
         attemptedIds.push_back(id);
         std::int32_t status = success;
@@ -56,7 +60,7 @@ public:
             scriptedStatuses.erase(scriptedStatuses.begin());
         }
         if (status == success) {
-            held[id] = Held{keyCode, modifiers};
+            held[id] = Held{keyCode, modifiers, purpose};
         }
         return status;
     }
@@ -88,6 +92,20 @@ public:
         }
     }
 
+    GlobalHotkeyBinding binding() const override { return binding_; }
+    void setBindingHandler(BindingHandler changed) override { bindingChanged_ = std::move(changed); }
+    void showDesktopSettings() override { ++desktopSettingsShown; }
+
+    // Changes the binding and tells the handler.
+    void setBinding(GlobalHotkeyBinding binding)
+    {
+        binding_ = std::move(binding);
+        if (bindingChanged_) {
+            const BindingHandler handler = bindingChanged_;
+            handler();
+        }
+    }
+
     void lose(std::uint32_t id, std::int32_t status)
     {
         held.erase(id);
@@ -100,4 +118,6 @@ public:
 private:
     PressHandler pressed_;
     LossHandler lost_;
+    GlobalHotkeyBinding binding_;
+    BindingHandler bindingChanged_;
 };

@@ -3,6 +3,7 @@
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowApp/TarrowPlatform.h"
 #include "linux/BootTimeClock.h"
+#include "linux/DesktopGlobalHotkeys.h"
 #include "linux/JsonFileModuleStorage.h"
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/LinuxTarrowActivationPolicy.h"
@@ -19,7 +20,8 @@
 #include <filesystem>
 
 // The panel application's platform on an X11 desktop: one xcb connection shared by the global
-// shortcuts, the keyboard mapping and the display identities; the boot-time clock; Qt's
+// shortcuts, the keyboard mapping and the display identities (in a Wayland session the
+// desktop portal binds the global shortcuts where it can, `DesktopGlobalHotkeys`); the boot-time clock; Qt's
 // screens; X11 panel windows; the tray through QSystemTrayIcon; the preferences in one JSON
 // file with each module's suite beside it; the desktop portal's appearance and motion
 // settings; and SIGTERM and SIGINT quitting through the event loop. Made after the
@@ -36,7 +38,7 @@ public:
     TarrowFrameClock& frameClock() override { return frameClock_; }
     TarrowScreens& screens() override { return screens_; }
     TarrowPanelWindowFactory& panelWindows() override { return panelWindows_; }
-    GlobalHotkeyRegistrar& hotkeyRegistrar() override { return hotkeys_; }
+    GlobalHotkeyRegistrar& hotkeyRegistrar() override { return desktopHotkeys_; }
     TarrowKeyboardMapping& keyboardMapping() override { return keyboardMapping_; }
     TarrowDisplayIdentities& displayIdentities() override { return displayIdentities_; }
     TarrowActivationPolicy& activationPolicy() override { return activationPolicy_; }
@@ -60,6 +62,7 @@ private:
     X11TarrowPanelWindowFactory panelWindows_;
     X11KeyboardMapping keyboardMapping_{connection_};
     X11GlobalHotkeys hotkeys_{&connection_, &keyboardMapping_};
+    DesktopGlobalHotkeys desktopHotkeys_;
     XRandrDisplayIdentities displayIdentities_{connection_};
     LinuxTarrowActivationPolicy activationPolicy_;
     JsonFileUserDefaults defaults_;

@@ -70,7 +70,8 @@ void X11GlobalHotkeys::removeHandlers()
     lost_ = {};
 }
 
-std::int32_t X11GlobalHotkeys::registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id)
+std::int32_t X11GlobalHotkeys::registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id,
+                                              const Purpose&)
 {
     if (!connection_) {
         return noDisplay;

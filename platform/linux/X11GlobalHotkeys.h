@@ -27,7 +27,9 @@ public:
 
     std::int32_t installHandlers(PressHandler pressed, LossHandler lost) override;
     void removeHandlers() override;
-    std::int32_t registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
+    // The purpose is not used: an X grab has no description.
+    std::int32_t registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id,
+                                const Purpose& purpose) override;
     void unregisterHotkey(std::uint32_t id) override;
 
 private:

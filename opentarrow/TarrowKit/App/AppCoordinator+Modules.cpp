@@ -171,14 +171,53 @@ void AppCoordinator::noteRegistration(const std::string& name, std::int32_t stat
     appState_->hotkeyRegistrationFailures = std::move(failures);
 }
 
+std::string AppCoordinator::shortcutDescription(const std::string& name) const
+{
+    const auto failure = failureFor(name);
+    return failure ? failure->shortcutName : name;
+}
+
+void AppCoordinator::toggleTarrowAsShortcut()
+{
+    onNextTurn([this, watcher = watcher()] {
+        if (watcher.isAlive() && !appState_->isRecordingHotkey()) {
+            toggleTarrow(TarrowExpansionBehavior::userInitiated());
+        }
+    });
+}
+
 std::function<void()> AppCoordinator::toggleShortcutHandler()
 {
     return [this, watcher = watcher()] {
-        onNextTurn([this, watcher] {
-            if (watcher.isAlive() && !appState_->isRecordingHotkey()) {
-                toggleTarrow(TarrowExpansionBehavior::userInitiated());
-            }
-        });
+        if (watcher.isAlive()) {
+            toggleTarrowAsShortcut();
+        }
+    };
+}
+
+void AppCoordinator::bindDesktopHotkeyBinding()
+{
+    appState_->hotkeyBinding = hotkeyController_->binding();
+    appState_->desktopShortcutSettingsHandler = [this, watcher = watcher()] {
+        if (watcher.isAlive()) {
+            hotkeyController_->showDesktopSettings();
+        }
+    };
+    hotkeyController_->onBindingChanged = [this, watcher = watcher()] {
+        if (!watcher.isAlive()) {
+            return;
+        }
+        const GlobalHotkeyBinding binding = hotkeyController_->binding();
+        const bool bindsElsewhere = binding.kind != appState_->hotkeyBinding().kind;
+        appState_->hotkeyBinding = binding;
+        // A shortcut one side refused may be held by the other: each registers again what it
+        // does not hold yet (those it holds stay as they are), and refusals are noted afresh.
+        if (bindsElsewhere && hasStarted_) {
+            deliverOnNextTurn([this] {
+                registerGlobalHotkey();
+                registerModuleHotkeys();
+            });
+        }
     };
 }
 
@@ -188,8 +227,8 @@ std::int32_t AppCoordinator::registerGlobalHotkey()
         return 0;
     }
     const TarrowHotkey& hotkey = appState_->hotkey();
-    const std::int32_t status =
-        hotkeyController_->registerHotkey(toggleName, hotkey.keyCode, hotkey.carbonModifiers, toggleShortcutHandler());
+    const std::int32_t status = hotkeyController_->registerHotkey(
+        toggleName, hotkey.keyCode, hotkey.carbonModifiers, toggleShortcutHandler(), shortcutDescription(toggleName));
     noteRegistration(toggleName, status);
     return status;
 }
@@ -209,18 +248,21 @@ void AppCoordinator::registerModuleHotkeys()
                         switchModule(moduleID);
                     }
                 });
-            });
+            },
+            shortcutDescription(name));
         noteRegistration(name, status);
     }
     if (const auto& cycleHotkey = moduleHost_->registry()->cycleHotkey()) {
         const std::int32_t status = hotkeyController_->registerHotkey(
-            cycleName, cycleHotkey->keyCode, cycleHotkey->carbonModifiers, [this, watcher = watcher()] {
+            cycleName, cycleHotkey->keyCode, cycleHotkey->carbonModifiers,
+            [this, watcher = watcher()] {
                 onNextTurn([this, watcher] {
                     if (watcher.isAlive()) {
                         cycleModule();
                     }
                 });
-            });
+            },
+            shortcutDescription(cycleName));
         noteRegistration(cycleName, status);
     }
 }
@@ -266,8 +308,8 @@ HotkeyRebindResult AppCoordinator::rebindGlobalHotkey(const TarrowHotkey& hotkey
     if (hotkey == appState_->hotkey()) {
         return HotkeyRebindResult::accepted();
     }
-    const std::int32_t status =
-        hotkeyController_->registerHotkey(toggleName, hotkey.keyCode, hotkey.carbonModifiers, toggleShortcutHandler());
+    const std::int32_t status = hotkeyController_->registerHotkey(
+        toggleName, hotkey.keyCode, hotkey.carbonModifiers, toggleShortcutHandler(), shortcutDescription(toggleName));
     if (status != 0) {
         return HotkeyRebindResult::rejected(hotkey.display() + " is unavailable. Choose another shortcut.");
     }

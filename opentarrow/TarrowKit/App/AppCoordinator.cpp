@@ -51,6 +51,7 @@ AppCoordinator::AppCoordinator(Environment environment,
     bindPresentationPinning();
     box_->fill(*this, watcher());
     installHotkeyRebindHandler();
+    bindDesktopHotkeyBinding();
     hotkeyController_->onRegistrationLost = [this, watcher = watcher()](const std::string& name, std::int32_t status) {
         if (watcher.isAlive()) {
             noteRegistration(name, status);
@@ -72,7 +73,9 @@ AppCoordinator::AppCoordinator(Environment environment,
 AppCoordinator::~AppCoordinator()
 {
     hotkeyController_->onRegistrationLost = {};
+    hotkeyController_->onBindingChanged = {};
     appState_->hotkeyRebindHandler = {};
+    appState_->desktopShortcutSettingsHandler = {};
 }
 
 // Tasks are named before they are awaited: GCC 12 destroys the temporaries of a co_await

@@ -117,6 +117,10 @@ public:
     // has not been seen, so the toggle opens the panel rather than closing it once that has
     // run. Of several toggles waiting, each undoes the one before it.
     void toggleTarrow(TarrowExpansionBehavior presentation);
+    // What a press of the global shortcut does, also when asked from outside the process
+    // (`orvane --toggle-panel`): on the next turn, unless a shortcut is being recorded, toggles
+    // the panel as one the person opened.
+    void toggleTarrowAsShortcut();
     // Escape and the chrome's dismiss button, as the chrome behaviour says.
     void handleEscapeCommand();
     void setKeepTarrowOpen(bool keepOpen);
@@ -184,6 +188,12 @@ private:
     void bindUnattendedExpansion();
     void bindPresentationPinning();
     void installHotkeyRebindHandler();
+    // Publishes the registrar's binding in the shell state, and registers the shortcuts again
+    // when the desktop takes them over or gives them back.
+    void bindDesktopHotkeyBinding();
+    // What the shortcut of `name` is for, in the desktop's dialog: "Show " and the host's name,
+    // the module's name, "Cycle Modules".
+    std::string shortcutDescription(const std::string& name) const;
     void setStaysExpandedOverride(bool pinned);
     void configureNotchAnimations();
     void configureDisplayTargeting();

@@ -23,6 +23,7 @@ AppState::AppState(TarrowPreferenceDefaults preferenceDefaults)
     forwardWillChange(status);
     forwardWillChange(hotkeyRegistrationFailures);
     forwardWillChange(isRecordingHotkey);
+    forwardWillChange(hotkeyBinding);
     forwardWillChange(isDragInFlight);
     forwardWillChange(moduleBreadcrumb);
 }
@@ -80,6 +81,15 @@ std::optional<HotkeyRegistrationFailure> AppState::globalHotkeyRegistrationFailu
         return std::nullopt;
     }
     return found->second;
+}
+
+std::optional<std::string> AppState::desktopHotkeyTrigger() const
+{
+    if (!desktopBindsHotkeys()) {
+        return std::nullopt;
+    }
+    const auto found = hotkeyBinding().triggers.find("toggle");
+    return found == hotkeyBinding().triggers.end() ? std::string() : found->second;
 }
 
 void AppState::showHome()

@@ -8,6 +8,7 @@
 #include "TarrowKit/App/TarrowPreferenceDefaults.h"
 #include "TarrowKit/App/TarrowStatus.h"
 #include "TarrowKit/App/TarrowViewMode.h"
+#include "TarrowKit/System/GlobalHotkeyBinding.h"
 #include "TarrowKit/TarrowPublisher.h"
 
 #include <functional>
@@ -54,6 +55,12 @@ public:
     Published<bool> isRecordingHotkey{false};
     // Not published; installed by the coordinator, called by the shortcut recorder.
     std::function<HotkeyRebindResult(const TarrowHotkey&)> hotkeyRebindHandler;
+    // How the shortcuts reach the person: grabbed by the shell, or bound by the desktop with
+    // the keys it assigned; written by the coordinator.
+    Published<GlobalHotkeyBinding> hotkeyBinding;
+    // Not published; installed by the coordinator: asks the desktop to show its dialog for the
+    // shortcuts it binds.
+    std::function<void()> desktopShortcutSettingsHandler;
     Published<bool> isDragInFlight{false};
     Published<std::optional<std::string>> moduleBreadcrumb;
 
@@ -74,6 +81,11 @@ public:
     bool isHomeView() const { return viewMode() == TarrowViewMode::home; }
     bool isSettingsView() const { return viewMode() == TarrowViewMode::settings; }
     std::optional<HotkeyRegistrationFailure> globalHotkeyRegistrationFailure() const;
+    // Whether the desktop binds the global shortcut itself (a recording cannot change it).
+    bool desktopBindsHotkeys() const { return hotkeyBinding().kind == GlobalHotkeyBinding::Kind::desktop; }
+    // The keys the desktop assigned to the global shortcut, as it words them; empty when it
+    // assigned none; none while the shell grabs the shortcut itself.
+    std::optional<std::string> desktopHotkeyTrigger() const;
 
     void showHome();
     void showSettings();

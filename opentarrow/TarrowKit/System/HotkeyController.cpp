@@ -8,10 +8,20 @@
 #include <utility>
 #include <vector>
 
-HotkeyController::HotkeyController(GlobalHotkeyRegistrar& registrar) : registrar_(registrar) {}
+HotkeyController::HotkeyController(GlobalHotkeyRegistrar& registrar) : registrar_(registrar)
+{
+    registrar_.setBindingHandler([alive = std::weak_ptr<HotkeyController*>(alive_)] {
+        if (const auto controller = alive.lock()) {
+            if (const auto changed = (*controller)->onBindingChanged) {
+                changed();
+            }
+        }
+    });
+}
 
 HotkeyController::~HotkeyController()
 {
+    registrar_.setBindingHandler({});
     for (const auto& [name, registration] : registrations_) {
         registrar_.unregisterHotkey(registration.id);
     }
@@ -20,8 +30,8 @@ HotkeyController::~HotkeyController()
     }
 }
 
-std::int32_t HotkeyController::registerHotkey(const std::string& name, std::uint32_t keyCode,
-                                              std::uint32_t modifiers, Handler handler)
+std::int32_t HotkeyController::registerHotkey(const std::string& name, std::uint32_t keyCode, std::uint32_t modifiers,
+                                              Handler handler, const std::string& description)
 {
     const auto existing = registrations_.find(name);
     if (existing != registrations_.end() && existing->second.keyCode == keyCode &&
@@ -34,7 +44,7 @@ std::int32_t HotkeyController::registerHotkey(const std::string& name, std::uint
         return status;
     }
     const std::uint32_t id = takeID();
-    if (const std::int32_t status = registrar_.registerHotkey(keyCode, modifiers, id);
+    if (const std::int32_t status = registrar_.registerHotkey(keyCode, modifiers, id, {name, description});
         status != GlobalHotkeyRegistrar::success) {
         return status;
     }

@@ -12,8 +12,10 @@
 // "module.<id>", "cycle"). A press runs the name's handler on the main thread, whichever
 // application is in front. Statuses are the registrar's, 0 on success. Registering a name
 // again replaces its shortcut only once the new one is held, so a refused combination leaves
-// the old one working. Every attempt that reaches the registrar uses up one id. Main thread
-// only; the registrar must outlive the controller.
+// the old one working. Every attempt that reaches the registrar uses up one id. Where the
+// desktop binds the shortcuts itself (`binding()`), a registration is taken at once and the
+// description says what it is for in the desktop's dialog. Main thread only; the registrar
+// must outlive the controller.
 class HotkeyController {
 public:
     using Handler = std::function<void()>;
@@ -25,13 +27,20 @@ public:
 
     // (`register` is a C++ keyword.)
     std::int32_t registerHotkey(const std::string& name, std::uint32_t keyCode, std::uint32_t modifiers,
-                                Handler handler);
+                                Handler handler, const std::string& description = {});
     void unregister(const std::string& name);
     void unregisterAll();
 
     // Called on the main thread when a registered shortcut stops working (a keyboard change
     // took its key away, or the desktop refused it again); the name is no longer registered.
     std::function<void(const std::string& name, std::int32_t status)> onRegistrationLost;
+
+    // How the shortcuts are bound now, the registrar's.
+    GlobalHotkeyBinding binding() const { return registrar_.binding(); }
+    // Called on the main thread after every change of `binding()`.
+    std::function<void()> onBindingChanged;
+    // Asks the desktop to show its dialog for the shortcuts it binds.
+    void showDesktopSettings() { registrar_.showDesktopSettings(); }
 
 private:
     struct Registration {

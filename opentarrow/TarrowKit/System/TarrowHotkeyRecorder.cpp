@@ -52,6 +52,18 @@ void TarrowHotkeyRecorder::start()
     if (isRecording() || !appState) {
         return;
     }
+    // The desktop keeps the keys: a key pressed here could not change them. Its own dialog
+    // changes them, when it has one.
+    if (appState->desktopBindsHotkeys()) {
+        if (appState->hotkeyBinding().desktopCanConfigure && appState->desktopShortcutSettingsHandler) {
+            feedbackMessage = std::nullopt;
+            const auto show = appState->desktopShortcutSettingsHandler;
+            show();
+        } else {
+            feedbackMessage = std::string(keptByDesktopMessage);
+        }
+        return;
+    }
     if (active) {
         active->stop();
     }

@@ -16,13 +16,16 @@ class AppState;
 // registers and stores it. Escape ends the recording. Every failure is a message and recording
 // goes on, except when no key monitor can be added. One recorder records at a time: starting
 // one stops the other. The state is held weakly: once it is gone, recording does not start and
-// a key press only says the shortcut service is unavailable. Main thread only; the monitoring
-// outlives the recorder.
+// a key press only says the shortcut service is unavailable. While the desktop binds the
+// shortcut itself (the desktop portal), nothing is recorded: starting asks the desktop to show
+// its own dialog, or says where the keys are changed when it has none. Main thread only; the
+// monitoring outlives the recorder.
 class TarrowHotkeyRecorder {
 public:
     static constexpr const char* monitorUnavailableMessage = "Shortcut recording is unavailable. Try again.";
     static constexpr const char* unusableKeyMessage = "Use Ctrl, Alt, or Super with a supported key.";
     static constexpr const char* serviceUnavailableMessage = "The shortcut service is unavailable. Try again.";
+    static constexpr const char* keptByDesktopMessage = "Change this shortcut in your desktop’s keyboard settings.";
     static constexpr std::uint16_t escapeKeyCode = 53;
 
     explicit TarrowHotkeyRecorder(AppState& appState,

@@ -94,10 +94,10 @@ TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAStartAgainReplace
     auto coordinator = std::make_unique<FinderServiceCoordinator>(channel);
     std::vector<std::string> firstHandler;
     std::vector<std::string> secondHandler;
-    coordinator->start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr, [] {},
+    coordinator->start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr, [] {}, [] {},
                        owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/a.txt"}), std::nullopt);
-    coordinator->start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr, [] {},
+    coordinator->start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr, [] {}, [] {},
                        owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/b.txt"}), std::nullopt);
     EXPECT_EQ(firstHandler, std::vector<std::string>{"file:///tmp/a.txt"});
@@ -118,7 +118,7 @@ TEST(FinderServiceCoordinator, AShowRequestShowsThePanelWhileTheOwnerLives)
     int shown = 0;
     std::vector<std::vector<std::string>> files;
     coordinator.start([&](std::vector<std::string> urls, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
-                      owner->watcher());
+                      [] { ADD_FAILURE() << "a show request toggles nothing"; }, owner->watcher());
 
     EXPECT_EQ(channel.request({ServicesRequestChannel::showPanelRequest}), std::nullopt);
     EXPECT_EQ(shown, 1);
@@ -130,6 +130,33 @@ TEST(FinderServiceCoordinator, AShowRequestShowsThePanelWhileTheOwnerLives)
     owner.reset();
     EXPECT_EQ(channel.request({ServicesRequestChannel::showPanelRequest}), ServicesRequestChannel::closedMessage);
     EXPECT_EQ(shown, 1);
+}
+
+// `orvane --toggle-panel`'s request takes the toggle path and neither shows the panel nor hands a
+// file on; once the runtime is gone it is answered as closed.
+TEST(FinderServiceCoordinator, AToggleRequestTogglesThePanelWhileTheOwnerLives)
+{
+    RecordingChannel channel;
+    auto owner = std::make_unique<LifetimeGuard>();
+    FinderServiceCoordinator coordinator(channel);
+    int shown = 0;
+    int toggled = 0;
+    std::vector<std::vector<std::string>> files;
+    coordinator.start([&](std::vector<std::string> urls, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
+                      [&] { ++toggled; }, owner->watcher());
+
+    EXPECT_EQ(channel.request({ServicesRequestChannel::togglePanelRequest}), std::nullopt);
+    EXPECT_EQ(channel.request({ServicesRequestChannel::togglePanelRequest}), std::nullopt);
+    EXPECT_EQ(toggled, 2);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(channel.request({"/tmp/toggle"}), std::nullopt);
+    EXPECT_EQ(channel.request({ServicesRequestChannel::togglePanelRequest, "/tmp/a.txt"}), "No files to summarize.");
+    EXPECT_EQ(toggled, 2);
+    EXPECT_EQ(files, std::vector<std::vector<std::string>>{{"file:///tmp/toggle"}});
+
+    owner.reset();
+    EXPECT_EQ(channel.request({ServicesRequestChannel::togglePanelRequest}), ServicesRequestChannel::closedMessage);
+    EXPECT_EQ(toggled, 2);
 }
 
 } // namespace

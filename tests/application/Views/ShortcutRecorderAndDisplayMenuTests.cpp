@@ -8,6 +8,7 @@
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRow.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
+#include "Views/Components/ToggleCommandText.h"
 #include "Views/Onboarding/Controls/OnboardingHotkeyRecorder.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
@@ -128,6 +129,39 @@ TEST_F(RecorderAndMenuTest, EachWindowShowsARefusedShortcutAsItsPartSays)
         window.hide();
         EXPECT_FALSE(appState.isRecordingHotkey());
     }
+}
+
+// The setup's shortcut step says where the shortcut cannot be grabbed for every app which command
+// to bind instead, and where the desktop binds it, shows the keys the desktop assigned.
+TEST_F(RecorderAndMenuTest, TheSetupsShortcutControlSaysWhoBindsTheShortcutAndWhatToBindWhereItCannotBeGrabbed)
+{
+    QWidget window;
+    auto* control = new OnboardingHotkeyRecorder(appState, view.frameClock, &window, monitoring);
+    window.resize(480, 240);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->shownKeys(), (std::vector<std::string>{"Ctrl", "Alt", "Space"}));
+    EXPECT_EQ(control->status()->text(), "Works from any app");
+
+    appState.hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::grabbedForXWindows};
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->shownKeys(), (std::vector<std::string>{"Ctrl", "Alt", "Space"}));
+    EXPECT_EQ(control->status()->text().toStdString(),
+              "Works while an X11 app is in front. To open Orvane from every app, bind " + ToggleCommandText::shown()
+                  + " to a key in your desktop’s keyboard settings.");
+
+    int dialogs = 0;
+    appState.desktopShortcutSettingsHandler = [&dialogs] { ++dialogs; };
+    appState.hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::desktop,
+                                                 .desktopCanConfigure = true,
+                                                 .triggers = {{"toggle", "Ctrl+Alt+Space"}}};
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->shownKeys(), std::vector<std::string>{"Ctrl+Alt+Space"}) << "the desktop's words, as one cap";
+    EXPECT_EQ(control->status()->text(), "Set by your desktop. Click to change it there.");
+    control->button()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(control->recorder().isRecording());
 }
 
 TEST_F(RecorderAndMenuTest, TheSettingsWindowsShortcutButtonIsNamedByItsRowWithTheShortcutAsValue)

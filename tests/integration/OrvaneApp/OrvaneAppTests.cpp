@@ -1033,6 +1033,35 @@ TEST_F(OrvaneAppTest, ASecondStartShowsTheRunningPanelAndASelfCheckBesideItPrint
     EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the self-check sent no request";
 }
 
+// `orvane --toggle-panel` takes the global shortcut's toggle in the running application, over the
+// request channel: the panel opens, the next one closes it, and while a shortcut is being recorded
+// it does nothing, as a press of the shortcut would. It prints nothing.
+TEST_F(OrvaneAppTest, TheToggleCommandTogglesTheRunningPanelAsTheShortcutDoes)
+{
+    OrvaneAppHarness::Options options = withKey();
+    options.listensForRequests = true;
+    OrvaneAppHarness app(options);
+    ASSERT_EQ(app.tarrowState(), TarrowState::compact);
+    const auto toggle = [] {
+        return runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
+    };
+
+    const ProgramRun opening = toggle();
+    EXPECT_EQ(opening.exitCode, 0) << opening.standardError;
+    EXPECT_EQ(opening.standardOutput + opening.standardError, "");
+    EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the first toggle opens the panel";
+
+    const ProgramRun closing = toggle();
+    EXPECT_EQ(closing.exitCode, 0);
+    EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "the next one closes it";
+
+    app.appState().isRecordingHotkey = true;
+    EXPECT_EQ(toggle().exitCode, 0);
+    appPause(300);
+    EXPECT_EQ(app.tarrowState(), TarrowState::compact) << "no toggle while a shortcut is being recorded";
+    app.appState().isRecordingHotkey = false;
+}
+
 // A preferences file that is not JSON is moved aside, and the start says so: the panel opens on
 // its banner, which names where the old file went. Setup comes back, since it was never completed
 // as far as the new preferences know.

@@ -1,8 +1,10 @@
 #include "Views/Onboarding/Controls/OnboardingHotkeyRecorder.h"
 
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
+#include "TarrowKit/App/Views/Shared/TarrowShortcutRecorderState.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
+#include "Views/Components/ToggleCommandText.h"
 #include "Views/Onboarding/Controls/OnboardingHotkeyRecorderStyle.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Onboarding/Style/OnboardingPalette.h"
@@ -50,6 +52,18 @@ QString OnboardingHotkeyRecorder::hint() const
     return style_->hint();
 }
 
+std::string OnboardingHotkeyRecorder::statusText(const TarrowShortcutRecorderState& state)
+{
+    switch (state.binding) {
+    case GlobalHotkeyBinding::Kind::grabbed: break;
+    case GlobalHotkeyBinding::Kind::grabbedForXWindows: return ToggleCommandText::bindInstead("open Orvane from");
+    case GlobalHotkeyBinding::Kind::desktop:
+        return state.desktopCanConfigure ? "Set by your desktop. Click to change it there."
+                                         : "Set by your desktop, in its keyboard settings.";
+    }
+    return "Works from any app";
+}
+
 void OnboardingHotkeyRecorder::render(const TarrowShortcutRecorderState& state)
 {
     if (state.registrationFailure) {
@@ -57,7 +71,10 @@ void OnboardingHotkeyRecorder::render(const TarrowShortcutRecorderState& state)
         status_->set("exclamationmark.triangle.fill", message, OrvaneSystemColors::warning().dark);
         status_->setAccessibleName(QStringLiteral("Shortcut unavailable. ") + message);
     } else {
-        status_->set("checkmark.circle.fill", QStringLiteral("Works from any app"), OnboardingPalette::secondary);
-        status_->setAccessibleName(QStringLiteral("Works from any app"));
+        const QString text = QString::fromStdString(statusText(state));
+        status_->set(state.binding == GlobalHotkeyBinding::Kind::grabbedForXWindows ? "info.circle"
+                                                                                    : "checkmark.circle.fill",
+                     text, OnboardingPalette::secondary);
+        status_->setAccessibleName(text);
     }
 }

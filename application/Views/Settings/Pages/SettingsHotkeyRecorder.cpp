@@ -3,7 +3,9 @@
 #include "TarrowKit/App/HotkeyRegistrationFailure.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
+#include "TarrowKit/App/Views/Shared/TarrowShortcutRecorderState.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/Components/ToggleCommandText.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/Pages/SettingsHotkeyRecorderStyle.h"
@@ -67,6 +69,19 @@ std::string SettingsHotkeyRecorder::subtitle(bool isRecording)
     return isRecording ? "Press a new shortcut, or Esc to cancel." : "Available from any app.";
 }
 
+std::string SettingsHotkeyRecorder::subtitle(const TarrowShortcutRecorderState& state)
+{
+    using Kind = GlobalHotkeyBinding::Kind;
+    if (state.binding == Kind::desktop) {
+        return state.desktopCanConfigure ? "Set by your desktop. Click to change it there."
+                                         : "Set by your desktop, in its keyboard settings.";
+    }
+    if (state.binding == Kind::grabbedForXWindows && !state.isRecording) {
+        return ToggleCommandText::bindInstead("use it in");
+    }
+    return subtitle(state.isRecording);
+}
+
 std::optional<std::string> SettingsHotkeyRecorder::message(const std::optional<std::string>& feedbackMessage,
                                                            const std::optional<HotkeyRegistrationFailure>& failure)
 {
@@ -90,7 +105,7 @@ void SettingsHotkeyRecorder::changeEvent(QEvent* event)
 
 void SettingsHotkeyRecorder::render(const TarrowShortcutRecorderState& state)
 {
-    subtitle_->setText(QString::fromStdString(subtitle(state.isRecording)));
+    subtitle_->setText(QString::fromStdString(subtitle(state)));
 
     const auto shown = message(state.feedbackMessage, state.registrationFailure);
     if (shown) {

@@ -19,7 +19,8 @@ struct TarrowShortcutRecorderState;
 // and the recorder's button showing the shortcut ("Ctrl+Alt+Space") that starts and stops a
 // recording ("Recording…" meanwhile). Under them, the recorder's last refusal, else the
 // shortcut's registration failure. Hiding the row (another page, the window closed) ends a
-// recording.
+// recording. While the desktop binds the shortcut (the desktop portal), the button shows the
+// keys the desktop assigned and opens the desktop's own dialog where it has one.
 class SettingsHotkeyRecorder : public QWidget {
 public:
     explicit SettingsHotkeyRecorder(AppState& appState, QWidget* parent = nullptr,
@@ -27,6 +28,10 @@ public:
     ~SettingsHotkeyRecorder() override;
 
     static std::string subtitle(bool isRecording);
+    // The prompt for the state: the one above while Orvane grabs the shortcut everywhere; where
+    // the desktop keeps the keys, who changes them; where a Wayland desktop lets the grab work
+    // only in X11 apps, the command to bind instead.
+    static std::string subtitle(const TarrowShortcutRecorderState& state);
     // The recorder's message first, then the registration failure's; none without either.
     static std::optional<std::string> message(const std::optional<std::string>& feedbackMessage,
                                               const std::optional<HotkeyRegistrationFailure>& failure);

@@ -9,6 +9,7 @@
 #include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
 #include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
+#include "Views/Components/ToggleCommandText.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextArea.h"
 #include "Views/Settings/Pages/ActionsSettingsPage.h"
@@ -247,6 +248,60 @@ TEST_F(SettingsPagesTest, HotkeyRowShowsTheShortcutAndItsMessagesAndStopsRecordi
               "Use Ctrl, Alt, or Super with a supported key.")
         << "the recorder's message comes first";
     EXPECT_EQ(SettingsHotkeyRecorder::message(std::nullopt, std::nullopt), std::nullopt);
+}
+
+// Where the desktop binds the shortcut (the desktop portal), the row shows the keys it assigned,
+// and a click opens the desktop's own dialog, or says where to change them when it has none; no
+// recording starts. Where a Wayland desktop lets the grab work only in X11 apps, the prompt names
+// the command to bind.
+TEST_F(SettingsPagesTest, HotkeyRowShowsWhatTheDesktopAssignedAndLetsTheDesktopChangeIt)
+{
+    ShortcutsSettingsPage page(appState, preferences);
+    page.resize(600, 500);
+    page.show();
+    SettingsHotkeyRecorder* row = page.hotkeyRecorder();
+    int dialogs = 0;
+    appState.desktopShortcutSettingsHandler = [&dialogs] { ++dialogs; };
+
+    appState.hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::desktop,
+                                                 .desktopCanConfigure = true,
+                                                 .triggers = {{"toggle", "Meta+Shift+O"}}};
+    runNextTurn();
+    EXPECT_EQ(row->button()->text(), "Meta+Shift+O");
+    EXPECT_EQ(row->subtitleLabel()->text(), "Set by your desktop. Click to change it there.");
+    row->button()->click();
+    runNextTurn();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(appState.isRecordingHotkey()) << "a key pressed here could not change the desktop's keys";
+    EXPECT_FALSE(row->messageLabel()->isVisible());
+
+    appState.hotkeyBinding =
+        GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::desktop, .triggers = {{"toggle", ""}}};
+    runNextTurn();
+    EXPECT_EQ(row->button()->text(), "Not set") << "the person left the shortcut without keys";
+    EXPECT_EQ(row->subtitleLabel()->text(), "Set by your desktop, in its keyboard settings.");
+    row->button()->click();
+    runNextTurn();
+    EXPECT_EQ(dialogs, 1) << "a desktop without the dialog is not asked";
+    EXPECT_FALSE(appState.isRecordingHotkey());
+    EXPECT_TRUE(row->messageLabel()->isVisible());
+    EXPECT_EQ(row->messageLabel()->text()->text(), "Change this shortcut in your desktop’s keyboard settings.");
+
+    appState.hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::grabbedForXWindows};
+    row->recorder().stop();
+    runNextTurn();
+    EXPECT_EQ(row->button()->text(), "Ctrl+Alt+Space") << "the stored shortcut is grabbed again";
+    EXPECT_EQ(row->subtitleLabel()->text().toStdString(),
+              "Works while an X11 app is in front. To use it in every app, bind " + ToggleCommandText::shown()
+                  + " to a key in your desktop’s keyboard settings.");
+    EXPECT_EQ(QString::fromStdString(ToggleCommandText::shown()).remove(QChar(0x2060)).replace(QChar(0xA0), ' '),
+              ToggleCommandText::command)
+        << "what shows is the command, kept on one line";
+    row->button()->click();
+    runNextTurn();
+    EXPECT_TRUE(appState.isRecordingHotkey()) << "a grabbed shortcut is still recorded here";
+    EXPECT_EQ(row->subtitleLabel()->text(), "Press a new shortcut, or Esc to cancel.");
+    page.hide();
 }
 
 } // namespace

@@ -636,6 +636,65 @@ TEST_F(AppCoordinatorTests, TheToggleShortcutTogglesUnlessOneIsBeingRecorded)
     EXPECT_EQ(surface->moves(), std::vector{Move::expand});
 }
 
+// `orvane --toggle-panel` takes the shortcut's own path: it toggles on a later turn, twice closes
+// again, and does nothing while a shortcut is being recorded.
+TEST_F(AppCoordinatorTests, AToggleAskedFromOutsideRunsTheShortcutsTogglePath)
+{
+    makeStarted();
+    coordinator->toggleTarrowAsShortcut();
+    EXPECT_TRUE(surface->moves().empty()) << "like a press, it acts on a later turn";
+    runPendingEvents();
+    EXPECT_EQ(surface->moves(), std::vector{Move::expand});
+    coordinator->toggleTarrowAsShortcut();
+    runPendingEvents();
+    EXPECT_EQ(surface->moves(), (std::vector{Move::expand, Move::compact}));
+
+    state().isRecordingHotkey = true;
+    coordinator->toggleTarrowAsShortcut();
+    runPendingEvents();
+    EXPECT_EQ(surface->moves(), (std::vector{Move::expand, Move::compact}));
+}
+
+// The registrar learns what each shortcut is for (the desktop's dialog shows it); its binding
+// reaches the shell state; when the desktop takes the shortcuts over, those the grabs refused
+// are registered again, so a refusal of the grabs does not outlive them.
+TEST_F(AppCoordinatorTests, TheRegistrarsBindingReachesTheStateAndATakeoverRegistersAgain)
+{
+    cycleHotkey = ctrlAltK();
+    registrar.scriptedStatuses = {10};
+    make();
+    EXPECT_EQ(state().hotkeyBinding(), GlobalHotkeyBinding{});
+    coordinator->start();
+    runPendingEvents();
+    ASSERT_TRUE(state().hotkeyRegistrationFailures().contains("toggle"));
+    ASSERT_EQ(registrar.held.size(), 1u);
+    EXPECT_EQ(registrar.held.begin()->second.purpose.name, "cycle");
+    EXPECT_EQ(registrar.held.begin()->second.purpose.description, "Cycle Modules");
+
+    const GlobalHotkeyBinding desktop{.kind = GlobalHotkeyBinding::Kind::desktop,
+                                      .desktopCanConfigure = true,
+                                      .triggers = {{"toggle", "Ctrl+Alt+Space"}}};
+    registrar.setBinding(desktop);
+    EXPECT_EQ(state().hotkeyBinding(), desktop);
+    runPendingEvents();
+    EXPECT_FALSE(state().hotkeyRegistrationFailures().contains("toggle"));
+    ASSERT_EQ(registrar.held.size(), 2u);
+    EXPECT_EQ(registrar.held.rbegin()->second.purpose.name, "toggle");
+    EXPECT_EQ(registrar.held.rbegin()->second.purpose.description, "Show Tarrow");
+    const auto attempts = registrar.attemptedIds.size();
+
+    // Only the keys change: nothing is registered again.
+    GlobalHotkeyBinding changed = desktop;
+    changed.triggers["toggle"] = "Super+O";
+    registrar.setBinding(changed);
+    runPendingEvents();
+    EXPECT_EQ(state().desktopHotkeyTrigger(), "Super+O");
+    EXPECT_EQ(registrar.attemptedIds.size(), attempts);
+
+    state().desktopShortcutSettingsHandler();
+    EXPECT_EQ(registrar.desktopSettingsShown, 1);
+}
+
 TEST_F(AppCoordinatorTests, RebindTexts)
 {
     makeStarted();

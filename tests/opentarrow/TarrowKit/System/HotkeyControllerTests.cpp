@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,35 @@ TEST_F(HotkeyControllerTests, ARefusedRebindKeepsTheOldShortcutFiringAndUsesUpAn
     registrar.press(space, altOnly);
     registrar.press(k, ctrlAlt);
     EXPECT_EQ(calls, (std::vector<std::string>{"old", "accepted"}));
+}
+
+// A desktop that binds shortcuts itself learns each one's name and what it is for; its binding
+// and the request for its dialog go through the controller, and its changes are told while the
+// controller lives.
+TEST_F(HotkeyControllerTests, TheRegistrarLearnsNamesAndPurposesAndItsBindingIsPassedOn)
+{
+    auto controller = std::make_unique<HotkeyController>(registrar);
+    int changes = 0;
+    controller->onBindingChanged = [&changes] { ++changes; };
+    ASSERT_EQ(controller->registerHotkey("toggle", space, ctrlAlt, record("toggle"), "Show Orvane"), 0);
+    ASSERT_EQ(controller->registerHotkey("cycle", k, ctrlAlt, record("cycle")), 0);
+    EXPECT_EQ(registrar.held.at(1).purpose.name, "toggle");
+    EXPECT_EQ(registrar.held.at(1).purpose.description, "Show Orvane");
+    EXPECT_EQ(registrar.held.at(2).purpose.name, "cycle");
+    EXPECT_EQ(registrar.held.at(2).purpose.description, "");
+
+    const GlobalHotkeyBinding desktop{.kind = GlobalHotkeyBinding::Kind::desktop,
+                                      .desktopCanConfigure = true,
+                                      .triggers = {{"toggle", "Ctrl+Alt+Space"}}};
+    registrar.setBinding(desktop);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller->binding(), desktop);
+    controller->showDesktopSettings();
+    EXPECT_EQ(registrar.desktopSettingsShown, 1);
+
+    controller.reset();
+    registrar.setBinding({});
+    EXPECT_EQ(changes, 1) << "a change after the controller went is told to nobody";
 }
 
 TEST_F(HotkeyControllerTests, AFailedInstallIsReturnedAndUsesNoId)

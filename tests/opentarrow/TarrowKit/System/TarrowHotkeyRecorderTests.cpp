@@ -171,6 +171,39 @@ TEST_F(TarrowHotkeyRecorderTests, WithoutAMonitorOrARebindHandlerTheRecorderSays
     EXPECT_TRUE(state->isRecordingHotkey());
 }
 
+// While the desktop binds the shortcut itself, nothing is recorded (a key pressed here could not
+// change what the desktop assigned): starting asks the desktop for its own dialog, or, where it
+// has none, says where the keys are changed.
+TEST_F(TarrowHotkeyRecorderTests, WhileTheDesktopBindsTheShortcutStartingAsksTheDesktopInsteadOfRecording)
+{
+    int dialogs = 0;
+    state->desktopShortcutSettingsHandler = [&dialogs] { ++dialogs; };
+    state->hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::desktop,
+                                               .desktopCanConfigure = true,
+                                               .triggers = {{"toggle", "Ctrl+Alt+Space"}}};
+    TarrowHotkeyRecorder recorder(*state, monitoring);
+    recorder.toggle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(state->isRecordingHotkey());
+    EXPECT_TRUE(monitoring.handlers.empty());
+    EXPECT_FALSE(recorder.feedbackMessage().has_value());
+
+    state->hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::desktop};
+    recorder.toggle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.feedbackMessage(),
+              std::optional<std::string>("Change this shortcut in your desktop’s keyboard settings."));
+
+    // Grabbed again (the portal left): recording works as before.
+    state->hotkeyBinding = GlobalHotkeyBinding{.kind = GlobalHotkeyBinding::Kind::grabbedForXWindows};
+    recorder.toggle();
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_FALSE(recorder.feedbackMessage().has_value());
+    recorder.stop();
+}
+
 TEST_F(TarrowHotkeyRecorderTests, ARecorderThatGoesAwayEndsItsLease)
 {
     {

@@ -19,6 +19,7 @@ TarrowShortcutRecorder::TarrowShortcutRecorder(AppState& appState, std::unique_p
     subscriptions_.push_back(recorder_.feedbackMessage.observe(schedule));
     subscriptions_.push_back(appState_.hotkeyRegistrationFailures.observe(schedule));
     subscriptions_.push_back(appState_.hotkeyPublisher().sink(schedule));
+    subscriptions_.push_back(appState_.hotkeyBinding.observe(schedule));
     refresh();
 }
 
@@ -43,11 +44,17 @@ void TarrowShortcutRecorder::scheduleRefresh()
 void TarrowShortcutRecorder::refresh()
 {
     refreshPending_ = false;
+    const std::optional<std::string> trigger = appState_.desktopHotkeyTrigger();
+    const std::string desktopKeys = !trigger           ? std::string()
+                                    : trigger->empty() ? std::string(TarrowShortcutRecorderState::notSetText)
+                                                       : *trigger;
     state_ = {.isRecording = recorder_.isRecording(),
-              .displaySymbols = appState_.hotkey().displaySymbols(),
-              .display = appState_.hotkey().display(),
+              .displaySymbols = trigger ? std::vector{desktopKeys} : appState_.hotkey().displaySymbols(),
+              .display = trigger ? desktopKeys : appState_.hotkey().display(),
               .feedbackMessage = recorder_.feedbackMessage(),
-              .registrationFailure = appState_.globalHotkeyRegistrationFailure()};
+              .registrationFailure = appState_.globalHotkeyRegistrationFailure(),
+              .binding = appState_.hotkeyBinding().kind,
+              .desktopCanConfigure = appState_.hotkeyBinding().desktopCanConfigure};
     style_->present(*this, state_);
     const QString name = style_->accessibleName(*this, state_);
     if (accessibleName() != name) {

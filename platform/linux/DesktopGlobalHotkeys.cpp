@@ -1,0 +1,340 @@
+#include "linux/DesktopGlobalHotkeys.h"
+
+#include "TarrowKit/System/TarrowKeyCodes.h"
+#include "linux/PortalGlobalShortcuts.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QProcessEnvironment>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t desktopCommandMask = 0x100;
+constexpr std::uint32_t desktopShiftMask = 0x200;
+constexpr std::uint32_t desktopOptionMask = 0x800;
+constexpr std::uint32_t desktopControlMask = 0x1000;
+
+// Runs `work` on a later turn of the main event loop while `alive` names a living object.
+template <typename Object, typename Work>
+void onLaterTurn(const std::shared_ptr<Object*>& alive, Work work)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [alive = std::weak_ptr<Object*>(alive), work = std::move(work)] {
+            if (const auto object = alive.lock(); object && *object) {
+                work(**object);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+DesktopGlobalHotkeys::DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool waylandSession, MakePortal makePortal)
+    : grabs_(grabs), waylandSession_(waylandSession), makePortal_(std::move(makePortal))
+{
+    if (waylandSession_ && makePortal_) {
+        onLaterTurn(alive_, [](DesktopGlobalHotkeys& self) { self.startPortal(); });
+    }
+}
+
+DesktopGlobalHotkeys::~DesktopGlobalHotkeys()
+{
+    *alive_ = nullptr;
+    portal_.reset();
+    if (handlersInstalled_) {
+        grabs_.removeHandlers();
+    }
+}
+
+bool DesktopGlobalHotkeys::isWaylandSession(const QProcessEnvironment& environment)
+{
+    return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
+           || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
+}
+
+std::string DesktopGlobalHotkeys::portalShortcutID(const std::string& name)
+{
+    if (name == "toggle") {
+        return "toggle-panel";
+    }
+    if (name == "cycle") {
+        return "cycle-modules";
+    }
+    if (name.starts_with("module.")) {
+        return "module-" + name.substr(7);
+    }
+    return name;
+}
+
+std::string DesktopGlobalHotkeys::preferredTrigger(std::uint32_t keyCode, std::uint32_t modifiers)
+{
+    const std::optional<std::uint32_t> keysym =
+        keyCode <= 0xffff ? TarrowKeyCodes::toKeysym(static_cast<std::uint16_t>(keyCode)) : std::nullopt;
+    std::array<char, 64> name{};
+    if (!keysym || xkb_keysym_get_name(*keysym, name.data(), name.size()) <= 0) {
+        return {};
+    }
+    std::string trigger;
+    for (const auto& [mask, modifier] : {std::pair{desktopCommandMask, "CTRL"}, std::pair{desktopOptionMask, "ALT"},
+                                         std::pair{desktopShiftMask, "SHIFT"}, std::pair{desktopControlMask, "LOGO"}}) {
+        if ((modifiers & mask) != 0) {
+            trigger += std::string(modifier) + "+";
+        }
+    }
+    return trigger + name.data();
+}
+
+std::int32_t DesktopGlobalHotkeys::installHandlers(PressHandler pressed, LossHandler lost)
+{
+    const std::int32_t status = grabs_.installHandlers(
+        [this](std::uint32_t id) {
+            if (mode_ != Mode::desktop && pressed_) {
+                const PressHandler handler = pressed_;
+                handler(id);
+            }
+        },
+        [this](std::uint32_t id, std::int32_t status) {
+            registrations_.erase(id);
+            if (lost_) {
+                const LossHandler handler = lost_;
+                handler(id, status);
+            }
+        });
+    if (status != success) {
+        return status;
+    }
+    handlersInstalled_ = true;
+    pressed_ = std::move(pressed);
+    lost_ = std::move(lost);
+    return success;
+}
+
+void DesktopGlobalHotkeys::removeHandlers()
+{
+    grabs_.removeHandlers();
+    handlersInstalled_ = false;
+    pressed_ = {};
+    lost_ = {};
+}
+
+std::int32_t DesktopGlobalHotkeys::registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id,
+                                                  const Purpose& purpose)
+{
+    if (mode_ == Mode::desktop) {
+        // The desktop takes it; a name its session lacks is bound with the others anew.
+        registrations_[id] = Registration{keyCode, modifiers, purpose};
+        if (!sessionIDs_.contains(portalShortcutID(purpose.name))) {
+            scheduleBindAll();
+        }
+        return success;
+    }
+    const std::int32_t status = grabs_.registerHotkey(keyCode, modifiers, id, purpose);
+    if (status == success) {
+        registrations_[id] = Registration{keyCode, modifiers, purpose};
+    }
+    return status;
+}
+
+void DesktopGlobalHotkeys::unregisterHotkey(std::uint32_t id)
+{
+    if (registrations_.erase(id) == 0) {
+        return;
+    }
+    // A desktop's session cannot let go of one shortcut: its presses find no registration.
+    if (mode_ != Mode::desktop) {
+        grabs_.unregisterHotkey(id);
+    }
+}
+
+GlobalHotkeyBinding DesktopGlobalHotkeys::binding() const
+{
+    if (mode_ != Mode::desktop) {
+        return {.kind = waylandSession_ ? GlobalHotkeyBinding::Kind::grabbedForXWindows
+                                        : GlobalHotkeyBinding::Kind::grabbed};
+    }
+    GlobalHotkeyBinding binding{.kind = GlobalHotkeyBinding::Kind::desktop,
+                                .desktopCanConfigure = portal_ && portal_->version() >= 2};
+    for (const auto& [id, registration] : registrations_) {
+        const auto found = triggers_.find(portalShortcutID(registration.purpose.name));
+        binding.triggers[registration.purpose.name] = found == triggers_.end() ? std::string() : found->second;
+    }
+    return binding;
+}
+
+void DesktopGlobalHotkeys::showDesktopSettings()
+{
+    if (mode_ == Mode::desktop && portal_) {
+        portal_->configure();
+    }
+}
+
+void DesktopGlobalHotkeys::startPortal()
+{
+    portal_ = makePortal_();
+    if (!portal_) {
+        return;
+    }
+    portal_->onAvailable = [this](std::uint32_t) { portalAvailable(); };
+    portal_->onUnavailable = [this] { portalUnavailable(); };
+    portal_->onBound = [this](const PortalGlobalShortcuts::Triggers& triggers) { bound(triggers); };
+    portal_->onBindRefused = [this] { bindRefused(); };
+    portal_->onTriggersChanged = [this](const PortalGlobalShortcuts::Triggers& triggers) { triggersChanged(triggers); };
+    portal_->onActivated = [this](const std::string& shortcutID) { activated(shortcutID); };
+    portal_->start();
+}
+
+void DesktopGlobalHotkeys::portalAvailable()
+{
+    if (refused_ || mode_ != Mode::grabs) {
+        return;
+    }
+    mode_ = Mode::binding;
+    bindAll();
+}
+
+void DesktopGlobalHotkeys::scheduleBindAll()
+{
+    if (std::exchange(bindScheduled_, true)) {
+        return;
+    }
+    // Shortcuts registered in one turn (the global one, then the modules') are bound together.
+    onLaterTurn(alive_, [](DesktopGlobalHotkeys& self) {
+        self.bindScheduled_ = false;
+        if (self.mode_ != Mode::grabs) {
+            self.bindAll();
+        }
+    });
+}
+
+void DesktopGlobalHotkeys::bindAll()
+{
+    if (!portal_) {
+        return;
+    }
+    std::vector<PortalGlobalShortcuts::Shortcut> shortcuts;
+    sessionIDs_.clear();
+    for (const auto& [id, registration] : registrations_) {
+        const std::string shortcutID = portalShortcutID(registration.purpose.name);
+        if (!sessionIDs_.insert(shortcutID).second) {
+            continue;
+        }
+        shortcuts.push_back({.id = shortcutID,
+                             .description = registration.purpose.description,
+                             .preferredTrigger = preferredTrigger(registration.keyCode, registration.modifiers)});
+    }
+    portal_->bind(std::move(shortcuts));
+}
+
+void DesktopGlobalHotkeys::bound(const std::map<std::string, std::string>& triggers)
+{
+    if (mode_ == Mode::grabs) {
+        return;
+    }
+    triggers_ = triggers;
+    if (mode_ == Mode::binding) {
+        mode_ = Mode::desktop;
+        for (const auto& [id, registration] : registrations_) {
+            grabs_.unregisterHotkey(id);
+        }
+    }
+    // Registered while the desktop was asked: bound with the others in a new session.
+    for (const auto& [id, registration] : registrations_) {
+        if (!sessionIDs_.contains(portalShortcutID(registration.purpose.name))) {
+            scheduleBindAll();
+            break;
+        }
+    }
+    tellBindingChanged();
+}
+
+void DesktopGlobalHotkeys::triggersChanged(const std::map<std::string, std::string>& triggers)
+{
+    if (mode_ != Mode::desktop) {
+        return;
+    }
+    for (const auto& [shortcutID, trigger] : triggers) {
+        triggers_[shortcutID] = trigger;
+    }
+    tellBindingChanged();
+}
+
+void DesktopGlobalHotkeys::bindRefused()
+{
+    refused_ = true;
+    if (mode_ == Mode::binding) {
+        mode_ = Mode::grabs;
+        return;
+    }
+    if (mode_ == Mode::desktop) {
+        grabAgain();
+    }
+}
+
+void DesktopGlobalHotkeys::portalUnavailable()
+{
+    if (mode_ == Mode::binding) {
+        mode_ = Mode::grabs;
+        return;
+    }
+    if (mode_ == Mode::desktop) {
+        grabAgain();
+    }
+}
+
+void DesktopGlobalHotkeys::activated(const std::string& shortcutID)
+{
+    if (mode_ != Mode::desktop || !pressed_) {
+        return;
+    }
+    for (const auto& [id, registration] : registrations_) {
+        if (portalShortcutID(registration.purpose.name) == shortcutID) {
+            const PressHandler handler = pressed_;
+            handler(id);
+            return;
+        }
+    }
+}
+
+void DesktopGlobalHotkeys::grabAgain()
+{
+    mode_ = Mode::grabs;
+    sessionIDs_.clear();
+    triggers_.clear();
+    std::vector<std::pair<std::uint32_t, std::int32_t>> refused;
+    for (auto registration = registrations_.begin(); registration != registrations_.end();) {
+        const auto& [id, shortcut] = *registration;
+        const std::int32_t status = grabs_.registerHotkey(shortcut.keyCode, shortcut.modifiers, id, shortcut.purpose);
+        if (status == success) {
+            ++registration;
+            continue;
+        }
+        refused.emplace_back(id, status);
+        registration = registrations_.erase(registration);
+    }
+    tellBindingChanged();
+    for (const auto& [id, status] : refused) {
+        if (lost_) {
+            const LossHandler handler = lost_;
+            handler(id, status);
+        }
+    }
+}
+
+void DesktopGlobalHotkeys::tellBindingChanged()
+{
+    if (bindingChanged_) {
+        const BindingHandler handler = bindingChanged_;
+        handler();
+    }
+}
