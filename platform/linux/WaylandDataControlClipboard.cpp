@@ -1,6 +1,7 @@
 #include "linux/WaylandDataControlClipboard.h"
 
 #include "Support/Wakeup.h"
+#include "linux/WakeAtDeadline.h"
 
 #include <ext-data-control-v1-client-protocol.h>
 #include <wlr-data-control-unstable-v1-client-protocol.h>
@@ -54,16 +55,6 @@ namespace {
 
 // The size of one read from a pipe.
 constexpr std::size_t pipePieceLength = 64 * 1024;
-
-// Wakes `wakeup` at `deadline`, or as soon as `token` is cancelled.
-QCoro::Task<> wakeAt(Clock& clock, Clock::Instant deadline, CancellationToken token, std::shared_ptr<Wakeup> wakeup)
-{
-    try {
-        co_await clock.sleepUntil(deadline, token);
-    } catch (...) {
-    }
-    wakeup->resume();
-}
 
 enum class PipeState { open, ended, failed };
 
@@ -498,7 +489,7 @@ QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadL
         read->readable = false;
         notifier.setEnabled(true);
         CancellationToken timer;
-        QCoro::Task<> timeout = wakeAt(clock, std::min(now + limits.reply, readDeadline), timer, wakeup);
+        QCoro::Task<> timeout = wakeAtDeadline(clock, std::min(now + limits.reply, readDeadline), timer, wakeup);
         co_await wakeup->wait();
         timer.cancel();
         read->wakeup.reset();

@@ -1,6 +1,7 @@
 #include "linux/X11SelectionReader.h"
 
 #include "Support/Wakeup.h"
+#include "linux/WakeAtDeadline.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,16 +12,6 @@ namespace {
 
 // A property is read in pieces of this many 32-bit units (256 KiB).
 constexpr std::uint32_t propertyPieceLength = 64 * 1024;
-
-// Wakes `wakeup` at `deadline`, or as soon as `token` is cancelled.
-QCoro::Task<> wakeAt(Clock& clock, Clock::Instant deadline, CancellationToken token, std::shared_ptr<Wakeup> wakeup)
-{
-    try {
-        co_await clock.sleepUntil(deadline, token);
-    } catch (...) {
-    }
-    wakeup->resume();
-}
 
 // Appends as much of `piece` as `limit` leaves room for, growing `bytes` no further
 // than the limit.
@@ -217,7 +208,7 @@ QCoro::Task<bool> X11SelectionReader::waitFor(std::shared_ptr<Transfer> transfer
         auto wakeup = Wakeup::make();
         transfer->wakeup = wakeup;
         CancellationToken timer;
-        QCoro::Task<> timeout = wakeAt(clock, deadline, timer, wakeup);
+        QCoro::Task<> timeout = wakeAtDeadline(clock, deadline, timer, wakeup);
         co_await wakeup->wait();
         timer.cancel();
         transfer->wakeup.reset();
