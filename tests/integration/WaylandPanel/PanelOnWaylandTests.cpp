@@ -122,30 +122,42 @@ void expectAtTheTopWithoutTheFocus(const char* moment)
 TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
 {
     ASSERT_TRUE(WaylandSession::openWindow(nativeWindow, "Text a person works on"));
-    TemporaryFolder folder;
-    const QProcessEnvironment environment = sessionStart(folder);
-    QProcess instance;
-    instance.setProcessEnvironment(environment);
-    instance.start(ORVANE_PROGRAM, {});
-    ASSERT_TRUE(instance.waitForStarted());
+    // No platform named, as a Wayland session starts programs, and Qt's Wayland one, which many
+    // sway users name for the whole session.
+    for (const QString platform : {QString(), QStringLiteral("wayland")}) {
+        SCOPED_TRACE("QT_QPA_PLATFORM=" + platform.toStdString());
+        TemporaryFolder folder;
+        QProcessEnvironment environment = sessionStart(folder);
+        if (!platform.isEmpty()) {
+            environment.insert("QT_QPA_PLATFORM", platform);
+        }
+        QProcess instance;
+        instance.setProcessEnvironment(environment);
+        instance.start(ORVANE_PROGRAM, {});
+        ASSERT_TRUE(instance.waitForStarted());
 
-    expectAtTheTopWithoutTheFocus("at start");
+        expectAtTheTopWithoutTheFocus("at start");
 
-    QProcess secondStart;
-    secondStart.setProcessEnvironment(environment);
-    secondStart.start(ORVANE_PROGRAM, {});
-    ASSERT_TRUE(secondStart.waitForFinished(30000));
-    EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "Orvane is already running; its panel is shown.\n");
-    expectAtTheTopWithoutTheFocus("shown by a second start");
+        QProcess secondStart;
+        secondStart.setProcessEnvironment(environment);
+        secondStart.start(ORVANE_PROGRAM, {});
+        ASSERT_TRUE(secondStart.waitForFinished(30000));
+        EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "Orvane is already running; its panel is shown.\n");
+        expectAtTheTopWithoutTheFocus("shown by a second start");
 
-    // For a person to look at: the whole screen, where the compositor gives it.
-    const QString screenshots = QStringLiteral(PANEL_ON_WAYLAND_SCREENSHOT_FOLDER);
-    QDir().mkpath(screenshots);
-    WaylandSession::screenshot(screenshots + "/panel-on-" + WaylandSession::compositor() + ".png");
+        // For a person to look at: the whole screen, where the compositor gives it.
+        if (platform.isEmpty()) {
+            const QString screenshots = QStringLiteral(PANEL_ON_WAYLAND_SCREENSHOT_FOLDER);
+            QDir().mkpath(screenshots);
+            WaylandSession::screenshot(screenshots + "/panel-on-" + WaylandSession::compositor() + ".png");
+        }
 
-    instance.terminate();
-    EXPECT_TRUE(instance.waitForFinished(20000));
-    EXPECT_EQ(instance.exitCode(), 0) << instance.readAllStandardError().left(4000).toStdString();
+        instance.terminate();
+        EXPECT_TRUE(instance.waitForFinished(20000));
+        EXPECT_EQ(instance.exitCode(), 0) << instance.readAllStandardError().left(4000).toStdString();
+        // The panel's window goes with the instance before the next one starts.
+        EXPECT_TRUE(waitUntil([] { return !panelOnX(); }));
+    }
 }
 
 } // namespace
