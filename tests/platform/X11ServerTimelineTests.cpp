@@ -14,7 +14,7 @@ namespace {
 
 // One event: how long after the previous one it is handed over, how much of that the
 // computer spent suspended, and the server's time of it.
-struct Event {
+struct TimelineEvent {
     Clock::Duration handedOverAfter;
     Clock::Duration suspended;
     std::uint32_t serverTime;
@@ -26,7 +26,7 @@ TEST(X11ServerTimeline, TwoEventsLieAsFarApartAsTheServerSaysUnlessTheComputerSl
 {
     struct Case {
         const char* name;
-        std::vector<Event> events;
+        std::vector<TimelineEvent> events;
         // Between the last two events.
         Clock::Duration interval;
     };
