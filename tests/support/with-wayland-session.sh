@@ -140,9 +140,18 @@ esac
 export DISPLAY
 DISPLAY=$(sed -n 2p "$folder/xwayland")
 wait_for xdpyinfo
-export WAYLAND_DISPLAY
-WAYLAND_DISPLAY=$(ls "$runtime"/wayland-* | grep -v '\.lock$' | head -n1)
-wait_for test -S "$WAYLAND_DISPLAY"
+# The compositor's socket: the first free name, wayland-0 or wayland-1 (sway).
+export WAYLAND_DISPLAY=""
+for socket in "$runtime"/wayland-*; do
+  if [[ -S "$socket" ]]; then
+    WAYLAND_DISPLAY=$socket
+    break
+  fi
+done
+if [[ -z "$WAYLAND_DISPLAY" ]]; then
+  echo "with-wayland-session: $compositor made no Wayland socket" >&2
+  exit 1
+fi
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_COMPOSITOR="$compositor" WAYLAND_SESSION_FOLDER="$folder"
 export WAYLAND_SESSION
 WAYLAND_SESSION="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wayland-session.sh"
