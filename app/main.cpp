@@ -64,6 +64,18 @@ std::optional<std::string> missingDisplay()
     return std::nullopt;
 }
 
+// Orvane draws on X: its panel's shapes and place, the clipboard and the keys are X's. Qt would
+// take its Wayland back-end in a Wayland session (or when QT_QPA_PLATFORM names it), where the
+// panel is an ordinary window: XWayland is used instead. Other platforms (the tests'
+// "offscreen") stay.
+void useTheXPlatformOverWayland()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.contains("wayland")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
 // Help and version are answered without a display.
 bool asksOnlyForHelpOrVersion(int argc, char* argv[])
 {
@@ -98,6 +110,7 @@ int main(int argc, char* argv[])
         console.emplace(argc, argv);
     } else {
         sendPaintsWithoutSharedMemory();
+        useTheXPlatformOverWayland();
         const StartupTrace::Step step("qt application");
         gui.emplace(argc, argv);
     }

@@ -85,6 +85,12 @@ std::vector<xcb_rectangle_t> nativeRectangles(const QRegion& region, double devi
     return rectangles;
 }
 
+// sway's criteria for one X window.
+std::string swayCriteria(xcb_window_t window)
+{
+    return "[id=" + std::to_string(window) + "]";
+}
+
 } // namespace
 
 // Follows what happens to the native window: the frame a window manager puts around it
@@ -188,6 +194,7 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
         if (geometry) {
             activeWindowWatcher_ = std::make_unique<ActiveWindowWatcher>(*this, geometry->root);
         }
+        sway_ = SwayCommands::connectFromEnvironment();
     }
     refreshSurroundings();
     applyInteractiveRegion();
@@ -211,6 +218,7 @@ void X11TarrowPanelWindow::orderFront()
     }
     if (!panel_->isVisible()) {
         setDesktopPropertiesBeforeMapping();
+        setSwayRulesBeforeFirstMapping();
         placementCorrections_ = 0;
         noteActiveWindowChanged();
         pressedSinceFocusOut_ = false;
@@ -361,9 +369,7 @@ void X11TarrowPanelWindow::keepOnFrame()
     }
     Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, window_, geometry->root, 0, 0), nullptr));
-    const double scale = panel_->devicePixelRatioF();
-    const QRect target = QRectF(frame_.x() * scale, frame_.y() * scale, frame_.width() * scale,
-                                frame_.height() * scale).toAlignedRect();
+    const QRect target = nativeFrame();
     if (!origin || QPoint(origin->dst_x, origin->dst_y) == target.topLeft()) {
         return;
     }
@@ -373,6 +379,12 @@ void X11TarrowPanelWindow::keepOnFrame()
         return;
     }
     ++placementCorrections_;
+    if (sway_) {
+        // sway answers the window's own request to move by centring it again.
+        sway_->run(swayCriteria(window_) + " move absolute position " + std::to_string(target.x()) + " "
+                   + std::to_string(target.y()));
+        return;
+    }
     // A request to move a managed window goes to its window manager, which moves its frame.
     const std::uint32_t values[] = {static_cast<std::uint32_t>(target.x()), static_cast<std::uint32_t>(target.y()),
                                     static_cast<std::uint32_t>(target.width()),
@@ -381,6 +393,28 @@ void X11TarrowPanelWindow::keepOnFrame()
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(connection_);
+}
+
+QRect X11TarrowPanelWindow::nativeFrame() const
+{
+    const double scale = panel_->devicePixelRatioF();
+    return QRectF(frame_.x() * scale, frame_.y() * scale, frame_.width() * scale, frame_.height() * scale)
+        .toAlignedRect();
+}
+
+void X11TarrowPanelWindow::setSwayRulesBeforeFirstMapping()
+{
+    if (!sway_ || swayRulesSet_) {
+        return;
+    }
+    swayRulesSet_ = true;
+    // The rules hold for this window alone (sway's id is the X window's) and for its whole life:
+    // sway moves it to its frame before it first shows it, and gives it no focus when it maps.
+    const QRect target = nativeFrame();
+    sway_->run("no_focus " + swayCriteria(window_));
+    // Quoted, or the comma would end the rule and run the second command at once.
+    sway_->run("for_window " + swayCriteria(window_) + " \"sticky enable, move absolute position "
+               + std::to_string(target.x()) + " " + std::to_string(target.y()) + "\"");
 }
 
 void X11TarrowPanelWindow::noteFocusTaken()

@@ -3,6 +3,7 @@
 #include "TarrowSurface/TarrowPanel.h"
 #include "TarrowSurface/TarrowPanelWindow.h"
 #include "TarrowSurface/TarrowPanelWindowSetup.h"
+#include "linux/SwayCommands.h"
 
 #include <xcb/xcb.h>
 
@@ -25,6 +26,9 @@
 // takes the keyboard focus: when a window manager focuses the new window without a click
 // on it, the focus goes back to the window that had it. A click on the window focuses it,
 // until the panel collapses or hides: then the focus goes back too.
+// sway (through XWayland) neither honours a managed window's place nor spares the focus when
+// one maps: there the window is placed, kept on every workspace and left unfocused at mapping
+// by sway's own commands. A click still focuses it.
 // The window belongs to Qt's own X connection, so the shapes and properties go through that
 // connection, in order with Qt's own requests. On a platform other than xcb (offscreen
 // tests) the X parts do nothing. Main thread only.
@@ -71,6 +75,10 @@ private:
     bool isCompositingManagerRunning() const;
     // Moves the window back to its frame when the window manager put it elsewhere.
     void keepOnFrame();
+    // The frame in the X server's pixels.
+    QRect nativeFrame() const;
+    // Before the first mapping in a sway session: sway's rules for the window.
+    void setSwayRulesBeforeFirstMapping();
     // The window manager focused the window: unless a click on it did, the focus goes back.
     void noteFocusTaken();
     void handFocusBack();
@@ -99,4 +107,7 @@ private:
     // The window manager's frames around the window, innermost first, with the window's
     // place in each.
     std::vector<std::pair<xcb_window_t, QPoint>> frames_;
+    // Only in a sway session.
+    std::unique_ptr<SwayCommands> sway_;
+    bool swayRulesSet_ = false;
 };

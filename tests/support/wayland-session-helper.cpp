@@ -143,6 +143,11 @@ int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
                      qPrintable(started.errorMessage()));
         return 1;
     }
+    // The session's keyboard is new to the seat, and its first key reaches no window: a Shift
+    // goes first.
+    typeCombination({KEY_LEFTSHIFT}, [&](std::uint32_t code, bool pressed) {
+        session.call("NotifyKeyboardKeycode", code, pressed);
+    });
     int status = 0;
     for (const auto& codes : combinations) {
         typeCombination(codes, [&](std::uint32_t code, bool pressed) {

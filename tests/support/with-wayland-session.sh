@@ -8,13 +8,19 @@
 #   DBUS_SESSION_BUS_ADDRESS the session's bus (the compositor's own for kwin and mutter)
 #   WAYLAND_COMPOSITOR       sway, kwin or mutter
 #   WAYLAND_SESSION_FOLDER   where wayland-session.sh keeps what it starts
+#   WAYLAND_SESSION          the path of wayland-session.sh
+#   WAYLAND_SESSION_HELPER   the path of wayland-session-helper, when given with --helper
 #   SWAYSOCK                 sway's IPC socket (sway only)
 # wayland-session.sh drives the session (key events, a native window, screenshots).
 # sway refuses to run as root: it runs as the unprivileged user "nobody", and lets root's X
 # clients into its XWayland. kwin_wayland carries a file capability that a container may not
 # grant: a copy without it runs. Everything started here ends with the command.
 set -euo pipefail
-compositor=${1:?usage: with-wayland-session.sh sway|kwin|mutter command...}
+if [[ "${1:-}" == --helper ]]; then
+  export WAYLAND_SESSION_HELPER=$2
+  shift 2
+fi
+compositor=${1:?usage: with-wayland-session.sh [--helper PATH] sway|kwin|mutter command...}
 shift
 case "$compositor" in
   sway | kwin | mutter) ;;
@@ -134,10 +140,21 @@ esac
 export DISPLAY
 DISPLAY=$(sed -n 2p "$folder/xwayland")
 wait_for xdpyinfo
-export WAYLAND_DISPLAY
-WAYLAND_DISPLAY=$(ls "$runtime"/wayland-* | grep -v '\.lock$' | head -n1)
-wait_for test -S "$WAYLAND_DISPLAY"
+# The compositor's socket: the first free name, wayland-0 or wayland-1 (sway).
+export WAYLAND_DISPLAY=""
+for socket in "$runtime"/wayland-*; do
+  if [[ -S "$socket" ]]; then
+    WAYLAND_DISPLAY=$socket
+    break
+  fi
+done
+if [[ -z "$WAYLAND_DISPLAY" ]]; then
+  echo "with-wayland-session: $compositor made no Wayland socket" >&2
+  exit 1
+fi
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_COMPOSITOR="$compositor" WAYLAND_SESSION_FOLDER="$folder"
+export WAYLAND_SESSION
+WAYLAND_SESSION="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wayland-session.sh"
 status=0
 "$@" || status=$?
 exit "$status"

@@ -8,32 +8,44 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
 TEST(OrvaneStartFailure, WithoutAnXDisplayItSaysSoAndFails)
 {
     const struct {
-        const char* platform; // Qt's X platform, or one that needs no display (the panel still does)
-        const char* display;  // null: unset, as in a session of Wayland alone
+        // Qt's X platform, one that needs no display (the panel still does), Qt's Wayland one, or
+        // null: unset, as a Wayland session starts programs (where Qt would take Wayland)
+        const char* platform;
+        const char* display; // null: unset, as in a session of Wayland alone
         const char* standardError;
     } cases[] = {
         {"xcb", nullptr, "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n"},
         {"offscreen", nullptr, "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n"},
         {"offscreen", ":4711", "Orvane needs an X11 or XWayland display, and cannot connect to DISPLAY :4711.\n"},
+        {"wayland", nullptr, "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n"},
+        {nullptr, nullptr, "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n"},
+        {nullptr, ":4711", "Orvane needs an X11 or XWayland display, and cannot connect to DISPLAY :4711.\n"},
     };
     for (const auto& row : cases) {
         TemporaryFolder runtime;
         QProcessEnvironment environment = orvaneEnvironment(runtime);
-        environment.insert("QT_QPA_PLATFORM", row.platform);
+        if (row.platform) {
+            environment.insert("QT_QPA_PLATFORM", row.platform);
+        } else {
+            environment.remove("QT_QPA_PLATFORM");
+        }
+        environment.insert("XDG_SESSION_TYPE", "wayland");
         environment.insert("WAYLAND_DISPLAY", "wayland-0");
         if (row.display) {
             environment.insert("DISPLAY", row.display);
         }
         const ProgramRun run = runOrvane({}, environment, QString::fromStdString(runtime.path().string()));
-        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << row.platform << " " << run.standardError;
-        EXPECT_EQ(run.exitCode, 1) << row.platform;
-        EXPECT_EQ(run.standardError, row.standardError) << row.platform;
+        const std::string platform = row.platform ? row.platform : "(unset)";
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << platform << " " << run.standardError;
+        EXPECT_EQ(run.exitCode, 1) << platform;
+        EXPECT_EQ(run.standardError, row.standardError) << platform;
     }
 }
 

@@ -1,0 +1,163 @@
+// The real program in a headless Wayland session (sway, KWin or Mutter, with XWayland), started
+// as a Wayland session starts programs: no Qt platform named, XDG_SESSION_TYPE=wayland, both
+// displays set. It draws on XWayland; its panel drops from the top of the output; neither the
+// start nor a second start, which shows the panel, takes the focus from the native window the
+// person is typing in.
+#include "TemporaryFolder.h"
+#include "WaitUntil.h"
+#include "WaylandSession.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+const QString nativeWindow = "Native editor";
+constexpr int outputWidth = 1280;
+
+QString commandOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Orvane's widest viewable top-level X window (the panel; Qt's helper windows are 1×1) with its
+// place on the X screen.
+std::optional<std::pair<QString, QRect>> panelOnX()
+{
+    std::optional<std::pair<QString, QRect>> widest;
+    const QStringList windows =
+        commandOutput("xdotool", {"search", "--onlyvisible", "--classname", "orvane"}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        const QString geometry = commandOutput("xwininfo", {"-id", window});
+        const auto value = [&](const QString& label) {
+            return QRegularExpression(label + ":\\s*(-?\\d+)").match(geometry).captured(1).toInt();
+        };
+        const QRect place(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+        if (!widest || place.width() > widest->second.width()) {
+            widest = std::make_pair(window, place);
+        }
+    }
+    return widest;
+}
+
+bool atTheTopInTheMiddle(const QRect& place)
+{
+    return place.width() > 100 && place.top() == 0 && place.left() + place.width() / 2 == outputWidth / 2;
+}
+
+// Where the compositor says the window is: sway's own tree. Elsewhere XWayland's view is all
+// there is.
+std::optional<QRect> placeInSway(const QString& window)
+{
+    const QString rect = commandOutput("sh", {"-c", "swaymsg -t get_tree -r | jq -c '.. | objects | select(.window == "
+                                                   + QString::number(window.toULong()) + ") | .rect'"});
+    const QRegularExpressionMatch numbers =
+        QRegularExpression(R"("x":(-?\d+),"y":(-?\d+),"width":(\d+),"height":(\d+))").match(rect);
+    if (!numbers.hasMatch()) {
+        return std::nullopt;
+    }
+    return QRect(numbers.captured(1).toInt(), numbers.captured(2).toInt(), numbers.captured(3).toInt(),
+                 numbers.captured(4).toInt());
+}
+
+// A home where setup is done (no setup window), as a Wayland session starts a program.
+QProcessEnvironment sessionStart(const TemporaryFolder& folder)
+{
+    const std::filesystem::path home = folder / "home";
+    std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
+    std::filesystem::create_directories(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString homePath = QString::fromStdString(home.string());
+    environment.insert("HOME", homePath);
+    environment.insert("XDG_CONFIG_HOME", homePath + "/.config");
+    environment.insert("XDG_DATA_HOME", homePath + "/.local/share");
+    environment.insert("XDG_CACHE_HOME", homePath + "/.cache");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
+    environment.insert("XDG_SESSION_TYPE", "wayland");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    environment.remove("OPENTARROW_SMOKE_TEST");
+    environment.remove("OPENTARROW_UI_SMOKE_TEST");
+    return environment;
+}
+
+// The panel stays at the top and the native window keeps the focus, looked at again after a
+// while: a compositor may move or focus a window some time after it maps.
+void expectAtTheTopWithoutTheFocus(const char* moment)
+{
+    SCOPED_TRACE(moment);
+    std::optional<std::pair<QString, QRect>> panel;
+    EXPECT_TRUE(waitUntil([&] {
+        panel = panelOnX();
+        return panel && atTheTopInTheMiddle(panel->second);
+    })) << "the panel's X window is at " << (panel ? panel->second.y() : -1);
+    QThread::msleep(700);
+    panel = panelOnX();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(atTheTopInTheMiddle(panel->second))
+        << panel->second.x() << "," << panel->second.y() << " " << panel->second.width() << "x" << panel->second.height();
+    if (WaylandSession::compositor() == "sway") {
+        const std::optional<QRect> place = placeInSway(panel->first);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->topLeft(), panel->second.topLeft());
+    }
+    EXPECT_NE(commandOutput("xdotool", {"getwindowfocus"}).trimmed(), panel->first);
+    EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
+}
+
+TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
+{
+    ASSERT_TRUE(WaylandSession::openWindow(nativeWindow, "Text a person works on"));
+    // No platform named, as a Wayland session starts programs, and Qt's Wayland one, which many
+    // sway users name for the whole session.
+    for (const QString platform : {QString(), QStringLiteral("wayland")}) {
+        SCOPED_TRACE("QT_QPA_PLATFORM=" + platform.toStdString());
+        TemporaryFolder folder;
+        QProcessEnvironment environment = sessionStart(folder);
+        if (!platform.isEmpty()) {
+            environment.insert("QT_QPA_PLATFORM", platform);
+        }
+        QProcess instance;
+        instance.setProcessEnvironment(environment);
+        instance.start(ORVANE_PROGRAM, {});
+        ASSERT_TRUE(instance.waitForStarted());
+
+        expectAtTheTopWithoutTheFocus("at start");
+
+        QProcess secondStart;
+        secondStart.setProcessEnvironment(environment);
+        secondStart.start(ORVANE_PROGRAM, {});
+        ASSERT_TRUE(secondStart.waitForFinished(30000));
+        EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "Orvane is already running; its panel is shown.\n");
+        expectAtTheTopWithoutTheFocus("shown by a second start");
+
+        // For a person to look at: the whole screen, where the compositor gives it.
+        if (platform.isEmpty()) {
+            const QString screenshots = QStringLiteral(PANEL_ON_WAYLAND_SCREENSHOT_FOLDER);
+            QDir().mkpath(screenshots);
+            WaylandSession::screenshot(screenshots + "/panel-on-" + WaylandSession::compositor() + ".png");
+        }
+
+        instance.terminate();
+        EXPECT_TRUE(instance.waitForFinished(20000));
+        EXPECT_EQ(instance.exitCode(), 0) << instance.readAllStandardError().left(4000).toStdString();
+        // The panel's window goes with the instance before the next one starts.
+        EXPECT_TRUE(waitUntil([] { return !panelOnX(); }));
+    }
+}
+
+} // namespace
