@@ -67,13 +67,16 @@ std::optional<std::string> missingDisplay()
 // Orvane draws on X: its panel's shapes and place, the clipboard and the keys are X's. Qt would
 // take its Wayland back-end in a Wayland session (or when QT_QPA_PLATFORM names it), where the
 // panel is an ordinary window: XWayland is used instead. Other platforms (the tests'
-// "offscreen") stay.
-void useTheXPlatformOverWayland()
+// "offscreen") stay. Returns the value to put back once Qt has read it, so that the programs
+// Orvane opens (a browser, say) start as the session starts them.
+std::optional<QByteArray> useTheXPlatformOverWayland()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.contains("wayland")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!platform.isEmpty() && !platform.contains("wayland")) {
+        return std::nullopt;
     }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return platform;
 }
 
 // Help and version are answered without a display.
@@ -110,9 +113,14 @@ int main(int argc, char* argv[])
         console.emplace(argc, argv);
     } else {
         sendPaintsWithoutSharedMemory();
-        useTheXPlatformOverWayland();
+        const std::optional<QByteArray> sessionPlatform = useTheXPlatformOverWayland();
         const StartupTrace::Step step("qt application");
         gui.emplace(argc, argv);
+        if (sessionPlatform && sessionPlatform->isEmpty()) {
+            qunsetenv("QT_QPA_PLATFORM");
+        } else if (sessionPlatform) {
+            qputenv("QT_QPA_PLATFORM", *sessionPlatform);
+        }
     }
     QCoreApplication& application = *QCoreApplication::instance();
     keepIdlePoolThreads();
