@@ -3,7 +3,6 @@
 #include "linux/WaylandConnection.h"
 #include "linux/WaylandDataControlClipboard.h"
 
-#include "HeadlessSway.h"
 #include "RunTask.h"
 #include "TemporaryFolder.h"
 
@@ -64,11 +63,10 @@ protected:
         return clipboard;
     }
 
-    // Runs a program against the compositor, with `input`, and leaves it running.
+    // Runs a program in the session, with `input`, and leaves it running.
     QProcess& start(const QString& program, const QStringList& arguments, const std::string& input = {})
     {
         auto& process = *programs_.emplace_back(std::make_unique<QProcess>());
-        process.setProcessEnvironment(sway_.clientEnvironment());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, arguments);
         EXPECT_TRUE(process.waitForStarted());
@@ -96,8 +94,7 @@ protected:
         EXPECT_EQ(clipboard.changeCount(), count);
     }
 
-    HeadlessSway sway_;
-    std::unique_ptr<WaylandConnection> connection_ = WaylandConnection::connect(sway_.display());
+    std::unique_ptr<WaylandConnection> connection_ = WaylandConnection::connectToSession();
     BootTimeClock clock_;
     std::vector<std::unique_ptr<QProcess>> programs_;
 
