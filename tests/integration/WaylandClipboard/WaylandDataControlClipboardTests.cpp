@@ -5,10 +5,9 @@
 
 #include "RunTask.h"
 #include "TemporaryFolder.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 
@@ -21,24 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop until `condition` holds; false when `limit` passes first.
-bool waylandClipboardWaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s)
-{
-    const QDeadlineTimer deadline(limit);
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (condition() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    check.start(5);
-    if (!condition()) {
-        loop.exec();
-    }
-    return condition();
-}
 
 // Lets the reads a test leaves behind end on the event loop after the fixture's members are gone.
 struct EndsLeftoverReadsAtEnd {
@@ -90,7 +71,7 @@ protected:
     // Waits until the clipboard has counted `count` publications.
     void waitForCount(WaylandDataControlClipboard& clipboard, std::int64_t count)
     {
-        ASSERT_TRUE(waylandClipboardWaitUntil([&] { return clipboard.changeCount() >= count; })) << "count " << count;
+        ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() >= count; })) << "count " << count;
         EXPECT_EQ(clipboard.changeCount(), count);
     }
 
@@ -184,7 +165,7 @@ TEST_F(WaylandDataControlClipboardTests, ClearingTheClipboardIsNoPublication)
 
     auto& clearing = start("wl-copy", {"--clear"});
     ASSERT_TRUE(clearing.waitForFinished(10000));
-    ASSERT_TRUE(waylandClipboardWaitUntil([&] { return runTask(clipboard->types()).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return runTask(clipboard->types()).empty(); }));
     EXPECT_EQ(clipboard->changeCount(), 1);
     EXPECT_EQ(runTask(clipboard->data("UTF8_STRING")), std::nullopt);
     EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "before");

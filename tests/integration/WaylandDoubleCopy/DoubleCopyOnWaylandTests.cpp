@@ -18,9 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -37,16 +35,6 @@ bool nativeWindowHasFocus()
 {
     static const bool opened = WaylandSession::openWindow(nativeWindow, QString::fromStdString(nativeText));
     return opened && WaylandSession::hasFocus(nativeWindow);
-}
-
-void appPause(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
 }
 
 bool isIdle(const OrvaneTriggerPhase& phase)
@@ -103,7 +91,7 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
     OrvaneAppHarness app(withKey());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
     // The session tells of its idle time once nobody has touched it for a second.
-    appPause(1500);
+    runEventLoopFor(1500);
 
     // (Mutter's remote-desktop keyboard, which types these, takes the focus with it when it goes.)
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c"}));
@@ -120,7 +108,7 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
 {
     OrvaneAppHarness app(withKey());
     // Longer than the idle notice takes: the session is known to be idle.
-    appPause(2000);
+    runEventLoopFor(2000);
 
     // wl-copy where the compositor lets a client without the focus set the clipboard; Mutter's
     // seat has no keyboard for such a client, so there an X program copies, as Mutter hands X
@@ -144,7 +132,7 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
         ASSERT_TRUE(runToEnd("wl-copy", {text}));
         ASSERT_TRUE(runToEnd("wl-copy", {text}));
     }
-    appPause(2000);
+    runEventLoopFor(2000);
     owner.terminate();
     owner.waitForFinished(3000);
 
