@@ -32,7 +32,8 @@ done
 # "WAKEUPS CPU_MS".
 if [[ ${IDLE_WAKEUPS_INSIDE:-} == 1 ]]; then
   home=$(mktemp -d)
-  trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+  # The document portal a session's desktop portal starts mounts itself in the runtime folder.
+  trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fusermount -u "$home/run/doc" 2>/dev/null; rm -rf "$home" 2>/dev/null || true' EXIT
   mkdir -p "$home/.config/org.orvane.Orvane" "$home/run"
   chmod 700 "$home/run"
   echo '{"orvane.onboarding.completed":true}' >"$home/.config/org.orvane.Orvane/defaults.json"
@@ -41,20 +42,33 @@ if [[ ${IDLE_WAKEUPS_INSIDE:-} == 1 ]]; then
   pid=$!
   sleep "$settle"
   kill -0 "$pid" 2>/dev/null || { echo "the program ended while settling" >&2; exit 1; }
-  switches() {
-    local total=0 task
-    for task in /proc/"$pid"/task/*/status; do
-      total=$((total + $(awk '/ctxt_switches/ { sum += $2 } END { print sum + 0 }' "$task" 2>/dev/null || echo 0)))
+  # Each thread's switches (voluntary and not), sampled every second so that a thread that ends
+  # within the measured time keeps what it did; a thread that starts counts from zero.
+  declare -A first last
+  sample() {
+    local task tid count
+    for task in /proc/"$pid"/task/*; do
+      tid=${task##*/}
+      count=$(awk '/ctxt_switches/ { sum += $2 } END { print sum + 0 }' "$task/status" 2>/dev/null) || continue
+      [[ -n $count ]] || continue
+      [[ -n ${first[$tid]:-} || $1 == start ]] || first[$tid]=0
+      [[ $1 != start ]] || first[$tid]=$count
+      last[$tid]=$count
     done
-    echo "$total"
   }
   ticks() { awk '{ print $14 + $15 }' /proc/"$pid"/stat; }
-  startSwitches=$(switches)
+  sample start
   startTicks=$(ticks)
-  sleep "$seconds"
-  endSwitches=$(switches)
+  for ((second = 0; second < seconds; second++)); do
+    sleep 1
+    sample during
+  done
   endTicks=$(ticks)
-  echo "$((endSwitches - startSwitches)) $(((endTicks - startTicks) * 1000 / $(getconf CLK_TCK)))"
+  total=0
+  for tid in "${!last[@]}"; do
+    total=$((total + last[$tid] - first[$tid]))
+  done
+  echo "$total $(((endTicks - startTicks) * 1000 / $(getconf CLK_TCK)))"
   exit 0
 fi
 
@@ -65,14 +79,15 @@ for session in "${sessions[@]}"; do
   for ((run = 1; run <= runs; run++)); do
     case "$session" in
       x11)
-        line=$(xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$0" "$@"' \
-          "$0" --program "$program" --settle "$settle" --seconds "$seconds" | tail -1)
+        line=$(dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox >/dev/null 2>&1 & sleep 1; exec "$0" "$@"' \
+          "$0" --program "$program" --settle "$settle" --seconds "$seconds" | tail -1) || true
         ;;
       *)
         line=$("$repo/tests/support/with-wayland-session.sh" "$session" \
-          "$0" --program "$program" --settle "$settle" --seconds "$seconds" | tail -1)
+          "$0" --program "$program" --settle "$settle" --seconds "$seconds" | tail -1) || true
         ;;
     esac
+    [[ $line =~ ^-?[0-9]+\ [0-9]+$ ]] || { echo "$session run $run: no measurement" >&2; continue; }
     read -r wakeups cpu <<<"$line"
     printf '%-6s run %d: %d wake-ups, %d ms CPU in %d s\n' "$session" "$run" "$wakeups" "$cpu" "$seconds"
     results+=("$wakeups")
