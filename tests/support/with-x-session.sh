@@ -93,7 +93,9 @@ fi
 
 export WINDOW_MANAGER="$wm" COMPOSITOR="$compositor"
 export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+# Keeps the tests away from the person's Wayland compositor (its clipboard, idle notices and, on
+# sway, the panel's commands).
+unset WAYLAND_DISPLAY SWAYSOCK XDG_SESSION_TYPE
 # Keeps Qt away from the person's session bus (and its accessibility and portal services).
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 status=0
