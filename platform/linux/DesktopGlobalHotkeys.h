@@ -38,7 +38,7 @@ public:
     // The portal's id of a shortcut name: "toggle-panel" for "toggle", "cycle-modules" for
     // "cycle", "module-" and the id for "module." and an id; other names as they are.
     static std::string portalShortcutID(const std::string& name);
-    // The shortcut in the shortcuts specification's form, modifiers first: Command (Ctrl) is
+    // The shortcut as the desktop's shortcut triggers are written, modifiers first: Command (Ctrl) is
     // CTRL, Option (Alt) ALT, Shift SHIFT, Control (Super) LOGO, and the key its xkb keysym
     // name ("CTRL+ALT+space"); empty for a key code outside the shell's keys.
     static std::string preferredTrigger(std::uint32_t keyCode, std::uint32_t modifiers);

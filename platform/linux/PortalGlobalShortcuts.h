@@ -44,7 +44,7 @@ public:
 
     // One shortcut to bind: the portal's id for it (the same at every start, so that the
     // desktop keeps what the person chose), what it does, and the keys suggested in the
-    // shortcuts specification's form ("CTRL+ALT+space"; empty: none suggested).
+    // form of the desktop's shortcut triggers ("CTRL+ALT+space"; empty: none suggested).
     struct Shortcut {
         std::string id;
         std::string description;

@@ -4,9 +4,8 @@
 // one has: `org.freedesktop.portal.Desktop` with the GlobalShortcuts interface (its version
 // property, CreateSession, BindShortcuts, ListShortcuts, ConfigureShortcuts, the Activated and
 // ShortcutsChanged signals), the host registry, and the Session objects' Close. It answers
-// every request through a Request object's Response signal, on the path the portal
-// specification makes from the caller's unique name and its handle_token, computed here on its
-// own. It records every call; the test decides what the desktop assigns and when the person
+// every request through a Request object's Response signal, on the path a portal makes from
+// the caller's unique name and its handle_token, computed here on its own. It records every call; the test decides what the desktop assigns and when the person
 // answers its dialog.
 
 #include <QDBusAbstractInterface>
@@ -245,7 +244,7 @@ public:
     }
 
 private:
-    // The caller's unique name as the portal specification puts it in a path.
+    // The caller's unique name as a portal puts it in a path.
     QString sender() const
     {
         QString name = caller.mid(1);

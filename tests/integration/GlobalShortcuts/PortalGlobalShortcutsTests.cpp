@@ -1,6 +1,6 @@
 // The desktop portal's global shortcuts, spoken to a fake portal on the test's own session bus
 // (tests/support/with-session-bus.sh): the host registration first, the version, a session made
-// with both tokens and answered on the Request path the specification gives, the shortcuts bound
+// with both tokens and answered on the Request path the portal derives, the shortcuts bound
 // with their preferred triggers, the keys listed, activations and changes of this session only,
 // the person's cancel, and a portal that leaves.
 #include "linux/PortalGlobalShortcuts.h"
