@@ -1,5 +1,6 @@
 #include "linux/DesktopGlobalHotkeys.h"
 
+#include "TarrowKit/System/TarrowHotkey.h"
 #include "TarrowKit/System/TarrowKeyCodes.h"
 #include "linux/PortalGlobalShortcuts.h"
 
@@ -15,27 +16,20 @@
 
 namespace {
 
-constexpr std::uint32_t desktopCommandMask = 0x100;
-constexpr std::uint32_t desktopShiftMask = 0x200;
-constexpr std::uint32_t desktopOptionMask = 0x800;
-constexpr std::uint32_t desktopControlMask = 0x1000;
-
-// Runs `work` on a later turn of the main event loop while `alive` names a living object.
-template <typename Object, typename Work>
-void onLaterTurn(const std::shared_ptr<Object*>& alive, Work work)
+// Runs `work` on a later turn of the main event loop while `watcher`'s object lives.
+template <typename Work>
+void onLaterTurn(LifetimeGuard::Watcher watcher, Work work)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
-        return;
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            application,
+            [watcher, work = std::move(work)] {
+                if (watcher.isAlive()) {
+                    work();
+                }
+            },
+            Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        application,
-        [alive = std::weak_ptr<Object*>(alive), work = std::move(work)] {
-            if (const auto object = alive.lock(); object && *object) {
-                work(**object);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -44,13 +38,12 @@ DesktopGlobalHotkeys::DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool wa
     : grabs_(grabs), waylandSession_(waylandSession), makePortal_(std::move(makePortal))
 {
     if (waylandSession_ && makePortal_) {
-        onLaterTurn(alive_, [](DesktopGlobalHotkeys& self) { self.startPortal(); });
+        onLaterTurn(guard_.watcher(), [this] { startPortal(); });
     }
 }
 
 DesktopGlobalHotkeys::~DesktopGlobalHotkeys()
 {
-    *alive_ = nullptr;
     portal_.reset();
     if (handlersInstalled_) {
         grabs_.removeHandlers();
@@ -86,8 +79,9 @@ std::string DesktopGlobalHotkeys::preferredTrigger(std::uint32_t keyCode, std::u
         return {};
     }
     std::string trigger;
-    for (const auto& [mask, modifier] : {std::pair{desktopCommandMask, "CTRL"}, std::pair{desktopOptionMask, "ALT"},
-                                         std::pair{desktopShiftMask, "SHIFT"}, std::pair{desktopControlMask, "LOGO"}}) {
+    for (const auto& [mask, modifier] : {std::pair{TarrowHotkey::commandMask, "CTRL"}, std::pair{TarrowHotkey::optionMask, "ALT"},
+                                         std::pair{TarrowHotkey::shiftMask, "SHIFT"},
+                                         std::pair{TarrowHotkey::controlMask, "LOGO"}}) {
         if ((modifiers & mask) != 0) {
             trigger += std::string(modifier) + "+";
         }
@@ -209,10 +203,10 @@ void DesktopGlobalHotkeys::scheduleBindAll()
         return;
     }
     // Shortcuts registered in one turn (the global one, then the modules') are bound together.
-    onLaterTurn(alive_, [](DesktopGlobalHotkeys& self) {
-        self.bindScheduled_ = false;
-        if (self.mode_ != Mode::grabs) {
-            self.bindAll();
+    onLaterTurn(guard_.watcher(), [this] {
+        bindScheduled_ = false;
+        if (mode_ != Mode::grabs) {
+            bindAll();
         }
     });
 }
@@ -272,13 +266,7 @@ void DesktopGlobalHotkeys::triggersChanged(const std::map<std::string, std::stri
 void DesktopGlobalHotkeys::bindRefused()
 {
     refused_ = true;
-    if (mode_ == Mode::binding) {
-        mode_ = Mode::grabs;
-        return;
-    }
-    if (mode_ == Mode::desktop) {
-        grabAgain();
-    }
+    portalUnavailable();
 }
 
 void DesktopGlobalHotkeys::portalUnavailable()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/LifetimeGuard.h"
 #include "TarrowKit/System/GlobalHotkeyRegistrar.h"
 
 #include <cstdint>
@@ -98,5 +99,5 @@ private:
     bool handlersInstalled_ = false;
     BindingHandler bindingChanged_;
     // Work posted to a later turn runs only while this object lives.
-    std::shared_ptr<DesktopGlobalHotkeys*> alive_ = std::make_shared<DesktopGlobalHotkeys*>(this);
+    LifetimeGuard guard_;
 };

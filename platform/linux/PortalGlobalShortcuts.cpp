@@ -91,11 +91,6 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts()
     }
 }
 
-QString PortalGlobalShortcuts::requestPath(const QString& uniqueName, const QString& token)
-{
-    return PortalRequest::path(uniqueName, token);
-}
-
 void PortalGlobalShortcuts::start()
 {
     if (!bus_.isConnected()) {

@@ -80,11 +80,6 @@ public:
     std::function<void(const Triggers& triggers)> onTriggersChanged;
     std::function<void(const std::string& shortcutID)> onActivated;
 
-    // The Request object a call made with `token` answers on:
-    // /org/freedesktop/portal/desktop/request/SENDER/TOKEN, SENDER the unique name without its
-    // leading ':' and with each '.' made '_'.
-    static QString requestPath(const QString& uniqueName, const QString& token);
-
 private slots:
     void activated(const QDBusMessage& message);
     void shortcutsChanged(const QDBusMessage& message);
