@@ -77,6 +77,21 @@ xwayland_of() {
   grep -q '^:[0-9]*$' "$folder/xwayland"
 }
 
+# Starts a compositor on a session bus of its own, NAME being its process name, with the
+# environment's ASSIGNMENTS and its COMMAND; waits for its XWayland and takes its bus.
+start_on_own_bus() {
+  local name=$1
+  shift
+  "${session_env[@]}" dbus-run-session --dbus-daemon=dbus-daemon -- \
+    sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus"; exec env "$@"' "$folder" "$@" >"$folder/compositor.log" 2>&1 &
+  pids+=($!)
+  wait_for pgrep -P "${pids[-1]}" -x "$name"
+  pids+=("$(pgrep -P "${pids[-1]}" -x "$name")")
+  wait_for xwayland_of "${pids[-1]}"
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus")
+}
+
 session_env=(env -i PATH="$PATH" HOME="$folder/home" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8)
 mkdir -p "$folder/home"
 case "$compositor" in
@@ -112,26 +127,12 @@ EOF
     ;;
   kwin)
     cp /usr/bin/kwin_wayland "$folder/kwin_wayland"
-    "${session_env[@]}" KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-      dbus-run-session --dbus-daemon=dbus-daemon -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus"; exec "$0/kwin_wayland" --virtual --xwayland --width 1280 --height 800 --socket wayland-0' \
-      "$folder" >"$folder/compositor.log" 2>&1 &
-    pids+=($!)
-    wait_for pgrep -P "${pids[-1]}" -x kwin_wayland
-    pids+=("$(pgrep -P "${pids[-1]}" -x kwin_wayland)")
-    wait_for xwayland_of "${pids[-1]}"
-    export DBUS_SESSION_BUS_ADDRESS
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus")
+    start_on_own_bus kwin_wayland KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+      "$folder/kwin_wayland" --virtual --xwayland --width 1280 --height 800 --socket wayland-0
     export XAUTHORITY=""
     ;;
   mutter)
-    "${session_env[@]}" dbus-run-session --dbus-daemon=dbus-daemon -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0/bus"; exec mutter --headless --virtual-monitor 1280x800 --wayland --wayland-display=wayland-0' \
-      "$folder" >"$folder/compositor.log" 2>&1 &
-    pids+=($!)
-    wait_for pgrep -P "${pids[-1]}" -x mutter
-    pids+=("$(pgrep -P "${pids[-1]}" -x mutter)")
-    wait_for xwayland_of "${pids[-1]}"
-    export DBUS_SESSION_BUS_ADDRESS
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$folder/bus")
+    start_on_own_bus mutter mutter --headless --virtual-monitor 1280x800 --wayland --wayland-display=wayland-0
     export XAUTHORITY
     XAUTHORITY=$(sed -n '/^-auth$/{n;p}' "$folder/xwayland")
     ;;

@@ -90,8 +90,9 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
     ASSERT_TRUE(nativeWindowHasFocus());
     OrvaneAppHarness app(withKey());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
-    // The session tells of its idle time once nobody has touched it for a second.
-    runEventLoopFor(1500);
+    // The session tells of its idle time once nobody has touched it for a second; until then
+    // no copy counts. Three seconds leave room for a busy machine.
+    runEventLoopFor(3000);
 
     // (Mutter's remote-desktop keyboard, which types these, takes the focus with it when it goes.)
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c"}));
