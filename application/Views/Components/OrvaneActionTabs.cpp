@@ -6,6 +6,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+#include "Views/Components/OrvaneAccessibleView.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneActionTabStatus.h"
 #include "Views/Components/OrvanePanelTypography.h"

@@ -8,7 +8,7 @@
 #include "TarrowKit/App/Views/Settings/DisplaySettingsSection.h"
 #include "TarrowKit/App/Views/Settings/SettingsShortcutRow.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
-#include "Views/Components/ToggleCommandText.h"
+#include "Views/Components/DesktopShortcutText.h"
 #include "Views/Onboarding/Controls/OnboardingHotkeyRecorder.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
@@ -147,7 +147,7 @@ TEST_F(RecorderAndMenuTest, TheSetupsShortcutControlSaysWhoBindsTheShortcutAndWh
     QCoreApplication::processEvents();
     EXPECT_EQ(control->shownKeys(), (std::vector<std::string>{"Ctrl", "Alt", "Space"}));
     EXPECT_EQ(control->status()->text().toStdString(),
-              "Works while an X11 app is in front. To open Orvane from every app, bind " + ToggleCommandText::shown()
+              "Works while an X11 app is in front. To open Orvane from every app, bind " + DesktopShortcutText::shown()
                   + " to a key in your desktop’s keyboard settings.");
 
     int dialogs = 0;

@@ -13,7 +13,7 @@
 #include "TarrowKit/App/TarrowConfiguration.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/System/HotkeyController.h"
-#include "Views/Components/ToggleCommandText.h"
+#include "Views/Components/DesktopShortcutText.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Pages/SettingsHotkeyRecorder.h"
 #include "Views/Settings/Pages/ShortcutsSettingsPage.h"
@@ -195,7 +195,7 @@ TEST_F(DesktopShortcutsTest, WithoutThePortalTheGrabsStayAndThePageNamesTheComma
         SettingsHotkeyRecorder& row = openShortcutsPage();
         EXPECT_EQ(row.button()->text(), "Ctrl+Alt+Space");
         EXPECT_EQ(row.subtitleLabel()->text().toStdString(),
-                  "Works while an X11 app is in front. To use it in every app, bind " + ToggleCommandText::shown()
+                  "Works while an X11 app is in front. To use it in every app, bind " + DesktopShortcutText::shown()
                       + " to a key in your desktop’s keyboard settings.");
         if (!portalWithoutInterface) {
             QDir().mkpath(GLOBAL_SHORTCUTS_SCREENSHOT_FOLDER);

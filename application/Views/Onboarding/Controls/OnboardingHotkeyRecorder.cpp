@@ -2,9 +2,9 @@
 
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorderState.h"
+#include "Views/Components/DesktopShortcutText.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/Components/OrvaneSystemColors.h"
-#include "Views/Components/ToggleCommandText.h"
 #include "Views/Onboarding/Controls/OnboardingHotkeyRecorderStyle.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Onboarding/Style/OnboardingPalette.h"
@@ -56,10 +56,9 @@ std::string OnboardingHotkeyRecorder::statusText(const TarrowShortcutRecorderSta
 {
     switch (state.binding) {
     case GlobalHotkeyBinding::Kind::grabbed: break;
-    case GlobalHotkeyBinding::Kind::grabbedForXWindows: return ToggleCommandText::bindInstead("open Orvane from");
+    case GlobalHotkeyBinding::Kind::grabbedForXWindows: return DesktopShortcutText::bindInstead("open Orvane from");
     case GlobalHotkeyBinding::Kind::desktop:
-        return state.desktopCanConfigure ? "Set by your desktop. Click to change it there."
-                                         : "Set by your desktop, in its keyboard settings.";
+        return DesktopShortcutText::setByDesktop(state.desktopCanConfigure);
     }
     return "Works from any app";
 }

@@ -4,8 +4,8 @@
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorder.h"
 #include "TarrowKit/App/Views/Shared/TarrowShortcutRecorderState.h"
+#include "Views/Components/DesktopShortcutText.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
-#include "Views/Components/ToggleCommandText.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
 #include "Views/Settings/Pages/SettingsHotkeyRecorderStyle.h"
@@ -73,11 +73,10 @@ std::string SettingsHotkeyRecorder::subtitle(const TarrowShortcutRecorderState& 
 {
     using Kind = GlobalHotkeyBinding::Kind;
     if (state.binding == Kind::desktop) {
-        return state.desktopCanConfigure ? "Set by your desktop. Click to change it there."
-                                         : "Set by your desktop, in its keyboard settings.";
+        return DesktopShortcutText::setByDesktop(state.desktopCanConfigure);
     }
     if (state.binding == Kind::grabbedForXWindows && !state.isRecording) {
-        return ToggleCommandText::bindInstead("use it in");
+        return DesktopShortcutText::bindInstead("use it in");
     }
     return subtitle(state.isRecording);
 }

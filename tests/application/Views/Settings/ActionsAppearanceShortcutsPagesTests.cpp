@@ -9,7 +9,7 @@
 #include "TarrowKit/App/Views/Controls/SettingsAccentSwatch.h"
 #include "TarrowKit/App/Views/Controls/SettingsSliderRow.h"
 #include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
-#include "Views/Components/ToggleCommandText.h"
+#include "Views/Components/DesktopShortcutText.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextArea.h"
 #include "Views/Settings/Pages/ActionsSettingsPage.h"
@@ -292,10 +292,10 @@ TEST_F(SettingsPagesTest, HotkeyRowShowsWhatTheDesktopAssignedAndLetsTheDesktopC
     runNextTurn();
     EXPECT_EQ(row->button()->text(), "Ctrl+Alt+Space") << "the stored shortcut is grabbed again";
     EXPECT_EQ(row->subtitleLabel()->text().toStdString(),
-              "Works while an X11 app is in front. To use it in every app, bind " + ToggleCommandText::shown()
+              "Works while an X11 app is in front. To use it in every app, bind " + DesktopShortcutText::shown()
                   + " to a key in your desktop’s keyboard settings.");
-    EXPECT_EQ(QString::fromStdString(ToggleCommandText::shown()).remove(QChar(0x2060)).replace(QChar(0xA0), ' '),
-              ToggleCommandText::command)
+    EXPECT_EQ(QString::fromStdString(DesktopShortcutText::shown()).remove(QChar(0x2060)).replace(QChar(0xA0), ' '),
+              DesktopShortcutText::command)
         << "what shows is the command, kept on one line";
     row->button()->click();
     runNextTurn();

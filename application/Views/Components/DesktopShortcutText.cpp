@@ -1,6 +1,6 @@
-#include "Views/Components/ToggleCommandText.h"
+#include "Views/Components/DesktopShortcutText.h"
 
-namespace ToggleCommandText {
+namespace DesktopShortcutText {
 
 std::string shown()
 {
@@ -14,4 +14,10 @@ std::string bindInstead(const std::string& goal)
            + " to a key in your desktop’s keyboard settings.";
 }
 
-} // namespace ToggleCommandText
+std::string setByDesktop(bool desktopCanConfigure)
+{
+    return desktopCanConfigure ? "Set by your desktop. Click to change it there."
+                               : "Set by your desktop, in its keyboard settings.";
+}
+
+} // namespace DesktopShortcutText
