@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in an optimised tree of their own (build/bench) and runs the
-# history store, preferences, prompt, event-stream, delta, file and image preparation and screen locator
-# benchmarks in turn, then the whole-process timings of the double copy, the road of one
-# generation, the panel, the system-wide shortcuts and the whole application on private X servers. Arguments go to each benchmark binary, for example
-# generation and the panel on private X servers, and of update checks. Arguments go to each benchmark binary, for example
-# generation and the panel on private X servers, and of the Markdown result view and the output skeleton offscreen.
-# Arguments go to each benchmark binary, for example
+# Builds the benchmarks in an optimised tree of their own (build/bench) and runs them in turn:
+# the in-process ones (the history store, preferences, prompts, the event stream, deltas, file and
+# image preparation, the screen locator), then the timings on private X servers (the double copy,
+# the road of one generation, the panel and the shell, the system-wide shortcuts, usage events and
+# update checks, the result's Markdown, loading and skeleton views, pickers, the history, plug-ins,
+# the settings and setup windows) and last the whole program as `main` starts it, and its quit.
+# Arguments go to each in-process benchmark binary, for example
 #   scripts/bench.sh --benchmark_filter=Load
 set -euo pipefail
 
