@@ -13,8 +13,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +41,16 @@ QImage snapshotOf(QWidget& content)
     snapshot.fill(Qt::transparent);
     content.render(&snapshot, QPoint(), QRegion(), QWidget::DrawChildren);
     return snapshot;
+}
+
+// A coordinate of a hosted view, which moves with the chrome, on whole pixels: its place at rest,
+// moved by the whole pixels the chrome still has to go. Rounding each moving coordinate on its own
+// would put the view a pixel off and back while a spring's last swings take the chrome a fraction
+// of a pixel past its target and back, which leaves the chrome's own pixels as they are: the
+// content would jump after everything else has come to rest.
+int onWholePixels(double coordinate, double resting)
+{
+    return qRound(resting) + qRound(coordinate - resting);
 }
 
 } // namespace
@@ -332,36 +344,49 @@ QRectF TarrowView::expandedContentFrame() const
 void TarrowView::placeContent()
 {
     const QRectF chrome = chromeFrame_.presentedValue();
+    const QRectF restingChrome = chromeFrame_.targetValue();
     const QSizeF notch = tarrow_.notchSize();
     const bool floating = tarrow_.layoutForm() == TarrowChromeForm::floating;
     const double sidePadding = floating ? model_.floatingRadius() : TarrowCompactGeometry::notchSidePadding;
     const double gap = floating ? TarrowCompactGeometry::floatingSlotGap : notch.width();
     const double leadingWidth = model_.compactGeometry().leadingWidth;
     const double trailingWidth = model_.compactGeometry().trailingWidth;
-    // A compact view keeps its own height, also where the pill between the slot's insets is
-    // lower (a parent cuts its children off at its edges): it is centred on the middle of the
-    // space the insets leave, and may reach into them.
-    const double slotMiddle =
-        chrome.top() + compactSlotTopInset + (notch.height() - compactSlotTopInset - compactSlotBottomInset) / 2;
-    const auto compactFrame = [slotMiddle](const HostedSlot& slot, double left, double width) {
-        const double height = slot.content ? std::max(slot.content->sizeHint().height(), 0) : 0;
-        return QRectF(left, slotMiddle - height / 2, std::max(width, 0.0), height);
-    };
-    leading_.frame = compactFrame(leading_, chrome.left() + sidePadding + TarrowViewModel::compactSlotOuterMargin,
-                                  leadingWidth - TarrowViewModel::compactSlotOuterMargin);
-    trailing_.frame = compactFrame(trailing_, chrome.left() + sidePadding + leadingWidth + gap,
-                                   trailingWidth - TarrowViewModel::compactSlotOuterMargin);
-
     const auto& insets = tarrow_.style().expandedContentInsets;
     const QSizeF expandedSize = model_.trackedExpandedSize();
     const double padding = topCornerRadius_.targetValue();
-    expanded_.frame = QRectF(chrome.left() + padding + insets.leading, chrome.top() + insets.top,
-                             std::max(expandedSize.width() - insets.leading - insets.trailing, 0.0),
-                             std::max(expandedSize.height() - insets.top - insets.bottom, 0.0));
-
-    for (auto* slot : {&leading_, &trailing_, &expanded_}) {
-        if (slot->content) {
-            slot->content->setGeometry(slot->frame.toAlignedRect());
+    // The slots' frames inside a chrome at `chrome`: leading, trailing, expanded.
+    const auto framesIn = [&](const QRectF& chrome) {
+        // A compact view keeps its own height, also where the pill between the slot's insets is
+        // lower (a parent cuts its children off at its edges): it is centred on the middle of the
+        // space the insets leave, and may reach into them.
+        const double slotMiddle =
+            chrome.top() + compactSlotTopInset + (notch.height() - compactSlotTopInset - compactSlotBottomInset) / 2;
+        const auto compactFrame = [slotMiddle](const HostedSlot& slot, double left, double width) {
+            const double height = slot.content ? std::max(slot.content->sizeHint().height(), 0) : 0;
+            return QRectF(left, slotMiddle - height / 2, std::max(width, 0.0), height);
+        };
+        return std::array{
+            compactFrame(leading_, chrome.left() + sidePadding + TarrowViewModel::compactSlotOuterMargin,
+                         leadingWidth - TarrowViewModel::compactSlotOuterMargin),
+            compactFrame(trailing_, chrome.left() + sidePadding + leadingWidth + gap,
+                         trailingWidth - TarrowViewModel::compactSlotOuterMargin),
+            QRectF(chrome.left() + padding + insets.leading, chrome.top() + insets.top,
+                   std::max(expandedSize.width() - insets.leading - insets.trailing, 0.0),
+                   std::max(expandedSize.height() - insets.top - insets.bottom, 0.0)),
+        };
+    };
+    const auto frames = framesIn(chrome);
+    const auto restingFrames = framesIn(restingChrome);
+    const std::array hostedSlots{&leading_, &trailing_, &expanded_};
+    for (std::size_t index = 0; index < hostedSlots.size(); ++index) {
+        HostedSlot& slot = *hostedSlots[index];
+        slot.frame = frames[index];
+        if (slot.content) {
+            const QPointF place = frames[index].topLeft();
+            const QPointF rest = restingFrames[index].topLeft();
+            slot.content->setGeometry(
+                QRect(QPoint(onWholePixels(place.x(), rest.x()), onWholePixels(place.y(), rest.y())),
+                      QSize(qCeil(slot.frame.width()), qCeil(slot.frame.height()))));
         }
     }
     if (expanded_.content && expanded_.content->isVisible()) {
@@ -371,7 +396,8 @@ void TarrowView::placeContent()
     }
     if (accessoryHost_) {
         const QSize size = accessoryHost_->sizeHint();
-        accessoryHost_->setGeometry(QRect(QPoint((width() - size.width()) / 2, qRound(chrome.bottom())), size));
+        accessoryHost_->setGeometry(
+            QRect(QPoint((width() - size.width()) / 2, onWholePixels(chrome.bottom(), restingChrome.bottom())), size));
     }
     feedbackLayer_->setGeometry(rect());
 }

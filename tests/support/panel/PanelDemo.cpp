@@ -84,7 +84,7 @@ private:
     TarrowScreens& screens_;
 };
 
-PanelDemo::PanelDemo(Options options)
+PanelDemo::PanelDemo(Options options) : clock_(options.clock ? *options.clock : bootTimeClock_), frameClock_(clock_)
 {
     screens_ = options.notch ? std::unique_ptr<TarrowScreens>(std::make_unique<NotchedScreens>(qtScreens_)) : nullptr;
     TarrowScreens& screens = screens_ ? *screens_ : static_cast<TarrowScreens&>(qtScreens_);

@@ -28,6 +28,8 @@ public:
         ViewFactory compactLeading;
         ViewFactory compactTrailing;
         ViewFactory expanded;
+        // The clock the panel moves on, which the test then advances; absent: the real one.
+        Clock* clock = nullptr;
     };
 
     explicit PanelDemo(Options options);
@@ -47,8 +49,9 @@ public:
 private:
     class NotchedScreens;
 
-    BootTimeClock clock_;
-    TarrowFrameClock frameClock_{clock_};
+    BootTimeClock bootTimeClock_;
+    Clock& clock_;
+    TarrowFrameClock frameClock_;
     QtTarrowScreens qtScreens_;
     std::unique_ptr<TarrowScreens> screens_;
     X11TarrowPanelWindowFactory windows_;
