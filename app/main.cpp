@@ -1,4 +1,4 @@
-#include "App/OrvaneVersion.h"
+#include "Services/OrvaneVersion.h"
 #include "linux/CompactHeapRelease.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/LinuxTarrowPlatform.h"

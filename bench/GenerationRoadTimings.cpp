@@ -45,7 +45,7 @@
 #include "TarrowKit/App/TarrowExpansionBehavior.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "Services/OrvaneAppModel.h"
 #include "Services/OrvaneRequestFactory.h"
 #include "fake/InMemoryKeychain.h"

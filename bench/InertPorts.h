@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Services/BrowserOpening.h"
-#include "Services/PlainTextPasteboard.h"
+#include "Ports/BrowserOpening.h"
+#include "Ports/PlainTextPasteboard.h"
 
 #include <string>
 

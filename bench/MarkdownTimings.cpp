@@ -11,7 +11,7 @@
 #include "InertPorts.h"
 #include "ModelAnswer.h"
 #include "TimingSamples.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"

@@ -19,11 +19,11 @@
 #include "UnusedModelsClient.h"
 #include "UnusedTokenClient.h"
 
-#include "App/ForegroundSurfaceActivationController.h"
+#include "Views/ForegroundSurfaceActivationController.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
-#include "Services/LaunchAtLogin/LoginItemService.h"
+#include "Ports/LoginItemService.h"
 #include "Services/OrvaneAppModel.h"
 #include "Services/OrvaneRequestFactory.h"
 #include "TarrowAnimation/TarrowFrameClock.h"

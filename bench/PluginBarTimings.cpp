@@ -17,7 +17,7 @@
 #include "fake/FakePlainTextPasteboard.h"
 #include "linux/BootTimeClock.h"
 #include "linux/IdleThreadPool.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -13,6 +13,7 @@
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "linux/QtNetworkHTTPTransport.h"
+#include "App/OrvanePluginFactory.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "Plugins/Obsidian/ObsidianPlugin.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     InMemoryKeychain keychain;
     InMemoryUserDefaults defaults;
     QTemporaryDir vault;
-    PluginRegistry registry(keychain, defaults, transport, {});
+    PluginRegistry registry(OrvanePluginFactory::makePlugins(keychain, defaults, transport), defaults, {});
     auto& notion = static_cast<NotionPlugin&>(*registry.plugins()[0]);
     auto& obsidian = static_cast<ObsidianPlugin&>(*registry.plugins()[1]);
     runTask(notion.configuration().save("ntn_bench", "59833787-2cf9-4fdf-8782-e53db20768a4"));

@@ -17,7 +17,7 @@
 #include "UnusedTokenClient.h"
 #include "../tests/application/Views/Settings/SettingsPageFakes.h"
 
-#include "App/ForegroundSurfaceActivationController.h"
+#include "Views/ForegroundSurfaceActivationController.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 #include "Services/AIConfigurationStore.h"

@@ -2,8 +2,8 @@
 // screen for a few seconds, as a share of one core, and while it is hidden (it must then
 // neither paint nor wake the frame clock). A whole-process timing on the offscreen platform.
 
-#include "Services/BrowserOpening.h"
-#include "Services/PlainTextPasteboard.h"
+#include "Ports/BrowserOpening.h"
+#include "Ports/PlainTextPasteboard.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "Views/OrvaneViewContext.h"

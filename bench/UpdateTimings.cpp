@@ -4,10 +4,10 @@
 // served by a forked child, so only the updater's own memory counts.
 //
 //   UpdateTimings [--megabytes N]
-#include "Services/Updates/AppUpdate.h"
-#include "Services/Updates/SoftwareUpdateUserDriver.h"
-#include "Services/Updates/SoftwareUpdaterDelegate.h"
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/AppUpdate.h"
+#include "Ports/SoftwareUpdateUserDriver.h"
+#include "Ports/SoftwareUpdaterDelegate.h"
+#include "Ports/UpdateConfiguration.h"
 #include "linux/AppcastFeedReader.h"
 #include "linux/AppcastSoftwareUpdater.h"
 #include "linux/QtNetworkHTTPTransport.h"

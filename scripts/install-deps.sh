@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build ccache g++ lld pkg-config
+  # build, and the check of application/'s include floors (scripts/check-include-floors)
+  cmake ninja-build ccache g++ lld pkg-config python3
   # libraries
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
   libsecret-1-dev libmd4c-dev libheif-dev libsodium-dev

@@ -2,9 +2,9 @@
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
-#include "App/OrvaneVersion.h"
+#include "Services/OrvaneVersion.h"
 #include "App/OrvaneWebsite.h"
-#include "Services/Updates/SoftwareUpdateUserDriver.h"
+#include "Ports/SoftwareUpdateUserDriver.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/OrvaneViewContext.h"

@@ -1,6 +1,6 @@
 #include "Analytics/AnalyticsConfiguration.h"
 
-#include "App/OrvaneVersion.h"
+#include "Services/OrvaneVersion.h"
 
 std::map<std::string, std::string> AnalyticsConfiguration::superProperties()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Analytics/AnalyticsPropertyValue.h"
+#include "Ports/AnalyticsPropertyValue.h"
 #include "Support/Date.h"
 
 #include "OrvaneCore/OrvaneAction.h"

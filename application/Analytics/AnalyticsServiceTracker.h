@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Analytics/AnalyticsClient.h"
+#include "Ports/AnalyticsClient.h"
 #include "Analytics/AnalyticsTracking.h"
 #include "Support/CancellationToken.h"
 #include "Support/Clock.h"

@@ -5,6 +5,7 @@
 #include "Analytics/AnalyticsLifecycleStore.h"
 #include "Analytics/AnalyticsServiceTracker.h"
 #include "App/MainMenuInstaller.h"
+#include "App/OrvanePluginFactory.h"
 #include "DoubleCopyKit/CopiedContentClassifier.h"
 #include "DoubleCopyKit/PasteboardCopySourceResolver.h"
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
@@ -14,7 +15,7 @@
 #include "Services/ImagePayloadPreprocessor.h"
 #include "Services/OrvaneHistoryLocation.h"
 #include "Services/Updates/SoftwareUpdateService.h"
-#include "Services/Updates/SoftwareUpdater.h"
+#include "Ports/SoftwareUpdater.h"
 #include "Support/DetachedTask.h"
 #include "Support/StartupTrace.h"
 #include "TarrowKit/App/AppCoordinator.h"
@@ -82,11 +83,12 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
                        environment_.afterFirstPanelFrame ? AIConfigurationStore::CredentialReading::onFirstNeed
                                                          : AIConfigurationStore::CredentialReading::atConstruction),
       // The Notion key too.
-      plugins_(environment_.keychain, environment_.defaults, environment_.transport,
+      plugins_(OrvanePluginFactory::makePlugins(environment_.keychain, environment_.defaults, environment_.transport,
+                                                environment_.afterFirstPanelFrame),
+               environment_.defaults,
                [this](OrvanePluginID plugin, OrvanePluginInvocationSource source) {
                    analytics_->track(AnalyticsEvent::pluginInvoked(plugin, source));
-               },
-               environment_.afterFirstPanelFrame),
+               }),
       launchAtLogin_(environment_.loginItems, environment_.activation),
       updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Analytics/AnalyticsClient.h"
-#include "App/OnboardingWindowPresenting.h"
-#include "App/SettingsWindowPresenting.h"
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/AnalyticsClient.h"
+#include "Views/Onboarding/OnboardingWindowPresenting.h"
+#include "Views/Settings/SettingsWindowPresenting.h"
+#include "Ports/UpdateConfiguration.h"
 #include "Support/Date.h"
 
 #include <filesystem>

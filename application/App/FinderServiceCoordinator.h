@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/OrvaneServiceProvider.h"
-#include "App/ServicesRequestChannel.h"
+#include "Ports/ServicesRequestChannel.h"
 
 #include <functional>
 #include <memory>

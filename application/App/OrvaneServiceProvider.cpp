@@ -1,6 +1,6 @@
 #include "App/OrvaneServiceProvider.h"
 
-#include "App/ServicesRequestChannel.h"
+#include "Ports/ServicesRequestChannel.h"
 #include "DoubleCopyKit/PasteboardPayloadResolver.h"
 
 #include <QByteArray>

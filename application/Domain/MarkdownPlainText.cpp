@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char replacementCharacter[] = "\xEF\xBF\xBD";
+constexpr char utf8ReplacementCharacter[] = "\xEF\xBF\xBD";
 
 // The text gathered so far, and whether a block began or ended since its last character.
 struct PlainText {
@@ -53,7 +53,7 @@ void appendText(PlainText& plain, MD_TEXTTYPE type, std::string_view text)
         output += text;
         break;
     case MD_TEXT_NULLCHAR:
-        output += replacementCharacter;
+        output += utf8ReplacementCharacter;
         break;
     case MD_TEXT_BR:
         output += '\n';

@@ -11,7 +11,7 @@
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/ChatGPTLoginAttempt.h"
 #include "Services/CredentialFeedback.h"
-#include "Services/KeychainCredentialStore.h"
+#include "Ports/KeychainCredentialStore.h"
 #include "Support/CancellationToken.h"
 #include "Support/Clock.h"
 #include "Support/LifetimeGuard.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/DesktopCompositing.h"
+#include "Ports/DesktopCompositing.h"
 
 // A desktop whose compositing a test switches on and off.
 class FakeDesktopCompositing final : public DesktopCompositing {

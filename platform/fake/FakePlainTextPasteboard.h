@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/PlainTextPasteboard.h"
+#include "Ports/PlainTextPasteboard.h"
 
 #include <optional>
 #include <string>

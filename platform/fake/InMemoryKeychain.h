@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Services/KeychainCredentialStore.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainCredentialStore.h"
+#include "Ports/KeychainError.h"
 #include "Support/CancellationError.h"
 #include "Support/Wakeup.h"
 

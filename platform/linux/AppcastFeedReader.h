@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Updates/AppcastItem.h"
+#include "Ports/AppcastItem.h"
 
 #include <functional>
 #include <optional>

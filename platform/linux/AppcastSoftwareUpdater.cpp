@@ -1,10 +1,9 @@
 #include "linux/AppcastSoftwareUpdater.h"
 
-#include "Services/Updates/AppUpdate.h"
-#include "Services/Updates/SoftwareUpdateService.h"
-#include "Services/Updates/SoftwareUpdateUserDriver.h"
-#include "Services/Updates/SoftwareUpdaterDelegate.h"
-#include "Services/Updates/UpdateConfigurationValidator.h"
+#include "Ports/AppUpdate.h"
+#include "Ports/SoftwareUpdateUserDriver.h"
+#include "Ports/SoftwareUpdaterDelegate.h"
+#include "Ports/UpdateConfigurationValidator.h"
 #include "Support/CancellationError.h"
 #include "Support/DescribedError.h"
 #include "Support/DetachedTask.h"
@@ -277,7 +276,7 @@ QCoro::Task<> AppcastSoftwareUpdater::runCycle(LifetimeGuard::Watcher watcher, C
     }
     if (interactive) {
         if (error) {
-            userDriver_->showFailure(SoftwareUpdateService::failureMessage);
+            userDriver_->showFailure(SoftwareUpdater::failureMessage);
         } else if (offer) {
             userDriver_->showUpdateFound(AppUpdate::fromAppcastItem(*offer),
                                          [watcher = guard_.watcher(), this, item = *offer] {

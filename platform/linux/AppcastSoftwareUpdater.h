@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Services/Updates/AppcastItem.h"
-#include "Services/Updates/SoftwareUpdater.h"
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/AppcastItem.h"
+#include "Ports/SoftwareUpdater.h"
+#include "Ports/UpdateConfiguration.h"
 #include "Support/CancellationToken.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/SerialWorker.h"

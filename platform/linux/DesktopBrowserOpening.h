@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 
 // Opens web pages (http, https) with the desktop's default browser and mailto links with its
 // mail program (through the XDG desktop services that QDesktopServices uses); nothing else.

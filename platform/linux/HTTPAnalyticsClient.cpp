@@ -285,7 +285,7 @@ void HTTPAnalyticsClient::registerSuperProperties(const std::map<std::string, st
     }
 }
 
-void HTTPAnalyticsClient::track(const std::string& eventName, const AnalyticsEvent::Properties& properties)
+void HTTPAnalyticsClient::track(const std::string& eventName, const AnalyticsClient::Properties& properties)
 {
     if (hasOptedOut()) {
         return;

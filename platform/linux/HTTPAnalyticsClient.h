@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Analytics/AnalyticsClient.h"
+#include "Ports/AnalyticsClient.h"
 #include "Support/CancellationToken.h"
 #include "Support/Date.h"
 #include "Support/HTTPTransport.h"
@@ -66,7 +66,7 @@ public:
     void optIn() override;
     bool hasOptedOut() const override;
     void registerSuperProperties(const std::map<std::string, std::string>& properties) override;
-    void track(const std::string& eventName, const AnalyticsEvent::Properties& properties) override;
+    void track(const std::string& eventName, const AnalyticsClient::Properties& properties) override;
     void flush() override;
 
     // Ends once every flush and file write asked for so far has ended.

@@ -1,6 +1,6 @@
 #include "linux/LibsecretKeychain.h"
 
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "Support/CancellationError.h"
 #include "Support/Wakeup.h"
 #include "linux/LibsecretLibrary.h"

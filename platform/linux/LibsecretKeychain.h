@@ -2,7 +2,7 @@
 
 // The port lives in the application library, whose folder is not on this library's
 // include path; the relative path keeps this header usable from both.
-#include "Services/KeychainCredentialStore.h"
+#include "Ports/KeychainCredentialStore.h"
 #include "Support/Clock.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ServicesRequestChannel.h"
+#include "Ports/ServicesRequestChannel.h"
 
 #include <QString>
 

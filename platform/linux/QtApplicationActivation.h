@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/ApplicationActivation.h"
+#include "Ports/ApplicationActivation.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/PlainTextPasteboard.h"
+#include "Ports/PlainTextPasteboard.h"
 
 // Writes the CLIPBOARD selection through Qt as one text-only QMimeData. The write succeeded
 // when, right after it, the X server names this process as the owner: Qt then hands back our

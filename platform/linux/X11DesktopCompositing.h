@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/DesktopCompositing.h"
+#include "Ports/DesktopCompositing.h"
 
 class XcbConnection;
 

@@ -2,7 +2,7 @@
 
 #include "linux/DesktopEntryKeyFile.h"
 
-#include "Services/LaunchAtLogin/LoginItemError.h"
+#include "Ports/LoginItemError.h"
 #include "Support/FileOperations.h"
 #include "Support/FileSystemError.h"
 #include "Support/UnicodeText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/LaunchAtLogin/LoginItemService.h"
+#include "Ports/LoginItemService.h"
 
 #include <filesystem>
 #include <optional>

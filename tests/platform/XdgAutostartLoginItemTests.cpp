@@ -1,6 +1,6 @@
 #include "linux/XdgAutostartLoginItem.h"
 
-#include "Services/LaunchAtLogin/LoginItemError.h"
+#include "Ports/LoginItemError.h"
 
 #include "TemporaryFolder.h"
 

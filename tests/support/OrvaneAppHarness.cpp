@@ -7,7 +7,7 @@
 
 #include "App/AppBootstrap.h"
 #include "App/AppRuntime.h"
-#include "App/OrvaneVersion.h"
+#include "Services/OrvaneVersion.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/OrvaneHistoryLocation.h"
 #include "TarrowApp/AppDelegate.h"

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <numbers>
 
-OrvaneSpinner::OrvaneSpinner(const OrvaneViewContext& context, double size, QColor color, QWidget* parent)
+OrvaneSpinner::OrvaneSpinner(TarrowFrameClock& frameClock, double size, QColor color, QWidget* parent)
     : TarrowEnvironmentView(parent)
-    , context_(context)
+    , frameClock_(frameClock)
     , size_(size)
     , color_(std::move(color))
 {
@@ -68,7 +68,7 @@ void OrvaneSpinner::paintEvent(QPaintEvent*)
 
 int OrvaneSpinner::currentSpoke() const
 {
-    return leadingSpoke(std::chrono::duration<double>(context_.frameClock.now().sinceStart).count());
+    return leadingSpoke(std::chrono::duration<double>(frameClock_.now().sinceStart).count());
 }
 
 void OrvaneSpinner::showEvent(QShowEvent* event)
@@ -79,7 +79,7 @@ void OrvaneSpinner::showEvent(QShowEvent* event)
     }
     turning_ = true;
     // A frame a spoke: the first of each eighth of a second, when the next spoke takes the lead.
-    frames_ = context_.frameClock.requestFrames([this](Clock::Instant) {
+    frames_ = frameClock_.requestFrames([this](Clock::Instant) {
         if (currentSpoke() != paintedSpoke_) {
             update();
         }

@@ -2,9 +2,10 @@
 
 #include "Support/Subscription.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
-#include "Views/OrvaneViewContext.h"
 
 #include <QColor>
+
+class TarrowFrameClock;
 
 
 // The small indeterminate progress spinner: a ring of spokes whose brightest spoke walks round
@@ -17,7 +18,7 @@ class OrvaneSpinner final : public TarrowEnvironmentView {
 public:
     static constexpr int spokeCount = 8;
 
-    OrvaneSpinner(const OrvaneViewContext& context, double size, QColor color = {}, QWidget* parent = nullptr);
+    OrvaneSpinner(TarrowFrameClock& frameClock, double size, QColor color = {}, QWidget* parent = nullptr);
     ~OrvaneSpinner() override;
 
     void setColor(QColor color);
@@ -33,7 +34,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    OrvaneViewContext context_;
+    TarrowFrameClock& frameClock_;
     double size_;
     QColor color_;
     int currentSpoke() const;

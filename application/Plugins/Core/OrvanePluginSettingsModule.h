@@ -10,10 +10,14 @@ class QWidget;
 
 // What the settings window gets for one plug-in, read at one moment.
 struct OrvanePluginSettingsModule {
+    // Makes the plug-in's settings editor. The widgets side makes it and hands it to the plug-in
+    // when the program is put together: the model builds no widget.
+    using SettingsViewMaker = std::function<std::unique_ptr<QWidget>()>;
+
     OrvanePluginID id;
     OrvanePluginDescriptor descriptor;
     OrvanePluginState state;
     bool automaticallySavesResults = false;
-    // Makes the plug-in's settings editor; empty while the plug-in has none.
-    std::function<std::unique_ptr<QWidget>()> settingsView;
+    // Empty while the plug-in has no editor.
+    SettingsViewMaker settingsView;
 };

@@ -1,19 +1,8 @@
 #include "Plugins/Core/PluginRegistry.h"
 
-#include "NotionAPIKit/HTTPNotionClient.h"
 #include "Plugins/Core/OrvanePluginError.h"
-#include "Plugins/Notion/NotionPlugin.h"
-#include "Plugins/Obsidian/ObsidianPlugin.h"
 
 #include <QChar>
-
-PluginRegistry::PluginRegistry(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport,
-                               PluginExecutionCoordinator::PluginInvoked pluginInvoked,
-                               NotionPluginConfiguration::ReadLater readLater)
-    : PluginRegistry(makePlugins(keychain, defaults, transport, std::move(readLater)), defaults,
-                     std::move(pluginInvoked))
-{
-}
 
 PluginRegistry::PluginRegistry(Plugins plugins, UserDefaults& defaults,
                                PluginExecutionCoordinator::PluginInvoked pluginInvoked)
@@ -36,18 +25,6 @@ PluginRegistry::PluginRegistry(Plugins plugins, UserDefaults& defaults,
 }
 
 PluginRegistry::~PluginRegistry() = default;
-
-PluginRegistry::Plugins PluginRegistry::makePlugins(KeychainCredentialStore& keychain, UserDefaults& defaults,
-                                                    HTTPTransport& transport,
-                                                    NotionPluginConfiguration::ReadLater readLater)
-{
-    Plugins plugins;
-    plugins.push_back(std::make_unique<NotionPlugin>(
-        std::make_unique<NotionPluginConfiguration>(keychain, defaults, std::move(readLater)),
-        std::make_unique<HTTPNotionClient>(transport)));
-    plugins.push_back(std::make_unique<ObsidianPlugin>(std::make_unique<ObsidianPluginConfiguration>(defaults)));
-    return plugins;
-}
 
 std::vector<OrvanePluginSettingsModule> PluginRegistry::settingsModules() const
 {

@@ -3,7 +3,6 @@
 #include "Plugins/Core/OrvanePluginModule.h"
 #include "Plugins/Core/PluginAutomaticSaveCoordinator.h"
 #include "Plugins/Core/PluginExecutionCoordinator.h"
-#include "Plugins/Notion/NotionPluginConfiguration.h"
 #include "Support/Published.h"
 #include "Support/Subscription.h"
 
@@ -12,30 +11,20 @@
 #include <string>
 #include <vector>
 
-class HTTPTransport;
-class KeychainCredentialStore;
 class UserDefaults;
 
-// The one entry point of the plug-ins: it owns Notion and Obsidian (in that order, the order
-// of every list it gives out) and the two coordinators, and repeats their changes as its own,
-// so a view that observes it stays current. Made once by the runtime. Main thread only.
+// The one entry point of the plug-ins: it owns the plug-ins it is given (the program's are
+// Notion and Obsidian, in that order, the order of every list it gives out: OrvanePluginFactory)
+// and the two coordinators, and repeats their changes as its own, so a view that observes it
+// stays current. Made once by the runtime. Main thread only.
 class PluginRegistry {
 public:
     using Plugins = std::vector<std::unique_ptr<OrvanePluginModule>>;
 
-    // The Notion configuration reads its key from `keychain` at once, or when `readLater` runs
-    // the read (an unlock prompt waits).
-    PluginRegistry(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport,
-                   PluginExecutionCoordinator::PluginInvoked pluginInvoked,
-                   NotionPluginConfiguration::ReadLater readLater = {});
-    // Over the given plug-ins, for tests.
     PluginRegistry(Plugins plugins, UserDefaults& defaults, PluginExecutionCoordinator::PluginInvoked pluginInvoked);
     PluginRegistry(const PluginRegistry&) = delete;
     PluginRegistry& operator=(const PluginRegistry&) = delete;
     ~PluginRegistry();
-
-    static Plugins makePlugins(KeychainCredentialStore& keychain, UserDefaults& defaults, HTTPTransport& transport,
-                               NotionPluginConfiguration::ReadLater readLater = {});
 
     // The automatic-save coordinator's message, repeated at every assignment.
     Published<std::optional<std::string>> automaticSaveFailureMessage;

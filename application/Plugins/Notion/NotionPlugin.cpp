@@ -4,7 +4,6 @@
 #include "NotionAPIKit/NotionClient.h"
 #include "NotionAPIKit/NotionPageRequest.h"
 #include "Plugins/Core/OrvanePluginError.h"
-#include "Plugins/Notion/UI/NotionSettingsEditor.h"
 #include "Support/UnicodeText.h"
 
 namespace {
@@ -14,10 +13,13 @@ constexpr std::size_t notionTitleLength = 80;
 } // namespace
 
 NotionPlugin::NotionPlugin(std::unique_ptr<NotionPluginConfiguration> configuration,
-                           std::unique_ptr<NotionClient> client)
+                           std::unique_ptr<NotionClient> client, SettingsViewFactory makeSettingsView)
     : configuration_(std::move(configuration))
     , client_(std::move(client))
 {
+    if (makeSettingsView) {
+        settingsView_ = makeSettingsView(*this);
+    }
 }
 
 NotionPlugin::~NotionPlugin() = default;
@@ -57,8 +59,13 @@ void NotionPlugin::setAutomaticallySavesResults(bool enabled)
 
 OrvanePluginSettingsModule NotionPlugin::settingsModule()
 {
-    return {OrvanePluginID::notion, fixedDescriptor(), state(), automaticallySavesResults(),
-            [this]() -> std::unique_ptr<QWidget> { return std::make_unique<NotionSettingsEditor>(*this); }};
+    return OrvanePluginSettingsModule{
+        .id = OrvanePluginID::notion,
+        .descriptor = fixedDescriptor(),
+        .state = state(),
+        .automaticallySavesResults = automaticallySavesResults(),
+        .settingsView = settingsView_,
+    };
 }
 
 Subscription NotionPlugin::observeWillChange(std::function<void()> observer)

@@ -3,6 +3,7 @@
 #include "Plugins/Core/OrvanePluginModule.h"
 #include "Plugins/Notion/NotionPluginConfiguration.h"
 
+#include <functional>
 #include <memory>
 
 class NotionClient;
@@ -12,7 +13,12 @@ class NotionClient;
 // Nothing of the copied source is sent.
 class NotionPlugin final : public OrvanePluginModule {
 public:
-    NotionPlugin(std::unique_ptr<NotionPluginConfiguration> configuration, std::unique_ptr<NotionClient> client);
+    // The maker of the plug-in's settings editor, bound to the plug-in; given by the widgets side.
+    using SettingsViewFactory = std::function<OrvanePluginSettingsModule::SettingsViewMaker(NotionPlugin&)>;
+
+    // Without a settings view factory the plug-in has no editor to offer.
+    NotionPlugin(std::unique_ptr<NotionPluginConfiguration> configuration, std::unique_ptr<NotionClient> client,
+                 SettingsViewFactory makeSettingsView = {});
     ~NotionPlugin() override;
 
     static const OrvanePluginDescriptor& fixedDescriptor();
@@ -32,4 +38,5 @@ public:
 private:
     std::unique_ptr<NotionPluginConfiguration> configuration_;
     std::unique_ptr<NotionClient> client_;
+    OrvanePluginSettingsModule::SettingsViewMaker settingsView_;
 };

@@ -2,8 +2,8 @@
 
 #include "NotionAPIKit/NotionPageID.h"
 #include "Plugins/Notion/NotionPluginConfigurationError.h"
-#include "Services/KeychainCredentialStore.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainCredentialStore.h"
+#include "Ports/KeychainError.h"
 #include "Support/UnicodeText.h"
 #include "Support/UserDefaults.h"
 

@@ -3,7 +3,6 @@
 #include "Plugins/Core/OrvanePluginError.h"
 #include "Plugins/Obsidian/ObsidianNoteRenderer.h"
 #include "Plugins/Obsidian/ObsidianPluginError.h"
-#include "Plugins/Obsidian/UI/ObsidianSettingsEditor.h"
 #include "Support/FileOperations.h"
 
 #include <unistd.h>
@@ -41,11 +40,14 @@ NoteWriteOutcome checkFolderAndWriteNote(const std::string& bookmark, const std:
 } // namespace
 
 ObsidianPlugin::ObsidianPlugin(std::unique_ptr<ObsidianPluginConfiguration> configuration,
-                               FolderAccessCheck canWriteInFolder)
+                               FolderAccessCheck canWriteInFolder, SettingsViewFactory makeSettingsView)
     : configuration_(std::move(configuration))
     , canWriteInFolder_(std::move(canWriteInFolder))
     , configurationChanges_(configuration_->observeWillChange([this] { willChange_ = std::monostate{}; }))
 {
+    if (makeSettingsView) {
+        settingsView_ = makeSettingsView(*this);
+    }
 }
 
 const OrvanePluginDescriptor& ObsidianPlugin::fixedDescriptor()
@@ -104,7 +106,7 @@ OrvanePluginSettingsModule ObsidianPlugin::settingsModule()
         .descriptor = descriptor(),
         .state = state(),
         .automaticallySavesResults = automaticallySavesResults(),
-        .settingsView = [this]() -> std::unique_ptr<QWidget> { return std::make_unique<ObsidianSettingsEditor>(*this); },
+        .settingsView = settingsView_,
     };
 }
 

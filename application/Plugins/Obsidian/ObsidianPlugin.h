@@ -20,8 +20,13 @@ public:
     // writes. Called off the main thread.
     using FolderAccessCheck = std::function<bool(const std::filesystem::path& folder)>;
 
+    // The maker of the plug-in's settings editor, bound to the plug-in; given by the widgets side.
+    using SettingsViewFactory = std::function<OrvanePluginSettingsModule::SettingsViewMaker(ObsidianPlugin&)>;
+
+    // Without a settings view factory the plug-in has no editor to offer.
     explicit ObsidianPlugin(std::unique_ptr<ObsidianPluginConfiguration> configuration,
-                            FolderAccessCheck canWriteInFolder = canWriteInFolderByPermissions);
+                            FolderAccessCheck canWriteInFolder = canWriteInFolderByPermissions,
+                            SettingsViewFactory makeSettingsView = {});
 
     static const OrvanePluginDescriptor& fixedDescriptor();
     // access(2) for writing and entering the folder.
@@ -45,6 +50,7 @@ public:
 private:
     std::unique_ptr<ObsidianPluginConfiguration> configuration_;
     FolderAccessCheck canWriteInFolder_;
+    OrvanePluginSettingsModule::SettingsViewMaker settingsView_;
     Published<std::monostate> willChange_;
     Subscription configurationChanges_;
     SerialWorker noteWriter_;

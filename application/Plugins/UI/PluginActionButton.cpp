@@ -53,7 +53,7 @@ PluginActionButton::PluginActionButton(const OrvaneViewContext& context, OrvaneP
     , symbol_(context.frameClock, {}, [this] { update(); })
     , tintProgress_(context.frameClock, 1)
     // It shows only while idle or running, so in the secondary colour it takes from the theme.
-    , spinner_(new OrvaneSpinner(context, miniSpinnerSize, {}, this))
+    , spinner_(new OrvaneSpinner(context.frameClock, miniSpinnerSize, {}, this))
 {
     OrvaneSymbolPaths::registerAll();
     setFixedSize(side, side);

@@ -1,6 +1,7 @@
 #include "Plugins/UI/PluginSettingsOverview.h"
 
-#include "Plugins/UI/PluginLogo.h"
+#include "Views/Components/PluginLogo.h"
+#include "Views/Settings/Components/PluginStateBadge.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -56,19 +57,6 @@ PluginSettingsOverview::PluginSettingsOverview(OrvanePluginDescriptor descriptor
     apply();
 }
 
-const char* PluginSettingsOverview::stateBadgeText(const OrvanePluginState& state)
-{
-    if (state.isConfigured()) {
-        return "Configured";
-    }
-    return std::holds_alternative<OrvanePluginState::Unavailable>(state.value) ? "Needs attention" : "Set up";
-}
-
-const char* PluginSettingsOverview::automaticSaveBadgeText(const OrvanePluginState& state)
-{
-    return state.isConfigured() ? "Auto-save on" : "Auto-save paused";
-}
-
 void PluginSettingsOverview::setState(OrvanePluginState state, bool automaticallySavesResults)
 {
     state_ = std::move(state);
@@ -80,9 +68,9 @@ void PluginSettingsOverview::apply()
 {
     const bool configured = state_.isConfigured();
     TarrowWindowTheme::setTextRole(summary_, TarrowTextRole::secondary);
-    stateBadge_->setText(QString::fromUtf8(stateBadgeText(state_)));
+    stateBadge_->setText(QString::fromUtf8(PluginStateBadge::stateText(state_)));
     TarrowWindowTheme::setTextRole(stateBadge_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
-    automaticSaveBadge_->setText(QString::fromUtf8(automaticSaveBadgeText(state_)));
+    automaticSaveBadge_->setText(QString::fromUtf8(PluginStateBadge::automaticSaveText(state_)));
     TarrowWindowTheme::setTextRole(automaticSaveBadge_, configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
     automaticSaveBadge_->setVisible(automaticallySavesResults_);
 }

@@ -18,11 +18,6 @@ public:
 
     void setState(OrvanePluginState state, bool automaticallySavesResults);
 
-    // "Configured", "Needs attention" or "Set up".
-    static const char* stateBadgeText(const OrvanePluginState& state);
-    // "Auto-save on" while configured, else "Auto-save paused".
-    static const char* automaticSaveBadgeText(const OrvanePluginState& state);
-
     PluginLogo* logo() const { return logo_; }
     QLabel* title() const { return title_; }
     QLabel* summary() const { return summary_; }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Services/ApplicationActivation.h"
-#include "Services/LaunchAtLogin/LoginItemService.h"
+#include "Ports/ApplicationActivation.h"
+#include "Ports/LoginItemService.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "Support/Subscription.h"

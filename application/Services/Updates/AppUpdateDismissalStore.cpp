@@ -1,6 +1,6 @@
 #include "Services/Updates/AppUpdateDismissalStore.h"
 
-#include "Services/Updates/AppUpdate.h"
+#include "Ports/AppUpdate.h"
 #include "Support/UserDefaults.h"
 
 #include <string>

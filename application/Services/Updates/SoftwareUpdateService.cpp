@@ -1,8 +1,8 @@
 #include "Services/Updates/SoftwareUpdateService.h"
 
-#include "Services/Updates/SoftwareUpdater.h"
-#include "Services/Updates/UpdateConfiguration.h"
-#include "Services/Updates/UpdateConfigurationValidator.h"
+#include "Ports/SoftwareUpdater.h"
+#include "Ports/UpdateConfiguration.h"
+#include "Ports/UpdateConfigurationValidator.h"
 #include "Services/Updates/UpdateCycleErrorPolicy.h"
 
 #include <QtGlobal>
@@ -43,7 +43,7 @@ void SoftwareUpdateService::checkInteractively()
     lastManualMessage = std::nullopt;
     lastError = std::nullopt;
     if (configurationIssue_) {
-        lastError = std::string(failureMessage);
+        lastError = std::string(SoftwareUpdater::failureMessage);
         return;
     }
     manualCheckInFlight_ = true;
@@ -73,7 +73,7 @@ void SoftwareUpdateService::didFinishUpdateCycle(const std::optional<std::string
     isChecking = false;
     if (UpdateCycleErrorPolicy::shouldPresentFailure(error)) {
         qWarning("Update check failed: %s", error->c_str());
-        lastError = std::string(failureMessage);
+        lastError = std::string(SoftwareUpdater::failureMessage);
         if (manualCheckInFlight_) {
             lastManualMessage = std::nullopt;
         }

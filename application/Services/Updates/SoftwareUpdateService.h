@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Services/Updates/AppUpdate.h"
-#include "Services/Updates/SoftwareUpdaterDelegate.h"
-#include "Services/Updates/UpdateConfigurationIssue.h"
+#include "Ports/AppUpdate.h"
+#include "Ports/SoftwareUpdaterDelegate.h"
+#include "Ports/UpdateConfigurationIssue.h"
 #include "Support/Date.h"
 #include "Support/Published.h"
 
@@ -22,7 +22,6 @@ struct UpdateConfiguration;
 class SoftwareUpdateService final : public SoftwareUpdaterDelegate {
 public:
     static constexpr double probeInterval = 21'600; // seconds
-    static constexpr auto failureMessage = "Couldn’t check for updates. Try again later.";
 
     SoftwareUpdateService(const UpdateConfiguration& configuration, std::unique_ptr<SoftwareUpdater> updater);
     ~SoftwareUpdateService() override;

@@ -1,7 +1,7 @@
 #include "Views/Components/HistoryCopyControl.h"
 
 #include "Domain/OrvaneOutputTitle.h"
-#include "Services/PlainTextPasteboard.h"
+#include "Ports/PlainTextPasteboard.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/App/Views/TarrowKeepsExpanded.h"

@@ -6,7 +6,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "Views/Components/OrvaneActionGlyphs.h"
 #include "Views/Components/OrvaneActionTabStatus.h"
 #include "Views/Components/OrvanePanelTypography.h"
@@ -39,7 +39,7 @@ public:
         : TarrowEnvironmentButton(parent)
         , action_(action)
         , selected_(context.frameClock, 0)
-        , spinner_(new OrvaneSpinner(context, statusSide, QColor(), this))
+        , spinner_(new OrvaneSpinner(context.frameClock, statusSide, QColor(), this))
     {
         setFixedHeight(tabHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

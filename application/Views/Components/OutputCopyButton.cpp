@@ -1,6 +1,6 @@
 #include "Views/Components/OutputCopyButton.h"
 
-#include "Services/PlainTextPasteboard.h"
+#include "Ports/PlainTextPasteboard.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"

@@ -5,7 +5,7 @@
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 #include "Views/History/KeyCap.h"

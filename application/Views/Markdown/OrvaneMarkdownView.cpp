@@ -1,6 +1,6 @@
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "TarrowKit/App/TarrowFontSpec.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "Views/Components/ContentDirectionLayout.h"

@@ -1,10 +1,10 @@
 #include "Views/Onboarding/OnboardingWindowController.h"
 
-#include "App/ForegroundSurfaceActivationController.h"
+#include "Views/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
-#include "Services/DesktopCompositing.h"
+#include "Ports/DesktopCompositing.h"
 #include "Views/Components/WindowPlacement.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"

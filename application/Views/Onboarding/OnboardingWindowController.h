@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/OnboardingWindowPresenting.h"
+#include "Views/Onboarding/OnboardingWindowPresenting.h"
 #include "Views/Onboarding/AISelectionSnapshot.h"
 #include "Views/Onboarding/OnboardingStep.h"
 #include "Views/OrvaneViewContext.h"

@@ -5,7 +5,7 @@
 #include "Support/Date.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/OrvaneViewContext.h"
 

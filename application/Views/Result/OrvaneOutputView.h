@@ -6,7 +6,7 @@
 #include "Support/Subscription.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "Views/Markdown/MarkdownDocumentStyle.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "Views/Components/RenderOncePerTurn.h"
 #include "Views/OrvaneViewContext.h"
 

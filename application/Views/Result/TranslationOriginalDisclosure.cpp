@@ -6,7 +6,7 @@
 #include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/ContentDirectionLayout.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "Views/Components/OrvanePanelTypography.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
 

@@ -1,6 +1,6 @@
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 
-#include "App/ForegroundSurfaceActivationController.h"
+#include "Views/ForegroundSurfaceActivationController.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/SettingsWindowPresenting.h"
+#include "Views/Settings/SettingsWindowPresenting.h"
 #include "Services/OrvaneInterfaceAppearance.h"
 #include "Support/Subscription.h"
 #include "TarrowKit/TarrowAppearance.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Updates/AppUpdate.h"
+#include "Ports/AppUpdate.h"
 #include "Services/Updates/AppUpdatePresentationState.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "Views/Updates/UpdateDialog.h"
 
-#include "Services/Updates/AppUpdate.h"
+#include "Ports/AppUpdate.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Updates/SoftwareUpdateUserDriver.h"
+#include "Ports/SoftwareUpdateUserDriver.h"
 
 #include <QDialog>
 

@@ -15,7 +15,7 @@
 #include "GeminiModel/GeminiClient.h"
 #include "OpenAICompatibleKit/OpenAICompatibleClient.h"
 #include "Services/AIConfigurationStore.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/ManualClock.h"
 

@@ -8,7 +8,7 @@
 #include "ChatGPTAuthKit/ChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "ChatGPTAuthKit/ChatGPTTokenClient.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/ManualClock.h"
 

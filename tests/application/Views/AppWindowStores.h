@@ -7,11 +7,11 @@
 #include "UnusedTokenClient.h"
 #include "ViewContextFixture.h"
 
-#include "App/ForegroundSurfaceActivationController.h"
+#include "Views/ForegroundSurfaceActivationController.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Plugins/Core/PluginRegistry.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"

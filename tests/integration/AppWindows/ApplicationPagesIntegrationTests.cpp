@@ -1,4 +1,5 @@
 #include "AppWindowStores.h"
+#include "App/OrvanePluginFactory.h"
 #include "FakeNotionClient.h"
 #include "LoopbackHttpServer.h"
 #include "RootScreenshot.h"
@@ -13,8 +14,8 @@
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 #include "Services/Updates/AppUpdateController.h"
 #include "Services/Updates/SoftwareUpdateService.h"
-#include "Services/Updates/SoftwareUpdateUserDriver.h"
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/SoftwareUpdateUserDriver.h"
+#include "Ports/UpdateConfiguration.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "Views/Settings/Components/PluginSettingsRow.h"
@@ -138,8 +139,10 @@ struct ApplicationPagesWindow {
         PluginRegistry::Plugins modules;
         modules.push_back(std::make_unique<NotionPlugin>(
             std::make_unique<NotionPluginConfiguration>(stores.keychain, stores.defaults),
-            std::make_unique<FakeNotionClient>()));
-        modules.push_back(std::make_unique<ObsidianPlugin>(std::make_unique<ObsidianPluginConfiguration>(stores.defaults)));
+            std::make_unique<FakeNotionClient>(), OrvanePluginFactory::notionSettingsView));
+        modules.push_back(std::make_unique<ObsidianPlugin>(std::make_unique<ObsidianPluginConfiguration>(stores.defaults),
+                                                           ObsidianPlugin::canWriteInFolderByPermissions,
+                                                           OrvanePluginFactory::obsidianSettingsView));
         plugins = std::make_unique<PluginRegistry>(std::move(modules), stores.defaults,
                                                    [](OrvanePluginID, OrvanePluginInvocationSource) {});
         const UpdateConfiguration feed{feedServer.baseUrl() + "/feed.xml", "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="};

@@ -13,11 +13,12 @@
 #include "Plugins/Obsidian/UI/ObsidianSettingsEditor.h"
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Components/SecretKeyField.h"
 #include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "Views/Settings/OrvaneSettingsWindow.h"
+#include "App/OrvanePluginFactory.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "linux/LibsecretKeychain.h"
 
@@ -121,7 +122,7 @@ TEST(PluginEditors, NotionSavesTheKeyToTheKeyringAndDisconnectRemovesIt)
     LibsecretKeychain keyring("org.orvane.Orvane.ai", keyringClock());
     InMemoryUserDefaults defaults;
     NotionPlugin plugin(std::make_unique<NotionPluginConfiguration>(keyring, defaults),
-                        std::make_unique<FakeNotionClient>());
+                        std::make_unique<FakeNotionClient>(), OrvanePluginFactory::notionSettingsView);
     PluginSettingsWindow settings(OrvaneInterfaceAppearance::light);
     auto* editor = settings.show<NotionSettingsEditor>(plugin);
     ASSERT_NE(editor, nullptr);
@@ -165,7 +166,8 @@ TEST(PluginEditors, ObsidianTakesTheFolderChosenInTheDialog)
     const std::filesystem::path vault = parent / "Reading vault";
     std::filesystem::create_directory(vault);
     InMemoryUserDefaults defaults;
-    ObsidianPlugin plugin(std::make_unique<ObsidianPluginConfiguration>(defaults));
+    ObsidianPlugin plugin(std::make_unique<ObsidianPluginConfiguration>(defaults),
+                          ObsidianPlugin::canWriteInFolderByPermissions, OrvanePluginFactory::obsidianSettingsView);
     PluginSettingsWindow settings(OrvaneInterfaceAppearance::dark);
     auto* editor = settings.show<ObsidianSettingsEditor>(plugin);
     ASSERT_NE(editor, nullptr);
@@ -228,7 +230,7 @@ TEST(PluginEditors, EachRowOfTheStateTablesOnScreen)
             defaults.set("orvane.plugins.notion.automaticallySavesResults", UserDefaultsValue{true});
             keychain.failure = row.keyringFails ? std::optional(locked) : std::nullopt;
             NotionPlugin plugin(std::make_unique<NotionPluginConfiguration>(keychain, defaults),
-                                std::make_unique<FakeNotionClient>());
+                                std::make_unique<FakeNotionClient>(), OrvanePluginFactory::notionSettingsView);
             auto* editor = settings.show<NotionSettingsEditor>(plugin);
             ASSERT_NE(editor, nullptr);
             saveEditorScreenshot(QString("notion-editor-%1-%2").arg(row.name, appearanceName(appearance)));
@@ -251,7 +253,9 @@ TEST(PluginEditors, EachRowOfTheStateTablesOnScreen)
                 defaults.set(ObsidianPluginConfiguration::folderDisplayPathKey, UserDefaultsValue{row.folder->string()});
                 defaults.set(ObsidianPluginConfiguration::automaticallySavesResultsKey, UserDefaultsValue{true});
             }
-            ObsidianPlugin plugin(std::make_unique<ObsidianPluginConfiguration>(defaults));
+            ObsidianPlugin plugin(std::make_unique<ObsidianPluginConfiguration>(defaults),
+                                  ObsidianPlugin::canWriteInFolderByPermissions,
+                                  OrvanePluginFactory::obsidianSettingsView);
             auto* editor = settings.show<ObsidianSettingsEditor>(plugin);
             ASSERT_NE(editor, nullptr);
             // The last outcome shows too: a choice on the good folder, a failure on the lost one.

@@ -10,7 +10,7 @@
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 #include "ChatGPTSubscriptionModel/ChatGPTSubscriptionAIModel.h"
 #include "Services/AIConfigurationStore.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "Support/CancellationError.h"
 #include "fake/InMemoryKeychain.h"
 #include "linux/BootTimeClock.h"

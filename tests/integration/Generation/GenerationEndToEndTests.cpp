@@ -18,7 +18,7 @@
 #include "OrvaneCore/FileOrvaneHistoryStore.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "Services/OrvaneAppModel.h"
 #include "Services/OrvaneRequestFactory.h"
 #include "fake/InMemoryKeychain.h"

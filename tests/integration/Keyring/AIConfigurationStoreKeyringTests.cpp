@@ -8,7 +8,7 @@
 #include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 #include "Services/AIConfigurationStore.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "linux/BootTimeClock.h"
 #include "linux/LibsecretKeychain.h"
 #include "linux/QtNetworkHTTPTransport.h"

@@ -7,7 +7,7 @@
 #include "Support/JsonDecodingError.h"
 #include "fake/InMemoryKeychain.h"
 #include "SecretServiceItems.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "linux/LibsecretKeychain.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "KeyringClock.h"
 #include "RunTask.h"
 #include "SecretServiceItems.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "fake/InMemoryKeychain.h"
 #include "linux/LibsecretKeychain.h"
 

@@ -6,7 +6,7 @@
 #include "UnusedTokenClient.h"
 
 #include "Services/AIConfigurationStore.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "linux/BootTimeClock.h"
 #include "linux/LibsecretKeychain.h"
 

@@ -1,4 +1,5 @@
 #include "KeyringClock.h"
+#include "App/OrvanePluginFactory.h"
 #include "RunTask.h"
 #include "WaitUntil.h"
 #include "Plugins/Core/PluginRegistry.h"
@@ -20,13 +21,13 @@ TEST(NotionKeyInTheKeyring, SavedFoundAtTheNextStartAndDeletedByADisconnect)
         return static_cast<NotionPlugin&>(*registry.plugins().front());
     };
     {
-        PluginRegistry registry(keychain, defaults, transport, {});
+        PluginRegistry registry(OrvanePluginFactory::makePlugins(keychain, defaults, transport), defaults, {});
         EXPECT_EQ(notionOf(registry).state(), (OrvanePluginState{OrvanePluginState::NeedsSetup{}}));
         runTask(notionOf(registry).configuration().save(" ntn_keyring_key\n", "59833787-2cf9-4fdf-8782-e53db20768a5"));
     }
     EXPECT_EQ(runTask(keychain.credential("plugins.notion.apiKey")), "ntn_keyring_key");
 
-    PluginRegistry restarted(keychain, defaults, transport, {});
+    PluginRegistry restarted(OrvanePluginFactory::makePlugins(keychain, defaults, transport), defaults, {});
     ASSERT_TRUE(waitUntil([&] { return notionOf(restarted).configuration().hasAPIKey(); }));
     EXPECT_EQ(notionOf(restarted).state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
     ASSERT_EQ(restarted.availableActions().size(), 1u);

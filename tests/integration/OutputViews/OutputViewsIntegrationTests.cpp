@@ -1,4 +1,4 @@
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Components/OrvaneActionGlyphs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 
 #include "WaitUntil.h"
 

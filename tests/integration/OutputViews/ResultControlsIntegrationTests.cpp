@@ -7,7 +7,7 @@
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "OrvaneCore/OrvaneOutput.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/TarrowEnvironment.h"
 #include "Views/Components/OrvaneActionTabs.h"

@@ -1,4 +1,4 @@
-#include "Services/Updates/AppUpdate.h"
+#include "Ports/AppUpdate.h"
 #include "Views/Updates/UpdateDialog.h"
 
 #include "WaitUntil.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/AIConnectionOption.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "Support/CancellationToken.h"
 #include "Support/Clock.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Support/Subscription.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "Views/Onboarding/Controls/OnboardingDivider.h"
 
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 #include "Views/Onboarding/Style/OnboardingPalette.h"
 
 OnboardingDivider::OnboardingDivider(QWidget* parent) : QFrame(parent)

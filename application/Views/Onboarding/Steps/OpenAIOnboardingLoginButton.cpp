@@ -30,7 +30,7 @@ bool isConnected(const ChatGPTConnectionState& connection)
 
 OpenAIOnboardingLoginButton::OpenAIOnboardingLoginButton(const OrvaneViewContext& context, QWidget* parent)
     : TarrowEnvironmentButton(parent)
-    , spinner_(new OrvaneSpinner(context, spinnerSize, OnboardingPalette::canvas, this))
+    , spinner_(new OrvaneSpinner(context.frameClock, spinnerSize, OnboardingPalette::canvas, this))
 {
     OrvaneSymbolPaths::registerAll();
     setFocusPolicy(Qt::StrongFocus);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 
 #include <QImage>
 #include <QPixmap>

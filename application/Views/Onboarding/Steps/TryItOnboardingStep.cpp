@@ -108,7 +108,7 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
     auto* statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(8);
-    spinner_ = new OrvaneSpinner(context, 12, OnboardingPalette::secondary, statusRow);
+    spinner_ = new OrvaneSpinner(context.frameClock, 12, OnboardingPalette::secondary, statusRow);
     status_ = new OnboardingIconLabel("cursorarrow.click.2", {}, OnboardingPalette::secondary, statusRow);
     status_->label()->setFont(OnboardingTypography::body.font());
     statusLayout->addStretch(1);

@@ -90,7 +90,7 @@ void AIProviderConnectionEditor::buildChatGPTEditor(const OrvaneViewContext* con
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (context) {
-        spinner_ = new OrvaneSpinner(*context, spinnerSize, QColor(), controls);
+        spinner_ = new OrvaneSpinner(context->frameClock, spinnerSize, QColor(), controls);
         row->addWidget(spinner_, 0, Qt::AlignVCenter);
     }
     cancel_ = new QPushButton(QStringLiteral("Cancel"), controls);

@@ -26,7 +26,7 @@ AIProviderStatusView::AIProviderStatusView(AIProviderPresentationState state, co
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
     if (context) {
-        spinner_ = new OrvaneSpinner(*context, symbolSize, QColor(), this);
+        spinner_ = new OrvaneSpinner(context->frameClock, symbolSize, QColor(), this);
         layout->addWidget(spinner_);
     }
     layout->addWidget(symbol_);

@@ -1,7 +1,7 @@
 #include "Views/Settings/Components/PluginSettingsRow.h"
 
-#include "Plugins/UI/PluginLogo.h"
-#include "Plugins/UI/PluginSettingsOverview.h"
+#include "Views/Components/PluginLogo.h"
+#include "Views/Settings/Components/PluginStateBadge.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Settings/Components/SettingsLogoTile.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
@@ -83,9 +83,9 @@ void PluginSettingsRow::apply()
 {
     const bool configured = state_.isConfigured();
     TarrowWindowTheme::setTextRole(summary_, TarrowTextRole::secondary);
-    stateBadge_->setText(QString::fromUtf8(PluginSettingsOverview::stateBadgeText(state_)));
+    stateBadge_->setText(QString::fromUtf8(PluginStateBadge::stateText(state_)));
     TarrowWindowTheme::setTextRole(stateBadge_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
-    automaticSaveBadge_->setText(QString::fromUtf8(PluginSettingsOverview::automaticSaveBadgeText(state_)));
+    automaticSaveBadge_->setText(QString::fromUtf8(PluginStateBadge::automaticSaveText(state_)));
     TarrowWindowTheme::setTextRole(automaticSaveBadge_, configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
     automaticSaveBadge_->setVisible(automaticallySavesResults_);
     const QString badges = automaticallySavesResults_ ? stateBadge_->text() + QStringLiteral(", ") + automaticSaveBadge_->text()

@@ -1,7 +1,7 @@
 #include "Views/Settings/Pages/AboutSettingsPage.h"
 
 #include "DesignSystem/OrvaneProductMark.h"
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 #include "Services/Updates/AppUpdateController.h"
 #include "Services/Updates/SoftwareUpdateService.h"
 #include "TarrowKit/App/Theme/TarrowLabel.h"

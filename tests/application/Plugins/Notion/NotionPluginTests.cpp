@@ -3,7 +3,7 @@
 #include "NotionAPIKit/NotionClientError.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "RunTask.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 

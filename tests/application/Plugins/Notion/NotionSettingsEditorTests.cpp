@@ -1,4 +1,5 @@
 #include "ManualTime.h"
+#include "App/OrvanePluginFactory.h"
 #include "RunTask.h"
 #include "FakeNotionClient.h"
 #include "Plugins/Notion/NotionPlugin.h"
@@ -6,7 +7,7 @@
 #include "Plugins/Notion/UI/NotionSettingsEditorModel.h"
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "Views/Components/SecretKeyField.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
@@ -48,7 +49,8 @@ struct NotionEditorFixture {
         }
         keychain.failure = keyringFailure;
         plugin = std::make_unique<NotionPlugin>(std::make_unique<NotionPluginConfiguration>(keychain, defaults),
-                                                std::make_unique<FakeNotionClient>());
+                                                std::make_unique<FakeNotionClient>(),
+                                                OrvanePluginFactory::notionSettingsView);
         keychain.failure.reset();
     }
 };

@@ -1,4 +1,5 @@
 #include "fake/InMemoryUserDefaults.h"
+#include "App/OrvanePluginFactory.h"
 #include "ObsidianTestRecords.h"
 #include "Plugins/Core/OrvanePluginError.h"
 #include "Plugins/Obsidian/ObsidianNoteRenderer.h"
@@ -35,7 +36,8 @@ std::unique_ptr<ObsidianPlugin> makePlugin(UserDefaults& defaults,
                                            ObsidianPlugin::FolderAccessCheck access =
                                                ObsidianPlugin::canWriteInFolderByPermissions)
 {
-    return std::make_unique<ObsidianPlugin>(std::make_unique<Configuration>(defaults), std::move(access));
+    return std::make_unique<ObsidianPlugin>(std::make_unique<Configuration>(defaults), std::move(access),
+                                            OrvanePluginFactory::obsidianSettingsView);
 }
 
 OrvanePluginExecution testExecution(std::string text = "# Weekly notes\nBody")

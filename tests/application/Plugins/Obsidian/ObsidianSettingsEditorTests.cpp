@@ -4,6 +4,7 @@
 #include "Plugins/UI/PluginFeedbackLabel.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TemporaryFolder.h"
+#include "Views/Settings/Components/PluginStateBadge.h"
 #include "Views/Settings/Components/SettingsSection.h"
 #include "TarrowKit/App/Views/Controls/SettingsSwitch.h"
 #include "fake/InMemoryUserDefaults.h"
@@ -90,7 +91,7 @@ TEST(ObsidianSettingsEditorModel, FollowsTheStateTable)
         EXPECT_EQ(model.hasFolder(), row.showsPath);
         EXPECT_EQ(model.showsDisconnect(), row.showsPath);
         EXPECT_EQ(model.isAutomationEnabled(), row.automationEnabled);
-        EXPECT_STREQ(PluginSettingsOverview::stateBadgeText(fixture.plugin->state()), row.badge);
+        EXPECT_STREQ(PluginStateBadge::stateText(fixture.plugin->state()), row.badge);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Plugins/Notion/NotionPlugin.h"
 #include "Plugins/Obsidian/ObsidianPlugin.h"
 #include "Plugins/UI/PluginFeedbackLabel.h"
-#include "Plugins/UI/PluginLogo.h"
+#include "Views/Components/PluginLogo.h"
 #include "Plugins/UI/PluginSettingsOverview.h"
 #include "TarrowKit/App/Theme/TarrowTheme.h"
 #include "Views/Components/OrvaneSystemColors.h"

@@ -1,6 +1,6 @@
 #include "Services/LaunchAtLogin/LaunchAtLoginController.h"
 
-#include "Services/LaunchAtLogin/LoginItemError.h"
+#include "Ports/LoginItemError.h"
 #include "fake/FakeApplicationActivation.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "fake/InMemoryUserDefaults.h"
 #include "Services/Updates/AppUpdateController.h"
-#include "Services/Updates/AppcastItem.h"
+#include "Ports/AppcastItem.h"
 #include "Services/Updates/SoftwareUpdateService.h"
-#include "Services/Updates/SoftwareUpdater.h"
-#include "Services/Updates/SoftwareUpdaterDelegate.h"
-#include "Services/Updates/UpdateConfiguration.h"
-#include "Services/Updates/UpdateConfigurationValidator.h"
+#include "Ports/SoftwareUpdater.h"
+#include "Ports/SoftwareUpdaterDelegate.h"
+#include "Ports/UpdateConfiguration.h"
+#include "Ports/UpdateConfigurationValidator.h"
 
 #include <gtest/gtest.h>
 

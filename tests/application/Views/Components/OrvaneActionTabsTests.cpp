@@ -155,7 +155,7 @@ TEST(OrvaneSpinner, TurnsWithTheFrameClockAndOnlyWhileShown)
         int paints = 0;
     };
     ViewContextFixture fixture;
-    OrvaneSpinner spinner(fixture.context, 9);
+    OrvaneSpinner spinner(fixture.context.frameClock, 9);
     EXPECT_EQ(spinner.size(), QSize(9, 9));
     spinner.show();
     runPendingEvents();

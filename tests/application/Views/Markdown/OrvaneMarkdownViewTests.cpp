@@ -1,6 +1,6 @@
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
-#include "Services/BrowserOpening.h"
+#include "Ports/BrowserOpening.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -126,7 +126,7 @@ TEST(OrvaneOutputSkeleton, SharesItsFramesWithASpinnerAndRepaintsOnlyItsBars)
     };
     ShownSkeleton shown;
     auto& [fixture, window, skeleton] = shown;
-    window.layout()->addWidget(new OrvaneSpinner(fixture.context, 9));
+    window.layout()->addWidget(new OrvaneSpinner(fixture.context.frameClock, 9));
     shown.show();
     fixture.advance(0.5);
 

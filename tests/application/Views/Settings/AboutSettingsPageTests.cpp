@@ -1,7 +1,7 @@
 #include "../AppWindowStores.h"
 #include "SettingsPageFakes.h"
 
-#include "Services/Updates/AppcastItem.h"
+#include "Ports/AppcastItem.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/SettingsLabeledRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Services/LaunchAtLogin/LoginItemError.h"
-#include "Services/LaunchAtLogin/LoginItemService.h"
+#include "Ports/LoginItemError.h"
+#include "Ports/LoginItemService.h"
 #include "Services/Updates/AppUpdateController.h"
 #include "Services/Updates/SoftwareUpdateService.h"
-#include "Services/Updates/SoftwareUpdater.h"
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/SoftwareUpdater.h"
+#include "Ports/UpdateConfiguration.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <memory>

@@ -2,10 +2,10 @@
 #include "../ViewContextFixture.h"
 
 #include "Services/Updates/AppUpdateController.h"
-#include "Services/Updates/AppcastItem.h"
+#include "Ports/AppcastItem.h"
 #include "Services/Updates/SoftwareUpdateService.h"
-#include "Services/Updates/SoftwareUpdater.h"
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/SoftwareUpdater.h"
+#include "Ports/UpdateConfiguration.h"
 #include "TarrowSurface/TarrowAttachedAccessoryContent.h"
 #include "Views/Updates/AppUpdatePrompt.h"
 #include "Views/Updates/AppUpdateShelfRow.h"

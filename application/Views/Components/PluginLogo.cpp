@@ -1,4 +1,4 @@
-#include "Plugins/UI/PluginLogo.h"
+#include "Views/Components/PluginLogo.h"
 
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Views/Components/OrvaneSymbolPaths.h"

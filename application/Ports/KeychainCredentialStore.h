@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/KeychainOperationQueue.h"
+#include "Ports/KeychainOperationQueue.h"
 #include "Support/CancellationToken.h"
 #include "Support/LifetimeGuard.h"
 
@@ -10,7 +10,8 @@
 #include <string>
 
 // Declared only: keyring adapters derive from this class without the application's
-// headers. Callers of the sign-in operations include both.
+// headers. Callers of the sign-in operations include both; those operations are defined with
+// the model (Services/KeychainCredentialStoreSignIn.cpp), the rest here.
 enum class AIProvider;
 struct ChatGPTOAuthCredential;
 

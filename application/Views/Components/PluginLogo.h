@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Plugins/Core/OrvanePluginDescriptor.h"
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Services/Updates/UpdateConfiguration.h"
-#include "Services/Updates/UpdateConfigurationIssue.h"
+#include "Ports/UpdateConfiguration.h"
+#include "Ports/UpdateConfigurationIssue.h"
 
 #include <QByteArray>
 #include <QString>

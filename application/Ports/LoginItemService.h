@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/LaunchAtLogin/LoginItemStatus.h"
+#include "Ports/LoginItemStatus.h"
 
 // The desktop's record that starts the application at login. Calls are synchronous
 // and run on the main thread.

@@ -1,4 +1,4 @@
-#include "Analytics/AnalyticsInvocationMetadataResolver.h"
+#include "App/AnalyticsInvocationMetadataResolver.h"
 
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"

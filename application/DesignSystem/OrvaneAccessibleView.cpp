@@ -1,4 +1,4 @@
-#include "Views/Components/OrvaneAccessibleView.h"
+#include "DesignSystem/OrvaneAccessibleView.h"
 
 #include "TarrowKit/App/Views/Shared/TarrowAccessibleEvents.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Analytics/AnalyticsClientConfiguration.h"
-#include "Analytics/AnalyticsEvent.h"
+#include "Ports/AnalyticsClientConfiguration.h"
+#include "Ports/AnalyticsPropertyValue.h"
 
 #include <functional>
 #include <map>
@@ -13,6 +13,8 @@
 // failures are its own business and never reach the caller. Main thread only.
 class AnalyticsClient {
 public:
+    using Properties = std::map<std::string, AnalyticsPropertyValue>;
+
     virtual ~AnalyticsClient() = default;
 
     // Whether the service may locate the sender from the address the events come from.
@@ -23,7 +25,7 @@ public:
     virtual bool hasOptedOut() const = 0;
     // Added to (and replacing the same names of) the super properties.
     virtual void registerSuperProperties(const std::map<std::string, std::string>& properties) = 0;
-    virtual void track(const std::string& eventName, const AnalyticsEvent::Properties& properties) = 0;
+    virtual void track(const std::string& eventName, const Properties& properties) = 0;
     // Starts sending the queued events; returns at once.
     virtual void flush() = 0;
 };

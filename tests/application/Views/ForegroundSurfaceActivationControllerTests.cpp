@@ -1,4 +1,4 @@
-#include "App/ForegroundSurfaceActivationController.h"
+#include "Views/ForegroundSurfaceActivationController.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "Services/Updates/UpdateConfiguration.h"
+#include "Ports/UpdateConfiguration.h"
 
-#include "Services/Updates/UpdateBuildSettings.h"
+#include "Ports/UpdateBuildSettings.h"
 
 UpdateConfiguration UpdateConfiguration::buildSettings()
 {

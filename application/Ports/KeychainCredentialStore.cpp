@@ -1,14 +1,8 @@
-#include "Services/KeychainCredentialStore.h"
+#include "Ports/KeychainCredentialStore.h"
 
-#include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
-#include "Domain/AIProvider.h"
-#include "Services/KeychainError.h"
+#include "Ports/KeychainError.h"
 #include "Support/CancellationError.h"
-#include "Support/JsonDecodingError.h"
-#include "Support/JsonStyle.h"
 #include "Support/UnicodeText.h"
-
-#include <nlohmann/json.hpp>
 
 QCoro::Task<KeychainOperationQueue::Turn> KeychainCredentialStore::turn(CancellationToken cancellation)
 {
@@ -67,36 +61,4 @@ QCoro::Task<> KeychainCredentialStore::deleteCredential(std::string account, Can
 {
     const auto myTurn = co_await turn(cancellation);
     co_await removeItem(std::move(account), cancellation);
-}
-
-std::string KeychainCredentialStore::chatGPTOAuthAccount(AIProvider provider)
-{
-    return std::string(rawValue(provider)) + ".chatgptOAuth";
-}
-
-QCoro::Task<std::optional<ChatGPTOAuthCredential>>
-KeychainCredentialStore::chatGPTOAuthCredential(AIProvider provider, CancellationToken cancellation,
-                                                LockedItem locked)
-{
-    const auto text = co_await credential(chatGPTOAuthAccount(provider), std::move(cancellation), locked);
-    if (!text) {
-        co_return std::nullopt;
-    }
-    // The parser's own message quotes the text it stopped at, which would put part
-    // of the secret into a text a person reads.
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (json.is_discarded()) {
-        throw JsonDecodingError("The data is not valid JSON.");
-    }
-    co_return ChatGPTOAuthCredential::fromJson(json);
-}
-
-QCoro::Task<> KeychainCredentialStore::saveChatGPTOAuthCredential(ChatGPTOAuthCredential credential,
-                                                                  AIProvider provider)
-{
-    const CancellationToken never;
-    auto account = chatGPTOAuthAccount(provider);
-    auto data = compactSortedJson(credential.toJson());
-    const auto myTurn = co_await turn(never);
-    co_await writeItem(std::move(account), std::move(data), WriteAtExit::finished, never);
 }

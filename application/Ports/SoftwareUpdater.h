@@ -6,6 +6,9 @@ class SoftwareUpdaterDelegate;
 // Installing is left to the person. Main thread only.
 class SoftwareUpdater {
 public:
+    // What a failed check tells the person, in the updater's window and in the service's last error.
+    static constexpr auto failureMessage = "Couldn’t check for updates. Try again later.";
+
     virtual ~SoftwareUpdater() = default;
 
     // Set once, before start; the delegate outlives the updater's checks.
