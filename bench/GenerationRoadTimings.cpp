@@ -4,7 +4,8 @@
 // into the result slot, and the two saves to the history folder. Reports the main
 // thread's CPU time for the whole road against the transport reading the same stream
 // alone (the difference is what the road adds), and the time from processNew until the
-// first history file is written.
+// first history file is written. Then the same for a 200,000-character answer in 50,000 pieces of
+// 4 characters, where whatever the road copies of the text received so far at each piece shows.
 // Then the same road through the whole application on a private X server with openbox (the
 // tests' harness): a 32 KB Markdown answer in 400 pieces of about 80 bytes, 10 ms apart, from a
 // double copy to the stored result, with the panel open on the streaming result and with the
@@ -79,8 +80,13 @@
 
 namespace {
 
-constexpr int pieceCount = 2000;
-const std::string piece = "abcdefghijklmnop"; // 16 characters
+// The answer of the in-process road: `count` pieces of `piece`.
+struct StreamedAnswer {
+    int count;
+    std::string piece;
+};
+const StreamedAnswer shortAnswer{2000, "abcdefghijklmnop"};
+const StreamedAnswer longAnswer{50'000, "abcd"};
 
 double monotonicSeconds()
 {
@@ -113,12 +119,12 @@ void runUntil(const std::function<bool()>& done, int timeoutMilliseconds = 30'00
     loop.exec();
 }
 
-LoopbackResponse answer()
+LoopbackResponse answer(const StreamedAnswer& streamed)
 {
     std::vector<std::string> events;
-    events.reserve(pieceCount + 1);
-    for (int index = 0; index < pieceCount; ++index) {
-        events.push_back("data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + piece + "\"}}]}\n\n");
+    events.reserve(streamed.count + 1);
+    for (int index = 0; index < streamed.count; ++index) {
+        events.push_back("data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"" + streamed.piece + "\"}}]}\n\n");
     }
     events.push_back("data: [DONE]\n\n");
     return LoopbackResponse::sse(events);
@@ -552,43 +558,60 @@ int main(int argc, char** argv)
     OrvaneAppModel model(generator, historyStore, requestFactory, clock, nullptr, nullptr, nullptr, nullptr, nullptr);
     runUntil([] { return true; });
 
-    std::vector<double> streamAlone;
-    std::vector<double> road;
-    std::vector<double> toFirstSave;
-    std::vector<double> wholeRoad;
-    for (int run = 0; run < runs; ++run) {
-        server.enqueue(answer());
-        bool finished = false;
-        const double baselineStart = threadCpuSeconds();
-        QCoro::Task<> reading = readBody(&network, server.baseUrl() + "/v1/chat/completions", &finished);
-        runUntil([&] { return finished; });
-        streamAlone.push_back(threadCpuSeconds() - baselineStart);
+    // The transport reading the answer alone, then the whole road, in turn in every run.
+    const auto measureRoad = [&](const StreamedAnswer& streamed, int roadRuns) {
+        std::vector<double> streamAlone;
+        std::vector<double> road;
+        std::vector<double> toFirstSave;
+        std::vector<double> wholeRoad;
+        for (int run = 0; run < roadRuns; ++run) {
+            server.enqueue(answer(streamed));
+            bool finished = false;
+            const double baselineStart = threadCpuSeconds();
+            QCoro::Task<> reading = readBody(&network, server.baseUrl() + "/v1/chat/completions", &finished);
+            runUntil([&] { return finished; });
+            streamAlone.push_back(threadCpuSeconds() - baselineStart);
 
-        server.enqueue(answer());
-        historyStore.firstSave.reset();
-        const double wallStart = monotonicSeconds();
-        const double cpuStart = threadCpuSeconds();
-        model.processNew("A copied text to summarize.", CopyMetadata{},
-                         requestFactory.generationMetadata(OrvaneAction::summarize),
-                         OrvaneInvocationMetadata{OrvaneTriggerSource::doubleCopy, OrvanePresentation::floating});
-        const OrvaneOutputKey key{model.history().front().id(), OrvaneAction::summarize};
-        runUntil([&] { return model.triggerPhase() == OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}; });
-        road.push_back(threadCpuSeconds() - cpuStart);
-        wholeRoad.push_back(monotonicSeconds() - wallStart);
-        toFirstSave.push_back(historyStore.firstSave.value_or(wallStart) - wallStart);
-        if (model.history().front().output(OrvaneAction::summarize)->text.size() != piece.size() * pieceCount) {
-            std::fprintf(stderr, "the stored answer is incomplete\n");
-            return 1;
+            server.enqueue(answer(streamed));
+            historyStore.firstSave.reset();
+            const double wallStart = monotonicSeconds();
+            const double cpuStart = threadCpuSeconds();
+            model.processNew("A copied text to summarize.", CopyMetadata{},
+                             requestFactory.generationMetadata(OrvaneAction::summarize),
+                             OrvaneInvocationMetadata{OrvaneTriggerSource::doubleCopy, OrvanePresentation::floating});
+            const OrvaneOutputKey key{model.history().front().id(), OrvaneAction::summarize};
+            runUntil([&] { return model.triggerPhase() == OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}}; },
+                     120'000);
+            road.push_back(threadCpuSeconds() - cpuStart);
+            wholeRoad.push_back(monotonicSeconds() - wallStart);
+            toFirstSave.push_back(historyStore.firstSave.value_or(wallStart) - wallStart);
+            const auto output = model.history().front().output(OrvaneAction::summarize);
+            if (!output || output->text.size() != streamed.piece.size() * streamed.count) {
+                std::fprintf(stderr, "the stored answer is incomplete\n");
+                return false;
+            }
         }
-    }
 
-    const double overhead = median(road) - median(streamAlone);
-    std::printf("%d pieces of %zu characters, median of %d runs\n", pieceCount, piece.size(), runs);
-    std::printf("main-thread CPU: stream alone %.1f ms, whole road %.1f ms, added by the road %.1f ms (%.1f us per piece)\n",
-                median(streamAlone) * 1000, median(road) * 1000, overhead * 1000, overhead * 1e6 / pieceCount);
-    std::printf("processNew to the first saved file: %.2f ms; to the stored result: %.1f ms\n", median(toFirstSave) * 1000,
-                median(wholeRoad) * 1000);
-    std::fflush(stdout);
+        const double overhead = median(road) - median(streamAlone);
+        const auto spread = [](const std::vector<double>& values) {
+            return (*std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end()))
+                   * 1000;
+        };
+        std::printf("%d pieces of %zu characters, median of %d runs\n", streamed.count, streamed.piece.size(),
+                    roadRuns);
+        std::printf("main-thread CPU: stream alone %.1f ms, whole road %.1f ms, added by the road %.1f ms (%.1f us per "
+                    "piece)\n",
+                    median(streamAlone) * 1000, median(road) * 1000, overhead * 1000, overhead * 1e6 / streamed.count);
+        std::printf("  spread (max - min): stream alone %.1f ms, whole road %.1f ms\n", spread(streamAlone),
+                    spread(road));
+        std::printf("processNew to the first saved file: %.2f ms; to the stored result: %.1f ms\n",
+                    median(toFirstSave) * 1000, median(wholeRoad) * 1000);
+        std::fflush(stdout);
+        return true;
+    };
+    if (runs > 0 && (!measureRoad(shortAnswer, runs) || !measureRoad(longAnswer, runs))) {
+        return 1;
+    }
 
     if (appRuns <= 0 && shapeRuns <= 0 && openingRuns <= 0) {
         return 0;

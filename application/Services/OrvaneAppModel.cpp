@@ -377,11 +377,16 @@ bool OrvaneAppModel::isCurrent(const OrvaneOutputKey& key, const Uuid& token) co
 
 void OrvaneAppModel::setGenerationState(const OrvaneOutputKey& key, std::optional<OrvaneGenerationState> state)
 {
-    auto states = generationStates();
+    // The other slots' states are copied; the replaced one (its request and the text streamed
+    // so far) is not.
+    std::map<OrvaneOutputKey, OrvaneGenerationState> states;
+    for (const auto& [slot, slotState] : generationStates()) {
+        if (slot != key) {
+            states.emplace_hint(states.end(), slot, slotState);
+        }
+    }
     if (state) {
         states.insert_or_assign(key, std::move(*state));
-    } else {
-        states.erase(key);
     }
     generationStates = std::move(states);
 }
@@ -446,7 +451,7 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
     const auto key = generation.key;
     const auto token = generation.token;
     const auto cancellation = generation.cancellation;
-    const auto request = generation.request;
+    const auto request = std::move(generation.request);
     auto* const store = &model->historyStore_;
 
     StreamedTextCoalescer coalescer(model->clock_, partialTextInterval,
@@ -458,7 +463,7 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
                                         }
                                     });
 
-    std::string text;
+    // The coalescer holds the answer received so far.
     std::optional<AIFinishReason> finishReason;
     std::exception_ptr failure;
     try {
@@ -491,15 +496,14 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
                 finishReason = completed->finishReason;
                 continue;
             }
-            text += std::get<OrvaneGenerationEvent::TextDelta>(event->value).text;
-            coalescer.ingest(text);
+            coalescer.append(std::get<OrvaneGenerationEvent::TextDelta>(event->value).text);
         }
         cancellation.throwIfCancelled();
         if (!model->isCurrent(key, token)) {
             coalescer.cancel();
             co_return;
         }
-        if (trimmingWhitespaceAndNewlines(text).empty()) {
+        if (trimmingWhitespaceAndNewlines(coalescer.text()).empty()) {
             throw OrvaneGenerationError::emptyResponse(key.action);
         }
     } catch (...) {
@@ -519,8 +523,8 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
     }
 
     // The answer is stored exactly as received.
-    const OrvaneOutput output{.text = std::move(text), .generationMetadata = request.generationMetadata,
-                              .generatedAt = model->now_()};
+    const OrvaneOutput output{
+        .text = coalescer.text(), .generationMetadata = request.generationMetadata, .generatedAt = model->now_()};
     const auto updated = model->replaceOutput(output, request.itemID);
     if (!updated) {
         coalescer.cancel();

@@ -14,7 +14,19 @@ StreamedTextCoalescer::~StreamedTextCoalescer()
 
 void StreamedTextCoalescer::ingest(std::string text)
 {
-    pending_ = std::move(text);
+    text_ = std::move(text);
+    notePending();
+}
+
+void StreamedTextCoalescer::append(std::string_view delta)
+{
+    text_ += delta;
+    notePending();
+}
+
+void StreamedTextCoalescer::notePending()
+{
+    pending_ = true;
     if (trailingFlush_) {
         return; // the scheduled flush publishes the newest text
     }
@@ -35,7 +47,7 @@ void StreamedTextCoalescer::finish()
 void StreamedTextCoalescer::cancel()
 {
     dropTrailingFlush();
-    pending_.reset();
+    pending_ = false;
 }
 
 void StreamedTextCoalescer::publishPending(Clock::Instant now)
@@ -43,10 +55,9 @@ void StreamedTextCoalescer::publishPending(Clock::Instant now)
     if (!pending_) {
         return;
     }
-    auto text = std::move(*pending_);
-    pending_.reset();
+    pending_ = false;
     lastPublishTime_ = now;
-    publish_(std::move(text));
+    publish_(text_);
 }
 
 void StreamedTextCoalescer::scheduleTrailingFlush(Clock::Instant deadline)

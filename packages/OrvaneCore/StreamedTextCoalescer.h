@@ -8,12 +8,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
-// Throttles a streamed answer for the views: takes the whole text received so far after
-// every delta and hands it to `publish` at most once per `interval`, always the newest
-// text, never dropping the last text of a burst. The first text is published at once;
-// a text arriving less than `interval` after the last publication waits for one trailing
-// flush, exactly one interval after that publication; a later text is published at once.
+// Throttles a streamed answer for the views: holds the text received so far, grown by each
+// delta or replaced whole, and hands a copy of it to `publish` at most once per `interval`,
+// always the newest text, never dropping the last text of a burst. The first text is
+// published at once; a text arriving less than `interval` after the last publication waits
+// for one trailing flush, exactly one interval after that publication; a later text is
+// published at once.
 // Texts are not compared, so one text may be published twice.
 //
 // Lives on the main thread; `publish` runs there too and may call back into the
@@ -30,14 +32,20 @@ public:
     StreamedTextCoalescer(const StreamedTextCoalescer&) = delete;
     StreamedTextCoalescer& operator=(const StreamedTextCoalescer&) = delete;
 
+    // Replaces the text so far.
     void ingest(std::string text);
+    // The text so far grows by `delta`: a piece costs its own length, not the whole text's.
+    void append(std::string_view delta);
+    // The text so far, published or not.
+    const std::string& text() const { return text_; }
     // Publishes the pending text at once, if there is one, and drops the scheduled flush.
     void finish();
-    // Drops the pending text and the scheduled flush without publishing. Later texts
-    // are still measured from the last publication.
+    // Drops the pending text and the scheduled flush without publishing (the text so far
+    // stays). Later texts are still measured from the last publication.
     void cancel();
 
 private:
+    void notePending();
     void publishPending(Clock::Instant now);
     void scheduleTrailingFlush(Clock::Instant deadline);
     void dropTrailingFlush();
@@ -47,7 +55,9 @@ private:
     Clock& clock_;
     Clock::Duration interval_;
     Publish publish_;
-    std::optional<std::string> pending_;
+    std::string text_;
+    // Whether `text_` changed since it was last published.
+    bool pending_ = false;
     std::optional<Clock::Instant> lastPublishTime_;
     // Cancels the one scheduled flush.
     std::optional<CancellationToken> trailingFlush_;

@@ -1,7 +1,5 @@
 #pragma once
 
-// The port lives in the application library, whose folder is not on this library's
-// include path; the relative path keeps this header usable from both.
 #include "Ports/KeychainCredentialStore.h"
 #include "Support/Clock.h"
 

@@ -28,7 +28,7 @@ struct Publication {
     return stream << publication.text << "@" << publication.at << (publication.fromFlush ? " (flush)" : "");
 }
 
-enum class Call { ingest, finish, cancel, release };
+enum class Call { ingest, append, finish, cancel, release };
 
 struct Step {
     int at;
@@ -86,6 +86,7 @@ public:
         insideCall = true;
         switch (step.call) {
         case Call::ingest: coalescer->ingest(step.text); break;
+        case Call::append: coalescer->append(step.text); break;
         case Call::finish: coalescer->finish(); break;
         case Call::cancel: coalescer->cancel(); break;
         case Call::release: coalescer.reset(); break;
@@ -152,6 +153,14 @@ TEST(StreamedTextCoalescer, PublishesTheNewestTextAtMostOncePerInterval)
          burstThen({{60, release}}), {{0, "a", false}}},
         {"releasing it after the flush woke, before it ran",
          burstThen({{80, release}}), {{0, "a", false}}},
+        {"appended pieces grow the text so far",
+         {{0, append, "a"}, {30, append, "b"}, {50, append, "c"}}, {{0, "a", false}, {80, "abc", true}}},
+        {"a whole text replaces what was appended, and later pieces grow it",
+         {{0, append, "a"}, {100, ingest, "x"}, {120, append, "y"}},
+         {{0, "a", false}, {100, "x", false}, {180, "xy", true}}},
+        {"cancel keeps the text so far: later pieces grow it",
+         {{0, append, "a"}, {30, append, "b"}, {40, cancel}, {100, append, "c"}},
+         {{0, "a", false}, {100, "abc", false}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

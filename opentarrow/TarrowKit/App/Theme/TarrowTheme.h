@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TarrowKit/App/Theme/TarrowTextRole.h"
-#include "TarrowKit/App/Theme/TarrowThemeMetrics.h"
 #include "TarrowKit/App/Theme/TarrowThemeType.h"
 #include "TarrowKit/TarrowAppearance.h"
 
@@ -11,7 +10,7 @@
 struct TarrowResolvedTheme;
 
 // A window's look: the palette its standard widgets (and the menus, lists, tooltips and boxes it
-// opens) draw with, the colour of each kind of text, its accent, type and metrics.
+// opens) draw with, the colour of each kind of text, its accent and type.
 struct TarrowTheme {
     TarrowAppearance scheme = TarrowAppearance::light;
     QPalette palette;
@@ -26,7 +25,6 @@ struct TarrowTheme {
     // The neutral fill behind small controls and fields.
     QColor controlFill;
     TarrowThemeType type;
-    TarrowThemeMetrics metrics;
 
     QColor color(TarrowTextRole role) const;
 
