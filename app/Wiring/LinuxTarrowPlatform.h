@@ -109,7 +109,8 @@ public:
     // The runtime's adapters, made now, on this bundle's connection and clock; the network, and
     // the keyring's items under `keyringService`, only where `options` gives none. The runtime
     // keeps them until after its own parts; the bundle must outlive them.
-    std::shared_ptr<RuntimeAdapters> makeRuntimeAdapters(const OrvaneWiringOptions& options, const char* keyringService);
+    std::shared_ptr<RuntimeAdapters> makeRuntimeAdapters(const OrvaneWiringOptions& options,
+                                                         const char* keyringService);
 
 private:
     // First: destroyed last, after every adapter that uses it.

@@ -252,9 +252,10 @@ void DoubleCopyIntakeController::summarizeFilesFromOutside(std::vector<std::stri
                                                            std::optional<CopySourceApplication> source)
 {
     cancelContentPreparation();
-    PreparedContentContext context{.sourceApplication = std::move(source),
-                                   .generationMetadata = parts_.requestFactory.generationMetadata(OrvaneAction::summarize),
-                                   .invocationMetadata = invocationMetadata(OrvaneTriggerSource::manual)};
+    PreparedContentContext context{
+        .sourceApplication = std::move(source),
+        .generationMetadata = parts_.requestFactory.generationMetadata(OrvaneAction::summarize),
+        .invocationMetadata = invocationMetadata(OrvaneTriggerSource::manual)};
     parts_.contentPreparation.prepareFiles(std::move(fileURLs), std::move(context));
 }
 
@@ -289,9 +290,8 @@ void DoubleCopyIntakeController::presentPreparedContent(const PreparedContent& c
         shell->appState().showHome();
     }
     parts_.presentation.setShouldPresentTriggeredResult(shouldPresent);
-    parts_.model.processNew(content.text,
-                            CopyMetadata{.sourceApplication = context.sourceApplication, .contentType = content.contentType},
-                            context.generationMetadata, context.invocationMetadata);
+    const CopyMetadata metadata{.sourceApplication = context.sourceApplication, .contentType = content.contentType};
+    parts_.model.processNew(content.text, metadata, context.generationMetadata, context.invocationMetadata);
     if (AppCoordinator* shell = parts_.shell.coordinator()) {
         shell->compactTarrow();
         if (!content.skippedFileNames.empty()) {

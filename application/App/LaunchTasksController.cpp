@@ -63,7 +63,8 @@ void LaunchTasksController::finishLaunching()
     refreshChatGPTModels();
     showPreferencesResetBanner();
     AppCoordinator* shell = parts_.shell.coordinator();
-    OnboardingWindowPresenting* onboarding = shell ? parts_.windows.prepareOnboardingWindow(shell->appState()) : nullptr;
+    OnboardingWindowPresenting* onboarding =
+        shell ? parts_.windows.prepareOnboardingWindow(shell->appState()) : nullptr;
     if (!parts_.preferences.hasCompletedOnboarding()) {
         if (onboarding) {
             onboarding->show(OnboardingStep::welcome);
