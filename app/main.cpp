@@ -1,12 +1,10 @@
 #include "Services/OrvaneVersion.h"
 #include "linux/CompactHeapRelease.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
 #include "linux/X11PaintTransfer.h"
 #include "linux/XcbConnection.h"
 #include "Support/StartupTrace.h"
-#include "TarrowApp/TarrowApp.h"
 #include "TarrowApp/TarrowLaunchSmoke.h"
 #include "Wiring/OrvaneWiring.h"
 
@@ -216,17 +214,8 @@ int main(int argc, char* argv[])
         QObject::connect(&application, &QCoreApplication::aboutToQuit, [&channel] { channel->close(); });
     }
 
-    LinuxTarrowPlatform* linuxPlatform = nullptr;
-    const auto makePlatform = [&linuxPlatform]() -> std::unique_ptr<TarrowPlatform> {
-        auto platform = std::make_unique<LinuxTarrowPlatform>();
-        linuxPlatform = platform.get();
-        return platform;
-    };
-    const auto makeConfiguration = [&linuxPlatform, &channel](TarrowPlatform&) {
-        return OrvaneWiring::makeConfiguration(*linuxPlatform, {.servicesChannel = channel.get()});
-    };
     try {
-        return TarrowApp::main(argc, argv, TarrowApp::MakeConfiguration(makeConfiguration), makePlatform);
+        return OrvaneWiring::main(argc, argv, {.servicesChannel = channel.get()});
     } catch (const XcbConnection::Error& error) {
         // The display went away after the check above.
         std::fprintf(stderr, "Orvane needs an X11 or XWayland display: %s\n", error.what());

@@ -10,7 +10,7 @@
 #include "PrivateXApplication.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/AppState.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 #include "TimingSamples.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "IdleWakeups.h"
 #include "TarrowApp/AppDelegate.h"
 #include "TarrowApp/TarrowApp.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 #include "TimingSamples.h"
 
 #include <QApplication>

@@ -5,35 +5,19 @@
 #include "Services/OrvaneVersion.h"
 #include "App/OrvaneWebsite.h"
 #include "Ports/SoftwareUpdateUserDriver.h"
+#include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/OrvaneViewContext.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Updates/UpdateDialog.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/CompactHeapRelease.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
-#include "linux/DesktopBrowserOpening.h"
-#include "linux/DesktopEntryIndex.h"
 #include "linux/HTTPAnalyticsClient.h"
-#include "linux/LibsecretKeychain.h"
-#include "linux/LinuxTarrowPlatform.h"
-#include "linux/QtApplicationActivation.h"
-#include "linux/QtNetworkHTTPTransport.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/InputActivity.h"
-#include "linux/MutterIdleMonitor.h"
-#include "linux/WaylandConnection.h"
-#include "linux/WaylandDataControlClipboard.h"
-#include "linux/WaylandIdleNotification.h"
-#include "linux/WaylandKeyboardState.h"
-#include "linux/X11Clipboard.h"
-#include "linux/X11DesktopApplications.h"
-#include "linux/X11DesktopCompositing.h"
-#include "linux/X11KeyboardState.h"
 #include "linux/X11PaintTransfer.h"
-#include "linux/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
 
@@ -95,61 +79,12 @@ std::string websiteURL(const OrvaneWiringOptions& options)
                                         : options.websiteURL.toString(QUrl::FullyEncoded).toStdString();
 }
 
-// The adapters made for the runtime alone; the runtime keeps them until after its own parts.
-struct LinuxRuntimeAdapters {
-    LinuxRuntimeAdapters(XcbConnection& connection, Clock& clock)
-        : wayland(WaylandConnection::connectToSession())
-        , waylandClipboard(wayland ? WaylandDataControlClipboard::create(*wayland, clock) : nullptr)
-        , keyboard(connection, clock)
-        , inputActivity(clock)
-        , applications(connection, DesktopEntryIndex::fromEnvironment(clock))
-        , compositing(connection)
-    {
-        // In a Wayland session XWayland sees the keys only while an X window has the focus:
-        // the compositor's idle notifications (GNOME's idle monitor, which offers none) tell
-        // of the person's input elsewhere.
-        if (wayland) {
-            idleNotification = WaylandIdleNotification::create(*wayland, inputActivity);
-            if (!idleNotification) {
-                mutterIdleMonitor = std::make_unique<MutterIdleMonitor>(inputActivity);
-            }
-            waylandKeyboard.emplace(keyboard, inputActivity);
-        }
-        // Where the compositor tells of every copy, the copies of X windows included (XWayland
-        // hands them on), the X clipboard is not watched as well: no copy counts twice.
-        if (!waylandClipboard) {
-            x11Clipboard.emplace(connection, clock);
-        }
-    }
+using LinuxRuntimeAdapters = LinuxTarrowPlatform::RuntimeAdapters;
 
-    Pasteboard& clipboard() { return waylandClipboard ? static_cast<Pasteboard&>(*waylandClipboard) : *x11Clipboard; }
-    KeyboardState& keyboardState()
-    {
-        return waylandKeyboard ? static_cast<KeyboardState&>(*waylandKeyboard) : keyboard;
-    }
-    Published<std::int64_t>& clipboardChangeCount()
-    {
-        return waylandClipboard ? waylandClipboard->publishedChangeCount : x11Clipboard->publishedChangeCount;
-    }
-
-    std::optional<QtNetworkHTTPTransport> transport;
-    std::optional<LibsecretKeychain> keychain;
-    DesktopBrowserOpening browser;
+// What the runtime keeps besides its Linux adapters, until after its own parts.
+struct RuntimeParts {
+    std::shared_ptr<LinuxRuntimeAdapters> adapters;
     NoServicesRequests noServicesRequests;
-    // The session's Wayland compositor, where there is one.
-    std::unique_ptr<WaylandConnection> wayland;
-    std::unique_ptr<WaylandDataControlClipboard> waylandClipboard;
-    std::optional<X11Clipboard> x11Clipboard;
-    QtPlainTextPasteboard plainTextPasteboard;
-    X11KeyboardState keyboard;
-    InputActivity inputActivity;
-    std::unique_ptr<WaylandIdleNotification> idleNotification;
-    std::unique_ptr<MutterIdleMonitor> mutterIdleMonitor;
-    std::optional<WaylandKeyboardState> waylandKeyboard;
-    X11DesktopApplications applications;
-    X11DesktopCompositing compositing;
-    QtApplicationActivation activation;
-    XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
     LazyUpdateDialog updateDialog;
 };
 
@@ -161,7 +96,7 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
 
 TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
-    auto adapters = std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), platform.clock());
+    auto adapters = platform.makeRuntimeAdapters(options, AppRuntime::keychainService);
     const std::weak_ptr<LinuxRuntimeAdapters> ports = adapters;
     TarrowConfiguration configuration =
         AppBootstrap::makeConfiguration(runtimeOn(platform, std::move(options), std::move(adapters)));
@@ -194,10 +129,21 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
     return configuration;
 }
 
+int OrvaneWiring::main(int argc, char* argv[], OrvaneWiringOptions options)
+{
+    return TarrowApp::main(
+        argc, argv,
+        TarrowApp::MakeConfiguration([options = std::move(options)](TarrowPlatform& platform) {
+            // The bundle the shell hands back is the one made below.
+            return makeConfiguration(static_cast<LinuxTarrowPlatform&>(platform), options);
+        }),
+        [] { return std::make_unique<LinuxTarrowPlatform>(); });
+}
+
 std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
 {
-    return runtimeOn(platform, std::move(options),
-                     std::make_shared<LinuxRuntimeAdapters>(platform.xcbConnection(), platform.clock()));
+    auto adapters = platform.makeRuntimeAdapters(options, AppRuntime::keychainService);
+    return runtimeOn(platform, std::move(options), std::move(adapters));
 }
 
 namespace {
@@ -207,17 +153,19 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
 {
     Clock& clock = platform.clock();
     UserDefaults& defaults = platform.userDefaults();
+    auto parts = std::make_shared<RuntimeParts>();
+    parts->adapters = std::move(adapters);
+    LinuxRuntimeAdapters* ports = parts->adapters.get();
     if (!options.transport) {
-        options.transport = &adapters->transport.emplace();
+        options.transport = &*ports->transport;
     }
     if (!options.keychain) {
-        options.keychain = &adapters->keychain.emplace(AppRuntime::keychainService, clock);
+        options.keychain = &*ports->keychain;
     }
     if (!options.servicesChannel) {
-        options.servicesChannel = &adapters->noServicesRequests;
+        options.servicesChannel = &parts->noServicesRequests;
     }
 
-    LinuxRuntimeAdapters* ports = adapters.get();
     AppRuntimeEnvironment environment{
         .defaults = defaults,
         .clock = clock,
@@ -240,10 +188,10 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
         .loginItems = ports->loginItem,
         .makeAnalyticsClient = HTTPAnalyticsClient::factoryForThisBuild(*options.transport),
         .updateConfiguration = updateConfiguration(options),
-        .makeSoftwareUpdater = [ports, transport = options.transport](const UpdateConfiguration& configuration)
-            -> std::unique_ptr<SoftwareUpdater> {
+        .makeSoftwareUpdater = [updateDialog = &parts->updateDialog, transport = options.transport](
+                                   const UpdateConfiguration& configuration) -> std::unique_ptr<SoftwareUpdater> {
             return std::make_unique<AppcastSoftwareUpdater>(*transport, configuration, ORVANE_BUILD_VERSION,
-                                                            ports->updateDialog);
+                                                            *updateDialog);
         },
         .makeSettingsWindow =
             [&defaults, &platform, ports, website = websiteURL(options)](
@@ -290,7 +238,7 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
         },
         .afterFirstPanelFrame = [&platform](std::function<void()> work) { platform.afterFirstPanelFrame(std::move(work)); },
         .setAsidePreferencesFile = platform.setAsidePreferencesFile(),
-        .adapters = adapters,
+        .adapters = parts,
     };
     return std::make_shared<AppRuntime>(std::move(environment));
 }

@@ -7,16 +7,19 @@
 #include "App/AnalyticsInvocationMetadataResolver.h"
 #include "Analytics/AnalyticsTracking.h"
 #include "App/AppRuntimeEnvironment.h"
+#include "App/AppWindowsController.h"
+#include "App/AttachedShell.h"
 #include "App/ContentPreparationCoordinator.h"
+#include "App/DoubleCopyIntakeController.h"
 #include "App/FinderServiceCoordinator.h"
 #include "Views/ForegroundSurfaceActivationController.h"
+#include "App/LaunchTasksController.h"
+#include "App/ResultPresentationController.h"
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTResponsesClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 #include "ClaudeModel/HTTPClaudeMessagesClient.h"
 #include "DoubleCopyKit/DoubleCopyEvent.h"
-
-#include <cstdint>
 #include "Domain/ChatGPTLoginSuccess.h"
 #include "Domain/PreparedContentEvent.h"
 #include "GeminiModel/HTTPGeminiInteractionsClient.h"
@@ -39,22 +42,22 @@
 #include <vector>
 
 class AppCoordinator;
-class CoordinatorBox;
 class FileOrvaneHistoryStore;
 class PasteboardDoubleCopyMonitor;
 
 // The application's root object, one per process: it makes every store and service once, in a
-// fixed order, and attaches them to the panel shell when the shell is ready. It takes double
-// copies and files sent from outside, decides when the panel opens on a result, routes notices to
-// the shell's status and owns the settings and setup windows. It records usage events, probes for
-// updates (forced once at attachment, then at most every six hours when the application becomes
-// active or the panel expands) and keeps the application regular while one of its windows shows.
+// fixed order, and attaches them to the panel shell when the shell is ready. Its flows are
+// controllers of their own, which it holds and wires: the intake of double copies and of files
+// sent from outside (`DoubleCopyIntakeController`), how results and notices reach the panel and
+// when updates are probed (`ResultPresentationController`), the settings and setup windows
+// (`AppWindowsController`), and what a start does after attaching (`LaunchTasksController`).
+// It records usage events and keeps the application regular while one of its windows shows.
 //
-// The shell's coordinator is held weakly (through its box): every step that needs it is skipped
+// The shell's coordinator is held weakly (`AttachedShell`): every step that needs it is skipped
 // once it is gone. Every callback handed out holds the runtime weakly. Main thread only.
 class AppRuntime {
 public:
-    static constexpr const char* hotkeyMigrationKey = "orvane.migration.optionSpaceDefault.v1";
+    static constexpr const char* hotkeyMigrationKey = LaunchTasksController::hotkeyMigrationKey;
     static constexpr const char* keychainService = "org.orvane.Orvane.ai";
 
     // Loads the preferences, reads the keyring and starts loading the history.
@@ -65,7 +68,7 @@ public:
 
     // The one-time wiring to the shell; a second call does nothing.
     void attach(AppCoordinator& coordinator);
-    bool isAttached() const { return doubleCopyMonitor_ != nullptr; }
+    bool isAttached() const { return intake_.doubleCopyMonitor() != nullptr; }
 
     OrvaneAppModel& model() { return *model_; }
     AppPreferencesStore& preferences() { return preferences_; }
@@ -80,87 +83,55 @@ public:
     AppUpdateController& updates() { return *updates_; }
     ForegroundSurfaceActivationController& foregroundSurfaces() { return foregroundSurfaces_; }
     // Tells a callback handed out by the wiring whether the runtime still exists.
-    LifetimeGuard::Watcher lifetimeWatcher() const { return lifetime_.watcher(); }
+    LifetimeGuard::Watcher lifetimeWatcher() const { return lifetime_->watcher(); }
     // No start was recorded before this one and setup was never completed.
     bool isFirstLaunch() const { return isFirstLaunch_; }
-    PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return doubleCopyMonitor_.get(); }
+    PasteboardDoubleCopyMonitor* doubleCopyMonitor() const { return intake_.doubleCopyMonitor(); }
     const ContentPreparationCoordinator& contentPreparation() const { return contentPreparationCoordinator_; }
     // A triggered result is to open the panel when it finishes.
-    bool shouldPresentTriggeredResult() const { return shouldPresentTriggeredResult_; }
+    bool shouldPresentTriggeredResult() const { return presentation_.shouldPresentTriggeredResult(); }
 
-    // Copy intake. While the stored credentials are being read, the copy waits for the read
-    // (only the latest waiting copy goes on) and the compact panel shows that it works; a
-    // read that failed is tried again first, which asks again to unlock a locked keyring.
-    void handleDoubleCopy(const DoubleCopyEvent& event);
-    // Whether the chosen connection can generate now: a ChatGPT account signed in, else a key
-    // saved for the chosen provider (not checked with the provider), as last read.
-    bool activeAIConnectionIsReady();
-    // Whether the chosen connection's stored key or sign-in is in a locked keyring.
-    bool activeAIConnectionIsLocked();
-    // The same; when not ready the setup window opens at its AI step, and when its credential
-    // is locked the panel's banner says so instead.
-    bool ensureActiveAIConnectionIsReady();
-    static constexpr const char* lockedKeyringMessage = "The keyring is locked. Unlock it to use your saved key.";
-    // Stops the running preparation; a preparing phase it leaves becomes idle.
-    void cancelContentPreparation();
-    void handlePreparedContentEvent(const PreparedContentEvent& event);
-    // Files sent from the file manager: always summarized, started by hand, whatever the
-    // connection (a missing one fails in the generation).
-    void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source);
-    // A second start of the program: the panel shows as the tray's "Show" shows it.
-    void showPanelForSecondStart();
-    // `orvane --toggle-panel`: what a press of the global shortcut does.
-    void togglePanelFromOutside();
-    // "Skipped unreadable files: a, b, c, and 2 more."
-    static std::string skippedFilesMessage(const std::vector<std::string>& names);
-    // The banner of a start whose preferences file could not be read and was moved to `setAside`.
-    static std::string preferencesResetMessage(const std::filesystem::path& setAside);
+    // Copy intake (`DoubleCopyIntakeController`).
+    void handleDoubleCopy(const DoubleCopyEvent& event) { intake_.handleDoubleCopy(event); }
+    bool activeAIConnectionIsReady() { return intake_.activeAIConnectionIsReady(); }
+    bool activeAIConnectionIsLocked() { return intake_.activeAIConnectionIsLocked(); }
+    bool ensureActiveAIConnectionIsReady() { return intake_.ensureActiveAIConnectionIsReady(); }
+    static constexpr const char* lockedKeyringMessage = DoubleCopyIntakeController::lockedKeyringMessage;
+    void cancelContentPreparation() { intake_.cancelContentPreparation(); }
+    void handlePreparedContentEvent(const PreparedContentEvent& event) { intake_.handlePreparedContentEvent(event); }
+    void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)
+    {
+        intake_.summarizeFilesFromOutside(std::move(fileURLs), std::move(source));
+    }
+    void showPanelForSecondStart() { intake_.showPanelForSecondStart(); }
+    void togglePanelFromOutside() { intake_.togglePanelFromOutside(); }
+    static std::string skippedFilesMessage(const std::vector<std::string>& names)
+    {
+        return DoubleCopyIntakeController::skippedFilesMessage(names);
+    }
+    static std::string preferencesResetMessage(const std::filesystem::path& setAside)
+    {
+        return LaunchTasksController::preferencesResetMessage(setAside);
+    }
 
-    // Presentation and windows.
-    // Opens the panel's home on the current result: unattended for the auto-close time (whole
-    // seconds) when results close themselves, else as if the person opened it. The status
-    // present when called survives the home switch.
-    void showUnattendedHome();
-    void showSettings();
+    // Presentation (`ResultPresentationController`) and windows (`AppWindowsController`).
+    void showUnattendedHome() { presentation_.showUnattendedHome(); }
+    void showSettings() { windows_.showSettings(); }
     // The settings window's callbacks.
-    void setKeepTarrowOpen(bool keepOpen);
-    void showOnboardingFromSettings();
-    void resetAllSettings();
-    void handleSettingsReset();
+    void setKeepTarrowOpen(bool keepOpen) { windows_.setKeepTarrowOpen(keepOpen); }
+    void showOnboardingFromSettings() { windows_.showOnboardingFromSettings(); }
+    void resetAllSettings() { windows_.resetAllSettings(); }
+    void handleSettingsReset() { windows_.handleSettingsReset(); }
+    // The account's models are loaded again and the window the sign-in started from comes forward.
     void handleChatGPTLoginSuccess(const ChatGPTLoginSuccess& success);
-    // Setup finished: records which connection and default action it chose.
-    void trackOnboardingCompleted();
-    // Awaits the account's model list and, when it loaded, keeps the chosen ChatGPT model one
-    // the account offers.
-    void refreshChatGPTModels();
+    void trackOnboardingCompleted() { windows_.trackOnboardingCompleted(); }
+    void refreshChatGPTModels() { launchTasks_.refreshChatGPTModels(); }
 
 private:
-    AppCoordinator* coordinator() const;
-    OrvaneInvocationMetadata invocationMetadata(OrvaneTriggerSource trigger) const;
-    SettingsWindowPresenting* prepareSettingsWindow(AppState& appState);
-    OnboardingWindowPresenting* prepareOnboardingWindow(AppState& appState);
-    void startContentPreparationServices();
-    void migrateLegacyDefaultHotkeyIfNeeded(AppState& appState);
-    // What follows the panel's first frame: the update probe, the model list, the banner of
-    // preferences that were reset, the setup window.
-    void finishLaunching();
-    void showPreferencesResetBanner();
-    void bindPresentationState(AppCoordinator& coordinator);
-    void respondToDoubleCopy(const DoubleCopyEvent& event);
-    static QCoro::Task<> respondAfterCredentialsRead(AppRuntime* runtime, LifetimeGuard::Watcher watcher,
-                                                     DoubleCopyEvent event, std::uint64_t generation);
-    void startPreparation(const DoubleCopyEvent& event);
-    void beginPreparingContent(const PreparedContentContext& context);
-    void presentPreparedContent(const PreparedContent& content, const PreparedContentContext& context);
-    void handlePreparationFailure(const std::string& message);
-    void setStatusMessage(std::optional<std::string> message);
-    void showLockedKeyringBanner();
-    void showWaitingForKeyring();
-    void endWaitingForKeyring();
-    void probeForUpdates(bool force);
+    std::unique_ptr<OrvaneAppModel> makeModel();
 
-    static QCoro::Task<> runModelRefresh(AppRuntime* runtime, LifetimeGuard::Watcher watcher);
-
+    // First, and ended first: callbacks see the runtime gone before anything is destroyed.
+    std::optional<LifetimeGuard> lifetime_{std::in_place};
     AppRuntimeEnvironment environment_;
     OrvaneViewContext viewContext_;
     FinderServiceCoordinator finderServiceCoordinator_;
@@ -183,21 +154,18 @@ private:
     OrvaneModelFactory modelFactory_;
     SingleTurnAIRuntime generationRuntime_;
     OrvaneGenerationService generationService_;
+    // Null when the environment gives a history store.
     std::unique_ptr<FileOrvaneHistoryStore> historyStore_;
     std::unique_ptr<OrvaneAppModel> model_;
     SingleTurnAIRuntime imageRuntime_;
     OrvaneImagePreparationService imagePreparation_;
     ContentPreparationCoordinator contentPreparationCoordinator_;
-    std::shared_ptr<CoordinatorBox> coordinatorBox_;
-    std::unique_ptr<PasteboardDoubleCopyMonitor> doubleCopyMonitor_;
-    std::unique_ptr<OnboardingWindowPresenting> onboardingWindow_;
-    std::unique_ptr<SettingsWindowPresenting> settingsWindow_;
-    bool shouldPresentTriggeredResult_ = false;
+    AttachedShell shell_;
     std::vector<Subscription> subscriptions_;
-    // Declared last: callbacks see the runtime gone before anything else is destroyed.
-    // Tells the latest double copy from earlier ones still waiting for the keyring.
-    std::uint64_t doubleCopyGeneration_ = 0;
-    // The compact panel shows a copy waiting for the keyring as work under way.
-    bool showsWaitingForKeyring_ = false;
-    LifetimeGuard lifetime_;
+    // The flows, after everything they use: the copy monitor and the windows, which call back
+    // into the stores, go before them.
+    ResultPresentationController presentation_;
+    AppWindowsController windows_;
+    LaunchTasksController launchTasks_;
+    DoubleCopyIntakeController intake_;
 };

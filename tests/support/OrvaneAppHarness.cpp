@@ -20,7 +20,7 @@
 #include "fake/InMemoryKeychain.h"
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/LibsecretKeychain.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
 #include "linux/QtNetworkHTTPTransport.h"
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int controlSide = OutputCopyButton::side;
+constexpr int copyControlSide = OutputCopyButton::side;
 
 } // namespace
 
@@ -81,7 +81,7 @@ void HistoryCopyControl::copy(const OrvaneOutput& output)
 
 QSize HistoryCopyControl::sizeHint() const
 {
-    return outputs_.empty() ? QSize(0, 0) : QSize(controlSide, controlSide);
+    return outputs_.empty() ? QSize(0, 0) : QSize(copyControlSide, copyControlSide);
 }
 
 void HistoryCopyControl::render()
@@ -114,7 +114,7 @@ void HistoryCopyControl::render()
         menuOutputs_.clear();
     }
     const bool menuForm = menu_ != nullptr;
-    setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(controlSide, controlSide));
+    setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(copyControlSide, copyControlSide));
     setAttribute(Qt::WA_TransparentForMouseEvents, menuForm && !shownWithoutFocus_);
     // The single result's button takes the keyboard focus itself.
     setFocusPolicy(menuForm ? Qt::TabFocus : Qt::NoFocus);
@@ -174,7 +174,7 @@ void HistoryCopyControl::paintEvent(QPaintEvent*)
     if (isHovering()) {
         painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
     }
-    const QRectF box(QPointF(controlSide / 2.0 - 7, controlSide / 2.0 - 7), QSizeF(14, 14));
+    const QRectF box(QPointF(copyControlSide / 2.0 - 7, copyControlSide / 2.0 - 7), QSizeF(14, 14));
     symbol_.paint(painter, box, copiedAction() ? theme.accent : theme.secondaryLabel,
                   TarrowSymbolImage::weightFor(QFont::DemiBold));
 }

@@ -85,7 +85,7 @@
 #include "Views/Updates/AppUpdateTopBarButton.h"
 #include "Views/Updates/UpdateDismissButton.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 
 #include <QAccessible>
 #include <QApplication>

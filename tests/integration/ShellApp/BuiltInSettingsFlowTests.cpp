@@ -20,7 +20,7 @@
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 
 #include "RootScreenshot.h"
 #include "TemporaryFolder.h"

@@ -17,7 +17,7 @@
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowKit/System/TarrowHotkey.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 
 #include "RootScreenshot.h"
 #include "TemporaryFolder.h"

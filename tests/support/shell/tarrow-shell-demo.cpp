@@ -7,7 +7,7 @@
 
 #include "DemoSettings.h"
 #include "TarrowApp/TarrowApp.h"
-#include "linux/LinuxTarrowPlatform.h"
+#include "Wiring/LinuxTarrowPlatform.h"
 
 #include <QLabel>
 

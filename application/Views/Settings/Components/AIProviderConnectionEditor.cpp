@@ -26,7 +26,7 @@ constexpr const char* removeCaption = "Choose another provider before removing t
 constexpr const char* keptKeyDetail = "Your existing key remains active until you replace or remove it.";
 constexpr const char* storedSecurelyDetail = "Stored securely in the keyring.";
 constexpr const char* savedKeyPlaceholder = "Saved in the keyring — enter a new key to replace it";
-constexpr double spinnerSize = 13;
+constexpr double connectionSpinnerSize = 13;
 
 // Only the key's surrounding white space and line breaks are trimmed when it is saved.
 bool isBlankKey(const std::string& draft)
@@ -90,7 +90,7 @@ void AIProviderConnectionEditor::buildChatGPTEditor(const OrvaneViewContext* con
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (context) {
-        spinner_ = new OrvaneSpinner(context->frameClock, spinnerSize, QColor(), controls);
+        spinner_ = new OrvaneSpinner(context->frameClock, connectionSpinnerSize, QColor(), controls);
         row->addWidget(spinner_, 0, Qt::AlignVCenter);
     }
     cancel_ = new QPushButton(QStringLiteral("Cancel"), controls);

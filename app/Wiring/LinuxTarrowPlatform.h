@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Support/Published.h"
+#include "TarrowAnimation/TarrowFrameClock.h"
+#include "TarrowApp/TarrowPlatform.h"
+#include "Wiring/OrvaneWiringOptions.h"
+#include "linux/BootTimeClock.h"
+#include "linux/DesktopBrowserOpening.h"
+#include "linux/DesktopGlobalHotkeys.h"
+#include "linux/InputActivity.h"
+#include "linux/JsonFileModuleStorage.h"
+#include "linux/JsonFileUserDefaults.h"
+#include "linux/LibsecretKeychain.h"
+#include "linux/LinuxTarrowActivationPolicy.h"
+#include "linux/MutterIdleMonitor.h"
+#include "linux/PortalMotionPreference.h"
+#include "linux/QtApplicationActivation.h"
+#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/QtPanelFirstFrame.h"
+#include "linux/QtPlainTextPasteboard.h"
+#include "linux/QtTarrowScreens.h"
+#include "linux/TerminationSignalHandler.h"
+#include "linux/WaylandConnection.h"
+#include "linux/WaylandDataControlClipboard.h"
+#include "linux/WaylandIdleNotification.h"
+#include "linux/WaylandKeyboardState.h"
+#include "linux/X11Clipboard.h"
+#include "linux/X11DesktopApplications.h"
+#include "linux/X11DesktopCompositing.h"
+#include "linux/X11GlobalHotkeys.h"
+#include "linux/X11KeyboardMapping.h"
+#include "linux/X11KeyboardState.h"
+#include "linux/X11TarrowPanelWindowFactory.h"
+#include "linux/XRandrDisplayIdentities.h"
+#include "linux/XcbConnection.h"
+#include "linux/XdgAutostartLoginItem.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class KeyboardState;
+class Pasteboard;
+
+// The one place the program makes its Linux adapters. Made as the panel shell's platform bundle,
+// after the QApplication, on its X display: one xcb connection shared by the global shortcuts,
+// the keyboard mapping and the display identities (in a Wayland session the desktop portal binds
+// the global shortcuts where it can, `DesktopGlobalHotkeys`); the boot-time clock; Qt's screens;
+// X11 panel windows; the tray through QSystemTrayIcon; the preferences in one JSON file with
+// each module's suite beside it; the desktop portal's appearance and motion settings; and SIGTERM
+// and SIGINT quitting through the event loop. The application runtime's adapters on the same
+// connection and clock follow when the shell asks for its configuration
+// (`makeRuntimeAdapters`). Destroyed in reverse order, the connection last and the preferences
+// written out. Main thread only.
+class LinuxTarrowPlatform final : public TarrowPlatform {
+public:
+    // What the application's runtime takes from the desktop besides the shell's bundle: the
+    // clipboard and keyboard (through the session's Wayland compositor where it tells of copies
+    // and input), the applications and compositing of the X display, the browser, activation
+    // news, the login item, and the network and the keyring unless a start gives its own.
+    struct RuntimeAdapters {
+        RuntimeAdapters(XcbConnection& connection, Clock& clock);
+
+        Pasteboard& clipboard();
+        KeyboardState& keyboardState();
+        Published<std::int64_t>& clipboardChangeCount();
+
+        std::optional<QtNetworkHTTPTransport> transport;
+        std::optional<LibsecretKeychain> keychain;
+        DesktopBrowserOpening browser;
+        // The session's Wayland compositor, where there is one.
+        std::unique_ptr<WaylandConnection> wayland;
+        std::unique_ptr<WaylandDataControlClipboard> waylandClipboard;
+        std::optional<X11Clipboard> x11Clipboard;
+        QtPlainTextPasteboard plainTextPasteboard;
+        X11KeyboardState keyboard;
+        InputActivity inputActivity;
+        std::unique_ptr<WaylandIdleNotification> idleNotification;
+        std::unique_ptr<MutterIdleMonitor> mutterIdleMonitor;
+        std::optional<WaylandKeyboardState> waylandKeyboard;
+        X11DesktopApplications applications;
+        X11DesktopCompositing compositing;
+        QtApplicationActivation activation;
+        XdgAutostartLoginItem loginItem = XdgAutostartLoginItem::forThisProgram();
+    };
+
+    // Preferences in `defaultsFile` (by default $XDG_CONFIG_HOME/org.orvane.Orvane/defaults.json),
+    // module suites beside it. Throws XcbConnection::Error without an X display.
+    explicit LinuxTarrowPlatform(std::filesystem::path defaultsFile = JsonFileUserDefaults::standardFile());
+    ~LinuxTarrowPlatform() override;
+
+    Clock& clock() override { return clock_; }
+    TarrowFrameClock& frameClock() override { return frameClock_; }
+    TarrowScreens& screens() override { return screens_; }
+    TarrowPanelWindowFactory& panelWindows() override { return panelWindows_; }
+    GlobalHotkeyRegistrar& hotkeyRegistrar() override { return desktopHotkeys_; }
+    TarrowKeyboardMapping& keyboardMapping() override { return keyboardMapping_; }
+    TarrowDisplayIdentities& displayIdentities() override { return displayIdentities_; }
+    TarrowActivationPolicy& activationPolicy() override { return activationPolicy_; }
+    UserDefaults& userDefaults() override { return defaults_; }
+    TarrowModuleStorage::Opener suiteOpener() override;
+    std::unique_ptr<TarrowStatusItem> makeStatusItem() override;
+    void afterFirstPanelFrame(std::function<void()> work) override { panelFirstFrame_.whenDrawn(std::move(work)); }
+
+    // Where the preferences file went when it could not be read at this start.
+    const std::optional<std::filesystem::path>& setAsidePreferencesFile() const { return defaults_.setAsideFile(); }
+
+    // The runtime's adapters, made now, on this bundle's connection and clock; the network, and
+    // the keyring's items under `keyringService`, only where `options` gives none. The runtime
+    // keeps them until after its own parts; the bundle must outlive them.
+    std::shared_ptr<RuntimeAdapters> makeRuntimeAdapters(const OrvaneWiringOptions& options,
+                                                         const char* keyringService);
+
+private:
+    // First: destroyed last, after every adapter that uses it.
+    XcbConnection connection_;
+    BootTimeClock clock_;
+    TarrowFrameClock frameClock_{clock_};
+    QtTarrowScreens screens_;
+    X11TarrowPanelWindowFactory panelWindows_;
+    X11KeyboardMapping keyboardMapping_{connection_};
+    X11GlobalHotkeys hotkeys_{&connection_, &keyboardMapping_};
+    DesktopGlobalHotkeys desktopHotkeys_;
+    XRandrDisplayIdentities displayIdentities_{connection_};
+    LinuxTarrowActivationPolicy activationPolicy_;
+    JsonFileUserDefaults defaults_;
+    JsonFileModuleStorage suites_;
+    PortalMotionPreference desktopSettings_;
+    TerminationSignalHandler termination_;
+    QtPanelFirstFrame panelFirstFrame_;
+};
