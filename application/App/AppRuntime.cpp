@@ -8,7 +8,7 @@
 #include "DoubleCopyKit/CopiedContentClassifier.h"
 #include "DoubleCopyKit/PasteboardCopySourceResolver.h"
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "OrvaneCore/FileOrvaneHistoryStore.h"
 #include "Plugins/UI/PluginActionBar.h"
 #include "Services/ImagePayloadPreprocessor.h"
@@ -90,8 +90,8 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
       launchAtLogin_(environment_.loginItems, environment_.activation),
       updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),
-      modelFactory_(aiConfiguration_, aiConfiguration_, chatCompletionsClient_, responsesClient_, claudeClient_,
-                    geminiClient_, environment_.clock),
+      modelFactory_(aiConfiguration_, aiConfiguration_.chatGPTCredentialProvider(), chatCompletionsClient_,
+                    responsesClient_, claudeClient_, geminiClient_, environment_.clock),
       generationService_(generationRuntime_, modelFactory_),
       imagePreparation_(imageRuntime_, modelFactory_),
       contentPreparationCoordinator_(FileContentPreparationService(maximumPreparedFiles, maximumTextFileBytes,

@@ -1,22 +1,14 @@
 #include "Services/AIConfigurationStore.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
-#include "ChatGPTAuthKit/ChatGPTAuthorizationRequestBuilder.h"
-#include "ChatGPTAuthKit/ChatGPTModelsClient.h"
-#include "ChatGPTAuthKit/ChatGPTModelsClientError.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilderError.h"
 #include "ChatGPTAuthKit/ChatGPTTokenClientError.h"
-#include "ChatGPTAuthKit/ChatGPTCallbackParser.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilder.h"
-#include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
 #include "ChatGPTAuthKit/ChatGPTTokenClient.h"
-#include "ChatGPTAuthKit/OAuthStateToken.h"
-#include "Services/BrowserOpening.h"
 #include "Services/ChatGPTAccessCredentialError.h"
 #include "Services/KeychainCredentialStore.h"
 #include "Services/KeychainError.h"
-#include "Services/LoopbackOAuthCallbackServer.h"
 #include "Support/CancellationError.h"
 #include "Support/Date.h"
 #include "Support/DescribedError.h"
@@ -25,23 +17,10 @@
 #include "Support/StartupTrace.h"
 #include "Support/UnicodeText.h"
 
-#include <QString>
-#include <QUrl>
-
 namespace {
 
-// How long the sign-in waits for the browser's redirect once the listener is ready.
-constexpr auto loginTimeout = std::chrono::seconds(300);
 // A sign-in counts as expired from this long before its access token's expiry on.
 constexpr double credentialExpiryMarginSeconds = 300;
-// The most of the identity provider's own error text that is shown.
-constexpr std::size_t maximumServerMessageGraphemes = 180;
-
-ChatGPTConnectionState failedState(std::string message)
-{
-    return ChatGPTConnectionState{ChatGPTConnectionState::Failed{.message = std::move(message)}};
-}
-
 // The connection that uses the provider's API key.
 AIConnectionOption keyConnection(AIProvider provider)
 {
@@ -53,12 +32,26 @@ AIConnectionOption keyConnection(AIProvider provider)
 AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, ChatGPTTokenClient& tokenClient,
                                            ChatGPTModelsClient& modelsClient, BrowserOpening& browser, Clock& clock,
                                            CredentialReading reading)
-    : chatGPTModels(ChatGPTModel::fallbackModels())
+    : models_(modelsClient,
+              [this](bool forceRefresh) {
+                  // A load nobody asked for never prompts: the start-up read has asked once already.
+                  return validChatGPTAccessCredential(forceRefresh, KeychainCredentialStore::LockedItem::reportLocked);
+              })
+    , tokenDrafts(drafts_.texts)
+    , chatGPTModels(models_.models)
     , keychain_(keychain)
     , tokenClient_(tokenClient)
-    , modelsClient_(modelsClient)
-    , browser_(browser)
-    , clock_(clock)
+    , signIn_(tokenClient, browser, clock,
+              ChatGPTSignIn::Host{
+                  .connecting =
+                      [this] {
+                          openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}};
+                      },
+                  .keepCredential =
+                      [this](ChatGPTOAuthCredential credential) { return keepSignedInCredential(credential); },
+                  .finished = [this](ChatGPTConnectionState state,
+                                     ChatGPTLoginSource source) { finishChatGPTLogin(std::move(state), source); },
+              })
 {
     if (reading == CredentialReading::atConstruction) {
         startStoredCredentialsRead();
@@ -107,7 +100,7 @@ void AIConfigurationStore::startStoredCredentialsRead()
 
 AIConfigurationStore::~AIConfigurationStore()
 {
-    cancelLoginWork();
+    signIn_.stop();
     cancelCredentialRefresh();
     lifetimeCancellation_.cancel();
 }
@@ -271,21 +264,19 @@ bool AIConfigurationStore::hasUsableToken(AIProvider provider) const
     if (configuredTokenProviders().contains(provider)) {
         return true;
     }
-    const auto draft = tokenDrafts().find(provider);
-    return draft != tokenDrafts().end() && !trimmingWhitespaceAndNewlines(draft->second).empty();
+    return drafts_.hasNonBlankText(provider);
 }
 
 void AIConfigurationStore::setTokenDraft(AIProvider provider, std::string text)
 {
-    setDraft(provider, std::move(text));
+    drafts_.set(provider, std::move(text));
     feedback = std::nullopt;
 }
 
 QCoro::Task<bool> AIConfigurationStore::saveToken(AIProvider provider, bool requiresValue,
                                                   CancellationToken cancellation)
 {
-    const auto found = tokenDrafts().find(provider);
-    const auto typed = found == tokenDrafts().end() ? std::string() : found->second;
+    const auto typed = drafts_.text(provider);
     const auto draft = trimmingWhitespaceAndNewlines(typed);
     const auto name = std::string(displayName(provider));
     const bool configured = configuredTokenProviders().contains(provider);
@@ -302,28 +293,18 @@ QCoro::Task<bool> AIConfigurationStore::saveToken(AIProvider provider, bool requ
     // A blank draft deletes the stored item.
     const auto watcher = lifetime_.watcher();
     setSaveUnderWay(provider, true);
-    try {
-        co_await keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation);
-    } catch (const CancellationError&) {
-        if (watcher.isAlive()) {
-            setSaveUnderWay(provider, false);
-        }
-        co_return false;
-    } catch (const DescribedError& error) {
-        if (watcher.isAlive()) {
-            setSaveUnderWay(provider, false);
-            reportError(error.description());
-        }
-        co_return false;
-    }
+    const bool saved =
+        co_await keyringCall(keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation));
     if (!watcher.isAlive()) {
         co_return false;
     }
     setSaveUnderWay(provider, false);
+    if (!saved) {
+        co_return false;
+    }
     ++tokenRevisions_[provider];
     setLocked(keyConnection(provider), false);
-    // Text typed while the keyring answered is a new draft, and stays.
-    clearDraftIfUnchanged(provider, typed);
+    drafts_.clearIfUnchanged(provider, typed);
     auto providers = configuredTokenProviders();
     if (draft.empty()) {
         providers.erase(provider);
@@ -339,43 +320,25 @@ QCoro::Task<bool> AIConfigurationStore::saveToken(AIProvider provider, bool requ
 
 QCoro::Task<> AIConfigurationStore::removeToken(AIProvider provider, CancellationToken cancellation)
 {
-    const auto found = tokenDrafts().find(provider);
-    const auto typed = found == tokenDrafts().end() ? std::string() : found->second;
+    const auto typed = drafts_.text(provider);
     const auto watcher = lifetime_.watcher();
-    try {
-        co_await keychain_.deleteCredential(std::string(rawValue(provider)), cancellation);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const DescribedError& error) {
-        if (watcher.isAlive()) {
-            reportError(error.description());
-        }
-        co_return;
-    }
-    if (!watcher.isAlive()) {
+    const bool removed =
+        co_await keyringCall(keychain_.deleteCredential(std::string(rawValue(provider)), cancellation));
+    if (!removed || !watcher.isAlive()) {
         co_return;
     }
     ++tokenRevisions_[provider];
     setLocked(keyConnection(provider), false);
-    clearDraftIfUnchanged(provider, typed);
+    drafts_.clearIfUnchanged(provider, typed);
     auto providers = configuredTokenProviders();
     providers.erase(provider);
     configuredTokenProviders = std::move(providers);
     reportSuccess(std::string(displayName(provider)) + " token removed from the keyring.");
 }
 
-void AIConfigurationStore::clearDraftIfUnchanged(AIProvider provider, const std::string& typed)
-{
-    const auto found = tokenDrafts().find(provider);
-    const auto current = found == tokenDrafts().end() ? std::string() : found->second;
-    if (current == typed) {
-        setDraft(provider, std::string());
-    }
-}
-
 void AIConfigurationStore::discardTokenDrafts()
 {
-    tokenDrafts = std::map<AIProvider, std::string>{};
+    drafts_.discardAll();
 }
 
 bool AIConfigurationStore::hasUsableConnection(AIConnectionOption option) const
@@ -388,19 +351,13 @@ bool AIConfigurationStore::hasUsableConnection(AIConnectionOption option) const
 
 QCoro::Task<> AIConfigurationStore::disconnectChatGPT()
 {
-    cancelLoginWork();
+    signIn_.stop();
     cancelCredentialRefresh();
     unsavedChatGPTCredential_.reset();
     const auto watcher = lifetime_.watcher();
-    try {
-        co_await keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
-    } catch (const DescribedError& error) {
-        if (watcher.isAlive()) {
-            reportError(error.description());
-        }
-        co_return;
-    }
-    if (!watcher.isAlive()) {
+    const auto account = KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI);
+    const bool deleted = co_await keyringCall(keychain_.deleteCredential(account));
+    if (!deleted || !watcher.isAlive()) {
         co_return;
     }
     ++chatGPTCredentialRevision_;
@@ -473,15 +430,26 @@ QCoro::Task<> AIConfigurationStore::keepRenewedCredential(ChatGPTOAuthCredential
     const auto watcher = lifetime_.watcher();
     // Kept in memory until stored: a renewal has replaced the refresh token for good.
     unsavedChatGPTCredential_ = credential;
+    const bool saved = co_await keyringCall(keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI),
+                                            "The renewed ChatGPT sign-in could not be saved. ");
+    if (saved && watcher.isAlive() && unsavedChatGPTCredential_ == credential) {
+        unsavedChatGPTCredential_.reset();
+    }
+}
+
+QCoro::Task<bool> AIConfigurationStore::keyringCall(QCoro::Task<> call, std::string context)
+{
+    const auto watcher = lifetime_.watcher();
     try {
-        co_await keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
-        if (watcher.isAlive() && unsavedChatGPTCredential_ == credential) {
-            unsavedChatGPTCredential_.reset();
-        }
+        co_await std::move(call);
+        co_return true;
+    } catch (const CancellationError&) {
+        co_return false;
     } catch (const DescribedError& error) {
         if (watcher.isAlive()) {
-            reportError("The renewed ChatGPT sign-in could not be saved. " + error.description());
+            reportError(context + error.description());
         }
+        co_return false;
     }
 }
 
@@ -585,55 +553,7 @@ QCoro::Task<> AIConfigurationStore::runCredentialRefresh(AIConfigurationStore* s
 
 QCoro::Task<bool> AIConfigurationStore::refreshChatGPTModels(CancellationToken cancellation)
 {
-    const auto watcher = lifetime_.watcher();
-    // The request stops when the caller cancels or the store goes.
-    const CancellationToken request = lifetimeCancellation_.makeChild();
-    const CancellationRegistration forward = cancellation.onCancel([request] { request.cancel(); });
-    // A refresh nobody asked for never prompts: the start-up read has asked once already.
-    constexpr auto reportLocked = KeychainCredentialStore::LockedItem::reportLocked;
-    std::optional<ChatGPTCredential> credential;
-    try {
-        credential = co_await validChatGPTAccessCredential(false, reportLocked);
-    } catch (...) {
-        co_return false;
-    }
-    if (!watcher.isAlive() || cancellation.isCancelled()) {
-        co_return false;
-    }
-    bool rejected = false;
-    try {
-        co_return co_await loadChatGPTModels(*credential, request);
-    } catch (const ChatGPTModelsClientError& error) {
-        const auto* server = std::get_if<ChatGPTModelsClientError::Server>(&error.reason());
-        rejected = server && server->status == 401;
-    } catch (...) {
-    }
-    if (!rejected || !watcher.isAlive() || cancellation.isCancelled()) {
-        co_return false;
-    }
-    try {
-        credential = co_await validChatGPTAccessCredential(true, reportLocked);
-        if (!watcher.isAlive() || cancellation.isCancelled()) {
-            co_return false;
-        }
-        co_return co_await loadChatGPTModels(*credential, request);
-    } catch (...) {
-        co_return false;
-    }
-}
-
-QCoro::Task<bool> AIConfigurationStore::loadChatGPTModels(ChatGPTCredential credential, CancellationToken cancellation)
-{
-    const auto watcher = lifetime_.watcher();
-    auto models = co_await modelsClient_.fetchModels(credential.accessToken, credential.accountId, cancellation);
-    if (!watcher.isAlive() || cancellation.isCancelled()) {
-        throw CancellationError();
-    }
-    if (models.empty()) {
-        co_return false;
-    }
-    chatGPTModels = std::move(models);
-    co_return true;
+    return models_.refresh(std::move(cancellation));
 }
 
 void AIConfigurationStore::reportError(const std::string& message)
@@ -644,13 +564,6 @@ void AIConfigurationStore::reportError(const std::string& message)
 void AIConfigurationStore::reportSuccess(std::string message)
 {
     feedback = CredentialFeedback{.message = std::move(message), .isError = false};
-}
-
-void AIConfigurationStore::setDraft(AIProvider provider, std::string text)
-{
-    auto drafts = tokenDrafts();
-    drafts.insert_or_assign(provider, std::move(text));
-    tokenDrafts = std::move(drafts);
 }
 
 QCoro::Task<std::string> AIConfigurationStore::savedToken(AIProvider provider) const
@@ -670,41 +583,9 @@ void AIConfigurationStore::startChatGPTLogin(ChatGPTLoginSource source)
         || std::holds_alternative<ChatGPTConnectionState::Connected>(connection)) {
         return;
     }
-    cancelLoginWork();
+    signIn_.stop();
     feedback = std::nullopt;
-
-    const auto attemptID = Uuid::random();
-    loginAttempt_ = ChatGPTLoginAttempt{.id = attemptID,
-                                        .source = source,
-                                        .pkce = PKCEPair(PKCEPair::randomVerifier(32)),
-                                        .state = OAuthStateToken::generate(32),
-                                        .authorizationRequest = std::nullopt};
-    openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}};
-
-    const auto watcher = lifetime_.watcher();
-    callbackServer_ = std::make_unique<LoopbackOAuthCallbackServer>(
-        [this, watcher, attemptID](std::uint16_t port) {
-            if (watcher.isAlive()) {
-                handleLoginListenerReady(port, attemptID);
-            }
-        },
-        [this, watcher, attemptID](const std::string& url) {
-            if (watcher.isAlive()) {
-                handleLoginCallback(url, attemptID);
-            }
-        },
-        [this, watcher, attemptID](const LoopbackOAuthCallbackServerError& error) {
-            if (watcher.isAlive()) {
-                finishLogin(attemptID, failedState(error.description()));
-            }
-        },
-        std::vector<std::uint16_t>(ChatGPTOAuthEndpoints::callbackPorts.begin(),
-                                   ChatGPTOAuthEndpoints::callbackPorts.end()));
-    try {
-        callbackServer_->start();
-    } catch (const DescribedError& error) {
-        finishLogin(attemptID, failedState(error.description()));
-    }
+    signIn_.start(source);
 }
 
 void AIConfigurationStore::cancelChatGPTLogin(std::optional<ChatGPTLoginSource> source)
@@ -712,193 +593,31 @@ void AIConfigurationStore::cancelChatGPTLogin(std::optional<ChatGPTLoginSource> 
     if (!std::holds_alternative<ChatGPTConnectionState::Connecting>(openAIChatGPTConnection().value)) {
         return;
     }
-    if (source && (!loginAttempt_ || loginAttempt_->source != *source)) {
+    if (source && signIn_.runningSource() != *source) {
         return;
     }
-    cancelLoginWork();
+    signIn_.stop();
     openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
 }
 
-void AIConfigurationStore::cancelLoginWork()
+QCoro::Task<> AIConfigurationStore::keepSignedInCredential(ChatGPTOAuthCredential credential)
 {
-    if (callbackServer_) {
-        callbackServer_->stop();
-        callbackServer_.reset();
-    }
-    if (loginTimeoutCancellation_) {
-        loginTimeoutCancellation_->cancel();
-        loginTimeoutCancellation_.reset();
-    }
-    if (loginExchangeCancellation_) {
-        loginExchangeCancellation_->cancel();
-        loginExchangeCancellation_.reset();
-    }
-    loginAttempt_.reset();
+    unsavedChatGPTCredential_.reset();
+    ++chatGPTCredentialRevision_;
+    co_await keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
 }
 
-bool AIConfigurationStore::isCurrentAttempt(Uuid attemptID) const
+void AIConfigurationStore::finishChatGPTLogin(ChatGPTConnectionState state, ChatGPTLoginSource source)
 {
-    return loginAttempt_ && loginAttempt_->id == attemptID;
-}
-
-void AIConfigurationStore::handleLoginListenerReady(std::uint16_t port, Uuid attemptID)
-{
-    if (!isCurrentAttempt(attemptID)) {
-        return;
-    }
-    auto request = ChatGPTAuthorizationRequestBuilder::makeRequest(loginAttempt_->pkce, loginAttempt_->state,
-                                                                   ChatGPTOAuthEndpoints::redirectURI(port));
-    loginAttempt_->authorizationRequest = request;
-
-    if (loginTimeoutCancellation_) {
-        loginTimeoutCancellation_->cancel();
-    }
-    const CancellationToken timeoutToken;
-    loginTimeoutCancellation_ = timeoutToken;
-    startDetached([store = this, watcher = lifetime_.watcher(), attemptID, deadline = clock_.now() + loginTimeout,
-                   timeoutToken] { return runLoginTimeout(store, watcher, attemptID, deadline, timeoutToken); });
-
-    if (!browser_.open(request.url.toString(QUrl::FullyEncoded).toStdString())) {
-        finishLogin(attemptID, failedState("Could not open the browser for ChatGPT sign-in."));
-    }
-}
-
-QCoro::Task<> AIConfigurationStore::runLoginTimeout(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
-                                                    Uuid attemptID, Clock::Instant deadline, CancellationToken token)
-{
-    if (!watcher.isAlive() || token.isCancelled()) {
-        co_return;
-    }
-    try {
-        co_await store->clock_.sleepUntil(deadline, token);
-    } catch (...) {
-        // A cancelled wait means the sign-in ended some other way.
-        co_return;
-    }
-    if (!watcher.isAlive() || token.isCancelled()) {
-        co_return;
-    }
-    store->finishLogin(attemptID, failedState("ChatGPT sign-in timed out. Try again."));
-}
-
-void AIConfigurationStore::handleLoginCallback(const std::string& url, Uuid attemptID)
-{
-    if (!isCurrentAttempt(attemptID) || !loginAttempt_->authorizationRequest) {
-        return;
-    }
-    // One redirect per attempt: nothing the browser sends later can reach the sign-in.
-    if (callbackServer_) {
-        callbackServer_->stop();
-        callbackServer_.reset();
-    }
-    if (loginTimeoutCancellation_) {
-        loginTimeoutCancellation_->cancel();
-        loginTimeoutCancellation_.reset();
-    }
-
-    const auto request = *loginAttempt_->authorizationRequest;
-    const auto parsed = ChatGPTCallbackParser::parse(QUrl(QString::fromStdString(url)), request.state);
-    if (!parsed) {
-        finishLogin(attemptID, failedState(loginMessage(parsed.error())));
-        return;
-    }
-
-    if (loginExchangeCancellation_) {
-        loginExchangeCancellation_->cancel();
-    }
-    const CancellationToken exchangeToken;
-    loginExchangeCancellation_ = exchangeToken;
-    startDetached([store = this, watcher = lifetime_.watcher(), attemptID, code = parsed->code, request,
-                   exchangeToken] { return runLoginExchange(store, watcher, attemptID, code, request, exchangeToken); });
-}
-
-QCoro::Task<> AIConfigurationStore::runLoginExchange(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
-                                                     Uuid attemptID, std::string code,
-                                                     ChatGPTAuthorizationRequest request, CancellationToken token)
-{
-    std::string failure;
-    try {
-        if (!watcher.isAlive()) {
-            co_return;
-        }
-        token.throwIfCancelled();
-        const auto response =
-            co_await store->tokenClient_.exchange(std::move(code), request.verifier, request.redirectURI, token);
-        if (!watcher.isAlive()) {
-            co_return;
-        }
-        token.throwIfCancelled();
-        if (!store->isCurrentAttempt(attemptID)) {
-            co_return;
-        }
-        const auto credential = ChatGPTOAuthCredentialBuilder::exchanged(response, Date::now());
-        store->unsavedChatGPTCredential_.reset();
-        ++store->chatGPTCredentialRevision_;
-        co_await store->keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
-        if (!watcher.isAlive()) {
-            co_return;
-        }
-        token.throwIfCancelled();
-        store->finishLogin(attemptID, ChatGPTConnectionState{ChatGPTConnectionState::Connected{
-                                          .email = credential.email, .planType = credential.planType}});
-        co_return;
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const DescribedError& error) {
-        failure = error.description();
-    } catch (...) {
-        // Nothing may escape a detached task, and the sign-in must not stay "connecting".
-        failure = "ChatGPT sign-in failed. Try again.";
-    }
-    if (watcher.isAlive()) {
-        store->finishLogin(attemptID, failedState(std::move(failure)));
-    }
-}
-
-void AIConfigurationStore::finishLogin(Uuid attemptID, ChatGPTConnectionState state)
-{
-    if (!isCurrentAttempt(attemptID)) {
-        return;
-    }
-    const auto source = loginAttempt_->source;
-    if (callbackServer_) {
-        callbackServer_->stop();
-        callbackServer_.reset();
-    }
-    if (loginTimeoutCancellation_) {
-        loginTimeoutCancellation_->cancel();
-        loginTimeoutCancellation_.reset();
-    }
-    loginAttempt_.reset();
-    // The exchange may be the caller; it has nothing left to do, so it is not cancelled.
-    loginExchangeCancellation_.reset();
-
     const auto* connected = std::get_if<ChatGPTConnectionState::Connected>(&state.value);
     std::optional<ChatGPTLoginSuccess> success;
     if (connected) {
         success = ChatGPTLoginSuccess{
             .id = Uuid::random(), .source = source, .email = connected->email, .planType = connected->planType};
-    }
-    if (connected) {
         setLocked(AIConnectionOption::chatGPT, false);
     }
     openAIChatGPTConnection = std::move(state);
     if (success) {
         lastChatGPTLoginSuccess = std::move(success);
     }
-}
-
-std::string AIConfigurationStore::loginMessage(const ChatGPTCallbackError& error)
-{
-    if (const auto* server = std::get_if<ChatGPTCallbackError::ServerError>(&error.value)) {
-        const auto text = trimmingWhitespaceAndNewlines(server->message);
-        if (text.empty()) {
-            return "ChatGPT denied the sign-in request.";
-        }
-        return "ChatGPT sign-in failed: " + graphemePrefix(text, maximumServerMessageGraphemes);
-    }
-    if (std::holds_alternative<ChatGPTCallbackError::StateMismatch>(error.value)) {
-        return "The ChatGPT security check failed. Start sign-in again.";
-    }
-    return "ChatGPT returned an invalid sign-in response. Try again.";
 }
