@@ -1,26 +1,18 @@
 #include "Services/AIConfigurationStore.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
-#include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilderError.h"
-#include "ChatGPTAuthKit/ChatGPTTokenClientError.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
-#include "ChatGPTAuthKit/ChatGPTOAuthCredentialBuilder.h"
-#include "ChatGPTAuthKit/ChatGPTTokenClient.h"
-#include "Services/ChatGPTAccessCredentialError.h"
 #include "Services/KeychainCredentialStore.h"
 #include "Services/KeychainError.h"
+#include "Services/KeyringCall.h"
 #include "Support/CancellationError.h"
-#include "Support/Date.h"
 #include "Support/DescribedError.h"
-#include "Support/DetachedTask.h"
 #include "Support/RawValue.h"
 #include "Support/StartupTrace.h"
 #include "Support/UnicodeText.h"
 
 namespace {
 
-// A sign-in counts as expired from this long before its access token's expiry on.
-constexpr double credentialExpiryMarginSeconds = 300;
 // The connection that uses the provider's API key.
 AIConnectionOption keyConnection(AIProvider provider)
 {
@@ -40,7 +32,15 @@ AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, Ch
     , tokenDrafts(drafts_.texts)
     , chatGPTModels(models_.models)
     , keychain_(keychain)
-    , tokenClient_(tokenClient)
+    , renewal_(keychain, tokenClient,
+               ChatGPTCredentialRenewal::Host{
+                   .connected = [this](const ChatGPTOAuthCredential& credential) { publishConnected(credential); },
+                   .disconnected =
+                       [this] {
+                           openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
+                       },
+                   .reportError = [this](const std::string& message) { reportError(message); },
+               })
     , signIn_(tokenClient, browser, clock,
               ChatGPTSignIn::Host{
                   .connecting =
@@ -101,8 +101,6 @@ void AIConfigurationStore::startStoredCredentialsRead()
 AIConfigurationStore::~AIConfigurationStore()
 {
     signIn_.stop();
-    cancelCredentialRefresh();
-    lifetimeCancellation_.cancel();
 }
 
 QCoro::Task<> AIConfigurationStore::runStoredCredentialsRead(AIConfigurationStore* store,
@@ -115,7 +113,7 @@ QCoro::Task<> AIConfigurationStore::runStoredCredentialsRead(AIConfigurationStor
     for (const auto provider : allCases<AIProvider>()) {
         tokenRevisions[provider] = store->tokenRevisions_[provider];
     }
-    const auto chatGPTCredentialRevision = store->chatGPTCredentialRevision_;
+    const auto chatGPTCredentialRevision = store->renewal_.revision();
     bool readEveryItem = true;
     // One prompt for every read below: each of them then reports an item that stays
     // locked instead of asking again.
@@ -192,7 +190,7 @@ QCoro::Task<> AIConfigurationStore::runStoredCredentialsRead(AIConfigurationStor
             result->succeed(false);
             co_return;
         }
-        if (store->chatGPTCredentialRevision_ == chatGPTCredentialRevision) {
+        if (store->renewal_.revision() == chatGPTCredentialRevision) {
             const auto& connection = store->openAIChatGPTConnection().value;
             // A sign-in found locked before shows as connected until this read knows more.
             const bool wasLocked = store->lockedConnections().contains(AIConnectionOption::chatGPT);
@@ -213,7 +211,7 @@ QCoro::Task<> AIConfigurationStore::runStoredCredentialsRead(AIConfigurationStor
         readEveryItem = false;
         if (!error.isLocked()) {
             store->reportError(error.description());
-        } else if (store->chatGPTCredentialRevision_ == chatGPTCredentialRevision
+        } else if (store->renewal_.revision() == chatGPTCredentialRevision
                    && std::holds_alternative<ChatGPTConnectionState::Disconnected>(
                        store->openAIChatGPTConnection().value)) {
             store->setLocked(AIConnectionOption::chatGPT, true);
@@ -294,7 +292,7 @@ QCoro::Task<bool> AIConfigurationStore::saveToken(AIProvider provider, bool requ
     const auto watcher = lifetime_.watcher();
     setSaveUnderWay(provider, true);
     const bool saved =
-        co_await keyringCall(keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation));
+        co_await keyring(keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation));
     if (!watcher.isAlive()) {
         co_return false;
     }
@@ -323,7 +321,7 @@ QCoro::Task<> AIConfigurationStore::removeToken(AIProvider provider, Cancellatio
     const auto typed = drafts_.text(provider);
     const auto watcher = lifetime_.watcher();
     const bool removed =
-        co_await keyringCall(keychain_.deleteCredential(std::string(rawValue(provider)), cancellation));
+        co_await keyring(keychain_.deleteCredential(std::string(rawValue(provider)), cancellation));
     if (!removed || !watcher.isAlive()) {
         co_return;
     }
@@ -352,203 +350,35 @@ bool AIConfigurationStore::hasUsableConnection(AIConnectionOption option) const
 QCoro::Task<> AIConfigurationStore::disconnectChatGPT()
 {
     signIn_.stop();
-    cancelCredentialRefresh();
-    unsavedChatGPTCredential_.reset();
+    renewal_.stop();
     const auto watcher = lifetime_.watcher();
     const auto account = KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI);
-    const bool deleted = co_await keyringCall(keychain_.deleteCredential(account));
+    const bool deleted = co_await keyring(keychain_.deleteCredential(account));
     if (!deleted || !watcher.isAlive()) {
         co_return;
     }
-    ++chatGPTCredentialRevision_;
+    renewal_.storedSignInChanged();
     setLocked(AIConnectionOption::chatGPT, false);
     feedback = std::nullopt;
     openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
 }
 
-void AIConfigurationStore::cancelCredentialRefresh()
-{
-    if (credentialRefreshCancellation_) {
-        credentialRefreshCancellation_->cancel();
-    }
-    credentialRefresh_.reset();
-    credentialRefreshCancellation_.reset();
-    credentialRefreshID_.reset();
-}
-
-void AIConfigurationStore::clearCredentialRefresh(Uuid id)
-{
-    // A refresh that was cancelled and replaced never clears its successor.
-    if (credentialRefreshID_ == id) {
-        credentialRefresh_.reset();
-        credentialRefreshCancellation_.reset();
-        credentialRefreshID_.reset();
-    }
-}
-
 QCoro::Task<ChatGPTCredential> AIConfigurationStore::validChatGPTAccessCredential(bool forceRefresh,
                                                                                  KeychainCredentialStore::LockedItem locked)
 {
-    const auto watcher = lifetime_.watcher();
-    while (true) {
-        // The read and the look for a refresh in flight act as one step: a refresh that
-        // began or ended while the read waited has spent the refresh token just read, so
-        // the caller joins that refresh, or reads what it stored.
-        const auto revision = chatGPTCredentialRevision_;
-        const bool wasRefreshing = credentialRefresh_ != nullptr;
-        const auto stored = co_await currentChatGPTCredential(locked);
-        if (!watcher.isAlive()) {
-            throw CancellationError();
-        }
-        if (!stored) {
-            throw ChatGPTAccessCredentialError::notConnected();
-        }
-        if (!forceRefresh && Date::now() < stored->expiresAt.addingSeconds(-credentialExpiryMarginSeconds)) {
-            co_return ChatGPTCredential{.accessToken = stored->accessToken, .accountId = stored->accountId};
-        }
-        if (credentialRefresh_ == nullptr && (wasRefreshing || revision != chatGPTCredentialRevision_)) {
-            continue;
-        }
-        const auto renewed = co_await refreshCredential(*stored);
-        co_return ChatGPTCredential{.accessToken = renewed.accessToken, .accountId = renewed.accountId};
-    }
+    return renewal_.validCredential(forceRefresh, locked);
 }
 
-QCoro::Task<std::optional<ChatGPTOAuthCredential>>
-AIConfigurationStore::currentChatGPTCredential(KeychainCredentialStore::LockedItem locked)
+QCoro::Task<bool> AIConfigurationStore::keyring(QCoro::Task<> call)
 {
-    if (!unsavedChatGPTCredential_) {
-        co_return co_await keychain_.chatGPTOAuthCredential(AIProvider::openAI, CancellationToken(), locked);
-    }
-    const auto unsaved = *unsavedChatGPTCredential_;
-    co_await keepRenewedCredential(unsaved);
-    co_return unsaved;
-}
-
-QCoro::Task<> AIConfigurationStore::keepRenewedCredential(ChatGPTOAuthCredential credential)
-{
-    const auto watcher = lifetime_.watcher();
-    // Kept in memory until stored: a renewal has replaced the refresh token for good.
-    unsavedChatGPTCredential_ = credential;
-    const bool saved = co_await keyringCall(keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI),
-                                            "The renewed ChatGPT sign-in could not be saved. ");
-    if (saved && watcher.isAlive() && unsavedChatGPTCredential_ == credential) {
-        unsavedChatGPTCredential_.reset();
-    }
-}
-
-QCoro::Task<bool> AIConfigurationStore::keyringCall(QCoro::Task<> call, std::string context)
-{
-    const auto watcher = lifetime_.watcher();
-    try {
-        co_await std::move(call);
-        co_return true;
-    } catch (const CancellationError&) {
-        co_return false;
-    } catch (const DescribedError& error) {
-        if (watcher.isAlive()) {
-            reportError(context + error.description());
-        }
-        co_return false;
-    }
+    return keyringCall(std::move(call), lifetime_.watcher(),
+                       [this](const std::string& message) { reportError(message); });
 }
 
 void AIConfigurationStore::publishConnected(const ChatGPTOAuthCredential& credential)
 {
     openAIChatGPTConnection = ChatGPTConnectionState{
         ChatGPTConnectionState::Connected{.email = credential.email, .planType = credential.planType}};
-}
-
-QCoro::Task<ChatGPTOAuthCredential> AIConfigurationStore::refreshCredential(ChatGPTOAuthCredential credential)
-{
-    const auto watcher = lifetime_.watcher();
-    if (credentialRefresh_) {
-        // Joins the refresh in flight; its owner does the clean-up.
-        auto renewed = co_await CredentialRefresh::value(credentialRefresh_);
-        if (!watcher.isAlive()) {
-            throw CancellationError();
-        }
-        publishConnected(renewed);
-        co_return renewed;
-    }
-
-    const auto id = Uuid::random();
-    const auto result = CredentialRefresh::make();
-    const auto token = lifetimeCancellation_.makeChild();
-    credentialRefresh_ = result;
-    credentialRefreshCancellation_ = token;
-    credentialRefreshID_ = id;
-    startDetached([store = this, watcher, credential = std::move(credential), result, token] {
-        return runCredentialRefresh(store, watcher, credential, result, token);
-    });
-
-    std::exception_ptr failure;
-    try {
-        auto renewed = co_await CredentialRefresh::value(result);
-        if (!watcher.isAlive()) {
-            throw CancellationError();
-        }
-        clearCredentialRefresh(id);
-        publishConnected(renewed);
-        co_return renewed;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watcher.isAlive()) {
-        throw CancellationError();
-    }
-    clearCredentialRefresh(id);
-
-    bool permanent = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        throw CancellationError();
-    } catch (const ChatGPTTokenClientError& error) {
-        permanent = error.isPermanentRefreshFailure();
-    } catch (const ChatGPTOAuthCredentialBuilderError& error) {
-        permanent = std::holds_alternative<ChatGPTOAuthCredentialBuilderError::AccountMismatch>(error.reason());
-    } catch (...) {
-    }
-    if (!permanent) {
-        std::rethrow_exception(failure);
-    }
-    unsavedChatGPTCredential_.reset();
-    ++chatGPTCredentialRevision_;
-    try {
-        co_await keychain_.deleteCredential(KeychainCredentialStore::chatGPTOAuthAccount(AIProvider::openAI));
-    } catch (const DescribedError&) {
-        // The sign-in is unusable either way; what the keyring says changes nothing.
-    }
-    if (!watcher.isAlive()) {
-        throw CancellationError();
-    }
-    openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
-    throw ChatGPTAccessCredentialError::notConnected();
-}
-
-QCoro::Task<> AIConfigurationStore::runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
-                                                         ChatGPTOAuthCredential credential,
-                                                         std::shared_ptr<CredentialRefresh> result,
-                                                         CancellationToken token)
-{
-    try {
-        token.throwIfCancelled();
-        const auto response = co_await store->tokenClient_.refresh(credential.refreshToken, token);
-        // The store cancels the token when it goes, so a live token means a live store.
-        token.throwIfCancelled();
-        if (!watcher.isAlive()) {
-            throw CancellationError();
-        }
-        const auto renewed = ChatGPTOAuthCredentialBuilder::refreshed(credential, response, Date::now());
-        ++store->chatGPTCredentialRevision_;
-        co_await store->keepRenewedCredential(renewed);
-        // Signing out while the keyring stored it ends the renewal here too.
-        token.throwIfCancelled();
-        result->succeed(renewed);
-    } catch (...) {
-        result->fail(std::current_exception());
-    }
 }
 
 QCoro::Task<bool> AIConfigurationStore::refreshChatGPTModels(CancellationToken cancellation)
@@ -602,8 +432,7 @@ void AIConfigurationStore::cancelChatGPTLogin(std::optional<ChatGPTLoginSource> 
 
 QCoro::Task<> AIConfigurationStore::keepSignedInCredential(ChatGPTOAuthCredential credential)
 {
-    unsavedChatGPTCredential_.reset();
-    ++chatGPTCredentialRevision_;
+    renewal_.storedSignInChanged();
     co_await keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI);
 }
 

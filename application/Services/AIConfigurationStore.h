@@ -10,6 +10,7 @@
 #include "Domain/ChatGPTLoginSuccess.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/APIKeyDrafts.h"
+#include "Services/ChatGPTCredentialRenewal.h"
 #include "Services/ChatGPTModelList.h"
 #include "Services/ChatGPTSignIn.h"
 #include "Services/CredentialFeedback.h"
@@ -41,9 +42,10 @@ class ChatGPTTokenClient;
 // connection, the last completed ChatGPT sign-in and the account's models. Created
 // once at start-up and kept for the life of the process. Main thread only.
 //
-// It keeps the stored keys and the ChatGPT sign-in's renewal itself, and hands the drafts
-// (`APIKeyDrafts`), the browser sign-in (`ChatGPTSignIn`) and the account's models
-// (`ChatGPTModelList`) to parts of their own, whose state it shows.
+// It keeps the stored keys itself, and hands the drafts (`APIKeyDrafts`), the browser
+// sign-in (`ChatGPTSignIn`), the renewal of the sign-in's credential
+// (`ChatGPTCredentialRenewal`) and the account's models (`ChatGPTModelList`) to parts of
+// their own, whose state it shows.
 //
 // Keyring failures never escape the key operations or construction: they become
 // `feedback` with `isError` set, and a failed save or removal changes nothing else.
@@ -178,10 +180,8 @@ public:
 private:
     QCoro::Task<> keepSignedInCredential(ChatGPTOAuthCredential credential);
     void finishChatGPTLogin(ChatGPTConnectionState state, ChatGPTLoginSource source);
-    // Awaits one keyring call. A failure it describes is shown in `feedback`, after
-    // `context`, while the store lives; a cancellation ends it silently. Returns whether
-    // the call succeeded.
-    QCoro::Task<bool> keyringCall(QCoro::Task<> call, std::string context = {});
+    // keyringCall() with its failures shown in `feedback` while the store lives.
+    QCoro::Task<bool> keyring(QCoro::Task<> call);
 
     using StoredCredentialsRead = SharedResult<bool>;
     static QCoro::Task<> runStoredCredentialsRead(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
@@ -189,20 +189,10 @@ private:
     void startStoredCredentialsRead();
     // The read under way or the last one; its value tells whether every item was read.
     std::shared_ptr<StoredCredentialsRead> storedCredentialsRead_;
-    // Counts the successful saves and removals per provider, and the changes of the
-    // stored sign-in, so that a read that waited meanwhile leaves their outcome alone.
+    // Counts the successful saves and removals per provider, so that a read that waited
+    // meanwhile leaves their outcome alone.
     std::map<AIProvider, std::uint64_t> tokenRevisions_;
-    std::uint64_t chatGPTCredentialRevision_ = 0;
 
-    using CredentialRefresh = SharedResult<ChatGPTOAuthCredential>;
-    static QCoro::Task<> runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
-                                              ChatGPTOAuthCredential credential,
-                                              std::shared_ptr<CredentialRefresh> result, CancellationToken token);
-    QCoro::Task<std::optional<ChatGPTOAuthCredential>> currentChatGPTCredential(KeychainCredentialStore::LockedItem locked);
-    QCoro::Task<ChatGPTOAuthCredential> refreshCredential(ChatGPTOAuthCredential credential);
-    QCoro::Task<> keepRenewedCredential(ChatGPTOAuthCredential credential);
-    void clearCredentialRefresh(Uuid id);
-    void cancelCredentialRefresh();
     void publishConnected(const ChatGPTOAuthCredential& credential);
 
     void setLocked(AIConnectionOption option, bool locked);
@@ -211,18 +201,7 @@ private:
     void reportSuccess(std::string message);
 
     KeychainCredentialStore& keychain_;
-    ChatGPTTokenClient& tokenClient_;
-
-    // The one credential refresh in flight: callers wait for its result, cancelling the
-    // token stops it, and the id tells it apart from a refresh started later.
-    std::shared_ptr<CredentialRefresh> credentialRefresh_;
-    std::optional<CancellationToken> credentialRefreshCancellation_;
-    std::optional<Uuid> credentialRefreshID_;
-    // A renewed sign-in the keyring refused to store; preferred over the stored one.
-    std::optional<ChatGPTOAuthCredential> unsavedChatGPTCredential_;
-    // Cancelled when the store goes: stops its network calls.
-    CancellationToken lifetimeCancellation_;
-
+    ChatGPTCredentialRenewal renewal_;
     ChatGPTSignIn signIn_;
 
     OrvaneChatGPTCredentialProvider chatGPTCredentialProvider_{*this};
