@@ -550,7 +550,8 @@ int main(int argc, char** argv)
     AIConfigurationStore configuration(keychain, tokenClient, modelsClient, browser, clock);
     InMemoryUserDefaults defaults;
     AppPreferencesStore preferences(defaults);
-    OrvaneModelFactory factory(configuration, configuration, chatCompletions, responses, claude, gemini, clock);
+    OrvaneModelFactory factory(configuration, configuration.chatGPTCredentialProvider(), chatCompletions, responses,
+                               claude, gemini, clock);
     SingleTurnAIRuntime runtime;
     OrvaneGenerationService generator(runtime, factory);
     OrvaneRequestFactory requestFactory(preferences);

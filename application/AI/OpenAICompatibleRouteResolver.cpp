@@ -2,6 +2,7 @@
 
 #include "AI/OrvaneConfigurationProviding.h"
 #include "AIRuntimeKit/AIProviderError.h"
+#include "Domain/DefaultModelIdentifier.h"
 #include "Domain/OpenAIAPIConfiguration.h"
 #include "Domain/OpenAIModelCatalog.h"
 #include "Domain/OpenRouterAPIConfiguration.h"
@@ -28,7 +29,7 @@ QCoro::Task<OpenAICompatibleRoute> OpenAICompatibleRouteResolver::resolve(AIProv
     switch (provider) {
     case AIProvider::openRouter: {
         const std::string model = purpose == OrvaneModelPurpose::imagePreparation || !modelIdentifier
-            ? std::string(defaultOpenRouterModel)
+            ? std::string(defaultModelIdentifier(AIConnectionOption::openRouter))
             : *modelIdentifier;
         const auto& headers = OpenRouterAPIConfiguration::additionalHeaders();
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::openRouter);
@@ -46,7 +47,7 @@ QCoro::Task<OpenAICompatibleRoute> OpenAICompatibleRouteResolver::resolve(AIProv
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::openAI);
         const std::string model = modelIdentifier && isInOpenAICatalog(*modelIdentifier)
             ? *modelIdentifier
-            : std::string(defaultOpenAIModel);
+            : std::string(defaultModelIdentifier(AIConnectionOption::openAIAPIKey));
         co_return OpenAICompatibleRoute{
             .modelIdentifier = model,
             .connection = {.endpointURL = endpoint(OpenAIAPIConfiguration::chatCompletionsURL()),

@@ -16,20 +16,16 @@ class OrvaneConfigurationProviding;
 // key. Main thread only (it reads the keyring).
 class OpenAICompatibleRouteResolver {
 public:
-    // The default models of the two connections.
-    static constexpr const char* defaultOpenRouterModel = "openrouter/free";
-    static constexpr const char* defaultOpenAIModel = "gpt-5.6-luna";
-
     // The configuration must outlive the resolver and its copies.
     explicit OpenAICompatibleRouteResolver(const OrvaneConfigurationProviding& aiConfiguration)
         : aiConfiguration_(&aiConfiguration)
     {
     }
 
-    // OpenRouter sends the stored model as it is ("openrouter/free" when there is none,
-    // and always for image preparation). OpenAI needs the API-key method, else
+    // OpenRouter sends the stored model as it is (its default when there is none, and
+    // always for image preparation). OpenAI needs the API-key method, else
     // AIProviderError::unsupportedProvider before any key is read, and sends a model of
-    // its catalogue, else "gpt-5.6-luna". Gemini and Claude are no chat-completions
+    // its catalogue, else its default. Gemini and Claude are no chat-completions
     // connections: AIProviderError::unsupportedProvider. The key's errors pass through.
     // The resolver must outlive the task.
     QCoro::Task<OpenAICompatibleRoute> resolve(AIProvider provider, std::optional<AIAuthMethod> method,

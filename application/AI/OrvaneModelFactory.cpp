@@ -1,14 +1,13 @@
 #include "AI/OrvaneModelFactory.h"
 
-#include "AI/OrvaneChatGPTCredentialProvider.h"
 #include "AI/OrvaneConfigurationProviding.h"
 #include "AIRuntimeKit/AIProviderError.h"
-#include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
 #include "ChatGPTSubscriptionModel/ChatGPTSubscriptionAIModel.h"
 #include "ClaudeModel/ClaudeAIModel.h"
 #include "Domain/AIAuthMethod.h"
 #include "Domain/AIProvider.h"
 #include "Domain/ClaudeModelCatalog.h"
+#include "Domain/DefaultModelIdentifier.h"
 #include "Domain/GeminiModelCatalog.h"
 #include "GeminiModel/GeminiAIModel.h"
 #include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
@@ -22,31 +21,18 @@ const AIModelCapabilities textAndImages{AIModelCapabilities::textStreaming, AIMo
 
 // The stored identifier when the catalogue lists it exactly, else the default.
 template <typename Options>
-std::string catalogModel(const Options& options, const std::optional<std::string>& stored, const char* fallback)
+std::string catalogModel(const Options& options, const std::optional<std::string>& stored, std::string_view fallback)
 {
     if (stored && std::ranges::any_of(options, [&](const auto& option) { return option.id == *stored; })) {
         return *stored;
     }
-    return fallback;
+    return std::string(fallback);
 }
-
-// The ChatGPT model with the credential provider it streams with: the provider lives
-// exactly as long as the model.
-struct ChatGPTModelWithCredentials {
-    ChatGPTModelWithCredentials(AIModelDescriptor descriptor, AIConfigurationStore& account,
-                                ChatGPTResponsesClient& client, Clock& clock)
-        : credentialProvider(account), model(std::move(descriptor), credentialProvider, client, clock)
-    {
-    }
-
-    OrvaneChatGPTCredentialProvider credentialProvider;
-    ChatGPTSubscriptionAIModel model;
-};
 
 } // namespace
 
 OrvaneModelFactory::OrvaneModelFactory(const OrvaneConfigurationProviding& aiConfiguration,
-                                       AIConfigurationStore& chatGPTAccount,
+                                       ChatGPTCredentialProviding& chatGPTAccount,
                                        OpenAICompatibleClient& openAICompatibleClient,
                                        ChatGPTResponsesClient& chatGPTResponsesClient, ClaudeClient& claudeClient,
                                        GeminiClient& geminiClient, Clock& clock)
@@ -79,7 +65,8 @@ QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenera
         if (purpose == OrvaneModelPurpose::imagePreparation) {
             throw AIProviderError::unsupportedCapability(name, "image input");
         }
-        auto model = catalogModel(GeminiModelCatalog::options(), modelIdentifier, defaultGeminiModel);
+        auto model = catalogModel(GeminiModelCatalog::options(), modelIdentifier,
+                                  defaultModelIdentifier(AIConnectionOption::gemini));
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::gemini);
         co_return std::make_shared<GeminiAIModel>(AIModelDescriptor{name, "gemini", std::move(model), textOnly},
                                                std::move(apiKey), *geminiClient_);
@@ -89,7 +76,8 @@ QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenera
         if (purpose == OrvaneModelPurpose::imagePreparation) {
             throw AIProviderError::unsupportedCapability(name, "image input");
         }
-        auto model = catalogModel(ClaudeModelCatalog::options(), modelIdentifier, defaultClaudeModel);
+        auto model = catalogModel(ClaudeModelCatalog::options(), modelIdentifier,
+                                  defaultModelIdentifier(AIConnectionOption::claude));
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::claude);
         co_return std::make_shared<ClaudeAIModel>(AIModelDescriptor{name, "claude", std::move(model), textOnly},
                                                std::move(apiKey), *claudeClient_);
@@ -114,10 +102,9 @@ std::shared_ptr<AIModel> OrvaneModelFactory::makeChatGPTModel(const std::optiona
 {
     // Any identifier the account's picker stored is sent, an empty one included: the
     // account's own model list is the catalogue here.
-    AIModelDescriptor descriptor{"ChatGPT", "openAI",
-                                 modelIdentifier.value_or(std::string(ChatGPTOAuthEndpoints::defaultModel)),
+    const auto defaultModel = defaultModelIdentifier(AIConnectionOption::chatGPT);
+    AIModelDescriptor descriptor{"ChatGPT", "openAI", modelIdentifier.value_or(std::string(defaultModel)),
                                  textAndImages};
-    auto bundle = std::make_shared<ChatGPTModelWithCredentials>(std::move(descriptor), *chatGPTAccount_,
-                                                                *chatGPTResponsesClient_, *clock_);
-    return std::shared_ptr<AIModel>(bundle, &bundle->model);
+    return std::make_shared<ChatGPTSubscriptionAIModel>(std::move(descriptor), *chatGPTAccount_,
+                                                        *chatGPTResponsesClient_, *clock_);
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class AIConfigurationStore;
+class ChatGPTCredentialProviding;
 class ChatGPTResponsesClient;
 class ClaudeClient;
 class Clock;
@@ -22,13 +22,10 @@ class OrvaneConfigurationProviding;
 // Copies share everything they refer to. Main thread only.
 class OrvaneModelFactory {
 public:
-    static constexpr const char* defaultGeminiModel = "gemini-3.5-flash";
-    static constexpr const char* defaultClaudeModel = "claude-haiku-4-5";
-
     // Everything given must outlive the factory, its copies and the models it builds.
     // `aiConfiguration` gives the API keys; `chatGPTAccount` the ChatGPT sign-in, asked
     // only when a ChatGPT model streams; `clock` is the ChatGPT model's.
-    OrvaneModelFactory(const OrvaneConfigurationProviding& aiConfiguration, AIConfigurationStore& chatGPTAccount,
+    OrvaneModelFactory(const OrvaneConfigurationProviding& aiConfiguration, ChatGPTCredentialProviding& chatGPTAccount,
                        OpenAICompatibleClient& openAICompatibleClient, ChatGPTResponsesClient& chatGPTResponsesClient,
                        ClaudeClient& claudeClient, GeminiClient& geminiClient, Clock& clock);
 
@@ -45,7 +42,7 @@ private:
     std::shared_ptr<AIModel> makeChatGPTModel(const std::optional<std::string>& modelIdentifier) const;
 
     const OrvaneConfigurationProviding* aiConfiguration_;
-    AIConfigurationStore* chatGPTAccount_;
+    ChatGPTCredentialProviding* chatGPTAccount_;
     OpenAICompatibleClient* openAICompatibleClient_;
     ChatGPTResponsesClient* chatGPTResponsesClient_;
     ClaudeClient* claudeClient_;

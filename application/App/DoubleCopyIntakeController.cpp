@@ -7,7 +7,7 @@
 #include "App/ContentPreparationCoordinator.h"
 #include "App/FinderServiceCoordinator.h"
 #include "App/ResultPresentationController.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "DoubleCopyKit/CopiedContentClassifier.h"
 #include "DoubleCopyKit/PasteboardCopySourceResolver.h"
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"

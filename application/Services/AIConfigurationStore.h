@@ -9,9 +9,13 @@
 #include "Domain/ChatGPTConnectionState.h"
 #include "Domain/ChatGPTLoginSuccess.h"
 #include "Domain/ChatGPTLoginSource.h"
-#include "Services/ChatGPTLoginAttempt.h"
+#include "Services/APIKeyDrafts.h"
+#include "Services/ChatGPTCredentialRenewal.h"
+#include "Services/ChatGPTModelList.h"
+#include "Services/ChatGPTSignIn.h"
 #include "Services/CredentialFeedback.h"
 #include "Ports/KeychainCredentialStore.h"
+#include "Services/OrvaneChatGPTCredentialProvider.h"
 #include "Support/CancellationToken.h"
 #include "Support/Clock.h"
 #include "Support/LifetimeGuard.h"
@@ -30,15 +34,18 @@
 #include <vector>
 
 class BrowserOpening;
-struct ChatGPTCallbackError;
 class ChatGPTModelsClient;
 class ChatGPTTokenClient;
-class LoopbackOAuthCallbackServer;
 
 // The state of the person's AI connections: the API keys being typed, the providers
 // with a stored key, the outcome of the last key operation, the ChatGPT account
 // connection, the last completed ChatGPT sign-in and the account's models. Created
 // once at start-up and kept for the life of the process. Main thread only.
+//
+// It keeps the stored keys itself, and hands the drafts (`APIKeyDrafts`), the browser
+// sign-in (`ChatGPTSignIn`), the renewal of the sign-in's credential
+// (`ChatGPTCredentialRenewal`) and the account's models (`ChatGPTModelList`) to parts of
+// their own, whose state it shows.
 //
 // Keyring failures never escape the key operations or construction: they become
 // `feedback` with `isError` set, and a failed save or removal changes nothing else.
@@ -47,6 +54,10 @@ class LoopbackOAuthCallbackServer;
 // order asked, and what a read learns never overwrites a save or removal made while
 // it waited.
 class AIConfigurationStore : public OrvaneConfigurationProviding {
+    // Before the fields that show their state.
+    APIKeyDrafts drafts_;
+    ChatGPTModelList models_;
+
 public:
     // When the stored API keys and the ChatGPT sign-in credential are read from the keyring.
     enum class CredentialReading { atConstruction, onFirstNeed };
@@ -76,7 +87,7 @@ public:
     AIConfigurationStore& operator=(const AIConfigurationStore&) = delete;
 
     // Unsaved API-key text per provider, as typed in the key fields.
-    Published<std::map<AIProvider, std::string>> tokenDrafts;
+    Published<std::map<AIProvider, std::string>>& tokenDrafts;
     // Providers with a stored, non-blank API key. A key in a locked keyring counts.
     Published<std::set<AIProvider>> configuredTokenProviders;
     // Connections whose stored key or sign-in the keyring keeps locked (the person dismissed
@@ -90,7 +101,7 @@ public:
     // Published once per completed sign-in.
     Published<std::optional<ChatGPTLoginSuccess>> lastChatGPTLoginSuccess;
     // The models offered to the signed-in account; the built-in list until one is loaded.
-    Published<std::vector<ChatGPTModel>> chatGPTModels;
+    Published<std::vector<ChatGPTModel>>& chatGPTModels;
 
     // The provider's stored API key, trimmed. Throws KeychainError as the keyring
     // reports it, and AIProviderError::authenticationRequired (naming the provider's
@@ -157,6 +168,9 @@ public:
     validChatGPTAccessCredential(bool forceRefresh,
                                  KeychainCredentialStore::LockedItem locked = KeychainCredentialStore::LockedItem::askToUnlock);
 
+    // What the ChatGPT models stream with: validChatGPTAccessCredential() asking to unlock.
+    OrvaneChatGPTCredentialProvider& chatGPTCredentialProvider() { return chatGPTCredentialProvider_; }
+
     // Loads the account's models and publishes them in `chatGPTModels` unless the list is
     // empty; a 401 renews the sign-in once and loads again. Returns whether a list was
     // published; never throws. Cancelling `cancellation` stops the request, and a cancelled
@@ -164,18 +178,10 @@ public:
     QCoro::Task<bool> refreshChatGPTModels(CancellationToken cancellation);
 
 private:
-    static QCoro::Task<> runLoginTimeout(AIConfigurationStore* store, LifetimeGuard::Watcher watcher, Uuid attemptID,
-                                         Clock::Instant deadline, CancellationToken token);
-    static QCoro::Task<> runLoginExchange(AIConfigurationStore* store, LifetimeGuard::Watcher watcher, Uuid attemptID,
-                                          std::string code, ChatGPTAuthorizationRequest request,
-                                          CancellationToken token);
-    static std::string loginMessage(const ChatGPTCallbackError& error);
-
-    void cancelLoginWork();
-    void handleLoginListenerReady(std::uint16_t port, Uuid attemptID);
-    void handleLoginCallback(const std::string& url, Uuid attemptID);
-    void finishLogin(Uuid attemptID, ChatGPTConnectionState state);
-    bool isCurrentAttempt(Uuid attemptID) const;
+    QCoro::Task<> keepSignedInCredential(ChatGPTOAuthCredential credential);
+    void finishChatGPTLogin(ChatGPTConnectionState state, ChatGPTLoginSource source);
+    // keyringCall() with its failures shown in `feedback` while the store lives.
+    QCoro::Task<bool> keyring(QCoro::Task<> call);
 
     using StoredCredentialsRead = SharedResult<bool>;
     static QCoro::Task<> runStoredCredentialsRead(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
@@ -183,52 +189,22 @@ private:
     void startStoredCredentialsRead();
     // The read under way or the last one; its value tells whether every item was read.
     std::shared_ptr<StoredCredentialsRead> storedCredentialsRead_;
-    // Counts the successful saves and removals per provider, and the changes of the
-    // stored sign-in, so that a read that waited meanwhile leaves their outcome alone.
+    // Counts the successful saves and removals per provider, so that a read that waited
+    // meanwhile leaves their outcome alone.
     std::map<AIProvider, std::uint64_t> tokenRevisions_;
-    std::uint64_t chatGPTCredentialRevision_ = 0;
 
-    using CredentialRefresh = SharedResult<ChatGPTOAuthCredential>;
-    static QCoro::Task<> runCredentialRefresh(AIConfigurationStore* store, LifetimeGuard::Watcher watcher,
-                                              ChatGPTOAuthCredential credential,
-                                              std::shared_ptr<CredentialRefresh> result, CancellationToken token);
-    QCoro::Task<std::optional<ChatGPTOAuthCredential>> currentChatGPTCredential(KeychainCredentialStore::LockedItem locked);
-    QCoro::Task<ChatGPTOAuthCredential> refreshCredential(ChatGPTOAuthCredential credential);
-    QCoro::Task<> keepRenewedCredential(ChatGPTOAuthCredential credential);
-    void clearCredentialRefresh(Uuid id);
-    void cancelCredentialRefresh();
     void publishConnected(const ChatGPTOAuthCredential& credential);
-    QCoro::Task<bool> loadChatGPTModels(ChatGPTCredential credential, CancellationToken cancellation);
 
     void setLocked(AIConnectionOption option, bool locked);
     void setSaveUnderWay(AIProvider provider, bool underWay);
     void reportError(const std::string& message);
     void reportSuccess(std::string message);
-    void setDraft(AIProvider provider, std::string text);
-    void clearDraftIfUnchanged(AIProvider provider, const std::string& typed);
 
     KeychainCredentialStore& keychain_;
-    ChatGPTTokenClient& tokenClient_;
-    ChatGPTModelsClient& modelsClient_;
-    BrowserOpening& browser_;
-    Clock& clock_;
+    ChatGPTCredentialRenewal renewal_;
+    ChatGPTSignIn signIn_;
 
-    // The one credential refresh in flight: callers wait for its result, cancelling the
-    // token stops it, and the id tells it apart from a refresh started later.
-    std::shared_ptr<CredentialRefresh> credentialRefresh_;
-    std::optional<CancellationToken> credentialRefreshCancellation_;
-    std::optional<Uuid> credentialRefreshID_;
-    // A renewed sign-in the keyring refused to store; preferred over the stored one.
-    std::optional<ChatGPTOAuthCredential> unsavedChatGPTCredential_;
-    // Cancelled when the store goes: stops its network calls.
-    CancellationToken lifetimeCancellation_;
-
-    // The sign-in in progress, its loopback listener, and the cancellation of its
-    // timeout and code-exchange tasks.
-    std::optional<ChatGPTLoginAttempt> loginAttempt_;
-    std::unique_ptr<LoopbackOAuthCallbackServer> callbackServer_;
-    std::optional<CancellationToken> loginTimeoutCancellation_;
-    std::optional<CancellationToken> loginExchangeCancellation_;
+    OrvaneChatGPTCredentialProvider chatGPTCredentialProvider_{*this};
 
     // Lets the store's detached tasks and listener handlers see that it is gone.
     LifetimeGuard lifetime_;

@@ -1,7 +1,7 @@
 #include "Services/AppPreferencesStore.h"
 
-#include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
 #include "Domain/ClaudeModelCatalog.h"
+#include "Domain/DefaultModelIdentifier.h"
 #include "Domain/GeminiModelCatalog.h"
 #include "Domain/OpenAIModelCatalog.h"
 #include "Domain/OpenRouterModelCatalog.h"
@@ -104,13 +104,14 @@ E loadExactly(const UserDefaults& defaults, const char* key, E selected, E fallb
 }
 
 template <typename Options>
-std::string loadCatalogModel(const std::optional<std::string>& candidate, const Options& options, const char* fallback)
+std::string loadCatalogModel(const std::optional<std::string>& candidate, const Options& options,
+                             std::string_view fallback)
 {
     if (!candidate) {
-        return fallback;
+        return std::string(fallback);
     }
     const bool listed = std::any_of(options.begin(), options.end(), [&](const auto& option) { return option.id == *candidate; });
-    return listed ? *candidate : fallback;
+    return listed ? *candidate : std::string(fallback);
 }
 
 std::optional<std::string> firstPresent(std::optional<std::string> first, const std::optional<std::string>& second)
@@ -149,23 +150,26 @@ AppPreferencesStore::AppPreferencesStore(UserDefaults& defaults, std::function<O
     , openRouterModelIdentifier(defaults, keys::openRouterModel,
                                 loadCatalogModel(firstPresent(defaults.stringReading(keys::openRouterModel),
                                                               defaults.stringReading(keys::legacyModel)),
-                                                 OpenRouterModelCatalog::options(), defaultOpenRouterModel),
+                                                 OpenRouterModelCatalog::options(),
+                                                 defaultModelIdentifier(AIConnectionOption::openRouter)),
                                 encodeString)
     , openAIModelIdentifier(defaults, keys::openAIModel,
                             loadCatalogModel(firstPresent(defaults.stringReading(keys::openAIModel),
                                                           defaults.stringReading(keys::legacyModel)),
-                                             OpenAIModelCatalog::options(), defaultOpenAIModel),
+                                             OpenAIModelCatalog::options(),
+                                             defaultModelIdentifier(AIConnectionOption::openAIAPIKey)),
                             encodeString)
     , chatGPTModelIdentifier(defaults, keys::chatGPTModel,
-                             defaults.stringReading(keys::chatGPTModel).value_or(std::string(ChatGPTOAuthEndpoints::defaultModel)),
+                             defaults.stringReading(keys::chatGPTModel)
+                                 .value_or(std::string(defaultModelIdentifier(AIConnectionOption::chatGPT))),
                              encodeString)
     , geminiModelIdentifier(defaults, keys::geminiModel,
                             loadCatalogModel(defaults.stringReading(keys::geminiModel), GeminiModelCatalog::options(),
-                                             defaultGeminiModel),
+                                             defaultModelIdentifier(AIConnectionOption::gemini)),
                             encodeString)
     , claudeModelIdentifier(defaults, keys::claudeModel,
                             loadCatalogModel(defaults.stringReading(keys::claudeModel), ClaudeModelCatalog::options(),
-                                             defaultClaudeModel),
+                                             defaultModelIdentifier(AIConnectionOption::claude)),
                             encodeString)
     , openAIAuthMethod(defaults, keys::openAIAuthMethod,
                        loadExactly(defaults, keys::openAIAuthMethod, AIAuthMethod::chatGPTOAuth, AIAuthMethod::apiKey),
@@ -215,11 +219,11 @@ void AppPreferencesStore::resetProductSettings()
 {
     doubleCopyInterval.set(defaultDoubleCopyInterval);
     provider.set(AIProvider::openRouter);
-    openRouterModelIdentifier.set(defaultOpenRouterModel);
-    openAIModelIdentifier.set(defaultOpenAIModel);
-    chatGPTModelIdentifier.set(std::string(ChatGPTOAuthEndpoints::defaultModel));
-    geminiModelIdentifier.set(defaultGeminiModel);
-    claudeModelIdentifier.set(defaultClaudeModel);
+    openRouterModelIdentifier.set(std::string(defaultModelIdentifier(AIConnectionOption::openRouter)));
+    openAIModelIdentifier.set(std::string(defaultModelIdentifier(AIConnectionOption::openAIAPIKey)));
+    chatGPTModelIdentifier.set(std::string(defaultModelIdentifier(AIConnectionOption::chatGPT)));
+    geminiModelIdentifier.set(std::string(defaultModelIdentifier(AIConnectionOption::gemini)));
+    claudeModelIdentifier.set(std::string(defaultModelIdentifier(AIConnectionOption::claude)));
     openAIAuthMethod.set(AIAuthMethod::apiKey);
     defaultAction.set(OrvaneAction::summarize);
     summaryInstructions.set("");
@@ -243,6 +247,7 @@ void AppPreferencesStore::reconcileChatGPTModelSelection(const std::vector<ChatG
     if (std::any_of(models.begin(), models.end(), hasSlug(chatGPTModelIdentifier()))) {
         return;
     }
-    auto chosen = std::find_if(models.begin(), models.end(), hasSlug(ChatGPTOAuthEndpoints::defaultModel));
+    const auto defaultModel = defaultModelIdentifier(AIConnectionOption::chatGPT);
+    auto chosen = std::find_if(models.begin(), models.end(), hasSlug(defaultModel));
     chatGPTModelIdentifier.set((chosen != models.end() ? *chosen : models.front()).slug);
 }

@@ -59,10 +59,6 @@ public:
     void reconcileChatGPTModelSelection(const std::vector<ChatGPTModel>& models);
 
     static constexpr double defaultDoubleCopyInterval = 0.3;
-    static constexpr const char* defaultOpenRouterModel = "openrouter/free";
-    static constexpr const char* defaultOpenAIModel = "gpt-5.6-luna";
-    static constexpr const char* defaultGeminiModel = "gemini-3.5-flash";
-    static constexpr const char* defaultClaudeModel = "claude-haiku-4-5";
     static constexpr double defaultResultFontSize = 15;
     static constexpr double defaultUnattendedResultTimeout = 4;
 

@@ -1,6 +1,6 @@
 #include "Views/Settings/AIProviderPresentationState.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Services/AIConfigurationStore.h"
 #include "Views/Settings/AIConnectionStatus.h"
 

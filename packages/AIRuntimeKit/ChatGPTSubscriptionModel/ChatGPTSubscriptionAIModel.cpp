@@ -1,9 +1,9 @@
 #include "ChatGPTSubscriptionModel/ChatGPTSubscriptionAIModel.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
+#include "AIRuntimeKit/AIProviderErrorMapping.h"
 #include "ChatGPTAuthKit/ChatGPTResponsesClientError.h"
 #include "Support/CancellationError.h"
-#include "Support/HTTPTransportError.h"
 
 #include <algorithm>
 #include <array>
@@ -152,28 +152,7 @@ ChatGPTResponsesRequest ChatGPTSubscriptionAIModel::makeProviderRequest(const AI
 
 std::exception_ptr ChatGPTSubscriptionAIModel::mappedTransportError(std::exception_ptr error, const std::string& provider)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return std::make_exception_ptr(CancellationError());
-    } catch (const AIProviderError&) {
-        return error;
-    } catch (const HTTPTransportError&) {
-        return std::make_exception_ptr(AIProviderError::unreachable(provider));
-    } catch (const ChatGPTResponsesClientError& clientError) {
-        const auto& reason = clientError.reason();
-        if (std::holds_alternative<ChatGPTResponsesClientError::IncompleteStream>(reason)) {
-            return std::make_exception_ptr(AIProviderError::incompleteResponse(provider));
-        }
-        if (const auto* rateLimit = std::get_if<ChatGPTResponsesClientError::RateLimited>(&reason)) {
-            return std::make_exception_ptr(AIProviderError::rateLimited(provider, rateLimit->retryAfter));
-        }
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, clientError.description()));
-    } catch (const DescribedError& other) {
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, other.description()));
-    } catch (...) {
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, "The request could not be completed."));
-    }
+    return providerErrorFor<ChatGPTResponsesClientError>(error, provider, OtherErrorMessage::description);
 }
 
 bool ChatGPTSubscriptionAIModel::isUsageLimitReached(std::exception_ptr error)

@@ -1,12 +1,9 @@
 #include "ClaudeModel/ClaudeAIModel.h"
 
-#include "AIRuntimeKit/AIProviderError.h"
+#include "AIRuntimeKit/AIProviderErrorMapping.h"
 #include "AIRuntimeKit/TextPieceRelay.h"
 #include "ClaudeModel/ClaudeAPIConfiguration.h"
 #include "ClaudeModel/ClaudeClientError.h"
-#include "Support/CancellationError.h"
-#include "Support/HTTPRequestError.h"
-#include "Support/HTTPTransportError.h"
 
 ClaudeAIModel::ClaudeAIModel(AIModelDescriptor descriptor, std::string apiKey, ClaudeClient& client)
     : descriptor_(std::move(descriptor)), apiKey_(std::move(apiKey)), client_(client)
@@ -36,22 +33,5 @@ ClaudeMessageRequest ClaudeAIModel::makeProviderRequest(const AIModelDescriptor&
 
 std::exception_ptr ClaudeAIModel::mapped(std::exception_ptr error, const std::string& provider)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return std::make_exception_ptr(CancellationError());
-    } catch (const AIProviderError&) {
-        return error;
-    } catch (const ClaudeClientError& clientError) {
-        if (std::holds_alternative<ClaudeClientError::IncompleteStream>(clientError.reason())) {
-            return std::make_exception_ptr(AIProviderError::incompleteResponse(provider));
-        }
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, clientError.description()));
-    } catch (const HTTPTransportError&) {
-        return std::make_exception_ptr(AIProviderError::unreachable(provider));
-    } catch (const HTTPRequestError& refused) {
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, refused.description()));
-    } catch (...) {
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, "The request could not be completed."));
-    }
+    return providerErrorFor<ClaudeClientError>(error, provider, OtherErrorMessage::requestNotCompleted);
 }

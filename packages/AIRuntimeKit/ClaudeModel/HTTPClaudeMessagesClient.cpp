@@ -1,11 +1,10 @@
 #include "ClaudeModel/HTTPClaudeMessagesClient.h"
 
+#include "AIRuntimeKit/AIClientExchange.h"
 #include "ClaudeModel/ClaudeClientError.h"
 #include "ClaudeModel/ClaudeErrorEnvelope.h"
 #include "ClaudeModel/ClaudeStreamEvent.h"
-#include "Support/CancellationError.h"
 #include "Support/HTTPBodyLineSplitter.h"
-#include "Support/HTTPBodyReading.h"
 #include "Support/JsonDecodingError.h"
 #include "Support/JsonFields.h"
 #include "Support/JsonStyle.h"
@@ -112,17 +111,10 @@ QCoro::Task<> exchange(HTTPTransport* transport, std::chrono::milliseconds inact
     httpRequest.body = declarationOrderJson(request.toJson());
 
     HTTPResponse response = co_await transport->send(std::move(httpRequest), token);
-    const int status = response.statusCode;
-    if (status < 100 || status > 599) {
-        throw ClaudeClientError::invalidResponse();
-    }
-    if (status < 200 || status > 299) {
-        const std::string errorBody = co_await readBodyPrefix(response.body, HTTPClaudeMessagesClient::errorBodyLimit);
-        token.throwIfCancelled();
-        throw ClaudeClientError::server(status, ClaudeErrorEnvelope::message(errorBody));
-    }
+    co_await throwIfRefused<ClaudeClientError, ClaudeErrorEnvelope>(response, HTTPClaudeMessagesClient::errorBodyLimit,
+                                                                    token);
 
-    EventReader reader(status, continuation, token);
+    EventReader reader(response.statusCode, continuation, token);
     HTTPBodyLineSplitter lines(HTTPBodyLineSplitter::LineBreaks::carriageReturnOrLineFeed);
     const auto readLine = [&](std::string_view line) { return reader.read(line); };
     bool reading = true;
@@ -149,11 +141,7 @@ QCoro::Task<> runMessages(HTTPTransport* transport, std::chrono::milliseconds in
         failure = std::current_exception();
     }
     if (failure) {
-        // Whatever broke after the consumer stopped listening is reported as the stop.
-        if (token.isCancelled()) {
-            throw CancellationError();
-        }
-        std::rethrow_exception(failure);
+        std::rethrow_exception(cancellationPreserving(failure, token));
     }
 }
 

@@ -1,47 +1,14 @@
 #pragma once
 
-#include "Support/DescribedError.h"
+#include "AIRuntimeKit/AIClientError.h"
 
-#include <optional>
-#include <string>
-#include <variant>
+#include <string_view>
 
-// What the Gemini client reports about a refused or broken answer.
-class GeminiClientError : public DescribedError {
-public:
-    // A status outside 200–299, or an "error" event inside a 2xx stream.
-    struct Server {
-        int status;
-        std::optional<std::string> message;
-        bool operator==(const Server&) const = default;
-    };
-    struct InvalidResponse {
-        bool operator==(const InvalidResponse&) const = default;
-    };
-    struct InvalidStream {
-        bool operator==(const InvalidStream&) const = default;
-    };
-    struct IncompleteStream {
-        bool operator==(const IncompleteStream&) const = default;
-    };
-    using Reason = std::variant<Server, InvalidResponse, InvalidStream, IncompleteStream>;
-
-    static GeminiClientError server(int status, std::optional<std::string> message)
-    {
-        return GeminiClientError(Server{status, std::move(message)});
-    }
-    static GeminiClientError invalidResponse() { return GeminiClientError(InvalidResponse{}); }
-    static GeminiClientError invalidStream() { return GeminiClientError(InvalidStream{}); }
-    static GeminiClientError incompleteStream() { return GeminiClientError(IncompleteStream{}); }
-
-    const Reason& reason() const { return reason_; }
-
-    bool operator==(const GeminiClientError& other) const { return reason_ == other.reason_; }
-
-private:
-    explicit GeminiClientError(Reason reason) : DescribedError(describe(reason)), reason_(std::move(reason)) {}
-
-    static std::string describe(const Reason& reason);
-
-    Reason reason_;
+struct GeminiClientErrorTexts {
+    static constexpr std::string_view provider = "Google Gemini";
+    static constexpr std::string_view incompleteStream = "The Google Gemini response did not contain generated text.";
 };
+
+// What the Gemini client reports about a refused or broken answer; an incomplete stream is
+// one that ended, or stopped, before any text and a completed interaction.
+using GeminiClientError = AIClientError<GeminiClientErrorTexts>;

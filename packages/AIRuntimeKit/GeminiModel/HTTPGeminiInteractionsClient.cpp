@@ -1,10 +1,10 @@
 #include "GeminiModel/HTTPGeminiInteractionsClient.h"
 
+#include "AIRuntimeKit/AIClientExchange.h"
 #include "GeminiModel/GeminiClientError.h"
 #include "GeminiModel/GeminiErrorEnvelope.h"
 #include "GeminiModel/GeminiStreamEvent.h"
 #include "Support/HTTPBodyLineSplitter.h"
-#include "Support/HTTPBodyReading.h"
 #include "Support/JsonDecodingError.h"
 #include "Support/JsonFields.h"
 #include "Support/JsonStyle.h"
@@ -105,11 +105,10 @@ private:
     bool textSeen_ = false;
 };
 
-QCoro::Task<> runInteraction(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout, std::string url,
-                             GeminiGenerationRequest request, std::string apiKey, Continuation continuation,
-                             CancellationToken token)
+QCoro::Task<> exchange(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout, std::string url,
+                       GeminiGenerationRequest request, std::string apiKey, Continuation continuation,
+                       CancellationToken token)
 {
-    token.throwIfCancelled();
     HTTPRequest httpRequest;
     httpRequest.url = std::move(url);
     httpRequest.method = "POST";
@@ -121,18 +120,10 @@ QCoro::Task<> runInteraction(HTTPTransport* transport, std::chrono::milliseconds
 
     HTTPResponse response = co_await transport->send(std::move(httpRequest), token);
     token.throwIfCancelled();
-    const int status = response.statusCode;
-    if (status < 100 || status > 599) {
-        throw GeminiClientError::invalidResponse();
-    }
-    if (status < 200 || status > 299) {
-        const std::string errorBody =
-            co_await readBodyPrefix(response.body, HTTPGeminiInteractionsClient::errorBodyLimit);
-        token.throwIfCancelled();
-        throw GeminiClientError::server(status, GeminiErrorEnvelope::message(errorBody));
-    }
+    co_await throwIfRefused<GeminiClientError, GeminiErrorEnvelope>(
+        response, HTTPGeminiInteractionsClient::errorBodyLimit, token);
 
-    InteractionEventReader reader(status, continuation);
+    InteractionEventReader reader(response.statusCode, continuation);
     HTTPBodyLineSplitter lines(HTTPBodyLineSplitter::LineBreaks::carriageReturnOrLineFeed);
     const auto readLine = [&](std::string_view line) {
         token.throwIfCancelled();
@@ -147,6 +138,23 @@ QCoro::Task<> runInteraction(HTTPTransport* transport, std::chrono::milliseconds
         co_return;
     }
     throw GeminiClientError::incompleteStream();
+}
+
+QCoro::Task<> runInteraction(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout, std::string url,
+                             GeminiGenerationRequest request, std::string apiKey, Continuation continuation,
+                             CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        token.throwIfCancelled();
+        co_await exchange(transport, inactivityTimeout, std::move(url), std::move(request), std::move(apiKey),
+                          continuation, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        std::rethrow_exception(cancellationPreserving(failure, token));
+    }
 }
 
 } // namespace

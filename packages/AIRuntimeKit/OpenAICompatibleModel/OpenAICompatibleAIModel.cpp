@@ -1,9 +1,8 @@
 #include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
+#include "AIRuntimeKit/AIProviderErrorMapping.h"
 #include "OpenAICompatibleKit/OpenAICompatibleClientError.h"
-#include "Support/CancellationError.h"
-#include "Support/HTTPTransportError.h"
 
 namespace {
 
@@ -85,22 +84,5 @@ ChatCompletionRequest OpenAICompatibleAIModel::makeProviderRequest(const AIModel
 
 std::exception_ptr OpenAICompatibleAIModel::mapped(std::exception_ptr error, const std::string& provider)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return std::make_exception_ptr(CancellationError());
-    } catch (const AIProviderError&) {
-        return error;
-    } catch (const HTTPTransportError&) {
-        return std::make_exception_ptr(AIProviderError::unreachable(provider));
-    } catch (const OpenAICompatibleClientError& clientError) {
-        if (std::holds_alternative<OpenAICompatibleClientError::IncompleteStream>(clientError.reason())) {
-            return std::make_exception_ptr(AIProviderError::incompleteResponse(provider));
-        }
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, clientError.description()));
-    } catch (const DescribedError& other) {
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, other.description()));
-    } catch (const std::exception& other) {
-        return std::make_exception_ptr(AIProviderError::requestFailed(provider, other.what()));
-    }
+    return providerErrorFor<OpenAICompatibleClientError>(error, provider, OtherErrorMessage::descriptionOrText);
 }

@@ -5,7 +5,7 @@
 #include "App/AppBootstrap.h"
 
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "OrvaneCore/OrvaneHistoryStoring.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "Plugins/Notion/NotionPluginConfiguration.h"

@@ -1,7 +1,7 @@
 #include "Services/AppPreferencesStore.h"
 
 #include "ChatGPTAuthKit/ChatGPTOAuthEndpoints.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "fake/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>

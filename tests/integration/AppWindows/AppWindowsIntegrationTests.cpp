@@ -4,7 +4,7 @@
 #include "RunTask.h"
 #include "ViewInput.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "UnusedBrowser.h"

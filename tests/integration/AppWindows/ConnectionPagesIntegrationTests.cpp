@@ -10,7 +10,7 @@
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Components/OrvaneSelectionPicker.h"

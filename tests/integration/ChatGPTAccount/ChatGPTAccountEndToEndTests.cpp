@@ -3,7 +3,7 @@
 #include "LoopbackHttpServer.h"
 #include "RunTask.h"
 
-#include "AI/OrvaneChatGPTCredentialProvider.h"
+#include "Services/OrvaneChatGPTCredentialProvider.h"
 #include "AIRuntimeKit/SingleTurnAIRuntime.h"
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/HTTPChatGPTResponsesClient.h"

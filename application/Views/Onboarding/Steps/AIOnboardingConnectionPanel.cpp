@@ -1,6 +1,6 @@
 #include "Views/Onboarding/Steps/AIOnboardingConnectionPanel.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"

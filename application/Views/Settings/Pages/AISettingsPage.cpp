@@ -1,6 +1,6 @@
 #include "Views/Settings/Pages/AISettingsPage.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
 #include "Support/QtText.h"

@@ -5,7 +5,7 @@
 #include "RunTask.h"
 
 #include "DesignSystem/Loading/OrvaneSpinner.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Domain/ChatGPTLoginSource.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"

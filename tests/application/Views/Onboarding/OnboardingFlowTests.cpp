@@ -1,7 +1,7 @@
 #include "../AppWindowStores.h"
 #include "../ViewContextFixture.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Views/Onboarding/OnboardingFlowModel.h"
 
 #include "ReducedMotion.h"

@@ -3,7 +3,7 @@
 #include "../ViewContextFixture.h"
 #include "../ViewInput.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Domain/OutputLanguagePreference.h"
 #include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"

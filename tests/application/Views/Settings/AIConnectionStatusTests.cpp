@@ -1,6 +1,6 @@
 #include "../AppWindowStores.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "Domain/OpenAIModelCatalog.h"
 #include "Views/Settings/AIConnectionStatus.h"

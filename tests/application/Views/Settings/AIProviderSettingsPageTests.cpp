@@ -1,4 +1,5 @@
 #include "RunTask.h"
+#include "../../AI/AIConnectionFixture.h"
 #include "../AppWindowStores.h"
 #include "../ViewContextFixture.h"
 #include "ChatGPTConnectionStates.h"
@@ -7,7 +8,8 @@
 
 #include "ChatGPTAuthKit/ChatGPTModelsClient.h"
 #include "ChatGPTAuthKit/ChatGPTOAuthCredential.h"
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
+#include "Services/OrvaneRequestFactory.h"
 #include "Support/Date.h"
 #include "Support/Wakeup.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
@@ -412,4 +414,28 @@ TEST(AIProviderSettingsPage, LeavingThePageCancelsALoadAndNothingIsReconciled)
     EXPECT_EQ(stores.preferences.chatGPTModelIdentifier(), "gpt-gone");
     page.reset();
     settle();
+}
+
+// With preferences nobody has touched, the model a connection's page shows picked is the
+// model a request over that connection sends.
+TEST(AIProviderSettingsPage, TheModelAFreshPageShowsIsTheModelARequestSends)
+{
+    for (const auto option : allCases<AIConnectionOption>()) {
+        SCOPED_TRACE(std::string(rawValue(option)));
+        AIConnectionFixture ai;
+        for (const char* provider : {"openRouter", "openAI", "gemini", "claude"}) {
+            ai.keychain.plantItem(provider, std::string(provider) + "-key");
+        }
+        InMemoryUserDefaults defaults;
+        AppPreferencesStore preferences{defaults};
+        activate(option, preferences);
+
+        AIProviderSettingsPage page(option, preferences, ai.configuration);
+        const auto shown = page.modelEditor()->picker()->selectedItem();
+        ASSERT_TRUE(shown) << "the page shows no model picked";
+
+        const auto metadata = OrvaneRequestFactory(preferences).generationMetadata(OrvaneAction::summarize);
+        const auto model = runTask(ai.factory.makeModel(metadata, OrvaneModelPurpose::generation));
+        EXPECT_EQ(model->descriptor().modelIdentifier, shown->value);
+    }
 }

@@ -2,7 +2,7 @@
 #include "../AppWindowStores.h"
 #include "ChatGPTConnectionStates.h"
 
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Settings/Components/AIProviderStatusView.h"
 #include "Views/Settings/Components/SettingsFeedbackSection.h"

@@ -1,4 +1,4 @@
-#include "AI/OrvaneChatGPTCredentialProvider.h"
+#include "Services/OrvaneChatGPTCredentialProvider.h"
 
 #include "Services/AIConfigurationStore.h"
 

@@ -1,4 +1,4 @@
-#include "Domain/AIConnectionOptionSelection.h"
+#include "Services/AIConnectionOptionSelection.h"
 
 #include "Services/AppPreferencesStore.h"
 
