@@ -85,8 +85,8 @@ bool asksOnlyForHelpOrVersion(int argc, char* argv[])
         if (argument == summarizeFilesOption) {
             return false;
         }
-        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v" ||
-            argument == "--version") {
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v"
+            || argument == "--version") {
             return true;
         }
     }
@@ -193,7 +193,8 @@ int main(int argc, char* argv[])
             }
         }
         if (!channel) {
-            std::fprintf(stderr, "Orvane cannot open its request channel in %s: instances keep starting and ending there.\n",
+            std::fprintf(stderr,
+                         "Orvane cannot open its request channel in %s: instances keep starting and ending there.\n",
                          qPrintable(LocalServicesChannel::defaultFolder()));
             return 1;
         }

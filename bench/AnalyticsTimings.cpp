@@ -53,9 +53,9 @@ int main(int argc, char** argv)
     AnalyticsServiceTracker tracker(
         true, {{"platform", "linux"}, {"app_version", "1.0.0"}, {"build_number", "1.0.0"}, {"environment", "release"}},
         [&](AnalyticsClientConfiguration configuration) {
-            auto made = std::make_unique<HTTPAnalyticsClient>(std::move(configuration), "0123456789abcdef0123456789abcdef",
-                                                              endpoint, folder.path().toStdString() + "/analytics",
-                                                              transport);
+            auto made =
+                std::make_unique<HTTPAnalyticsClient>(std::move(configuration), "0123456789abcdef0123456789abcdef",
+                                                      endpoint, folder.path().toStdString() + "/analytics", transport);
             client = made.get();
             return made;
         },
@@ -63,22 +63,24 @@ int main(int argc, char** argv)
 
     printIdle("idle before any event", measureIdleWakeups(std::chrono::seconds(idleSeconds)));
 
-    const AnalyticsEvent event{.name = "summary_completed",
-                               .properties = {{"ai_provider", {AnalyticsPropertyValue::String{"openai"}}},
-                                              {"content_type", {AnalyticsPropertyValue::String{"text"}}},
-                                              {"input_character_count", {AnalyticsPropertyValue::Integer{1234}}},
-                                              {"output_character_count", {AnalyticsPropertyValue::Integer{456}}},
-                                              {"duration_ms", {AnalyticsPropertyValue::Integer{2500}}},
-                                              {"prompt_version", {AnalyticsPropertyValue::Integer{5}}},
-                                              {"source_application", {AnalyticsPropertyValue::String{"org.gnome.gedit"}}},
-                                              {"presentation", {AnalyticsPropertyValue::String{"floating"}}},
-                                              {"trigger", {AnalyticsPropertyValue::String{"double_copy"}}}}};
+    const AnalyticsEvent event{
+        .name = "summary_completed",
+        .properties = {{"ai_provider", {AnalyticsPropertyValue::String{"openai"}}},
+                       {"content_type", {AnalyticsPropertyValue::String{"text"}}},
+                       {"input_character_count", {AnalyticsPropertyValue::Integer{1234}}},
+                       {"output_character_count", {AnalyticsPropertyValue::Integer{456}}},
+                       {"duration_ms", {AnalyticsPropertyValue::Integer{2500}}},
+                       {"prompt_version", {AnalyticsPropertyValue::Integer{5}}},
+                       {"source_application", {AnalyticsPropertyValue::String{"org.gnome.gedit"}}},
+                       {"presentation", {AnalyticsPropertyValue::String{"floating"}}},
+                       {"trigger", {AnalyticsPropertyValue::String{"double_copy"}}}}};
     std::vector<double> microseconds;
     microseconds.reserve(eventCount);
     for (int index = 0; index < eventCount; ++index) {
         const auto start = std::chrono::steady_clock::now();
         tracker.track(event);
-        microseconds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         if (index % 20 == 19) {
             QCoreApplication::processEvents();
         }

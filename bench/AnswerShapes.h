@@ -13,12 +13,15 @@ inline std::string prose()
     std::string text;
     for (int index = 1; text.size() < 32 * 1024; ++index) {
         const std::string number = std::to_string(index);
-        text += "Paragraph " + number + " explains *why* the change matters: the **first** reason is speed, the "
-                "second is clarity, and `config.yaml` holds the setting. See [the guide](https://example.com/guide) "
-                "for the details of part " + number + ".\n\n";
+        text += "Paragraph " + number
+                + " explains *why* the change matters: the **first** reason is speed, the "
+                  "second is clarity, and `config.yaml` holds the setting. See [the guide](https://example.com/guide) "
+                  "for the details of part "
+                + number + ".\n\n";
         if (index % 3 == 0) {
-            text += "- Point one about part " + number + "\n- Point two, a little longer than the first one\n"
-                    "- Point three\n\n";
+            text += "- Point one about part " + number
+                    + "\n- Point two, a little longer than the first one\n"
+                      "- Point three\n\n";
         }
     }
     return text;
@@ -29,8 +32,9 @@ inline std::string table()
     std::string text = "| Row | Setting | Value | Effect |\n|---|---|---:|---|\n";
     for (int row = 1; row <= 300; ++row) {
         const std::string number = std::to_string(row);
-        text += "| " + number + " | `cache.size` | " + number + "0 | keeps **more** answers around for the next "
-                "request, until the store is full |\n";
+        text += "| " + number + " | `cache.size` | " + number
+                + "0 | keeps **more** answers around for the next "
+                  "request, until the store is full |\n";
     }
     return text;
 }

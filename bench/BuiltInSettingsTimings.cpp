@@ -140,7 +140,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs * 2; ++run) {
         const int before = counter.paints;
         const double start = threadCpuSeconds() * 1e3;
-        slider->triggerAction(run % 2 == 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+        slider->triggerAction(run % 2 == 0 ? QAbstractSlider::SliderSingleStepAdd
+                                           : QAbstractSlider::SliderSingleStepSub);
         counter.waitForPaintAfter(before);
         moves.push_back(threadCpuSeconds() * 1e3 - start);
         runEventsFor(20);

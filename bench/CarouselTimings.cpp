@@ -73,8 +73,9 @@ int main(int argc, char** argv)
         sendMouse(stage, QEvent::MouseButtonRelease, 195, timestamp + 500);
         sleepInEventLoopFor(1);
     }
-    std::printf("Carousel: %.2f %% of a core while dragged at 60 moves a second (goal under 30 %%), %.1f paints a second\n",
-                dragging / seconds * 100, paintsPerSecond);
+    std::printf(
+        "Carousel: %.2f %% of a core while dragged at 60 moves a second (goal under 30 %%), %.1f paints a second\n",
+        dragging / seconds * 100, paintsPerSecond);
 
     // A step springs the cards; then nothing moves.
     sendMouse(stage, QEvent::MouseButtonPress, 195, 100000);

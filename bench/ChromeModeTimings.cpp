@@ -78,7 +78,8 @@ struct Change {
         for (std::size_t i = 1; i < frames.times.size(); ++i) {
             gap = std::max(gap, frames.times[i] - frames.times[i - 1]);
         }
-        rates.push_back(static_cast<double>(frames.times.size() - 1) * 1000 / (frames.times.back() - frames.times.front()));
+        rates.push_back(static_cast<double>(frames.times.size() - 1) * 1000
+                        / (frames.times.back() - frames.times.front()));
         loads.push_back(100 * (frames.cpu.back() - startCpu) / motion);
         motions.push_back(motion);
         gaps.push_back(gap);
@@ -139,7 +140,8 @@ int main(int argc, char** argv)
     Change compacting;
     Change viewMode;
     for (int i = 0; i < changes; ++i) {
-        const bool moved = expanding.measure([&] { coordinator.showTarrow(TarrowExpansionBehavior::userInitiated()); }, frames, clock)
+        const bool moved =
+            expanding.measure([&] { coordinator.showTarrow(TarrowExpansionBehavior::userInitiated()); }, frames, clock)
             && viewMode.measure([&] { coordinator.appState().showSettings(); }, frames, clock)
             && viewMode.measure([&] { coordinator.appState().showHome(); }, frames, clock)
             && compacting.measure([&] { coordinator.compactTarrow(); }, frames, clock);

@@ -47,7 +47,10 @@ public:
         });
     }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/v1/chat/completions"; }
+    std::string url() const
+    {
+        return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/v1/chat/completions";
+    }
 
     void writeChunk(const std::string& bytes)
     {
@@ -124,5 +127,15 @@ void WholeChain(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(TransportOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(WholeChain)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TransportOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(WholeChain)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

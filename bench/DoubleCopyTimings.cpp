@@ -78,7 +78,10 @@ void runEventLoop(int milliseconds, const std::function<bool()>& done = nullptr)
     loop.exec();
 }
 
-double seconds(Clock::Instant instant) { return std::chrono::duration<double>(instant.sinceStart).count(); }
+double seconds(Clock::Instant instant)
+{
+    return std::chrono::duration<double>(instant.sinceStart).count();
+}
 
 // Each trigger follows the second copy of its pair: the latest publication before it.
 void reportLatencies(const char* label, const std::vector<double>& publications, const std::vector<double>& triggers,
@@ -154,8 +157,9 @@ int main(int argc, char** argv)
         publications.clear();
         triggers.clear();
         server.run({"xdotool", "keydown", "ctrl"});
-        const auto owner = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", std::to_string(copies), "--gap-ms", "200",
-                                          "--type", "UTF8_STRING=A copied sentence of ordinary length, to summarize."});
+        const auto owner =
+            server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", std::to_string(copies), "--gap-ms", "200", "--type",
+                           "UTF8_STRING=A copied sentence of ordinary length, to summarize."});
         runEventLoop(copies * 200 + 5000, [&] { return static_cast<int>(triggers.size()) >= pairs; });
         runEventLoop(300);
         server.stop(owner);
@@ -172,7 +176,7 @@ int main(int argc, char** argv)
     {
         const IdleWakeups after = measureIdleWakeups(std::chrono::seconds(idleSeconds));
         std::printf("idle after the copies, %d s: CPU %.3f ms per minute, %.1f wake-ups per minute (by thread: %s)\n",
-                idleSeconds, after.cpuMillisecondsPerMinute(), after.wakeUpsPerMinute(), after.byThread().c_str());
+                    idleSeconds, after.cpuMillisecondsPerMinute(), after.wakeUpsPerMinute(), after.byThread().c_str());
     }
     std::printf("CPU per copy: %.3f ms (whole process, %zu copies)\n",
                 (copyEnd.cpuSeconds - copyStart.cpuSeconds) * 1000 / static_cast<double>(publications.size()),
@@ -183,10 +187,13 @@ int main(int argc, char** argv)
     }
 
     // A real editor: type a sentence, select it, then tap Control+C twice per pair.
-    const auto editor = server.launch({"env", "XDG_CONFIG_HOME=/tmp/orvane-bench-featherpad", "QT_QPA_PLATFORM=xcb",
-                                       "featherpad", "--standalone"});
-    runEventLoop(20000, [&] { return server.run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0; });
-    server.run({"sh", "-c", "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"});
+    const auto editor = server.launch(
+        {"env", "XDG_CONFIG_HOME=/tmp/orvane-bench-featherpad", "QT_QPA_PLATFORM=xcb", "featherpad", "--standalone"});
+    runEventLoop(20000, [&] {
+        return server.run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0;
+    });
+    server.run(
+        {"sh", "-c", "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"});
     server.run({"xdotool", "type", "--delay", "5", "A sentence typed into a real editor."});
     server.run({"xdotool", "key", "ctrl+a"});
     runEventLoop(300);
@@ -223,8 +230,8 @@ int main(int argc, char** argv)
     publications.clear();
     triggers.clear();
     server.run({"xdotool", "keydown", "ctrl"});
-    const auto imageOwner = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "200", "--type-file",
-                                           "image/png=" + imagePath});
+    const auto imageOwner = server.launch(
+        {CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "200", "--type-file", "image/png=" + imagePath});
     runEventLoop(30000, [&] { return !triggers.empty(); });
     const auto imageEnd = usage();
     server.stop(imageOwner);
@@ -232,7 +239,8 @@ int main(int argc, char** argv)
     std::remove(imagePath.c_str());
     std::printf("a %d MB image copied twice: %zu triggers after %.0f ms; peak memory %.0f MB before, %.0f MB after "
                 "(read limit %.0f MB)\n",
-                imageMegabytes, triggers.size(), std::chrono::duration<double, std::milli>(clock.now() - imageBegan).count(),
+                imageMegabytes, triggers.size(),
+                std::chrono::duration<double, std::milli>(clock.now() - imageBegan).count(),
                 imageStart.peakKilobytes / 1024.0, imageEnd.peakKilobytes / 1024.0,
                 static_cast<double>(X11Clipboard::byteLimit) / (1024 * 1024));
     return 0;

@@ -136,8 +136,9 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
     std::sort(times.begin(), times.end());
-    std::printf("expanded view built and shown over %d builds: median %.2f ms, 95th percentile %.2f ms (goal under 5 ms)\n",
-                builds, times[builds / 2], times[builds * 95 / 100]);
+    std::printf(
+        "expanded view built and shown over %d builds: median %.2f ms, 95th percentile %.2f ms (goal under 5 ms)\n",
+        builds, times[builds / 2], times[builds * 95 / 100]);
 
     ModuleRouterExpandedView router(host, state, {});
     router.resize(router.sizeHint());
@@ -178,8 +179,9 @@ int main(int argc, char** argv)
         hoverRegion += recorder.region;
         hoverPaints += recorder.paints;
     }
-    std::printf("padlock hovered and left %d times: %d paints, repainted %s, the square is %s (goal: the square only)\n",
-                hovers, hoverPaints, qPrintable(describe(hoverRegion.boundingRect())), qPrintable(describe(square)));
+    std::printf(
+        "padlock hovered and left %d times: %d paints, repainted %s, the square is %s (goal: the square only)\n",
+        hovers, hoverPaints, qPrintable(describe(hoverRegion.boundingRect())), qPrintable(describe(square)));
 
     // Home to settings and back on a real frame clock, with the chrome's own spring.
     BootTimeClock realClock;
@@ -219,9 +221,11 @@ int main(int argc, char** argv)
         longestGaps.push_back(longestGap);
     }
     application.removeEventFilter(&recorder);
-    std::printf("view mode change over %d changes: median %.1f frames per second (slowest %.1f), median %.1f%% of one core "
-                "(highest %.1f%%) over a median %.0f ms of motion, longest gap between frames %.1f ms (goal 60 fps under 30%%)\n",
-                changes, percentile(rates, 0.5), percentile(rates, 0), percentile(loads, 0.5), percentile(loads, 1),
-                percentile(durations, 0.5), percentile(longestGaps, 1));
+    std::printf(
+        "view mode change over %d changes: median %.1f frames per second (slowest %.1f), median %.1f%% of one core "
+        "(highest %.1f%%) over a median %.0f ms of motion, longest gap between frames %.1f ms (goal 60 fps under "
+        "30%%)\n",
+        changes, percentile(rates, 0.5), percentile(rates, 0), percentile(loads, 0.5), percentile(loads, 1),
+        percentile(durations, 0.5), percentile(longestGaps, 1));
     return 0;
 }

@@ -160,8 +160,7 @@ QCoro::Task<> readBody(HTTPTransport* transport, std::string url, bool* finished
     request.method = "POST";
     request.body = "{}";
     auto response = co_await transport->send(std::move(request), CancellationToken());
-    while (co_await response.body.next()) {
-    }
+    while (co_await response.body.next()) {}
     *finished = true;
 }
 
@@ -230,7 +229,8 @@ public:
     // Runs `task` on the server's thread, with the server.
     void post(std::function<void(LoopbackHttpServer&)> task)
     {
-        QMetaObject::invokeMethod(context_, [this, &task] { task(*server_); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [this, &task] { task(*server_); }, Qt::BlockingQueuedConnection);
     }
 
     double cpuSeconds() const
@@ -260,7 +260,7 @@ struct StreamCost {
 std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, ServerThread& server, bool panelOpen, int run)
 {
     server.enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces(), std::chrono::milliseconds(10),
-                                                                  std::chrono::milliseconds(1100)));
+                                                          std::chrono::milliseconds(1100)));
     doubleCopyParagraph(app, "Run", run);
     if (panelOpen) {
         app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());
@@ -270,10 +270,12 @@ std::optional<StreamCost> streamThroughApplication(OrvaneAppHarness& app, Server
     const double processStart = processCPUSeconds();
     const double threadStart = threadCpuSeconds();
     const double serverStart = server.cpuSeconds();
-    runUntil([&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); },
-             30'000, 50);
+    runUntil(
+        [&] { return std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value); },
+        30'000, 50);
     const double serverCost = server.cpuSeconds() - serverStart;
-    const StreamCost cost{processCPUSeconds() - processStart - serverCost, threadCpuSeconds() - threadStart, serverCost};
+    const StreamCost cost{processCPUSeconds() - processStart - serverCost, threadCpuSeconds() - threadStart,
+                          serverCost};
     if (!std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value)) {
         return std::nullopt;
     }
@@ -330,9 +332,11 @@ QCoro::Task<> markAnswer(LoopbackHttpServer* server, std::size_t request, std::s
                                                     std::chrono::seconds(30));
     marks->requestProcess = processCPUSeconds();
     marks->requestServer = threadCpuSeconds();
-    const bool ended = arrived && co_await server->waitUntil(
-        [server, request] { return server->requests().size() > request && server->openConnectionCount() == 0; },
-        std::chrono::seconds(60));
+    const bool ended =
+        arrived
+        && co_await server->waitUntil(
+            [server, request] { return server->requests().size() > request && server->openConnectionCount() == 0; },
+            std::chrono::seconds(60));
     marks->endProcess = processCPUSeconds();
     marks->endServer = threadCpuSeconds();
     marks->endTime = monotonicSeconds();
@@ -374,7 +378,8 @@ std::optional<Windows> stream(OrvaneAppHarness& app, ServerThread& server, const
     };
     const OrvaneMarkdownView* shown = visibleResultText();
     const bool whole = std::holds_alternative<OrvaneTriggerPhase::Result>(app.runtime().model().triggerPhase().value)
-        && app.tarrowState() == TarrowState::expanded && shown != nullptr && shown->builder().markdown() == text;
+                       && app.tarrowState() == TarrowState::expanded && shown != nullptr
+                       && shown->builder().markdown() == text;
     app.coordinator().compactTarrow();
     app.waitForState(TarrowState::compact);
     runUntil([] { return false; }, 1000, 60'000);
@@ -488,10 +493,10 @@ int report(OrvaneAppHarness& app, ServerThread& server, int runs)
     runUntil([] { return false; }, 3000);
     for (int run = 0; run < runs; ++run) {
         for (Shape& shape : shapes) {
-            const std::optional<opening::Windows> windows = opening::stream(app, server, shape.text, true,
-                                                                            shape.label + " whole", run);
-            const std::optional<double> text = windows ? textCost(app, server, shape.text, shape.label, run)
-                                                       : std::nullopt;
+            const std::optional<opening::Windows> windows =
+                opening::stream(app, server, shape.text, true, shape.label + " whole", run);
+            const std::optional<double> text =
+                windows ? textCost(app, server, shape.text, shape.label, run) : std::nullopt;
             if (!windows || !text) {
                 std::fprintf(stderr, "%s: the open panel did not show the whole answer\n", shape.name);
                 return 1;
@@ -651,8 +656,9 @@ int main(int argc, char** argv)
         std::printf("application, 32 KB in 400 pieces over 4 s, panel %s: process CPU median %.3f s (%.3f–%.3f s), "
                     "main thread %.3f s, over %d answers; the server's thread %.3f s apart\n",
                     panelOpen ? "open on the result" : "compact", median(process),
-                    *std::min_element(process.begin(), process.end()), *std::max_element(process.begin(), process.end()),
-                    median(mainThread), appRuns, median(serverThread));
+                    *std::min_element(process.begin(), process.end()),
+                    *std::max_element(process.begin(), process.end()), median(mainThread), appRuns,
+                    median(serverThread));
     }
     return 0;
 }

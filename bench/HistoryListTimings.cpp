@@ -55,9 +55,9 @@ std::vector<OrvaneHistoryItem> fullHistory()
 {
     std::vector<OrvaneHistoryItem> items;
     for (int index = 0; index < 500; ++index) {
-        std::string text = "Copied passage number " + std::to_string(index) +
-                           ": a paragraph long enough to take both preview lines of its row, as most copies do, "
-                           "and then some more words that the row elides.";
+        std::string text = "Copied passage number " + std::to_string(index)
+                           + ": a paragraph long enough to take both preview lines of its row, as most copies do, "
+                             "and then some more words that the row elides.";
         items.emplace_back(Uuid::random(), std::move(text), CopyMetadata{}, std::vector<OrvaneOutput>{},
                            Date{1'800'000'000.0 - index});
     }
@@ -96,7 +96,8 @@ int main(int argc, char** argv)
         window.resize(504, 300);
         QElapsedTimer timer;
         timer.start();
-        auto* list = new OrvaneHistoryView(context, {items, {}}, [](const auto&) {}, [](const auto&) {}, &window);
+        auto* list = new OrvaneHistoryView(
+            context, {items, {}}, [](const auto&) {}, [](const auto&) {}, &window);
         list->setGeometry(0, 0, 504, 300);
         window.show();
         window.repaint();
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
         QWidget window;
         environment.attachTo(&window);
         window.resize(504, 300);
-        auto* list = new OrvaneHistoryView(context, {items, {}}, [](const auto&) {}, [](const auto&) {}, &window);
+        auto* list = new OrvaneHistoryView(
+            context, {items, {}}, [](const auto&) {}, [](const auto&) {}, &window);
         list->setGeometry(0, 0, 504, 300);
         window.show();
         runEventsFor(200);
@@ -125,9 +127,10 @@ int main(int argc, char** argv)
             window.repaint();
             frames.push_back(milliseconds(timer));
         }
-        std::printf("scroll frames through 500 items (%zu frames): median %.2f ms, 95th percentile %.2f ms, worst %.2f ms "
-                    "(goal under 8 ms)\n",
-                    frames.size(), percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0));
+        std::printf(
+            "scroll frames through 500 items (%zu frames): median %.2f ms, 95th percentile %.2f ms, worst %.2f ms "
+            "(goal under 8 ms)\n",
+            frames.size(), percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0));
     }
 
     // The page transition: the list gives way to an open result and back, on the real frame clock.
@@ -145,8 +148,9 @@ int main(int argc, char** argv)
                                      item.updatedAt());
         }
         store.loadResult.items = stored;
-        OrvaneAppModel model(generator, store, OrvaneRequestFactory(preferences), clock,
-                             [] { return OrvaneInvocationMetadata{}; }, nullptr, nullptr, nullptr, nullptr);
+        OrvaneAppModel model(
+            generator, store, OrvaneRequestFactory(preferences), clock, [] { return OrvaneInvocationMetadata{}; },
+            nullptr, nullptr, nullptr, nullptr);
         runEventsFor(300);
         QWidget window;
         environment.attachTo(&window);

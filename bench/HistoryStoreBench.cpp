@@ -34,9 +34,8 @@ constexpr std::size_t largeItemBytes = 50 * 1024;
 // Plain ASCII prose, so every character is one byte in the file and none is escaped.
 std::string filler(std::size_t length, std::size_t seed)
 {
-    static const std::string words =
-        "the quick brown fox jumps over the lazy dog while seven wizards quietly box "
-        "a jug of liquid vapour and the history keeps every copied paragraph safe ";
+    static const std::string words = "the quick brown fox jumps over the lazy dog while seven wizards quietly box "
+                                     "a jug of liquid vapour and the history keeps every copied paragraph safe ";
     std::string text;
     text.reserve(length);
     for (std::size_t offset = seed % words.size(); text.size() < length; offset = 0) {
@@ -61,7 +60,8 @@ OrvaneHistoryItem makeItem(Uuid id, std::size_t sourceLength, std::size_t summar
                                                    .resolution = CopySourceApplication::Resolution::inferredFrontmost},
         .contentType = CopiedContentType::text,
     };
-    OrvaneOutput summary{.text = filler(summaryLength, seed * 7), .generationMetadata = generation, .generatedAt = date};
+    OrvaneOutput summary{
+        .text = filler(summaryLength, seed * 7), .generationMetadata = generation, .generatedAt = date};
     return OrvaneHistoryItem(id, filler(sourceLength, seed), std::move(metadata), {std::move(summary)}, date);
 }
 
@@ -104,7 +104,8 @@ FilledHistory& filledHistory(std::size_t fileBytes)
     const Date start = Date::now().addingSeconds(-static_cast<double>(historyItemCount) * 60.0);
     FileOrvaneHistoryStore store(history->path());
     for (std::size_t index = 0; index < historyItemCount; ++index) {
-        history->items.push_back(makeSizedItem(fileBytes, index, start.addingSeconds(static_cast<double>(index) * 60.0)));
+        history->items.push_back(
+            makeSizedItem(fileBytes, index, start.addingSeconds(static_cast<double>(index) * 60.0)));
         QCoro::waitFor(store.save(history->items.back()));
     }
     std::size_t totalBytes = 0;
@@ -172,8 +173,20 @@ void BM_SaveWithFullHistory(benchmark::State& state)
 // Wall-clock time: the work runs on the store's own thread, not the timing one.
 constexpr int repetitions = 10;
 
-BENCHMARK(BM_LoadSmallItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LoadLargeItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SaveWithFullHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadSmallItems)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadLargeItems)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveWithFullHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(repetitions)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -55,9 +55,9 @@ int main(int argc, char** argv)
     clock.start();
     qint64 handledAt = -1;
     const auto handled = [&] { handledAt = clock.nsecsElapsed(); };
-    if (controller.registerHotkey("toggle", 40, 0x900, handled) != 0 ||
-        controller.registerHotkey("cycle", 38, 0x900, handled) != 0 ||
-        controller.registerHotkey("module.notes", 45, 0x1800, handled) != 0) {
+    if (controller.registerHotkey("toggle", 40, 0x900, handled) != 0
+        || controller.registerHotkey("cycle", 38, 0x900, handled) != 0
+        || controller.registerHotkey("module.notes", 45, 0x1800, handled) != 0) {
         std::fprintf(stderr, "the shortcuts could not be registered\n");
         return 1;
     }
@@ -96,8 +96,8 @@ int main(int argc, char** argv)
 
     std::printf("xdotool key to shortcut handler over %zu presses: median %.2f ms, 95th percentile %.2f ms, "
                 "slowest %.2f ms, %d missed\n",
-                latencies.size(), percentile(latencies, 0.5), percentile(latencies, 0.95),
-                percentile(latencies, 1.0), missed);
+                latencies.size(), percentile(latencies, 0.5), percentile(latencies, 0.95), percentile(latencies, 1.0),
+                missed);
     std::printf("three shortcuts registered, no key pressed, over %d s: %.3f ms CPU, %ld wake-ups (by thread: %s)\n",
                 idleSeconds, idle.cpuSeconds * 1e3, idle.wakeUps, idle.byThread().c_str());
     std::printf("idle wake-ups per minute: %.1f\n", idle.wakeUpsPerMinute());

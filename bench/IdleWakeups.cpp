@@ -79,7 +79,10 @@ double cpuSeconds(int who)
 }
 
 // The process's CPU time less the calling thread's.
-double othersCpuSeconds() { return cpuSeconds(RUSAGE_SELF) - cpuSeconds(RUSAGE_THREAD); }
+double othersCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_SELF) - cpuSeconds(RUSAGE_THREAD);
+}
 
 } // namespace
 
@@ -131,7 +134,8 @@ IdleWakeups measureIdleWakeups(std::chrono::milliseconds interval, std::chrono::
         for (const auto& thread : result.threads) {
             result.wakeUps += thread.wakeUps;
         }
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     measuring.join();

@@ -71,7 +71,8 @@ int runInPanel(int argc, char** argv, bool compositor, int seconds)
     PaintCounter counter;
     indicator->installEventFilter(&counter);
     std::printf("LoadingIndicatorTimings in the compact panel on X, openbox%s (goal: at most 60 wake-ups/s, "
-                "at most 60 frames/s)\n", compositor ? " and picom" : "");
+                "at most 60 frames/s)\n",
+                compositor ? " and picom" : "");
     IdleWakeups animating = measureIdleWakeups(std::chrono::seconds(seconds));
     report("animating in the compact pill", animating, counter.paints);
     return 0;
@@ -116,7 +117,8 @@ int main(int argc, char** argv)
     slot.show();
 
     using std::chrono::milliseconds;
-    std::printf("LoadingIndicatorTimings (goal: under 3 %% of a core; no wake-ups while hidden or with reduced motion)\n");
+    std::printf(
+        "LoadingIndicatorTimings (goal: under 3 %% of a core; no wake-ups while hidden or with reduced motion)\n");
     counter.paints = 0;
     IdleWakeups animating = measureIdleWakeups(milliseconds(5000));
     report("animating", animating, counter.paints);

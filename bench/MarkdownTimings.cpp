@@ -44,11 +44,13 @@ std::string blocks(BlockKind kind, std::size_t bytes)
         const std::string number = std::to_string(index);
         switch (kind) {
         case BlockKind::paragraphs:
-            text += "Paragraph " + number + " says *why* the change matters, and `config.yaml` holds the "
-                    "setting for it.\n\n";
+            text += "Paragraph " + number
+                    + " says *why* the change matters, and `config.yaml` holds the "
+                      "setting for it.\n\n";
             break;
         case BlockKind::table:
-            text += "| " + number + " | `cache.size` | " + number + "0 | keeps **more** answers around for the next request, until the store is full |\n";
+            text += "| " + number + " | `cache.size` | " + number
+                    + "0 | keeps **more** answers around for the next request, until the store is full |\n";
             break;
         case BlockKind::list:
             text += "- Item " + number + " says *why* the change matters, and `config.yaml` holds the setting for it\n";
@@ -57,8 +59,9 @@ std::string blocks(BlockKind kind, std::size_t bytes)
             text += "    total_" + number + " = sum(value * " + number + " for value in values[1:])\n";
             break;
         case BlockKind::slices:
-            text += "Paragraph " + number + " loops `for item in items[1:]:` and *drops* the first, as "
-                    "`{k[0]: v}` keys.\n\n";
+            text += "Paragraph " + number
+                    + " loops `for item in items[1:]:` and *drops* the first, as "
+                      "`{k[0]: v}` keys.\n\n";
             break;
         }
     }
@@ -74,8 +77,8 @@ struct OutputView {
     OutputView()
     {
         TarrowAppearancePreferences preferences;
-        markdown->setStyle(OrvaneMarkdownView::styleFor(
-            TarrowResolvedTheme::resolve(preferences, TarrowAppearance::dark, false), 15));
+        markdown->setStyle(
+            OrvaneMarkdownView::styleFor(TarrowResolvedTheme::resolve(preferences, TarrowAppearance::dark, false), 15));
         markdown->setTextMargins(QMargins(2, 0, 38, 8));
         scroll.setContent(markdown);
         scroll.resize(460, 244);
@@ -176,8 +179,10 @@ int main(int argc, char** argv)
         BlockKind kind;
         double seconds = 0;
     };
-    Stream streams[] = {{"paragraphs", BlockKind::paragraphs}, {"one table", BlockKind::table},
-                        {"one list", BlockKind::list}, {"one fenced block", BlockKind::fence},
+    Stream streams[] = {{"paragraphs", BlockKind::paragraphs},
+                        {"one table", BlockKind::table},
+                        {"one list", BlockKind::list},
+                        {"one fenced block", BlockKind::fence},
                         {"paragraphs with \"]:\" in code", BlockKind::slices}};
     constexpr int blockPieces = 400;
     for (Stream& stream : streams) {
@@ -185,8 +190,7 @@ int main(int argc, char** argv)
         OutputView view;
         const double start = threadCpuSeconds();
         for (int piece = 1; piece <= blockPieces; ++piece) {
-            view.markdown->showMarkdown(
-                std::string_view(blockText).substr(0, blockText.size() * piece / blockPieces));
+            view.markdown->showMarkdown(std::string_view(blockText).substr(0, blockText.size() * piece / blockPieces));
             QApplication::processEvents();
             QApplication::processEvents();
         }

@@ -99,8 +99,9 @@ int main(int argc, char** argv)
     TarrowFrameClock frameClock(clock);
     ScriptedGenerator generator;
     ScriptedHistoryStore history;
-    OrvaneAppModel model(generator, history, OrvaneRequestFactory(preferences), clock,
-                         [] { return OrvaneInvocationMetadata{}; }, nullptr, nullptr, nullptr, nullptr);
+    OrvaneAppModel model(
+        generator, history, OrvaneRequestFactory(preferences), clock, [] { return OrvaneInvocationMetadata{}; },
+        nullptr, nullptr, nullptr, nullptr);
     XcbConnection connection;
     X11DesktopCompositing compositing(connection);
     QtPlainTextPasteboard pasteboard;

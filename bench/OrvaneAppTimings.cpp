@@ -158,7 +158,8 @@ OrvaneAppHarness::Options withKey()
 
 // Notes when the loopback server has answered `count` requests and closed every connection:
 // the moment the last piece of the last answer went out.
-QCoro::Task<> noteWhenServed(LoopbackHttpServer* server, std::size_t count, const QElapsedTimer* clock, qint64* servedAt)
+QCoro::Task<> noteWhenServed(LoopbackHttpServer* server, std::size_t count, const QElapsedTimer* clock,
+                             qint64* servedAt)
 {
     const bool served = co_await server->waitUntil(
         [server, count] { return server->requests().size() >= count && server->openConnectionCount() == 0; },
@@ -185,7 +186,6 @@ std::vector<double> startTimes(int starts, const std::filesystem::path& history)
     }
     return times;
 }
-
 
 // Now, as the program's start trace writes it: CLOCK_MONOTONIC nanoseconds.
 std::int64_t monotonicNanoseconds()
@@ -242,7 +242,8 @@ public:
                     mapped.push_back({at, isPanel(client != clientOfFrame_.end() ? client->second : map->window)});
                 }
                 std::free(event);
-                if (!mapped.empty() && (until == Until::anyWindow || (until == Until::panel && mapped.back().isPanel))) {
+                if (!mapped.empty()
+                    && (until == Until::anyWindow || (until == Until::panel && mapped.back().isPanel))) {
                     return mapped;
                 }
             }
@@ -402,10 +403,13 @@ void reportProgramStarts(const char* title, const std::vector<ProgramStart>& sta
     }
     std::vector<std::pair<double, std::string>> ordered;
     for (const auto& [name, unused] : names) {
-        ordered.emplace_back(*medianOf(starts, [&name](const ProgramStart& start) {
-            const auto found = start.stepBegins.find(name);
-            return found != start.stepBegins.end() ? std::optional<double>(found->second) : std::nullopt;
-        }), name);
+        ordered.emplace_back(*medianOf(starts,
+                                       [&name](const ProgramStart& start) {
+                                           const auto found = start.stepBegins.find(name);
+                                           return found != start.stepBegins.end() ? std::optional<double>(found->second)
+                                                                                  : std::nullopt;
+                                       }),
+                             name);
     }
     std::sort(ordered.begin(), ordered.end());
     for (const auto& [begin, name] : ordered) {
@@ -440,14 +444,16 @@ std::optional<ProgramStart> startFloorProgram(XvfbServer& server, const std::str
                                                                     : QDir::tempPath() + "/floor-run-XXXXXX");
     const std::filesystem::path root(folder.path().toStdString());
     const std::filesystem::path trace = root / "start.trace";
-    std::map<std::string, std::string> environment = freshHomeEnvironment(root / "home", runtimeFolder.path().toStdString());
+    std::map<std::string, std::string> environment =
+        freshHomeEnvironment(root / "home", runtimeFolder.path().toStdString());
     environment["ORVANE_STARTUP_TRACE"] = trace.string();
     environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBus.empty() ? "disabled:" : sessionBus;
     ScopedEnvironment scoped(environment);
     TopLevelMaps maps(server.display());
     const std::int64_t exec = monotonicNanoseconds();
     const pid_t program = server.launch({FLOOR_PROGRAM});
-    const std::vector<TopLevelMaps::Mapped> mapped = maps.watch(std::chrono::seconds(20), TopLevelMaps::Until::anyWindow);
+    const std::vector<TopLevelMaps::Mapped> mapped =
+        maps.watch(std::chrono::seconds(20), TopLevelMaps::Until::anyWindow);
     server.stop(program);
     if (mapped.empty()) {
         return std::nullopt;
@@ -508,7 +514,8 @@ void reportAgainstFloor(int count, XvfbServer& server, const std::string& sessio
                 floor.size());
     reportStarts("the program's compact panel:", panelTimes(program));
     reportStarts("the floor program's window: ", panelTimes(floor));
-    std::printf("  ratio of the medians: %.2f\n", percentile(panelTimes(program), 0.5) / percentile(panelTimes(floor), 0.5));
+    std::printf("  ratio of the medians: %.2f\n",
+                percentile(panelTimes(program), 0.5) / percentile(panelTimes(floor), 0.5));
     for (std::size_t other = 0; other < others.size(); ++other) {
         if (otherPrograms[other].empty()) {
             std::printf("  %s: its panel was not mapped\n", others[other].c_str());
@@ -545,10 +552,10 @@ std::unique_ptr<LoopbackProviderTrust> loopbackProviderTrust(const std::string& 
     const std::string certificate = (root / "provider.pem").string();
     const std::string key = (root / "provider-key.pem").string();
     QProcess make;
-    make.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                           QString::fromStdString("/CN=" + host), "-addext",
-                           QString::fromStdString("subjectAltName=DNS:" + host), "-keyout", QString::fromStdString(key),
-                           "-out", QString::fromStdString(certificate)});
+    make.start("openssl",
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                QString::fromStdString("/CN=" + host), "-addext", QString::fromStdString("subjectAltName=DNS:" + host),
+                "-keyout", QString::fromStdString(key), "-out", QString::fromStdString(certificate)});
     if (!make.waitForFinished(60000) || make.exitCode() != 0) {
         throw std::runtime_error("openssl could not make the provider's certificate");
     }
@@ -562,7 +569,8 @@ std::unique_ptr<LoopbackProviderTrust> loopbackProviderTrust(const std::string& 
     hash.start("openssl", {"x509", "-hash", "-noout", "-in", QString::fromStdString(certificate)});
     hash.waitForFinished();
     std::filesystem::create_symlink("orvane-bench-provider.pem",
-                                    trust->certificates / (hash.readAllStandardOutput().trimmed().toStdString() + ".0"));
+                                    trust->certificates
+                                        / (hash.readAllStandardOutput().trimmed().toStdString() + ".0"));
 
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(QString::fromStdString(certificate));
     QFile keyFile(QString::fromStdString(key));
@@ -581,10 +589,15 @@ std::unique_ptr<LoopbackProviderTrust> loopbackProviderTrust(const std::string& 
 std::vector<std::string> heapProgramCommand(const LoopbackProviderTrust& trust, const std::vector<std::string>& wrapper,
                                             const std::string& program)
 {
-    std::vector<std::string> command{"unshare", "--mount", "sh", "-c",
+    std::vector<std::string> command{"unshare",
+                                     "--mount",
+                                     "sh",
+                                     "-c",
                                      "mount --bind \"$1\" /etc/hosts && mount --bind \"$2\" /etc/ssl/certs && shift 2 "
                                      "&& exec \"$@\"",
-                                     "sh", trust.hosts.string(), trust.certificates.string()};
+                                     "sh",
+                                     trust.hosts.string(),
+                                     trust.certificates.string()};
     command.insert(command.end(), wrapper.begin(), wrapper.end());
     command.push_back(program);
     return command;
@@ -637,7 +650,8 @@ private:
 // panel is mapped and settled, with the pointer away from it so that each result is unattended
 // and closes itself. None when the panel did not show.
 std::optional<pid_t> startBehindLoopbackProvider(XvfbServer& server, const LoopbackProviderTrust& trust,
-                                                 const std::vector<std::string>& wrapper, const std::string& programPath)
+                                                 const std::vector<std::string>& wrapper,
+                                                 const std::string& programPath)
 {
     TopLevelMaps maps(server.display());
     const pid_t program = server.launch(heapProgramCommand(trust, wrapper, programPath));
@@ -654,7 +668,8 @@ std::optional<pid_t> startBehindLoopbackProvider(XvfbServer& server, const Loopb
 
 // Has the loopback provider answer every chat-completions request with `answer()`, counting
 // them in `answered`, and every other request with 404.
-void answerChatCompletions(LoopbackHttpServer& provider, std::size_t& answered, std::function<LoopbackResponse()> answer)
+void answerChatCompletions(LoopbackHttpServer& provider, std::size_t& answered,
+                           std::function<LoopbackResponse()> answer)
 {
     provider.setHandler([&answered, answer = std::move(answer)](const LoopbackRecordedRequest& request) {
         if (request.target.find("/chat/completions") == std::string::npos) {
@@ -701,9 +716,10 @@ std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::strin
     keepMemoryMap(program, smapsFolder, runNumber, "rest");
     for (int result = 0; result < results; ++result) {
         server.run({"xdotool", "keydown", "ctrl"});
-        const pid_t copier = server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
-                                            "UTF8_STRING=Result " + std::to_string(result)
-                                                + ": a paragraph copied twice, to be summarized while the heap is read."});
+        const pid_t copier =
+            server.launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
+                           "UTF8_STRING=Result " + std::to_string(result)
+                               + ": a paragraph copied twice, to be summarized while the heap is read."});
         const bool served = QCoro::waitFor(provider.waitUntil(
             [&] { return answered > static_cast<std::size_t>(result) && provider.openConnectionCount() == 0; },
             std::chrono::seconds(20)));
@@ -1035,16 +1051,15 @@ int main(int argc, char** argv)
             LibsecretKeychain keychain(AppRuntime::keychainService, keyringClock());
             QCoro::waitFor(keychain.saveCredential("sk-or-bench", "openRouter"));
         }
-        const std::vector<ProgramStart> configuredRuns =
-            programStarts(execs, session.server(), sessionBus, [&history] {
-                JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
-                AppPreferencesStore preferences(defaults);
-                preferences.hasCompletedOnboarding.set(true);
-                defaults.flush();
-                const std::filesystem::path folder = OrvaneHistoryLocation::defaultDirectory();
-                std::filesystem::create_directories(folder.parent_path());
-                std::filesystem::copy(history, folder, std::filesystem::copy_options::recursive);
-            });
+        const std::vector<ProgramStart> configuredRuns = programStarts(execs, session.server(), sessionBus, [&history] {
+            JsonFileUserDefaults defaults(JsonFileUserDefaults::standardFile());
+            AppPreferencesStore preferences(defaults);
+            preferences.hasCompletedOnboarding.set(true);
+            defaults.flush();
+            const std::filesystem::path folder = OrvaneHistoryLocation::defaultDirectory();
+            std::filesystem::create_directories(folder.parent_path());
+            std::filesystem::copy(history, folder, std::filesystem::copy_options::recursive);
+        });
         std::printf("the program %s the session's keyring\n", sessionBus.empty() ? "without" : "with");
         reportProgramStarts("first run (setup window)", firstRuns);
         reportProgramStarts("configured home (API key, 500 history items)", configuredRuns);
@@ -1114,8 +1129,9 @@ int main(int argc, char** argv)
     std::printf("first start of the process to its compact placement: %.1f ms\n", firstStart);
     std::printf("start to first compact placement over %zu starts, empty history: median %.1f ms, slowest %.1f ms\n",
                 emptyStarts.size(), percentile(emptyStarts, 0.5), percentile(emptyStarts, 1.0));
-    std::printf("start to first compact placement over %zu starts, %zu history items: median %.1f ms, slowest %.1f ms\n",
-                fullStarts.size(), historyItemCount, percentile(fullStarts, 0.5), percentile(fullStarts, 1.0));
+    std::printf(
+        "start to first compact placement over %zu starts, %zu history items: median %.1f ms, slowest %.1f ms\n",
+        fullStarts.size(), historyItemCount, percentile(fullStarts, 0.5), percentile(fullStarts, 1.0));
     std::printf("last streamed piece sent to the panel starting to expand over %zu answers: median %.1f ms, 95th "
                 "percentile %.1f ms; to the expanded state median %.1f ms\n",
                 toExpandStart.size(), percentile(toExpandStart, 0.5), percentile(toExpandStart, 0.95),

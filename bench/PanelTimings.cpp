@@ -184,14 +184,16 @@ int main(int argc, char** argv)
     }
 
     std::printf("one opening (hidden to compact): %.1f ms CPU in the 1 s after the request, first frame after %.1f ms, "
-                "%zu frames over %.0f ms of movement, longest gap between frames %.1f ms; while the window fades in %ld paints of %.0f px on "
+                "%zu frames over %.0f ms of movement, longest gap between frames %.1f ms; while the window fades in "
+                "%ld paints of %.0f px on "
                 "average (largest %ld px)\n",
-                (openEnd.cpuSeconds - openStart.cpuSeconds) * 1e3, opening.firstFrame, opening.frames, opening.moving, opening.longestGap,
-                fadePaints, fadePaints > 0 ? static_cast<double>(fadePixels) / fadePaints : 0.0, fadeLargest);
+                (openEnd.cpuSeconds - openStart.cpuSeconds) * 1e3, opening.firstFrame, opening.frames, opening.moving,
+                opening.longestGap, fadePaints, fadePaints > 0 ? static_cast<double>(fadePixels) / fadePaints : 0.0,
+                fadeLargest);
     std::printf("idle compact panel over %d s: %.3f ms CPU (%.3f ms per minute), %ld wake-ups (by thread: %s), %zu "
                 "repaints\n",
-                idleSeconds, idle.cpuSeconds * 1e3, idle.cpuMillisecondsPerMinute(), idle.wakeUps, idle.byThread().c_str(),
-                idlePaints);
+                idleSeconds, idle.cpuSeconds * 1e3, idle.cpuMillisecondsPerMinute(), idle.wakeUps,
+                idle.byThread().c_str(), idlePaints);
     std::printf("idle wake-ups per minute: %.1f\n", idle.wakeUpsPerMinute());
     std::printf("one expand transition: %.1f ms CPU in the 1 s after the request (%.1f%% of one core), %zu frames over "
                 "%.0f ms of movement (%.1f frames per second), longest gap between frames %.1f ms\n",

@@ -48,7 +48,8 @@ OrvanePluginExecution execution(const std::string& text, int run)
     OrvaneOutput output;
     output.text = text;
     output.generatedAt = Date{1'765'000'000.0 + run};
-    return {OrvaneHistoryItem(Uuid::random(), "The copied source.", CopyMetadata{}, {output}, output.generatedAt), output};
+    return {OrvaneHistoryItem(Uuid::random(), "The copied source.", CopyMetadata{}, {output}, output.generatedAt),
+            output};
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 class PrivateXApplication {
 public:
     PrivateXApplication(int& argc, char** argv, bool compositor = false)
-        : server_(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true, .compositor = compositor})
-        , application_(argc, argv)
+        : server_(XvfbServer::Options{.screen = "1920x1080x24", .windowManager = true, .compositor = compositor}),
+          application_(argc, argv)
     {
         QApplication::setQuitOnLastWindowClosed(false);
         keepIdlePoolThreads();

@@ -74,7 +74,8 @@ std::optional<double> quit(pid_t process)
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - signalled).count();
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - signalled).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::optional<double>(elapsed) : std::nullopt;
 }
 
@@ -85,7 +86,8 @@ std::map<std::string, std::string> configuredHome(const std::filesystem::path& r
     std::map<std::string, std::string> environment = freshHomeEnvironment(home, root / "runtime");
     environment["ORVANE_STARTUP_TRACE"] = (root / "start.trace").string();
     std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
-    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
+    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json")
+        << R"({"orvane.onboarding.completed": true})";
     return environment;
 }
 
@@ -159,10 +161,10 @@ int runChild(int argc, char** argv, bool streaming, const std::string& ready)
     if (streaming) {
         app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(
             std::vector<std::string>(200, "A piece of a long answer. "), std::chrono::milliseconds(50)));
-        app.runtime().handleDoubleCopy(DoubleCopyEvent{
-            .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
-                "A paragraph copied twice, summarized while the process is told to end."}},
-            .sourceApplication = std::nullopt});
+        app.runtime().handleDoubleCopy(
+            DoubleCopyEvent{.payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+                                "A paragraph copied twice, summarized while the process is told to end."}},
+                            .sourceApplication = std::nullopt});
         QElapsedTimer waited;
         waited.start();
         while (app.requestedURLs().empty() && waited.elapsed() < 20000) {

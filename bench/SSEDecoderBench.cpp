@@ -22,8 +22,8 @@ constexpr std::size_t bodyBytes = 1 << 20;
 constexpr std::size_t readBytes = 16 * 1024;
 
 const char* const deltas[] = {
-    "The",   " quick", " brown", " fox",    ",",         " and",  " the",     " caf\u00e9",
-    " \u00fcber", " \u65e5\u672c", " \\\"quoted\\\"", "\\n\\n", " jumps", " over", " it", ".",
+    "The",        " quick",        " brown",          " fox",   ",",      " and",  " the", " caf\u00e9",
+    " \u00fcber", " \u65e5\u672c", " \\\"quoted\\\"", "\\n\\n", " jumps", " over", " it",  ".",
 };
 
 // About 1 MB of frames, each a whole chunk with one short delta (some of them non-ASCII

@@ -23,16 +23,18 @@ using Section = OrvaneSelectionPopover::Section;
 std::vector<Section> sections(int count)
 {
     const char* vendors[] = {"OpenAI", "Google Gemini", "Claude", "OpenRouter", "Mistral"};
-    const char* names[] = {"GPT-5 mini", "Gemini 2.5 Pro", "Claude Opus", "Llama 3.3 70B", "Mistral Large",
-                           "Qwen 3 Coder", "DeepSeek R1", "Cr\u00e8me Br\u00fbl\u00e9e Preview"};
+    const char* names[] = {"GPT-5 mini",    "Gemini 2.5 Pro", "Claude Opus", "Llama 3.3 70B",
+                           "Mistral Large", "Qwen 3 Coder",   "DeepSeek R1", "Cr\u00e8me Br\u00fbl\u00e9e Preview"};
     std::vector<Section> result{{"latest", "Latest", {QColor(52, 168, 83), QColor(48, 209, 88)}, {}},
                                 {"previous", "Previous", {QColor(214, 130, 0), QColor(255, 159, 10)}, {}}};
     for (int index = 0; index < count; ++index) {
         const std::string title = std::string(names[index % 8]) + " " + std::to_string(index);
         const std::string vendor = vendors[index % 5];
         const std::string value = "vendor-" + std::to_string(index % 5) + "/model-" + std::to_string(index);
-        result[index < count / 2 ? 0 : 1].items.push_back(
-            {.value = value, .title = title, .icon = OrvaneSelectionIcon::asset("ProviderLogoOpenAI"), .searchTerms = {value, vendor}});
+        result[index < count / 2 ? 0 : 1].items.push_back({.value = value,
+                                                           .title = title,
+                                                           .icon = OrvaneSelectionIcon::asset("ProviderLogoOpenAI"),
+                                                           .searchTerms = {value, vendor}});
     }
     return result;
 }
@@ -44,9 +46,9 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-const std::vector<std::string> keystrokes{"g", "ge", "gem", "gemi", "gemin", "gemini", "gemini ", "gemini p",
-                                          "gemini pr", "gemini pro", "gemini pr", "gemini p", "gemini ", "gemini",
-                                          "c", "cr", "cre", "crem", "creme", "zz"};
+const std::vector<std::string> keystrokes{
+    "g",         "ge",       "gem",     "gemi",   "gemin", "gemini", "gemini ", "gemini p", "gemini pr", "gemini pro",
+    "gemini pr", "gemini p", "gemini ", "gemini", "c",     "cr",     "cre",     "crem",     "creme",     "zz"};
 
 } // namespace
 
@@ -75,7 +77,8 @@ int main(int argc, char** argv)
     }
     const double perModelKeystroke = millisecondsSince(start) / (rounds * keystrokes.size());
 
-    OrvaneSelectionPopover typed(sections(200), "vendor-1/model-1", "Search models", [](const std::string&) {}, [] {});
+    OrvaneSelectionPopover typed(
+        sections(200), "vendor-1/model-1", "Search models", [](const std::string&) {}, [] {});
     typed.show();
     QApplication::processEvents();
     double worstWidget = 0;
@@ -93,7 +96,8 @@ int main(int argc, char** argv)
     std::vector<double> paints;
     for (int opening = 0; opening < openings; ++opening) {
         const auto begin = Clock::now();
-        OrvaneSelectionPopover popover(sections(100), "vendor-1/model-1", "Search models", [](const std::string&) {}, [] {});
+        OrvaneSelectionPopover popover(
+            sections(100), "vendor-1/model-1", "Search models", [](const std::string&) {}, [] {});
         popover.show();
         const QPixmap frame = popover.grab();
         paints.push_back(millisecondsSince(begin));
@@ -107,8 +111,9 @@ int main(int argc, char** argv)
                 perModelKeystroke, worstModel);
     std::printf("Selection popover: 200 items: %.3f ms per keystroke with the list rebuilt, %.3f ms at worst\n",
                 perWidgetKeystroke, worstWidget);
-    std::printf("Selection popover: first paint with 100 items: %.1f ms median, %.1f ms at worst, %.1f ms the first time "
-                "in the process (goal 30 ms)\n",
-                paints[paints.size() / 2], paints.back(), firstOpening);
+    std::printf(
+        "Selection popover: first paint with 100 items: %.1f ms median, %.1f ms at worst, %.1f ms the first time "
+        "in the process (goal 30 ms)\n",
+        paints[paints.size() / 2], paints.back(), firstOpening);
     return 0;
 }

@@ -183,8 +183,8 @@ int main(int argc, char** argv)
     // Left alone: the pointer away from the window, so no swatch's tooltip comes and goes.
     QCursor::setPos(controller.window().geometry().bottomRight() + QPoint(40, 40));
 
-    for (const SettingsCategory category : {SettingsCategory::actions, SettingsCategory::appearance,
-                                            SettingsCategory::shortcuts}) {
+    for (const SettingsCategory category :
+         {SettingsCategory::actions, SettingsCategory::appearance, SettingsCategory::shortcuts}) {
         root->navigate(category);
         runEventsFor(300);
         const IdleWakeups idle = measureIdleWakeups(std::chrono::seconds(idleSeconds), std::chrono::milliseconds(500));

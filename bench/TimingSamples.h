@@ -36,8 +36,8 @@ inline double percentile(std::vector<double> values, double fraction)
 inline void reportSamples(const char* name, const std::vector<double>& samples, const char* unit, const char* goal)
 {
     std::printf("%s over %zu runs: median %.2f %s, 95th percentile %.2f %s, slowest %.2f %s (%s)\n", name,
-                samples.size(), percentile(samples, 0.5), unit, percentile(samples, 0.95), unit,
-                percentile(samples, 1), unit, goal);
+                samples.size(), percentile(samples, 0.5), unit, percentile(samples, 0.95), unit, percentile(samples, 1),
+                unit, goal);
 }
 
 // Runs the event loop for a while, as an application between two inputs does.

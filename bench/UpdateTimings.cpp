@@ -113,10 +113,10 @@ void writeAll(int descriptor, const std::string& bytes)
         }
         if (request.starts_with("GET /feed.xml ")) {
             writeAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(feedText.size())
-                         + "\r\nConnection: close\r\n\r\n" + feedText);
+                                     + "\r\nConnection: close\r\n\r\n" + feedText);
         } else {
-            writeAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size)
-                         + "\r\nConnection: close\r\n\r\n");
+            writeAll(connection,
+                     "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n");
             off_t offset = 0;
             while (static_cast<std::size_t>(offset) < size) {
                 if (::sendfile(connection, in, &offset, size - static_cast<std::size_t>(offset)) <= 0) {
@@ -131,15 +131,16 @@ void writeAll(int descriptor, const std::string& bytes)
 std::string feedItem(const std::string& version, const std::string& url, std::size_t length,
                      const std::string& signature)
 {
-    return "<item><title>Orvane " + version + "</title><description>Faster summaries, and fixes for long files.</description>"
-        + "<orvane:version>" + version + "</orvane:version><enclosure url=\"" + url + "\" length=\""
-        + std::to_string(length) + "\" type=\"application/gzip\" orvane:signature=\"" + signature + "\"/></item>";
+    return "<item><title>Orvane " + version
+           + "</title><description>Faster summaries, and fixes for long files.</description>" + "<orvane:version>"
+           + version + "</orvane:version><enclosure url=\"" + url + "\" length=\"" + std::to_string(length)
+           + "\" type=\"application/gzip\" orvane:signature=\"" + signature + "\"/></item>";
 }
 
 std::string feedOf(const std::string& items)
 {
     return R"(<?xml version="1.0" encoding="utf-8"?><rss version="2.0" xmlns:orvane="https://orvane.org/xml/appcast"><channel><title>Orvane</title>)"
-        + items + "</channel></rss>";
+           + items + "</channel></rss>";
 }
 
 double peakMegabytes()
@@ -175,7 +176,6 @@ struct Driver final : SoftwareUpdateUserDriver, SoftwareUpdaterDelegate {
     void didFinishUpdateCycle(const std::optional<std::string>&) override {}
 };
 
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -200,8 +200,8 @@ int main(int argc, char** argv)
     if (child == 0) {
         ::close(pipeEnds[0]);
         serve(folder / "served.tar.gz", size, pipeEnds[1], [size](const Served& served) {
-            return feedOf(feedItem("2.0", "http://127.0.0.1:" + std::to_string(served.port) + "/orvane-2.0.tar.gz", size,
-                                   served.signature));
+            return feedOf(feedItem("2.0", "http://127.0.0.1:" + std::to_string(served.port) + "/orvane-2.0.tar.gz",
+                                   size, served.signature));
         });
     }
     ::close(pipeEnds[1]);
@@ -230,8 +230,8 @@ int main(int argc, char** argv)
         const std::string signature = base64(reinterpret_cast<const unsigned char*>(std::string(64, 's').data()), 64);
         std::string items;
         for (int i = 0; items.size() < 1024 * 1024 - 800; ++i) {
-            items += feedItem("1." + std::to_string(i), "https://updates.example.org/orvane-1." + std::to_string(i) + ".tar.gz",
-                              1000, signature);
+            items += feedItem("1." + std::to_string(i),
+                              "https://updates.example.org/orvane-1." + std::to_string(i) + ".tar.gz", 1000, signature);
         }
         const std::string feed = feedOf(items);
         std::vector<double> runs;
@@ -252,9 +252,9 @@ int main(int argc, char** argv)
     std::printf("peak memory before the download: %.0f MB\n", peakMegabytes());
     QtNetworkHTTPTransport transport;
     Driver driver;
-    AppcastSoftwareUpdater updater(transport,
-                                   UpdateConfiguration{"http://127.0.0.1:" + std::to_string(port) + "/feed.xml", publicKey},
-                                   "1.0", driver);
+    AppcastSoftwareUpdater updater(
+        transport, UpdateConfiguration{"http://127.0.0.1:" + std::to_string(port) + "/feed.xml", publicKey}, "1.0",
+        driver);
     updater.setDelegate(&driver);
     updater.start();
     updater.checkForUpdates();

@@ -23,7 +23,8 @@ namespace {
 void fillTypicalDocument(UserDefaults& defaults)
 {
     for (int index = 0; index < 20; ++index) {
-        defaults.set("orvane.bench.preference" + std::to_string(index), UserDefaultsValue{"value " + std::to_string(index)});
+        defaults.set("orvane.bench.preference" + std::to_string(index),
+                     UserDefaultsValue{"value " + std::to_string(index)});
     }
     for (const char* key : {"opentarrow.appearance.v1", "opentarrow.display.v1", "opentarrow.hotkey.v1"}) {
         defaults.set(key, UserDefaultsValue{UserDefaultsValue::Data{R"({"mode":"main","tint":"blue","keyCode":49})"}});
@@ -106,7 +107,8 @@ void BM_HundredQuickChanges(benchmark::State& state)
         }
         replacements += counter.take();
     }
-    state.counters["fileWritesPer100Changes"] = benchmark::Counter(replacements / static_cast<double>(state.iterations()));
+    state.counters["fileWritesPer100Changes"] =
+        benchmark::Counter(replacements / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HundredQuickChanges)->Unit(benchmark::kMillisecond);
 

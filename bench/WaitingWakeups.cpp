@@ -79,10 +79,10 @@ Waiting waitForAnswer(OrvaneAppHarness& app, bool panelOpen, int run, double sec
     const auto measured = std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A short answer."}, std::chrono::milliseconds(0),
                                                                   settle + measured + std::chrono::milliseconds(500)));
-    app.runtime().handleDoubleCopy(DoubleCopyEvent{
-        .payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
-            "Run " + std::to_string(run) + ": a paragraph copied twice, whose summary is awaited."}},
-        .sourceApplication = std::nullopt});
+    app.runtime().handleDoubleCopy(
+        DoubleCopyEvent{.payload = CopiedPasteboardPayload{CopiedPasteboardPayload::Text{
+                            "Run " + std::to_string(run) + ": a paragraph copied twice, whose summary is awaited."}},
+                        .sourceApplication = std::nullopt});
     runEventsFor(200);
     if (panelOpen) {
         app.coordinator().showHome(TarrowExpansionBehavior::userInitiated());

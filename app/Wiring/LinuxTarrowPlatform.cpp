@@ -61,12 +61,10 @@ LinuxTarrowPlatform::makeRuntimeAdapters(const OrvaneWiringOptions& options, con
 }
 
 LinuxTarrowPlatform::RuntimeAdapters::RuntimeAdapters(XcbConnection& connection, Clock& clock)
-    : wayland(WaylandConnection::connectToSession())
-    , waylandClipboard(wayland ? WaylandDataControlClipboard::create(*wayland, clock) : nullptr)
-    , keyboard(connection, clock)
-    , inputActivity(clock)
-    , applications(connection, DesktopEntryIndex::fromEnvironment(clock))
-    , compositing(connection)
+    : wayland(WaylandConnection::connectToSession()),
+      waylandClipboard(wayland ? WaylandDataControlClipboard::create(*wayland, clock) : nullptr),
+      keyboard(connection, clock), inputActivity(clock),
+      applications(connection, DesktopEntryIndex::fromEnvironment(clock)), compositing(connection)
 {
     // In a Wayland session XWayland sees the keys only while an X window has the focus:
     // the compositor's idle notifications (GNOME's idle monitor, which offers none) tell

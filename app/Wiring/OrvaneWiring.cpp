@@ -131,13 +131,12 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
 
 int OrvaneWiring::main(int argc, char* argv[], OrvaneWiringOptions options)
 {
-    return TarrowApp::main(
-        argc, argv,
-        TarrowApp::MakeConfiguration([options = std::move(options)](TarrowPlatform& platform) {
-            // The bundle the shell hands back is the one made below.
-            return makeConfiguration(static_cast<LinuxTarrowPlatform&>(platform), options);
-        }),
-        [] { return std::make_unique<LinuxTarrowPlatform>(); });
+    return TarrowApp::main(argc, argv,
+                           TarrowApp::MakeConfiguration([options = std::move(options)](TarrowPlatform& platform) {
+                               // The bundle the shell hands back is the one made below.
+                               return makeConfiguration(static_cast<LinuxTarrowPlatform&>(platform), options);
+                           }),
+                           [] { return std::make_unique<LinuxTarrowPlatform>(); });
 }
 
 std::shared_ptr<AppRuntime> OrvaneWiring::makeRuntime(LinuxTarrowPlatform& platform, OrvaneWiringOptions options)
@@ -178,9 +177,8 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
         .plainTextPasteboard = ports->plainTextPasteboard,
         .keyboard = ports->keyboardState(),
         .applications = ports->applications,
-        .makeTimer = [ports, &clock] {
-            return std::make_unique<ChangeDrivenTimer>(clock, ports->clipboardChangeCount());
-        },
+        .makeTimer = [ports,
+                      &clock] { return std::make_unique<ChangeDrivenTimer>(clock, ports->clipboardChangeCount()); },
         .screens = platform.screens(),
         .displayIdentities = platform.displayIdentities(),
         .activationPolicy = platform.activationPolicy(),
@@ -193,9 +191,9 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
             return std::make_unique<AppcastSoftwareUpdater>(*transport, configuration, ORVANE_BUILD_VERSION,
                                                             *updateDialog);
         },
-        .makeSettingsWindow =
-            [&defaults, &platform, ports, website = websiteURL(options)](
-                AppRuntime& runtime, AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
+        .makeSettingsWindow = [&defaults, &platform, ports, website = websiteURL(options)](
+                                  AppRuntime& runtime,
+                                  AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
             // The settings window's "Quit Orvane" does what the tray's "Quit" does.
             return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
                 .preferences = runtime.preferences(),
@@ -219,8 +217,8 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
                 .sendsUsageData = HTTPAnalyticsClient::sendsForThisBuild(),
             });
         },
-        .makeOnboardingWindow =
-            [ports](AppRuntime& runtime, AppState& appState) -> std::unique_ptr<OnboardingWindowPresenting> {
+        .makeOnboardingWindow = [ports](AppRuntime& runtime,
+                                        AppState& appState) -> std::unique_ptr<OnboardingWindowPresenting> {
             return std::make_unique<OnboardingWindowController>(
                 OnboardingWindowController::Services{.appState = appState,
                                                      .preferences = runtime.preferences(),
@@ -236,7 +234,8 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
                     }
                 });
         },
-        .afterFirstPanelFrame = [&platform](std::function<void()> work) { platform.afterFirstPanelFrame(std::move(work)); },
+        .afterFirstPanelFrame =
+            [&platform](std::function<void()> work) { platform.afterFirstPanelFrame(std::move(work)); },
         .setAsidePreferencesFile = platform.setAsidePreferencesFile(),
         .adapters = parts,
     };

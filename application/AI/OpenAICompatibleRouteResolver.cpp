@@ -11,7 +11,10 @@
 
 namespace {
 
-std::string endpoint(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+std::string endpoint(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
 
 bool isInOpenAICatalog(const std::string& identifier)
 {
@@ -29,8 +32,8 @@ QCoro::Task<OpenAICompatibleRoute> OpenAICompatibleRouteResolver::resolve(AIProv
     switch (provider) {
     case AIProvider::openRouter: {
         const std::string model = purpose == OrvaneModelPurpose::imagePreparation || !modelIdentifier
-            ? std::string(defaultModelIdentifier(AIConnectionOption::openRouter))
-            : *modelIdentifier;
+                                      ? std::string(defaultModelIdentifier(AIConnectionOption::openRouter))
+                                      : *modelIdentifier;
         const auto& headers = OpenRouterAPIConfiguration::additionalHeaders();
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::openRouter);
         co_return OpenAICompatibleRoute{
@@ -46,8 +49,8 @@ QCoro::Task<OpenAICompatibleRoute> OpenAICompatibleRouteResolver::resolve(AIProv
         }
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::openAI);
         const std::string model = modelIdentifier && isInOpenAICatalog(*modelIdentifier)
-            ? *modelIdentifier
-            : std::string(defaultModelIdentifier(AIConnectionOption::openAIAPIKey));
+                                      ? *modelIdentifier
+                                      : std::string(defaultModelIdentifier(AIConnectionOption::openAIAPIKey));
         co_return OpenAICompatibleRoute{
             .modelIdentifier = model,
             .connection = {.endpointURL = endpoint(OpenAIAPIConfiguration::chatCompletionsURL()),

@@ -7,13 +7,14 @@
 #include "Support/UnicodeText.h"
 
 QCoro::Task<std::string> OrvaneImagePreparationService::prepare(ImagePreparationRequest request,
-                                                                 CancellationToken token)
+                                                                CancellationToken token)
 {
     // Copied before the first suspension: the service may be gone by the time the
     // caller's task resumes.
     AIRuntime* runtime = &runtime_;
     const OrvaneModelFactory modelFactory = modelFactory_;
-    const auto model = co_await modelFactory.makeModel(request.generationMetadata, OrvaneModelPurpose::imagePreparation);
+    const auto model =
+        co_await modelFactory.makeModel(request.generationMetadata, OrvaneModelPurpose::imagePreparation);
     auto modelRequest = OrvaneRequestBuilder::imagePreparationRequest(request.imageDataURL);
     const std::string provider = model->descriptor().displayName;
 

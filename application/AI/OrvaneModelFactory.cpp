@@ -36,14 +36,9 @@ OrvaneModelFactory::OrvaneModelFactory(const OrvaneConfigurationProviding& aiCon
                                        OpenAICompatibleClient& openAICompatibleClient,
                                        ChatGPTResponsesClient& chatGPTResponsesClient, ClaudeClient& claudeClient,
                                        GeminiClient& geminiClient, Clock& clock)
-    : aiConfiguration_(&aiConfiguration)
-    , chatGPTAccount_(&chatGPTAccount)
-    , openAICompatibleClient_(&openAICompatibleClient)
-    , chatGPTResponsesClient_(&chatGPTResponsesClient)
-    , claudeClient_(&claudeClient)
-    , geminiClient_(&geminiClient)
-    , clock_(&clock)
-    , routeResolver_(aiConfiguration)
+    : aiConfiguration_(&aiConfiguration), chatGPTAccount_(&chatGPTAccount),
+      openAICompatibleClient_(&openAICompatibleClient), chatGPTResponsesClient_(&chatGPTResponsesClient),
+      claudeClient_(&claudeClient), geminiClient_(&geminiClient), clock_(&clock), routeResolver_(aiConfiguration)
 {
 }
 
@@ -55,8 +50,8 @@ QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenera
         throw AIProviderError::unsupportedProvider();
     }
     const auto method = generationMetadata.authMethodIdentifier
-        ? fromRawValue<AIAuthMethod>(*generationMetadata.authMethodIdentifier)
-        : std::nullopt;
+                            ? fromRawValue<AIAuthMethod>(*generationMetadata.authMethodIdentifier)
+                            : std::nullopt;
     const auto& modelIdentifier = generationMetadata.modelIdentifier;
 
     switch (*provider) {
@@ -69,7 +64,7 @@ QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenera
                                   defaultModelIdentifier(AIConnectionOption::gemini));
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::gemini);
         co_return std::make_shared<GeminiAIModel>(AIModelDescriptor{name, "gemini", std::move(model), textOnly},
-                                               std::move(apiKey), *geminiClient_);
+                                                  std::move(apiKey), *geminiClient_);
     }
     case AIProvider::claude: {
         const std::string name(displayName(AIProvider::claude));
@@ -80,7 +75,7 @@ QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenera
                                   defaultModelIdentifier(AIConnectionOption::claude));
         auto apiKey = co_await aiConfiguration_->savedToken(AIProvider::claude);
         co_return std::make_shared<ClaudeAIModel>(AIModelDescriptor{name, "claude", std::move(model), textOnly},
-                                               std::move(apiKey), *claudeClient_);
+                                                  std::move(apiKey), *claudeClient_);
     }
     case AIProvider::openAI:
         if (method == AIAuthMethod::chatGPTOAuth) {
@@ -92,7 +87,7 @@ QCoro::Task<std::shared_ptr<AIModel>> OrvaneModelFactory::makeModel(OrvaneGenera
         AIModelDescriptor descriptor{std::string(displayName(*provider)), std::string(rawValue(*provider)),
                                      std::move(route.modelIdentifier), textAndImages};
         co_return std::make_shared<OpenAICompatibleAIModel>(std::move(descriptor), std::move(route.connection),
-                                                         *openAICompatibleClient_);
+                                                            *openAICompatibleClient_);
     }
     }
     throw AIProviderError::unsupportedProvider();

@@ -24,16 +24,16 @@ AIModelRequest textRequest(std::string instructions, std::vector<AIContentPart> 
 
 AIModelRequest OrvaneRequestBuilder::generationRequest(const OrvaneRequest& request)
 {
-    const AITextPrompt prompt = std::visit(
-        Overloaded{
-            [&](const SummaryPromptPreferences& preferences) {
-                return SummaryPromptComposer::compose(request.sourceText, request.metadata, preferences);
-            },
-            [&](const TranslationPromptPreferences& preferences) {
-                return TranslationPromptComposer::compose(request.sourceText, request.metadata, preferences);
-            },
-        },
-        request.generationMetadata.promptPreferences.value);
+    const AITextPrompt prompt =
+        std::visit(Overloaded{
+                       [&](const SummaryPromptPreferences& preferences) {
+                           return SummaryPromptComposer::compose(request.sourceText, request.metadata, preferences);
+                       },
+                       [&](const TranslationPromptPreferences& preferences) {
+                           return TranslationPromptComposer::compose(request.sourceText, request.metadata, preferences);
+                       },
+                   },
+                   request.generationMetadata.promptPreferences.value);
     return textRequest(prompt.instructions, {AIContentPart{AIContentPart::Text{prompt.input}}});
 }
 

@@ -16,9 +16,18 @@ namespace {
 
 using Value = AnalyticsPropertyValue;
 
-Value string(std::string text) { return Value{Value::String{std::move(text)}}; }
-Value integer(std::int64_t number) { return Value{Value::Integer{number}}; }
-Value boolean(bool flag) { return Value{Value::Boolean{flag}}; }
+Value string(std::string text)
+{
+    return Value{Value::String{std::move(text)}};
+}
+Value integer(std::int64_t number)
+{
+    return Value{Value::Integer{number}};
+}
+Value boolean(bool flag)
+{
+    return Value{Value::Boolean{flag}};
+}
 
 std::string lowercased(std::string_view text)
 {
@@ -32,8 +41,9 @@ std::string actionName(OrvaneAction action)
 
 } // namespace
 
-AnalyticsEvent::Properties AnalyticsEvent::withOptionalStrings(
-    Properties required, const std::map<std::string, std::optional<std::string>>& optionalStrings)
+AnalyticsEvent::Properties
+AnalyticsEvent::withOptionalStrings(Properties required,
+                                    const std::map<std::string, std::optional<std::string>>& optionalStrings)
 {
     for (const auto& [name, text] : optionalStrings) {
         if (text && !text->empty()) {
@@ -113,9 +123,9 @@ AnalyticsEvent::Properties AnalyticsEvent::generationProperties(const OrvaneRequ
         {"content_type", string(normalizedEnumValue(rawValue(request.metadata.contentType)))},
         {"input_character_count", integer(static_cast<std::int64_t>(graphemeCount(request.sourceText)))},
         {"prompt_version", integer(generation.promptVersion)},
-        {"source_application", string(source && source->bundleIdentifier && !source->bundleIdentifier->empty()
-                                          ? *source->bundleIdentifier
-                                          : "unknown")},
+        {"source_application",
+         string(source && source->bundleIdentifier && !source->bundleIdentifier->empty() ? *source->bundleIdentifier
+                                                                                         : "unknown")},
         {"presentation", string(std::string(rawValue(request.invocationMetadata.presentation)))},
         {"trigger", string(normalizedEnumValue(rawValue(request.invocationMetadata.trigger)))},
     };
@@ -145,7 +155,8 @@ AnalyticsEvent AnalyticsEvent::generationStarted(const OrvaneRequest& request)
 AnalyticsEvent AnalyticsEvent::generationCompleted(const OrvaneRequest& request, const OrvaneOutput& output)
 {
     Properties properties = generationProperties(request);
-    properties.insert_or_assign("output_character_count", integer(static_cast<std::int64_t>(graphemeCount(output.text))));
+    properties.insert_or_assign("output_character_count",
+                                integer(static_cast<std::int64_t>(graphemeCount(output.text))));
     properties.insert_or_assign("duration_ms", integer(durationMilliseconds(request.requestedAt, output.generatedAt)));
     return {actionName(request.generationMetadata.promptPreferences.action()) + "_completed", std::move(properties)};
 }
@@ -157,7 +168,10 @@ AnalyticsEvent AnalyticsEvent::generationFailed(const OrvaneRequest& request, Da
     return {actionName(request.generationMetadata.promptPreferences.action()) + "_failed", std::move(properties)};
 }
 
-AnalyticsEvent AnalyticsEvent::settingsOpened() { return {"settings_opened", {}}; }
+AnalyticsEvent AnalyticsEvent::settingsOpened()
+{
+    return {"settings_opened", {}};
+}
 
 AnalyticsEvent AnalyticsEvent::pluginInvoked(OrvanePluginID plugin, OrvanePluginInvocationSource source)
 {
@@ -166,7 +180,10 @@ AnalyticsEvent AnalyticsEvent::pluginInvoked(OrvanePluginID plugin, OrvanePlugin
              {"invocation_source", string(std::string(rawValue(source)))}}};
 }
 
-AnalyticsEvent AnalyticsEvent::onboardingRestarted() { return {"onboarding_restarted", {}}; }
+AnalyticsEvent AnalyticsEvent::onboardingRestarted()
+{
+    return {"onboarding_restarted", {}};
+}
 
 AnalyticsEvent AnalyticsEvent::onboardingCompleted(const std::string& providerIdentifier,
                                                    const std::optional<std::string>& authMethodIdentifier,
@@ -180,8 +197,9 @@ AnalyticsEvent AnalyticsEvent::onboardingCompleted(const std::string& providerId
 
 AnalyticsEvent AnalyticsEvent::appLaunched(bool isFirstLaunch, bool hasCompletedOnboarding)
 {
-    return {"app_launched",
-            {{"is_first_launch", boolean(isFirstLaunch)}, {"has_completed_onboarding", boolean(hasCompletedOnboarding)}}};
+    return {
+        "app_launched",
+        {{"is_first_launch", boolean(isFirstLaunch)}, {"has_completed_onboarding", boolean(hasCompletedOnboarding)}}};
 }
 
 AnalyticsEvent AnalyticsEvent::onboardingStarted(bool isFirstLaunch)

@@ -5,10 +5,8 @@
 
 AnalyticsServiceTracker::AnalyticsServiceTracker(bool isEnabled, std::map<std::string, std::string> superProperties,
                                                  const AnalyticsClientFactory& makeClient, Clock& clock)
-    : client_(makeClient(AnalyticsClientConfiguration{.optedOutByDefault = false, .superProperties = superProperties}))
-    , superProperties_(std::move(superProperties))
-    , clock_(clock)
-    , isEnabled_(isEnabled)
+    : client_(makeClient(AnalyticsClientConfiguration{.optedOutByDefault = false, .superProperties = superProperties})),
+      superProperties_(std::move(superProperties)), clock_(clock), isEnabled_(isEnabled)
 {
     client_->setUsesIPAddressForGeolocation(false);
     if (!isEnabled_) {
@@ -18,7 +16,10 @@ AnalyticsServiceTracker::AnalyticsServiceTracker(bool isEnabled, std::map<std::s
     }
 }
 
-AnalyticsServiceTracker::~AnalyticsServiceTracker() { cancelScheduledFlush(); }
+AnalyticsServiceTracker::~AnalyticsServiceTracker()
+{
+    cancelScheduledFlush();
+}
 
 void AnalyticsServiceTracker::setEnabled(bool enabled)
 {
@@ -68,8 +69,9 @@ void AnalyticsServiceTracker::scheduleFlush()
     });
 }
 
-QCoro::Task<> AnalyticsServiceTracker::runScheduledFlush(AnalyticsServiceTracker* tracker, LifetimeGuard::Watcher watcher,
-                                                         Clock* clock, Clock::Instant deadline, CancellationToken token)
+QCoro::Task<> AnalyticsServiceTracker::runScheduledFlush(AnalyticsServiceTracker* tracker,
+                                                         LifetimeGuard::Watcher watcher, Clock* clock,
+                                                         Clock::Instant deadline, CancellationToken token)
 {
     if (!watcher.isAlive() || token.isCancelled()) {
         co_return;

@@ -44,23 +44,23 @@ std::unique_ptr<FileOrvaneHistoryStore> makeHistoryStore(const AppRuntimeEnviron
 } // namespace
 
 AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
-    : environment_(std::move(environment)),
-      viewContext_{environment_.clock, environment_.frameClock, Date::now, environment_.plainTextPasteboard,
-                   environment_.browser, {}},
-      finderServiceCoordinator_(environment_.servicesChannel),
-      foregroundSurfaces_(environment_.activationPolicy),
+    : environment_(std::move(environment)), viewContext_{environment_.clock,
+                                                         environment_.frameClock,
+                                                         Date::now,
+                                                         environment_.plainTextPasteboard,
+                                                         environment_.browser,
+                                                         {}},
+      finderServiceCoordinator_(environment_.servicesChannel), foregroundSurfaces_(environment_.activationPolicy),
       preferences_(environment_.defaults),
       analytics_(std::make_unique<AnalyticsServiceTracker>(preferences_.sharesAnonymousUsageData(),
                                                            AnalyticsConfiguration::superProperties(),
                                                            environment_.makeAnalyticsClient, environment_.clock)),
       analyticsInvocationMetadata_(environment_.screens, environment_.displayIdentities),
-      isFirstLaunch_(AnalyticsLifecycleStore(environment_.defaults).recordLaunch(preferences_.hasCompletedOnboarding())),
-      chatCompletionsClient_(environment_.transport),
-      responsesClient_(environment_.transport),
-      claudeClient_(environment_.transport),
-      geminiClient_(environment_.transport),
-      tokenClient_(environment_.transport),
-      modelsClient_(environment_.transport),
+      isFirstLaunch_(
+          AnalyticsLifecycleStore(environment_.defaults).recordLaunch(preferences_.hasCompletedOnboarding())),
+      chatCompletionsClient_(environment_.transport), responsesClient_(environment_.transport),
+      claudeClient_(environment_.transport), geminiClient_(environment_.transport),
+      tokenClient_(environment_.transport), modelsClient_(environment_.transport),
       // With a first frame to wait for, the keyring is read after it, or when something needs it first.
       aiConfiguration_(environment_.keychain, tokenClient_, modelsClient_, environment_.browser, environment_.clock,
                        environment_.afterFirstPanelFrame ? AIConfigurationStore::CredentialReading::onFirstNeed
@@ -72,15 +72,12 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
                [this](OrvanePluginID plugin, OrvanePluginInvocationSource source) {
                    analytics_->track(AnalyticsEvent::pluginInvoked(plugin, source));
                }),
-      launchAtLogin_(environment_.loginItems, environment_.activation),
-      updates_(makeUpdates(environment_)),
+      launchAtLogin_(environment_.loginItems, environment_.activation), updates_(makeUpdates(environment_)),
       requestFactory_(preferences_),
       modelFactory_(aiConfiguration_, aiConfiguration_.chatGPTCredentialProvider(), chatCompletionsClient_,
                     responsesClient_, claudeClient_, geminiClient_, environment_.clock),
-      generationService_(generationRuntime_, modelFactory_),
-      historyStore_(makeHistoryStore(environment_)),
-      model_(makeModel()),
-      imagePreparation_(imageRuntime_, modelFactory_),
+      generationService_(generationRuntime_, modelFactory_), historyStore_(makeHistoryStore(environment_)),
+      model_(makeModel()), imagePreparation_(imageRuntime_, modelFactory_),
       contentPreparationCoordinator_(FileContentPreparationService(maximumPreparedFiles, maximumTextFileBytes,
                                                                    maximumPreparedCharacters, imagePreparation_,
                                                                    ImagePayloadPreprocessor::standard())),
@@ -135,8 +132,8 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
 
     analytics_->track(AnalyticsEvent::appLaunched(isFirstLaunch_, preferences_.hasCompletedOnboarding()));
 
-    subscriptions_.push_back(preferences_.doubleCopyInterval.sinkRemovingDuplicates(
-        [this, watcher = lifetime_->watcher()](double interval) {
+    subscriptions_.push_back(
+        preferences_.doubleCopyInterval.sinkRemovingDuplicates([this, watcher = lifetime_->watcher()](double interval) {
             if (watcher.isAlive()) {
                 intake_.updateDoubleCopyInterval(interval);
             }

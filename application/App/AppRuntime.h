@@ -77,7 +77,10 @@ public:
     // The one context every panel view of the application is given.
     const OrvaneViewContext& viewContext() const { return viewContext_; }
     const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
-    const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const { return analyticsInvocationMetadata_; }
+    const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const
+    {
+        return analyticsInvocationMetadata_;
+    }
     AnalyticsTracking& analytics() { return *analytics_; }
     LaunchAtLoginController& launchAtLogin() { return launchAtLogin_; }
     AppUpdateController& updates() { return *updates_; }

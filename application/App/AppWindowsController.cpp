@@ -13,10 +13,7 @@
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 
-AppWindowsController::AppWindowsController(Parts parts)
-    : parts_(std::move(parts))
-{
-}
+AppWindowsController::AppWindowsController(Parts parts) : parts_(std::move(parts)) {}
 
 SettingsWindowPresenting* AppWindowsController::prepareSettingsWindow(AppState& appState)
 {

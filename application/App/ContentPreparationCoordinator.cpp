@@ -27,10 +27,10 @@ void ContentPreparationCoordinator::cancel()
 void ContentPreparationCoordinator::prepareFiles(std::vector<std::string> fileURLs, PreparedContentContext context)
 {
     auto metadata = context.generationMetadata;
-    run(std::move(context), [service = service_, fileURLs = std::move(fileURLs),
-                             metadata = std::move(metadata)](CancellationToken token) {
-        return service->prepareFiles(fileURLs, metadata, std::move(token));
-    });
+    run(std::move(context),
+        [service = service_, fileURLs = std::move(fileURLs), metadata = std::move(metadata)](CancellationToken token) {
+            return service->prepareFiles(fileURLs, metadata, std::move(token));
+        });
 }
 
 void ContentPreparationCoordinator::prepareImage(std::string bytes, std::string typeIdentifier,
@@ -43,9 +43,10 @@ void ContentPreparationCoordinator::prepareImage(std::string bytes, std::string 
     });
 }
 
-QCoro::Task<PreparedContent> ContentPreparationCoordinator::imageContent(
-    std::shared_ptr<FileContentPreparationService> service, std::string bytes, std::string typeIdentifier,
-    OrvaneGenerationMetadata generationMetadata, CancellationToken token)
+QCoro::Task<PreparedContent>
+ContentPreparationCoordinator::imageContent(std::shared_ptr<FileContentPreparationService> service, std::string bytes,
+                                            std::string typeIdentifier, OrvaneGenerationMetadata generationMetadata,
+                                            CancellationToken token)
 {
     auto text = co_await service->prepareImageText(std::move(bytes), std::move(typeIdentifier),
                                                    std::move(generationMetadata), std::move(token));

@@ -59,7 +59,8 @@ private:
                                         PreparedContentContext context, Operation operation);
     static QCoro::Task<PreparedContent> imageContent(std::shared_ptr<FileContentPreparationService> service,
                                                      std::string bytes, std::string typeIdentifier,
-                                                     OrvaneGenerationMetadata generationMetadata, CancellationToken token);
+                                                     OrvaneGenerationMetadata generationMetadata,
+                                                     CancellationToken token);
     void send(const PreparedContentEvent& event);
     void clearPreparation(Uuid token);
 

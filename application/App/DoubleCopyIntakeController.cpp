@@ -36,10 +36,7 @@ auto whileAlive(DoubleCopyIntakeController* intake, LifetimeGuard::Watcher watch
 
 } // namespace
 
-DoubleCopyIntakeController::DoubleCopyIntakeController(Parts parts)
-    : parts_(std::move(parts))
-{
-}
+DoubleCopyIntakeController::DoubleCopyIntakeController(Parts parts) : parts_(std::move(parts)) {}
 
 DoubleCopyIntakeController::~DoubleCopyIntakeController() = default;
 
@@ -223,10 +220,10 @@ void DoubleCopyIntakeController::startPreparation(const DoubleCopyEvent& event)
         return;
     }
     cancelContentPreparation();
-    PreparedContentContext context{
-        .sourceApplication = event.sourceApplication,
-        .generationMetadata = parts_.requestFactory.generationMetadata(parts_.preferences.defaultAction()),
-        .invocationMetadata = invocationMetadata(OrvaneTriggerSource::doubleCopy)};
+    PreparedContentContext context{.sourceApplication = event.sourceApplication,
+                                   .generationMetadata =
+                                       parts_.requestFactory.generationMetadata(parts_.preferences.defaultAction()),
+                                   .invocationMetadata = invocationMetadata(OrvaneTriggerSource::doubleCopy)};
     if (const auto* files = std::get_if<CopiedPasteboardPayload::FileURLs>(&event.payload.value)) {
         parts_.contentPreparation.prepareFiles(files->urls, std::move(context));
     } else if (const auto* image = std::get_if<CopiedPasteboardPayload::ImageData>(&event.payload.value)) {
@@ -252,10 +249,10 @@ void DoubleCopyIntakeController::summarizeFilesFromOutside(std::vector<std::stri
                                                            std::optional<CopySourceApplication> source)
 {
     cancelContentPreparation();
-    PreparedContentContext context{
-        .sourceApplication = std::move(source),
-        .generationMetadata = parts_.requestFactory.generationMetadata(OrvaneAction::summarize),
-        .invocationMetadata = invocationMetadata(OrvaneTriggerSource::manual)};
+    PreparedContentContext context{.sourceApplication = std::move(source),
+                                   .generationMetadata =
+                                       parts_.requestFactory.generationMetadata(OrvaneAction::summarize),
+                                   .invocationMetadata = invocationMetadata(OrvaneTriggerSource::manual)};
     parts_.contentPreparation.prepareFiles(std::move(fileURLs), std::move(context));
 }
 

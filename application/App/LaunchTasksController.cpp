@@ -25,10 +25,7 @@ bool isLegacyDefaultHotkey(const TarrowHotkey& hotkey)
 
 } // namespace
 
-LaunchTasksController::LaunchTasksController(Parts parts)
-    : parts_(std::move(parts))
-{
-}
+LaunchTasksController::LaunchTasksController(Parts parts) : parts_(std::move(parts)) {}
 
 void LaunchTasksController::migrateLegacyDefaultHotkeyIfNeeded(AppState& appState)
 {

@@ -29,9 +29,8 @@ std::optional<std::string> OrvaneServiceProvider::summarizeFiles(const std::vect
     }
     std::vector<std::string> fileURLs;
     for (const std::string& argument : arguments) {
-        std::optional<std::string> url = argument.starts_with('/')
-                                             ? fileURLOfPath(argument)
-                                             : PasteboardPayloadResolver::localFileURL(argument);
+        std::optional<std::string> url =
+            argument.starts_with('/') ? fileURLOfPath(argument) : PasteboardPayloadResolver::localFileURL(argument);
         if (!url) {
             fileURLs.clear();
             break;

@@ -12,10 +12,7 @@
 
 #include <cmath>
 
-ResultPresentationController::ResultPresentationController(Parts parts)
-    : parts_(std::move(parts))
-{
-}
+ResultPresentationController::ResultPresentationController(Parts parts) : parts_(std::move(parts)) {}
 
 void ResultPresentationController::probeForUpdates(bool force)
 {
@@ -63,8 +60,8 @@ void ResultPresentationController::bind(AppCoordinator& coordinator)
                 shouldPresentTriggeredResult_ = false;
             }
         }));
-    subscriptions_.push_back(model.historyPersistenceNotice.observe(
-        [box = parts_.shell.box()](const std::optional<std::string>& notice) {
+    subscriptions_.push_back(
+        model.historyPersistenceNotice.observe([box = parts_.shell.box()](const std::optional<std::string>& notice) {
             AppCoordinator* shell = box->coordinator();
             if (shell && notice) {
                 shell->appState().setErrorMessage(*notice);

@@ -32,8 +32,7 @@ QAccessibleInterface* makeInterface(const QString&, QObject* object)
 } // namespace
 
 OrvaneAccessibleView::OrvaneAccessibleView(QWidget* widget, const OrvaneAccessibleDescription& description)
-    : QAccessibleWidget(widget, description.accessibleRole())
-    , description_(description)
+    : QAccessibleWidget(widget, description.accessibleRole()), description_(description)
 {
 }
 

@@ -10,9 +10,7 @@
 #include <cmath>
 
 OrvaneMarkView::OrvaneMarkView(double size, const QColor& color, QWidget* parent)
-    : QWidget(parent)
-    , size_(size)
-    , color_(color)
+    : QWidget(parent), size_(size), color_(color)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());

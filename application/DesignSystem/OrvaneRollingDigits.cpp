@@ -110,7 +110,8 @@ void OrvaneRollingDigits::paintRolling(QPainter& painter, const QFontMetricsF& m
         const bool hasOld = oldIndex >= 0;
         const bool hasNew = newIndex >= 0;
         if (hasOld && hasNew && previous[oldIndex] == text[newIndex]) {
-            const double x = oldX[static_cast<std::size_t>(oldIndex)]
+            const double x =
+                oldX[static_cast<std::size_t>(oldIndex)]
                 + (newX[static_cast<std::size_t>(newIndex)] - oldX[static_cast<std::size_t>(oldIndex)]) * progress;
             painter.setOpacity(opacity);
             painter.drawText(QPointF(x, baseline), QString(text[newIndex]));

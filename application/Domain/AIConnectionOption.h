@@ -78,7 +78,8 @@ constexpr AIConnectionOption connectionOptionFor(AIProvider provider, AIAuthMeth
     switch (provider) {
     case AIProvider::openRouter: return AIConnectionOption::openRouter;
     case AIProvider::openAI:
-        return openAIAuthMethod == AIAuthMethod::chatGPTOAuth ? AIConnectionOption::chatGPT : AIConnectionOption::openAIAPIKey;
+        return openAIAuthMethod == AIAuthMethod::chatGPTOAuth ? AIConnectionOption::chatGPT
+                                                              : AIConnectionOption::openAIAPIKey;
     case AIProvider::gemini: return AIConnectionOption::gemini;
     case AIProvider::claude: return AIConnectionOption::claude;
     }

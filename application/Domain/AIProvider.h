@@ -11,7 +11,8 @@ enum class AIProvider { openRouter, openAI, gemini, claude };
 
 template <>
 struct EnumCases<AIProvider> {
-    static constexpr std::array values{AIProvider::openRouter, AIProvider::openAI, AIProvider::gemini, AIProvider::claude};
+    static constexpr std::array values{AIProvider::openRouter, AIProvider::openAI, AIProvider::gemini,
+                                       AIProvider::claude};
 };
 
 constexpr std::string_view rawValue(AIProvider provider)

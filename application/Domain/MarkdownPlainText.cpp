@@ -49,24 +49,15 @@ void appendText(PlainText& plain, MD_TEXTTYPE type, std::string_view text)
     switch (type) {
     case MD_TEXT_NORMAL:
     case MD_TEXT_CODE:
-    case MD_TEXT_LATEXMATH:
-        output += text;
-        break;
-    case MD_TEXT_NULLCHAR:
-        output += utf8ReplacementCharacter;
-        break;
-    case MD_TEXT_BR:
-        output += '\n';
-        break;
-    case MD_TEXT_SOFTBR:
-        output += ' ';
-        break;
+    case MD_TEXT_LATEXMATH: output += text; break;
+    case MD_TEXT_NULLCHAR: output += utf8ReplacementCharacter; break;
+    case MD_TEXT_BR: output += '\n'; break;
+    case MD_TEXT_SOFTBR: output += ' '; break;
     case MD_TEXT_ENTITY:
         // A name HTML does not define stays as written.
         output += decodeHtmlCharacterReference(text).value_or(std::string(text));
         break;
-    case MD_TEXT_HTML:
-        break;
+    case MD_TEXT_HTML: break;
     }
 }
 

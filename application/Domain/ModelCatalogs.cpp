@@ -29,18 +29,10 @@ const std::vector<OpenAIModelOption>& OpenAIModelCatalog::currentOptions()
 const std::vector<OpenAIModelOption>& OpenAIModelCatalog::previousOptions()
 {
     static const std::vector<OpenAIModelOption> options{
-        {"gpt-5.5", "GPT-5.5"},
-        {"gpt-5.4-nano", "GPT-5.4 Nano"},
-        {"gpt-5.4-mini", "GPT-5.4 Mini"},
-        {"gpt-5.4", "GPT-5.4"},
-        {"gpt-5.2", "GPT-5.2"},
-        {"gpt-5.1", "GPT-5.1"},
-        {"gpt-5-nano", "GPT-5 Nano"},
-        {"gpt-5-mini", "GPT-5 Mini"},
-        {"gpt-5", "GPT-5"},
-        {"gpt-4.1-mini", "GPT-4.1 Mini"},
-        {"gpt-4.1", "GPT-4.1"},
-        {"gpt-4o-mini", "GPT-4o Mini"},
+        {"gpt-5.5", "GPT-5.5"},           {"gpt-5.4-nano", "GPT-5.4 Nano"}, {"gpt-5.4-mini", "GPT-5.4 Mini"},
+        {"gpt-5.4", "GPT-5.4"},           {"gpt-5.2", "GPT-5.2"},           {"gpt-5.1", "GPT-5.1"},
+        {"gpt-5-nano", "GPT-5 Nano"},     {"gpt-5-mini", "GPT-5 Mini"},     {"gpt-5", "GPT-5"},
+        {"gpt-4.1-mini", "GPT-4.1 Mini"}, {"gpt-4.1", "GPT-4.1"},           {"gpt-4o-mini", "GPT-4o Mini"},
     };
     return options;
 }
@@ -91,10 +83,8 @@ const std::vector<ClaudeModelOption>& ClaudeModelCatalog::currentOptions()
 const std::vector<ClaudeModelOption>& ClaudeModelCatalog::previousOptions()
 {
     static const std::vector<ClaudeModelOption> options{
-        {"claude-sonnet-4-6", "Claude Sonnet 4.6"},
-        {"claude-sonnet-4-5", "Claude Sonnet 4.5"},
-        {"claude-opus-4-7", "Claude Opus 4.7"},
-        {"claude-opus-4-6", "Claude Opus 4.6"},
+        {"claude-sonnet-4-6", "Claude Sonnet 4.6"}, {"claude-sonnet-4-5", "Claude Sonnet 4.5"},
+        {"claude-opus-4-7", "Claude Opus 4.7"},     {"claude-opus-4-6", "Claude Opus 4.6"},
         {"claude-opus-4-5", "Claude Opus 4.5"},
     };
     return options;

@@ -20,6 +20,7 @@ struct std::hash<ModelOption<Catalog>> {
     std::size_t operator()(const ModelOption<Catalog>& option) const noexcept
     {
         const std::size_t idHash = std::hash<std::string>{}(option.id);
-        return idHash ^ (std::hash<std::string>{}(option.displayName) + 0x9e3779b97f4a7c15ull + (idHash << 6) + (idHash >> 2));
+        return idHash
+               ^ (std::hash<std::string>{}(option.displayName) + 0x9e3779b97f4a7c15ull + (idHash << 6) + (idHash >> 2));
     }
 };

@@ -12,7 +12,8 @@ namespace {
 std::string cacheKey(const Uuid& itemID, Date generatedAt)
 {
     std::array<char, 32> number{};
-    const auto result = std::to_chars(number.data(), number.data() + number.size(), generatedAt.secondsSinceReferenceDate());
+    const auto result =
+        std::to_chars(number.data(), number.data() + number.size(), generatedAt.secondsSinceReferenceDate());
     return itemID.uppercaseString() + ":" + std::string(number.data(), result.ptr);
 }
 

@@ -25,6 +25,8 @@ struct std::hash<OrvaneOutputKey> {
     std::size_t operator()(const OrvaneOutputKey& key) const noexcept
     {
         const std::size_t itemHash = std::hash<Uuid>{}(key.itemID);
-        return itemHash ^ (std::hash<std::string_view>{}(rawValue(key.action)) + 0x9e3779b97f4a7c15ull + (itemHash << 6) + (itemHash >> 2));
+        return itemHash
+               ^ (std::hash<std::string_view>{}(rawValue(key.action)) + 0x9e3779b97f4a7c15ull + (itemHash << 6)
+                  + (itemHash >> 2));
     }
 };

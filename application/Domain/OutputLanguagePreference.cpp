@@ -16,7 +16,8 @@ const std::vector<OutputLanguagePreference>& outputLanguagePickerCases()
                 others.push_back(language);
             }
         }
-        std::ranges::stable_sort(others, std::less<>{}, [](OutputLanguagePreference language) { return displayName(language); });
+        std::ranges::stable_sort(others, std::less<>{},
+                                 [](OutputLanguagePreference language) { return displayName(language); });
         others.insert(others.begin(), OutputLanguagePreference::english);
         return others;
     }();

@@ -32,9 +32,9 @@ template <>
 struct EnumCases<OutputLanguagePreference> {
     using L = OutputLanguagePreference;
     static constexpr std::array values{
-        L::english, L::ukrainian, L::polish, L::german, L::french, L::spanish,
-        L::italian, L::portuguese, L::russian, L::dutch, L::japanese, L::simplifiedChinese,
-        L::korean, L::hebrew, L::yiddish, L::arabic, L::persian,
+        L::english, L::ukrainian,  L::polish,  L::german, L::french,   L::spanish,
+        L::italian, L::portuguese, L::russian, L::dutch,  L::japanese, L::simplifiedChinese,
+        L::korean,  L::hebrew,     L::yiddish, L::arabic, L::persian,
     };
 };
 

@@ -14,9 +14,8 @@ QCoro::Task<KeychainOperationQueue::Turn> KeychainCredentialStore::turn(Cancella
     co_return std::move(granted);
 }
 
-QCoro::Task<std::optional<std::string>> KeychainCredentialStore::credential(std::string account,
-                                                                            CancellationToken cancellation,
-                                                                            LockedItem locked)
+QCoro::Task<std::optional<std::string>>
+KeychainCredentialStore::credential(std::string account, CancellationToken cancellation, LockedItem locked)
 {
     const auto myTurn = co_await turn(cancellation);
     std::optional<std::string> data;

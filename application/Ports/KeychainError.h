@@ -61,7 +61,7 @@ private:
         }
         if (const auto* unanswered = std::get_if<Unanswered>(&reason)) {
             return "Keyring error: the keyring did not answer within " + std::to_string(unanswered->seconds)
-                + " seconds.";
+                   + " seconds.";
         }
         if (std::holds_alternative<Locked>(reason)) {
             return "The keyring is locked. Unlock it to use your saved key.";

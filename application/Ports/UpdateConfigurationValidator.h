@@ -49,15 +49,16 @@ inline bool UpdateConfigurationValidator::isAllowedURL(const std::string& url)
 
 inline std::optional<std::string> UpdateConfigurationValidator::decodedPublicKey(const std::string& publicKey)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(publicKey),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray::fromStdString(publicKey), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != 32) {
         return std::nullopt;
     }
     return decoded.decoded.toStdString();
 }
 
-inline std::optional<UpdateConfigurationIssue> UpdateConfigurationValidator::issue(const UpdateConfiguration& configuration)
+inline std::optional<UpdateConfigurationIssue>
+UpdateConfigurationValidator::issue(const UpdateConfiguration& configuration)
 {
     if (configuration.feedURL.empty()) {
         return UpdateConfigurationIssue::noFeed;

@@ -28,30 +28,26 @@ AIConfigurationStore::AIConfigurationStore(KeychainCredentialStore& keychain, Ch
               [this](bool forceRefresh) {
                   // A load nobody asked for never prompts: the start-up read has asked once already.
                   return validChatGPTAccessCredential(forceRefresh, KeychainCredentialStore::LockedItem::reportLocked);
-              })
-    , tokenDrafts(drafts_.texts)
-    , chatGPTModels(models_.models)
-    , keychain_(keychain)
-    , renewal_(keychain, tokenClient,
-               ChatGPTCredentialRenewal::Host{
-                   .connected = [this](const ChatGPTOAuthCredential& credential) { publishConnected(credential); },
-                   .disconnected =
-                       [this] {
-                           openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
-                       },
-                   .reportError = [this](const std::string& message) { reportError(message); },
-               })
-    , signIn_(tokenClient, browser, clock,
-              ChatGPTSignIn::Host{
-                  .connecting =
-                      [this] {
-                          openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}};
-                      },
-                  .keepCredential =
-                      [this](ChatGPTOAuthCredential credential) { return keepSignedInCredential(credential); },
-                  .finished = [this](ChatGPTConnectionState state,
-                                     ChatGPTLoginSource source) { finishChatGPTLogin(std::move(state), source); },
-              })
+              }),
+      tokenDrafts(drafts_.texts), chatGPTModels(models_.models), keychain_(keychain),
+      renewal_(
+          keychain, tokenClient,
+          ChatGPTCredentialRenewal::Host{
+              .connected = [this](const ChatGPTOAuthCredential& credential) { publishConnected(credential); },
+              .disconnected =
+                  [this] { openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}}; },
+              .reportError = [this](const std::string& message) { reportError(message); },
+          }),
+      signIn_(
+          tokenClient, browser, clock,
+          ChatGPTSignIn::Host{
+              .connecting =
+                  [this] { openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}}; },
+              .keepCredential =
+                  [this](ChatGPTOAuthCredential credential) { return keepSignedInCredential(credential); },
+              .finished = [this](ChatGPTConnectionState state,
+                                 ChatGPTLoginSource source) { finishChatGPTLogin(std::move(state), source); },
+          })
 {
     if (reading == CredentialReading::atConstruction) {
         startStoredCredentialsRead();
@@ -291,8 +287,7 @@ QCoro::Task<bool> AIConfigurationStore::saveToken(AIProvider provider, bool requ
     // A blank draft deletes the stored item.
     const auto watcher = lifetime_.watcher();
     setSaveUnderWay(provider, true);
-    const bool saved =
-        co_await keyring(keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation));
+    const bool saved = co_await keyring(keychain_.saveCredential(draft, std::string(rawValue(provider)), cancellation));
     if (!watcher.isAlive()) {
         co_return false;
     }
@@ -320,8 +315,7 @@ QCoro::Task<> AIConfigurationStore::removeToken(AIProvider provider, Cancellatio
 {
     const auto typed = drafts_.text(provider);
     const auto watcher = lifetime_.watcher();
-    const bool removed =
-        co_await keyring(keychain_.deleteCredential(std::string(rawValue(provider)), cancellation));
+    const bool removed = co_await keyring(keychain_.deleteCredential(std::string(rawValue(provider)), cancellation));
     if (!removed || !watcher.isAlive()) {
         co_return;
     }
@@ -363,8 +357,8 @@ QCoro::Task<> AIConfigurationStore::disconnectChatGPT()
     openAIChatGPTConnection = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
 }
 
-QCoro::Task<ChatGPTCredential> AIConfigurationStore::validChatGPTAccessCredential(bool forceRefresh,
-                                                                                 KeychainCredentialStore::LockedItem locked)
+QCoro::Task<ChatGPTCredential>
+AIConfigurationStore::validChatGPTAccessCredential(bool forceRefresh, KeychainCredentialStore::LockedItem locked)
 {
     return renewal_.validCredential(forceRefresh, locked);
 }

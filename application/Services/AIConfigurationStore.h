@@ -164,9 +164,9 @@ public:
     //
     // A sign-in in a locked keyring asks the person to unlock it, unless `locked` says the
     // caller works in the background: then it throws KeychainError::locked at once.
-    QCoro::Task<ChatGPTCredential>
-    validChatGPTAccessCredential(bool forceRefresh,
-                                 KeychainCredentialStore::LockedItem locked = KeychainCredentialStore::LockedItem::askToUnlock);
+    QCoro::Task<ChatGPTCredential> validChatGPTAccessCredential(
+        bool forceRefresh,
+        KeychainCredentialStore::LockedItem locked = KeychainCredentialStore::LockedItem::askToUnlock);
 
     // What the ChatGPT models stream with: validChatGPTAccessCredential() asking to unlock.
     OrvaneChatGPTCredentialProvider& chatGPTCredentialProvider() { return chatGPTCredentialProvider_; }

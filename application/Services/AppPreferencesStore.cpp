@@ -110,7 +110,8 @@ std::string loadCatalogModel(const std::optional<std::string>& candidate, const 
     if (!candidate) {
         return std::string(fallback);
     }
-    const bool listed = std::any_of(options.begin(), options.end(), [&](const auto& option) { return option.id == *candidate; });
+    const bool listed =
+        std::any_of(options.begin(), options.end(), [&](const auto& option) { return option.id == *candidate; });
     return listed ? *candidate : std::string(fallback);
 }
 
@@ -142,76 +143,82 @@ UserDefaultsValue encodeString(const std::string& value)
 
 } // namespace
 
-AppPreferencesStore::AppPreferencesStore(UserDefaults& defaults, std::function<OutputLanguagePreference()> systemDefaultLanguage)
+AppPreferencesStore::AppPreferencesStore(UserDefaults& defaults,
+                                         std::function<OutputLanguagePreference()> systemDefaultLanguage)
     : doubleCopyInterval(defaults, keys::doubleCopyInterval,
-                         loadDouble(defaults, keys::doubleCopyInterval, defaultDoubleCopyInterval, 0.2, 1.0, false), encodeDouble)
-    , provider(defaults, keys::provider, loadRawValue(defaults, keys::provider, AIProvider::openRouter),
-               encodeRawValue<AIProvider>())
-    , openRouterModelIdentifier(defaults, keys::openRouterModel,
+                         loadDouble(defaults, keys::doubleCopyInterval, defaultDoubleCopyInterval, 0.2, 1.0, false),
+                         encodeDouble),
+      provider(defaults, keys::provider, loadRawValue(defaults, keys::provider, AIProvider::openRouter),
+               encodeRawValue<AIProvider>()),
+      openRouterModelIdentifier(defaults, keys::openRouterModel,
                                 loadCatalogModel(firstPresent(defaults.stringReading(keys::openRouterModel),
                                                               defaults.stringReading(keys::legacyModel)),
                                                  OpenRouterModelCatalog::options(),
                                                  defaultModelIdentifier(AIConnectionOption::openRouter)),
-                                encodeString)
-    , openAIModelIdentifier(defaults, keys::openAIModel,
+                                encodeString),
+      openAIModelIdentifier(defaults, keys::openAIModel,
                             loadCatalogModel(firstPresent(defaults.stringReading(keys::openAIModel),
                                                           defaults.stringReading(keys::legacyModel)),
                                              OpenAIModelCatalog::options(),
                                              defaultModelIdentifier(AIConnectionOption::openAIAPIKey)),
-                            encodeString)
-    , chatGPTModelIdentifier(defaults, keys::chatGPTModel,
+                            encodeString),
+      chatGPTModelIdentifier(defaults, keys::chatGPTModel,
                              defaults.stringReading(keys::chatGPTModel)
                                  .value_or(std::string(defaultModelIdentifier(AIConnectionOption::chatGPT))),
-                             encodeString)
-    , geminiModelIdentifier(defaults, keys::geminiModel,
+                             encodeString),
+      geminiModelIdentifier(defaults, keys::geminiModel,
                             loadCatalogModel(defaults.stringReading(keys::geminiModel), GeminiModelCatalog::options(),
                                              defaultModelIdentifier(AIConnectionOption::gemini)),
-                            encodeString)
-    , claudeModelIdentifier(defaults, keys::claudeModel,
+                            encodeString),
+      claudeModelIdentifier(defaults, keys::claudeModel,
                             loadCatalogModel(defaults.stringReading(keys::claudeModel), ClaudeModelCatalog::options(),
                                              defaultModelIdentifier(AIConnectionOption::claude)),
-                            encodeString)
-    , openAIAuthMethod(defaults, keys::openAIAuthMethod,
+                            encodeString),
+      openAIAuthMethod(defaults, keys::openAIAuthMethod,
                        loadExactly(defaults, keys::openAIAuthMethod, AIAuthMethod::chatGPTOAuth, AIAuthMethod::apiKey),
-                       encodeRawValue<AIAuthMethod>())
-    , defaultAction(defaults, keys::defaultAction,
+                       encodeRawValue<AIAuthMethod>()),
+      defaultAction(defaults, keys::defaultAction,
                     loadExactly(defaults, keys::defaultAction, OrvaneAction::translate, OrvaneAction::summarize),
-                    encodeRawValue<OrvaneAction>())
-    , summaryInstructions(defaults, keys::summaryInstructions,
+                    encodeRawValue<OrvaneAction>()),
+      summaryInstructions(defaults, keys::summaryInstructions,
                           firstPresent(defaults.stringReading(keys::summaryInstructions),
                                        defaults.stringReading(keys::legacySummaryInstructions))
                               .value_or(""),
-                          encodeString)
-    , summaryLength(defaults, keys::summaryLength,
-                    loadExactly(defaults, keys::summaryLength, SummaryLengthPreference::long_, SummaryLengthPreference::short_),
-                    encodeRawValue<SummaryLengthPreference>())
-    , summaryLanguage(defaults, keys::summaryLanguage,
-                      SummaryLanguagePreference::fromRawValue(defaults.stringReading(keys::summaryLanguage).value_or(""))
-                          .value_or(SummaryLanguagePreference::source()),
-                      [](const SummaryLanguagePreference& language) { return UserDefaultsValue{language.rawValue()}; })
-    , translationTargetLanguage(defaults, keys::translationTargetLanguage,
-                                [&] {
-                                    const auto stored = defaults.stringReading(keys::translationTargetLanguage);
-                                    const auto language = stored ? fromRawValue<OutputLanguagePreference>(*stored) : std::nullopt;
-                                    return language ? *language : systemDefaultLanguage();
-                                }(),
-                                encodeRawValue<OutputLanguagePreference>())
-    , interfaceAppearance(defaults, keys::interfaceAppearance,
+                          encodeString),
+      summaryLength(
+          defaults, keys::summaryLength,
+          loadExactly(defaults, keys::summaryLength, SummaryLengthPreference::long_, SummaryLengthPreference::short_),
+          encodeRawValue<SummaryLengthPreference>()),
+      summaryLanguage(
+          defaults, keys::summaryLanguage,
+          SummaryLanguagePreference::fromRawValue(defaults.stringReading(keys::summaryLanguage).value_or(""))
+              .value_or(SummaryLanguagePreference::source()),
+          [](const SummaryLanguagePreference& language) { return UserDefaultsValue{language.rawValue()}; }),
+      translationTargetLanguage(
+          defaults, keys::translationTargetLanguage,
+          [&] {
+              const auto stored = defaults.stringReading(keys::translationTargetLanguage);
+              const auto language = stored ? fromRawValue<OutputLanguagePreference>(*stored) : std::nullopt;
+              return language ? *language : systemDefaultLanguage();
+          }(),
+          encodeRawValue<OutputLanguagePreference>()),
+      interfaceAppearance(defaults, keys::interfaceAppearance,
                           loadRawValue(defaults, keys::interfaceAppearance, OrvaneInterfaceAppearance::system),
-                          encodeRawValue<OrvaneInterfaceAppearance>())
-    , resultFontSize(defaults, keys::resultFontSize,
-                     loadDouble(defaults, keys::resultFontSize, defaultResultFontSize, 10, 22, true), encodeDouble)
-    , unattendedResultTimeout(defaults, keys::unattendedResultTimeout,
-                              loadDouble(defaults, keys::unattendedResultTimeout, defaultUnattendedResultTimeout, 1, 30, true),
-                              encodeDouble)
-    , automaticallyClosesUnattendedResults(defaults, keys::automaticallyClosesUnattendedResults,
-                                           storedBoolean(defaults, keys::automaticallyClosesUnattendedResults).value_or(true),
-                                           encodeBool)
-    , sharesAnonymousUsageData(defaults, keys::sharesAnonymousUsageData,
-                               storedBoolean(defaults, keys::sharesAnonymousUsageData).value_or(true), encodeBool)
-    , hasCompletedOnboarding(defaults, keys::hasCompletedOnboarding, defaults.boolReading(keys::hasCompletedOnboarding),
-                             encodeBool)
-    , systemDefaultLanguage_(std::move(systemDefaultLanguage))
+                          encodeRawValue<OrvaneInterfaceAppearance>()),
+      resultFontSize(defaults, keys::resultFontSize,
+                     loadDouble(defaults, keys::resultFontSize, defaultResultFontSize, 10, 22, true), encodeDouble),
+      unattendedResultTimeout(
+          defaults, keys::unattendedResultTimeout,
+          loadDouble(defaults, keys::unattendedResultTimeout, defaultUnattendedResultTimeout, 1, 30, true),
+          encodeDouble),
+      automaticallyClosesUnattendedResults(
+          defaults, keys::automaticallyClosesUnattendedResults,
+          storedBoolean(defaults, keys::automaticallyClosesUnattendedResults).value_or(true), encodeBool),
+      sharesAnonymousUsageData(defaults, keys::sharesAnonymousUsageData,
+                               storedBoolean(defaults, keys::sharesAnonymousUsageData).value_or(true), encodeBool),
+      hasCompletedOnboarding(defaults, keys::hasCompletedOnboarding, defaults.boolReading(keys::hasCompletedOnboarding),
+                             encodeBool),
+      systemDefaultLanguage_(std::move(systemDefaultLanguage))
 {
 }
 

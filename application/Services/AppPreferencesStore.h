@@ -25,8 +25,9 @@ class AppPreferencesStore {
 public:
     // `systemDefaultLanguage` gives the translation language to use when none is
     // stored, and on reset; it defaults to the desktop's preferred languages.
-    explicit AppPreferencesStore(UserDefaults& defaults,
-                                 std::function<OutputLanguagePreference()> systemDefaultLanguage = systemDefaultOutputLanguage);
+    explicit AppPreferencesStore(
+        UserDefaults& defaults,
+        std::function<OutputLanguagePreference()> systemDefaultLanguage = systemDefaultOutputLanguage);
     AppPreferencesStore(const AppPreferencesStore&) = delete;
     AppPreferencesStore& operator=(const AppPreferencesStore&) = delete;
 

@@ -107,9 +107,9 @@ QCoro::Task<> ChatGPTCredentialRenewal::keepRenewed(ChatGPTOAuthCredential crede
     const auto watcher = lifetime_.watcher();
     // Kept in memory until stored: a renewal has replaced the refresh token for good.
     unsaved_ = credential;
-    const bool saved = co_await keyringCall(keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI),
-                                            watcher, host_.reportError,
-                                            "The renewed ChatGPT sign-in could not be saved. ");
+    const bool saved =
+        co_await keyringCall(keychain_.saveChatGPTOAuthCredential(credential, AIProvider::openAI), watcher,
+                             host_.reportError, "The renewed ChatGPT sign-in could not be saved. ");
     if (saved && watcher.isAlive() && unsaved_ == credential) {
         unsaved_.reset();
     }

@@ -9,7 +9,10 @@ ChatGPTModelList::ChatGPTModelList(ChatGPTModelsClient& client, Credential crede
 {
 }
 
-ChatGPTModelList::~ChatGPTModelList() { lifetimeCancellation_.cancel(); }
+ChatGPTModelList::~ChatGPTModelList()
+{
+    lifetimeCancellation_.cancel();
+}
 
 QCoro::Task<bool> ChatGPTModelList::refresh(CancellationToken cancellation)
 {

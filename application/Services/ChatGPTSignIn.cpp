@@ -36,7 +36,10 @@ ChatGPTSignIn::ChatGPTSignIn(ChatGPTTokenClient& tokenClient, BrowserOpening& br
 {
 }
 
-ChatGPTSignIn::~ChatGPTSignIn() { stop(); }
+ChatGPTSignIn::~ChatGPTSignIn()
+{
+    stop();
+}
 
 void ChatGPTSignIn::start(ChatGPTLoginSource source)
 {
@@ -107,7 +110,10 @@ void ChatGPTSignIn::stopTimeout()
     }
 }
 
-bool ChatGPTSignIn::isCurrentAttempt(Uuid attemptID) const { return attempt_ && attempt_->id == attemptID; }
+bool ChatGPTSignIn::isCurrentAttempt(Uuid attemptID) const
+{
+    return attempt_ && attempt_->id == attemptID;
+}
 
 void ChatGPTSignIn::handleListenerReady(std::uint16_t port, Uuid attemptID)
 {
@@ -173,8 +179,7 @@ void ChatGPTSignIn::handleCallback(const std::string& url, Uuid attemptID)
 }
 
 QCoro::Task<> ChatGPTSignIn::runExchange(ChatGPTSignIn* signIn, LifetimeGuard::Watcher watcher, Uuid attemptID,
-                                         std::string code, ChatGPTAuthorizationRequest request,
-                                         CancellationToken token)
+                                         std::string code, ChatGPTAuthorizationRequest request, CancellationToken token)
 {
     std::string failure;
     try {

@@ -110,8 +110,8 @@ std::optional<std::string> localPath(const QUrl& url)
 // not UTF-8 show as U+FFFD.
 std::string lastPathComponent(const QUrl& url)
 {
-    std::string path = localPath(url).value_or(
-        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    std::string path =
+        localPath(url).value_or(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     while (path.size() > 1 && path.ends_with('/')) {
         path.pop_back();
     }
@@ -165,8 +165,8 @@ std::string readAt(int descriptor, const std::string& path, std::size_t offset, 
     std::string bytes(count, '\0');
     std::size_t filled = 0;
     while (filled < count) {
-        const ssize_t read = ::pread(descriptor, bytes.data() + filled, count - filled,
-                                     static_cast<off_t>(offset + filled));
+        const ssize_t read =
+            ::pread(descriptor, bytes.data() + filled, count - filled, static_cast<off_t>(offset + filled));
         if (read < 0) {
             if (errno == EINTR) {
                 continue;
@@ -328,8 +328,8 @@ std::optional<std::int64_t> characterCountWithin(std::string_view text, std::int
     };
     // A character takes at most four bytes in UTF-8 unless it combines several.
     std::size_t prefixLength = budget >= std::int64_t(text.size() / 4)
-        ? text.size()
-        : std::max<std::size_t>(65536, 4 * (static_cast<std::size_t>(budget) + 1));
+                                   ? text.size()
+                                   : std::max<std::size_t>(65536, 4 * (static_cast<std::size_t>(budget) + 1));
     for (;;) {
         prefixLength = std::min(prefixLength, text.size());
         while (prefixLength < text.size() && isContinuationByte(prefixLength)) {
@@ -463,11 +463,9 @@ FileContentPreparationService::FileContentPreparationService(int maximumFileCoun
                                                              std::int64_t maximumTotalCharacters,
                                                              ImagePreparing& imagePreparer,
                                                              ImagePayloadPreprocessor imagePreprocessor)
-    : maximumFileCount_(maximumFileCount)
-    , maximumTextFileBytes_(maximumTextFileBytes)
-    , maximumTotalCharacters_(maximumTotalCharacters)
-    , imagePreparer_(imagePreparer)
-    , imagePreprocessor_(std::move(imagePreprocessor))
+    : maximumFileCount_(maximumFileCount), maximumTextFileBytes_(maximumTextFileBytes),
+      maximumTotalCharacters_(maximumTotalCharacters), imagePreparer_(imagePreparer),
+      imagePreprocessor_(std::move(imagePreprocessor))
 {
 }
 
@@ -509,9 +507,9 @@ QCoro::Task<PreparedContent> FileContentPreparationService::prepareFiles(std::ve
                                         .characterCount = text->characterCount};
             } else {
                 auto& image = std::get<LoadedImage>(loaded);
-                std::string description = co_await imageText(worker, imagePreprocessor, imagePreparer,
-                                                             std::move(image.data), std::move(image.typeIdentifier),
-                                                             generationMetadata, token);
+                std::string description =
+                    co_await imageText(worker, imagePreprocessor, imagePreparer, std::move(image.data),
+                                       std::move(image.typeIdentifier), generationMetadata, token);
                 const auto characterCount = static_cast<std::int64_t>(graphemeCount(description));
                 part = PreparedFilePart{.name = std::move(image.name),
                                         .text = std::move(description),

@@ -13,22 +13,22 @@ namespace {
 bool findAll(const DynamicLibrary& library, HeifLibrary& functions, std::string& failure)
 {
     return ORVANE_FIND_HEIF_FUNCTION(heif_check_filetype) && ORVANE_FIND_HEIF_FUNCTION(heif_get_file_mime_type)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_context_alloc) && ORVANE_FIND_HEIF_FUNCTION(heif_context_free)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_context_read_from_memory_without_copy)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_context_get_primary_image_handle)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_context_set_maximum_image_size_limit)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_width)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_height)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_ispe_width)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_ispe_height)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_has_alpha_channel)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_release)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_decoding_options_alloc)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_decoding_options_free) && ORVANE_FIND_HEIF_FUNCTION(heif_decode_image)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_get_plane_readonly) && ORVANE_FIND_HEIF_FUNCTION(heif_image_get_width)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_get_height)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_is_premultiplied_alpha)
-        && ORVANE_FIND_HEIF_FUNCTION(heif_image_release);
+           && ORVANE_FIND_HEIF_FUNCTION(heif_context_alloc) && ORVANE_FIND_HEIF_FUNCTION(heif_context_free)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_context_read_from_memory_without_copy)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_context_get_primary_image_handle)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_context_set_maximum_image_size_limit)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_width)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_height)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_ispe_width)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_get_ispe_height)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_has_alpha_channel)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_handle_release)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_decoding_options_alloc)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_decoding_options_free) && ORVANE_FIND_HEIF_FUNCTION(heif_decode_image)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_get_plane_readonly)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_get_width) && ORVANE_FIND_HEIF_FUNCTION(heif_image_get_height)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_is_premultiplied_alpha)
+           && ORVANE_FIND_HEIF_FUNCTION(heif_image_release);
 }
 
 #undef ORVANE_FIND_HEIF_FUNCTION

@@ -14,7 +14,6 @@ std::string ImageDataURLEncoder::encode(const PreparedImagePayload& payload)
     if (mimeType != QLatin1String("image/png") && mimeType != QLatin1String("image/jpeg")) {
         throw ImagePayloadPreparationError::encodingFailed();
     }
-    const QByteArray base64
-        = QByteArray::fromRawData(payload.data.data(), qsizetype(payload.data.size())).toBase64();
+    const QByteArray base64 = QByteArray::fromRawData(payload.data.data(), qsizetype(payload.data.size())).toBase64();
     return "data:" + mimeType.toStdString() + ";base64," + base64.toStdString();
 }

@@ -42,7 +42,8 @@ public:
     }
     static ImagePayloadPreparationError encodingFailed()
     {
-        return ImagePayloadPreparationError(EncodingFailed{}, "The copied image could not be prepared for the AI provider.");
+        return ImagePayloadPreparationError(EncodingFailed{},
+                                            "The copied image could not be prepared for the AI provider.");
     }
 
     const Reason& reason() const { return reason_; }

@@ -80,15 +80,15 @@ PreparedImagePayload ImagePayloadPreprocessor::prepare(std::string_view bytes,
     if (passesThrough) {
         return PreparedImagePayload{.data = std::string(bytes), .typeIdentifier = sourceType.name().toStdString()};
     }
-    const OutputType outputType
-        = conforms(sourceType, pngTypeIdentifier) || conforms(sourceType, "image/tiff") || image.hasAlphaChannel()
-              ? OutputType::png
-              : OutputType::jpeg;
+    const OutputType outputType =
+        conforms(sourceType, pngTypeIdentifier) || conforms(sourceType, "image/tiff") || image.hasAlphaChannel()
+            ? OutputType::png
+            : OutputType::jpeg;
     std::string encoded = encode(image, outputType, jpegCompressionQuality_);
     if (std::int64_t(encoded.size()) > maximumOutputBytes_) {
         throw ImagePayloadPreparationError::encodingFailed();
     }
     return PreparedImagePayload{.data = std::move(encoded),
-                                .typeIdentifier = outputType == OutputType::png ? pngTypeIdentifier
-                                                                                : jpegTypeIdentifier};
+                                .typeIdentifier =
+                                    outputType == OutputType::png ? pngTypeIdentifier : jpegTypeIdentifier};
 }

@@ -15,10 +15,8 @@ class ImagePayloadPreprocessor {
 public:
     ImagePayloadPreprocessor(std::int64_t maximumInputBytes, std::int64_t maximumOutputBytes, int maximumPixelDimension,
                              double jpegCompressionQuality)
-        : maximumInputBytes_(maximumInputBytes)
-        , maximumOutputBytes_(maximumOutputBytes)
-        , maximumPixelDimension_(maximumPixelDimension)
-        , jpegCompressionQuality_(jpegCompressionQuality)
+        : maximumInputBytes_(maximumInputBytes), maximumOutputBytes_(maximumOutputBytes),
+          maximumPixelDimension_(maximumPixelDimension), jpegCompressionQuality_(jpegCompressionQuality)
     {
     }
 

@@ -77,8 +77,7 @@ QSize boundedSize(QSize size, int maximumPixelDimension)
 class QtReader final : public ImageSource::Reader {
 public:
     explicit QtReader(std::string_view bytes)
-        : data_(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())))
-        , buffer_(&data_)
+        : data_(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))), buffer_(&data_)
     {
         buffer_.open(QIODevice::ReadOnly);
         reader_.setDevice(&buffer_);
@@ -169,8 +168,8 @@ public:
         }
         // The handle's size has the file's rotation and cropping applied already.
         pixelSize = QSize(heif_.heif_image_handle_get_width(handle_), heif_.heif_image_handle_get_height(handle_));
-        const int longestStoredSide
-            = std::max(heif_.heif_image_handle_get_ispe_width(handle_), heif_.heif_image_handle_get_ispe_height(handle_));
+        const int longestStoredSide =
+            std::max(heif_.heif_image_handle_get_ispe_width(handle_), heif_.heif_image_handle_get_ispe_height(handle_));
         if (!pixelSize.isValid() || longestStoredSide > longestSquareSide()) {
             return false;
         }
@@ -179,8 +178,7 @@ public:
         // image with a side as long as this limit: no composition can be longer on a side
         // than the image accepted (or than a tile may be, for a small image in a larger
         // tile), so none can be larger than the decoding limit.
-        heif_.heif_context_set_maximum_image_size_limit(context_,
-                                                  std::max(longestStoredSide, shortestSideLimit) + 1);
+        heif_.heif_context_set_maximum_image_size_limit(context_, std::max(longestStoredSide, shortestSideLimit) + 1);
         return true;
     }
 
@@ -194,9 +192,9 @@ public:
         heif_decoding_options* options = heif_.heif_decoding_options_alloc();
         options->convert_hdr_to_8bit = 1;
         heif_image* decoded = nullptr;
-        const heif_error error
-            = heif_.heif_decode_image(handle_, &decoded, heif_colorspace_RGB,
-                                hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
+        const heif_error error =
+            heif_.heif_decode_image(handle_, &decoded, heif_colorspace_RGB,
+                                    hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
         heif_.heif_decoding_options_free(options);
         if (error.code != heif_error_Ok) {
             return {};

@@ -15,8 +15,7 @@ std::string KeychainCredentialStore::chatGPTOAuthAccount(AIProvider provider)
 }
 
 QCoro::Task<std::optional<ChatGPTOAuthCredential>>
-KeychainCredentialStore::chatGPTOAuthCredential(AIProvider provider, CancellationToken cancellation,
-                                                LockedItem locked)
+KeychainCredentialStore::chatGPTOAuthCredential(AIProvider provider, CancellationToken cancellation, LockedItem locked)
 {
     const auto text = co_await credential(chatGPTOAuthAccount(provider), std::move(cancellation), locked);
     if (!text) {

@@ -62,17 +62,15 @@ std::string page(std::string_view content)
 
 const std::string& successPage()
 {
-    static const std::string text = page(
-        "<div style=\"text-align:center\"><h2>Finishing sign-in\xE2\x80\xA6</h2>"
-        "<p>You can return to Orvane.</p></div>");
+    static const std::string text = page("<div style=\"text-align:center\"><h2>Finishing sign-in\xE2\x80\xA6</h2>"
+                                         "<p>You can return to Orvane.</p></div>");
     return text;
 }
 
 const std::string& errorPage()
 {
-    static const std::string text = page(
-        "<div style=\"text-align:center\"><h2>Invalid sign-in response</h2>"
-        "<p>Return to Orvane and try again.</p></div>");
+    static const std::string text = page("<div style=\"text-align:center\"><h2>Invalid sign-in response</h2>"
+                                         "<p>Return to Orvane and try again.</p></div>");
     return text;
 }
 
@@ -83,11 +81,26 @@ QByteArray responseBytes(Answer answer)
     int status = 0;
     std::string_view reason;
     switch (answer) {
-    case Answer::ok: status = 200; reason = "OK"; break;
-    case Answer::badRequest: status = 400; reason = "Bad Request"; break;
-    case Answer::notFound: status = 404; reason = "Not Found"; break;
-    case Answer::conflict: status = 409; reason = "Conflict"; break;
-    case Answer::payloadTooLarge: status = 413; reason = "Payload Too Large"; break;
+    case Answer::ok:
+        status = 200;
+        reason = "OK";
+        break;
+    case Answer::badRequest:
+        status = 400;
+        reason = "Bad Request";
+        break;
+    case Answer::notFound:
+        status = 404;
+        reason = "Not Found";
+        break;
+    case Answer::conflict:
+        status = 409;
+        reason = "Conflict";
+        break;
+    case Answer::payloadTooLarge:
+        status = 413;
+        reason = "Payload Too Large";
+        break;
     }
     const std::string& body = answer == Answer::ok ? successPage() : errorPage();
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
@@ -173,8 +186,7 @@ public:
         if (descriptor_ >= 0) {
             // Unread input would make the close a reset, which can cost the peer the answer.
             char discarded[receiveChunkSize];
-            for (int reads = 0; reads < 8 && ::recv(descriptor_, discarded, sizeof discarded, 0) > 0; ++reads) {
-            }
+            for (int reads = 0; reads < 8 && ::recv(descriptor_, discarded, sizeof discarded, 0) > 0; ++reads) {}
             ::close(descriptor_);
             descriptor_ = -1;
         }
@@ -208,8 +220,8 @@ private:
     void send()
     {
         while (!output_.isEmpty()) {
-            const ssize_t count = ::send(descriptor_, output_.constData(), static_cast<std::size_t>(output_.size()),
-                                         MSG_NOSIGNAL);
+            const ssize_t count =
+                ::send(descriptor_, output_.constData(), static_cast<std::size_t>(output_.size()), MSG_NOSIGNAL);
             if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
                 if (!writable_) {
                     writable_.reset(new QSocketNotifier(descriptor_, QSocketNotifier::Write));
@@ -243,10 +255,8 @@ private:
 class LoopbackOAuthCallbackServer::Core : public std::enable_shared_from_this<Core> {
 public:
     Core(std::vector<std::uint16_t> ports, ReadyHandler onReady, CallbackHandler onCallback, FailureHandler onFailure)
-        : ports_(std::move(ports))
-        , onReady_(std::move(onReady))
-        , onCallback_(std::move(onCallback))
-        , onFailure_(std::move(onFailure))
+        : ports_(std::move(ports)), onReady_(std::move(onReady)), onCallback_(std::move(onCallback)),
+          onFailure_(std::move(onFailure))
     {
     }
 

@@ -34,8 +34,7 @@ public:
 
 private:
     explicit LoopbackOAuthCallbackServerError(Reason reason)
-        : DescribedError(describe(reason))
-        , reason_(std::move(reason))
+        : DescribedError(describe(reason)), reason_(std::move(reason))
     {
     }
 

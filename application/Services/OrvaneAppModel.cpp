@@ -18,10 +18,12 @@
 
 namespace {
 
-constexpr const char* firstSaveFailedNotice = "The copied text is available here, but it could not be saved to history.";
+constexpr const char* firstSaveFailedNotice =
+    "The copied text is available here, but it could not be saved to history.";
 constexpr const char* finalSaveFailedNotice = "The result is visible, but it could not be saved to history.";
 constexpr const char* loadFailedNotice = "Saved history could not be loaded. New results can still be saved.";
-constexpr const char* removalFailedNotice = "The history item was removed here, but its saved file could not be deleted.";
+constexpr const char* removalFailedNotice =
+    "The history item was removed here, but its saved file could not be deleted.";
 
 // What the person is told when an answer arrives that the provider cut short; none for an
 // answer that ended as it should.
@@ -87,16 +89,10 @@ OrvaneAppModel::OrvaneAppModel(OrvaneGenerating& generator, OrvaneHistoryStoring
                                ManualInvocationMetadata manualInvocationMetadata, GenerationStarted generationStarted,
                                GenerationCompleted generationCompleted, GenerationFailed generationFailed,
                                OutputCompletion outputCompletion, std::function<Date()> now)
-    : generator_(generator),
-      historyStore_(historyStore),
-      requestFactory_(requestFactory),
-      clock_(clock),
-      manualInvocationMetadata_(std::move(manualInvocationMetadata)),
-      generationStarted_(std::move(generationStarted)),
-      generationCompleted_(std::move(generationCompleted)),
-      generationFailed_(std::move(generationFailed)),
-      outputCompletion_(std::move(outputCompletion)),
-      now_(std::move(now))
+    : generator_(generator), historyStore_(historyStore), requestFactory_(requestFactory), clock_(clock),
+      manualInvocationMetadata_(std::move(manualInvocationMetadata)), generationStarted_(std::move(generationStarted)),
+      generationCompleted_(std::move(generationCompleted)), generationFailed_(std::move(generationFailed)),
+      outputCompletion_(std::move(outputCompletion)), now_(std::move(now))
 {
     generationStates.setAfterAssignment([this] { ++compactActivityRevision_; });
     triggerPhase.setAfterAssignment([this] { ++compactActivityRevision_; });
@@ -180,7 +176,8 @@ OrvaneOutputPhase OrvaneAppModel::phase(const OrvaneHistoryItem& item, OrvaneAct
 // MARK: operations
 
 void OrvaneAppModel::processNew(std::string sourceText, CopyMetadata metadata,
-                                OrvaneGenerationMetadata generationMetadata, OrvaneInvocationMetadata invocationMetadata)
+                                OrvaneGenerationMetadata generationMetadata,
+                                OrvaneInvocationMetadata invocationMetadata)
 {
     if (trimmingWhitespaceAndNewlines(sourceText).empty()) {
         return;
@@ -454,14 +451,13 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
     const auto request = std::move(generation.request);
     auto* const store = &model->historyStore_;
 
-    StreamedTextCoalescer coalescer(model->clock_, partialTextInterval,
-                                    [model, watcher, key, token, request](std::string text) {
-                                        if (watcher.isAlive() && model->isCurrent(key, token)) {
-                                            model->setGenerationState(
-                                                key, OrvaneGenerationState{OrvaneGenerationState::Processing{
-                                                         request, std::move(text)}});
-                                        }
-                                    });
+    StreamedTextCoalescer coalescer(
+        model->clock_, partialTextInterval, [model, watcher, key, token, request](std::string text) {
+            if (watcher.isAlive() && model->isCurrent(key, token)) {
+                model->setGenerationState(
+                    key, OrvaneGenerationState{OrvaneGenerationState::Processing{request, std::move(text)}});
+            }
+        });
 
     // The coalescer holds the answer received so far.
     std::optional<AIFinishReason> finishReason;

@@ -59,10 +59,9 @@ public:
 
     // Starts loading the saved history as its last step. `now` dates requests and outputs.
     OrvaneAppModel(OrvaneGenerating& generator, OrvaneHistoryStoring& historyStore, OrvaneRequestFactory requestFactory,
-                   Clock& clock, ManualInvocationMetadata manualInvocationMetadata,
-                   GenerationStarted generationStarted, GenerationCompleted generationCompleted,
-                   GenerationFailed generationFailed, OutputCompletion outputCompletion,
-                   std::function<Date()> now = Date::now);
+                   Clock& clock, ManualInvocationMetadata manualInvocationMetadata, GenerationStarted generationStarted,
+                   GenerationCompleted generationCompleted, GenerationFailed generationFailed,
+                   OutputCompletion outputCompletion, std::function<Date()> now = Date::now);
     OrvaneAppModel(const OrvaneAppModel&) = delete;
     OrvaneAppModel& operator=(const OrvaneAppModel&) = delete;
 
@@ -125,7 +124,10 @@ private:
         std::optional<OrvaneHistoryItem> itemToPersist;
     };
 
-    static OrvaneAction action(const OrvaneRequest& request) { return request.generationMetadata.promptPreferences.action(); }
+    static OrvaneAction action(const OrvaneRequest& request)
+    {
+        return request.generationMetadata.promptPreferences.action();
+    }
 
     OrvaneAction initialAction(const OrvaneHistoryItem& item, OrvaneAction preferredAction) const;
     OrvaneRequest manualRequest(const OrvaneHistoryItem& item, OrvaneAction action) const;

@@ -9,7 +9,9 @@ class AIConfigurationStore;
 class OrvaneChatGPTCredentialProvider final : public ChatGPTCredentialProviding {
 public:
     // The store must outlive the provider.
-    explicit OrvaneChatGPTCredentialProvider(AIConfigurationStore& aiConfiguration) : aiConfiguration_(aiConfiguration) {}
+    explicit OrvaneChatGPTCredentialProvider(AIConfigurationStore& aiConfiguration) : aiConfiguration_(aiConfiguration)
+    {
+    }
 
     QCoro::Task<ChatGPTCredential> credential(bool forceRefresh) override;
 

@@ -12,7 +12,7 @@ std::filesystem::path OrvaneHistoryLocation::defaultDirectory()
 std::filesystem::path OrvaneHistoryLocation::directory(const std::filesystem::path& dataLocation)
 {
     const std::filesystem::path base = dataLocation.empty()
-        ? std::filesystem::path(QDir::homePath().toStdString()) / ".local" / "share"
-        : dataLocation;
+                                           ? std::filesystem::path(QDir::homePath().toStdString()) / ".local" / "share"
+                                           : dataLocation;
     return base / applicationIdentifier / "OrvaneHistory";
 }

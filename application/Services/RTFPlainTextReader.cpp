@@ -28,18 +28,96 @@ constexpr char32_t rtfReplacementCharacter = 0xFFFD;
 const std::unordered_set<std::string_view>& skippedDestinations()
 {
     static const std::unordered_set<std::string_view> names = {
-        "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid",
-        "atnparent", "atnref", "atntime", "atrfend", "atrfstart", "author", "background",
-        "bkmkend", "bkmkstart", "blipuid", "buptim", "category", "colorschememapping",
-        "colortbl", "comment", "company", "creatim", "datafield", "datastore", "do", "doccomm",
-        "docvar", "falt", "fchars", "fldinst", "filetbl", "fontemb", "fontfile", "footer",
-        "footerf", "footerl", "footerr", "footnote", "ftncn", "ftnsep", "ftnsepc", "generator",
-        "header", "headerf", "headerl", "headerr", "hlinkbase", "info", "keywords", "latentstyles",
-        "lchars", "listoverridetable", "listtable", "manager", "nonshppict", "objalias",
-        "objclass", "objdata", "objname", "objsect", "objtime", "operator", "panose",
-        "passwordhash", "pgdsctbl", "pict", "pn", "printim", "private", "protusertbl", "revtbl",
-        "revtim", "rsidtbl", "shpinst", "shppict", "shprslt", "stylesheet", "subject", "tc",
-        "template", "themedata", "title", "txe", "userprops", "wgrffmtfilter", "xe", "xmlnstbl",
+        "aftncn",
+        "aftnsep",
+        "aftnsepc",
+        "annotation",
+        "atnauthor",
+        "atndate",
+        "atnicn",
+        "atnid",
+        "atnparent",
+        "atnref",
+        "atntime",
+        "atrfend",
+        "atrfstart",
+        "author",
+        "background",
+        "bkmkend",
+        "bkmkstart",
+        "blipuid",
+        "buptim",
+        "category",
+        "colorschememapping",
+        "colortbl",
+        "comment",
+        "company",
+        "creatim",
+        "datafield",
+        "datastore",
+        "do",
+        "doccomm",
+        "docvar",
+        "falt",
+        "fchars",
+        "fldinst",
+        "filetbl",
+        "fontemb",
+        "fontfile",
+        "footer",
+        "footerf",
+        "footerl",
+        "footerr",
+        "footnote",
+        "ftncn",
+        "ftnsep",
+        "ftnsepc",
+        "generator",
+        "header",
+        "headerf",
+        "headerl",
+        "headerr",
+        "hlinkbase",
+        "info",
+        "keywords",
+        "latentstyles",
+        "lchars",
+        "listoverridetable",
+        "listtable",
+        "manager",
+        "nonshppict",
+        "objalias",
+        "objclass",
+        "objdata",
+        "objname",
+        "objsect",
+        "objtime",
+        "operator",
+        "panose",
+        "passwordhash",
+        "pgdsctbl",
+        "pict",
+        "pn",
+        "printim",
+        "private",
+        "protusertbl",
+        "revtbl",
+        "revtim",
+        "rsidtbl",
+        "shpinst",
+        "shppict",
+        "shprslt",
+        "stylesheet",
+        "subject",
+        "tc",
+        "template",
+        "themedata",
+        "title",
+        "txe",
+        "userprops",
+        "wgrffmtfilter",
+        "xe",
+        "xmlnstbl",
     };
     return names;
 }
@@ -146,9 +224,7 @@ public:
                 readControl();
                 break;
             case '\r':
-            case '\n':
-                ++position_;
-                break;
+            case '\n': ++position_; break;
             default:
                 ++position_;
                 if (static_cast<unsigned char>(character) >= 0x20 || character == '\t') {
@@ -347,20 +423,34 @@ private:
 
     static std::optional<char32_t> namedCharacter(std::string_view name)
     {
-        if (name == "emdash") return 0x2014;
-        if (name == "endash") return 0x2013;
-        if (name == "emspace") return 0x2003;
-        if (name == "enspace") return 0x2002;
-        if (name == "qmspace") return 0x2005;
-        if (name == "bullet") return 0x2022;
-        if (name == "lquote") return 0x2018;
-        if (name == "rquote") return 0x2019;
-        if (name == "ldblquote") return 0x201C;
-        if (name == "rdblquote") return 0x201D;
-        if (name == "zwj") return 0x200D;
-        if (name == "zwnj") return 0x200C;
-        if (name == "ltrmark") return 0x200E;
-        if (name == "rtlmark") return 0x200F;
+        if (name == "emdash")
+            return 0x2014;
+        if (name == "endash")
+            return 0x2013;
+        if (name == "emspace")
+            return 0x2003;
+        if (name == "enspace")
+            return 0x2002;
+        if (name == "qmspace")
+            return 0x2005;
+        if (name == "bullet")
+            return 0x2022;
+        if (name == "lquote")
+            return 0x2018;
+        if (name == "rquote")
+            return 0x2019;
+        if (name == "ldblquote")
+            return 0x201C;
+        if (name == "rdblquote")
+            return 0x201D;
+        if (name == "zwj")
+            return 0x200D;
+        if (name == "zwnj")
+            return 0x200C;
+        if (name == "ltrmark")
+            return 0x200E;
+        if (name == "rtlmark")
+            return 0x200F;
         return std::nullopt;
     }
 
@@ -403,10 +493,7 @@ private:
         return true;
     }
 
-    bool isShown() const
-    {
-        return state_.destination == Destination::text && !state_.hidden;
-    }
+    bool isShown() const { return state_.destination == Destination::text && !state_.hidden; }
 
     void writeByte(char byte)
     {
@@ -502,9 +589,9 @@ std::optional<std::size_t> rtfStart(std::string_view document)
     if (document.starts_with("\xEF\xBB\xBF")) {
         position = 3;
     }
-    while (position < document.size() &&
-           (document[position] == ' ' || document[position] == '\t' || document[position] == '\r' ||
-            document[position] == '\n')) {
+    while (position < document.size()
+           && (document[position] == ' ' || document[position] == '\t' || document[position] == '\r'
+               || document[position] == '\n')) {
         ++position;
     }
     if (document.substr(position).starts_with("{\\rtf")) {

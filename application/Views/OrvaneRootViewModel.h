@@ -37,7 +37,8 @@ public:
     // The action being prepared, when the trigger phase is preparing.
     static std::optional<OrvaneAction> preparingAction(const OrvaneTriggerPhase& triggerPhase);
     // None on the list; on the detail the source application's name, or "Result".
-    static std::optional<std::string> breadcrumb(OrvaneRoute route, const std::optional<OrvaneHistoryItem>& selectedItem);
+    static std::optional<std::string> breadcrumb(OrvaneRoute route,
+                                                 const std::optional<OrvaneHistoryItem>& selectedItem);
     // A breadcrumb cleared elsewhere closes the open result, but only on the shell's home view.
     static bool returnsToHistory(const std::optional<std::string>& breadcrumb, OrvaneRoute route, bool isHomeView);
 

@@ -37,13 +37,9 @@ std::optional<TarrowSnapshotTransition::Look> pageLook(OrvaneRootViewModel::Page
 
 OrvaneTarrowRootView::OrvaneTarrowRootView(OrvaneAppModel& model, AppPreferencesStore& preferences,
                                            const OrvaneViewContext& context, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , model_(model)
-    , preferences_(preferences)
-    , context_(context)
-    , layout_(new QVBoxLayout(this))
-    , transition_(new TarrowSnapshotTransition(context.frameClock, this))
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentView(parent), model_(model), preferences_(preferences), context_(context),
+      layout_(new QVBoxLayout(this)), transition_(new TarrowSnapshotTransition(context.frameClock, this)),
+      renders_(this, [this] { render(); })
 {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -61,9 +57,8 @@ OrvaneTarrowRootView::OrvaneTarrowRootView(OrvaneAppModel& model, AppPreferences
         renders_.schedule();
     }));
     modelSubscriptions_.push_back(preferences_.resultFontSize.observe(schedule));
-    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) {
-        observeAppState(values.appState);
-    });
+    new TarrowEnvironmentObserver(this,
+                                  [this](const TarrowEnvironmentValues& values) { observeAppState(values.appState); });
     observeAppState(environment().appState);
     renders_.renderNow();
 }
@@ -137,9 +132,9 @@ void OrvaneTarrowRootView::render()
         .breadcrumb = appState_ != nullptr ? appState_->moduleBreadcrumb() : std::optional<std::string>(),
     });
     // What was cleared elsewhere is judged before this render writes its own breadcrumb.
-    const bool goesBack = changes.breadcrumb && appState_ != nullptr &&
-                          OrvaneRootViewModel::returnsToHistory(appState_->moduleBreadcrumb(), route,
-                                                                appState_->isHomeView());
+    const bool goesBack =
+        changes.breadcrumb && appState_ != nullptr
+        && OrvaneRootViewModel::returnsToHistory(appState_->moduleBreadcrumb(), route, appState_->isHomeView());
     if (changes.route || changes.selectedItemID) {
         syncBreadcrumb(route);
     }
@@ -155,8 +150,8 @@ void OrvaneTarrowRootView::render()
 void OrvaneTarrowRootView::renderPage(Page page, bool animated)
 {
     const auto preparingAction = OrvaneRootViewModel::preparingAction(model_.triggerPhase());
-    const bool replace = current_ == nullptr || page != page_ ||
-                         (page == Page::preparing && preparingAction != preparingAction_);
+    const bool replace =
+        current_ == nullptr || page != page_ || (page == Page::preparing && preparingAction != preparingAction_);
     if (replace) {
         std::optional<TarrowAnimation> animation;
         if (animated && !TarrowMotionPreference::shared().reduceMotion()) {
@@ -215,14 +210,12 @@ QWidget* OrvaneTarrowRootView::buildPage(Page page)
             [this](const OrvaneHistoryItem& item) {
                 TarrowTransaction::with(OrvaneRootViewModel::deleteAnimation(), [&] { model_.delete_(item); });
             });
-    case Page::preparing:
-        return new OrvanePreparingDetailView(context_, *preparingAction_);
+    case Page::preparing: return new OrvanePreparingDetailView(context_, *preparingAction_);
     case Page::detail:
         return new OrvaneDetailView(
             context_, detailInputs(), [this](OrvaneAction action) { model_.select(action); },
             [this] { model_.retrySelectedAction(); });
-    case Page::empty:
-        return nullptr;
+    case Page::empty: return nullptr;
     }
     return nullptr;
 }

@@ -27,9 +27,7 @@ class TarrowAnimatedValue {
 
 public:
     explicit TarrowAnimatedValue(TarrowFrameClock& frameClock, T initial = T{})
-        : frameClock_(frameClock)
-        , target_(initial)
-        , presented_(std::move(initial))
+        : frameClock_(frameClock), target_(initial), presented_(std::move(initial))
     {
     }
     TarrowAnimatedValue(const TarrowAnimatedValue&) = delete;
@@ -65,7 +63,8 @@ public:
             }
         }
         const bool wasMoving = isAnimating();
-        const bool movesAtAll = std::ranges::any_of(motions, [](const TarrowMotion& motion) { return !motion.isSettled(0); });
+        const bool movesAtAll =
+            std::ranges::any_of(motions, [](const TarrowMotion& motion) { return !motion.isSettled(0); });
         motions_ = std::move(motions);
         start_ = now;
         if (!wasMoving && movesAtAll) {

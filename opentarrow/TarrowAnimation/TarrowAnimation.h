@@ -25,7 +25,10 @@ struct TarrowAnimation {
     {
         return TarrowAnimation{Spring{response, dampingFraction, blendDuration}};
     }
-    static TarrowAnimation curve(Curve::Easing easing, double duration) { return TarrowAnimation{Curve{easing, duration}}; }
+    static TarrowAnimation curve(Curve::Easing easing, double duration)
+    {
+        return TarrowAnimation{Curve{easing, duration}};
+    }
 
     bool operator==(const TarrowAnimation&) const = default;
 };

@@ -24,14 +24,10 @@ const QEasingCurve& easingCurve(Easing easing)
     static const QEasingCurve easeOut = bezier({0, 0}, {0.58, 1});
     static const QEasingCurve easeInOut = bezier({0.42, 0}, {0.58, 1});
     switch (easing) {
-    case Easing::linear:
-        return linear;
-    case Easing::easeIn:
-        return easeIn;
-    case Easing::easeOut:
-        return easeOut;
-    case Easing::easeInOut:
-        return easeInOut;
+    case Easing::linear: return linear;
+    case Easing::easeIn: return easeIn;
+    case Easing::easeOut: return easeOut;
+    case Easing::easeInOut: return easeInOut;
     }
     return linear;
 }
@@ -39,10 +35,8 @@ const QEasingCurve& easingCurve(Easing easing)
 } // namespace
 
 TarrowCurveMotion::TarrowCurveMotion(TarrowAnimation::Curve curve, double from, double to)
-    : easing_(curve.easing)
-    , from_(from)
-    , to_(to)
-    , duration_(std::isfinite(curve.duration) ? std::max(curve.duration, 0.0) : 0.0)
+    : easing_(curve.easing), from_(from), to_(to),
+      duration_(std::isfinite(curve.duration) ? std::max(curve.duration, 0.0) : 0.0)
 {
 }
 

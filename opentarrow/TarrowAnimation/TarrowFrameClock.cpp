@@ -20,15 +20,16 @@ constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 Clock::Instant TarrowFrameClock::frameTime(std::int64_t number)
 {
     // Frame n lies at n / 60 s, rounded down to whole nanoseconds.
-    return Clock::Instant{std::chrono::nanoseconds((number / framesPerSecond) * nanosecondsPerSecond
-                                                   + (number % framesPerSecond) * nanosecondsPerSecond / framesPerSecond)};
+    return Clock::Instant{
+        std::chrono::nanoseconds((number / framesPerSecond) * nanosecondsPerSecond
+                                 + (number % framesPerSecond) * nanosecondsPerSecond / framesPerSecond)};
 }
 
 std::int64_t TarrowFrameClock::frameNumber(Clock::Instant instant)
 {
     const std::int64_t since = instant.sinceStart.count();
     std::int64_t frame = (since / nanosecondsPerSecond) * framesPerSecond
-        + (since % nanosecondsPerSecond) * framesPerSecond / nanosecondsPerSecond;
+                         + (since % nanosecondsPerSecond) * framesPerSecond / nanosecondsPerSecond;
     while (frameTime(frame + 1) <= instant) {
         ++frame;
     }
@@ -70,8 +71,8 @@ Subscription TarrowFrameClock::requestFrames(FrameCallback callback, int framesP
 {
     framesPerSecond = std::clamp(framesPerSecond, 1, TarrowFrameClock::framesPerSecond);
     const auto id = state_->nextId++;
-    auto registration = std::make_shared<Registration>(Registration{
-        std::move(callback), framesPerSecond, slot(frameNumber(clock_.now()), framesPerSecond)});
+    auto registration = std::make_shared<Registration>(
+        Registration{std::move(callback), framesPerSecond, slot(frameNumber(clock_.now()), framesPerSecond)});
     const Clock::Instant due = dueTime(*registration);
     state_->registrations.emplace(id, std::move(registration));
     if (state_->ticking && due < state_->wakeAt) {

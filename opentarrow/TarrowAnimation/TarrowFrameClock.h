@@ -32,7 +32,8 @@ public:
     // Frames start on the first point of the grid in the next of the registration's slots
     // (`framesPerSecond` of them a second, at most 60); ending the subscription, or answering
     // false from the callback, stops them.
-    [[nodiscard]] Subscription requestFrames(FrameCallback callback, int framesPerSecond = TarrowFrameClock::framesPerSecond);
+    [[nodiscard]] Subscription requestFrames(FrameCallback callback,
+                                             int framesPerSecond = TarrowFrameClock::framesPerSecond);
 
     Clock::Instant now() const { return clock_.now(); }
     bool isTicking() const { return state_->ticking; }

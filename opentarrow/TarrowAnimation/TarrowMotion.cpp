@@ -5,8 +5,8 @@
 
 namespace {
 
-std::variant<TarrowSpringMotion, TarrowCurveMotion> makeMotion(
-    const TarrowAnimation& animation, double from, double to, double initialVelocity)
+std::variant<TarrowSpringMotion, TarrowCurveMotion> makeMotion(const TarrowAnimation& animation, double from, double to,
+                                                               double initialVelocity)
 {
     if (const auto* spring = std::get_if<TarrowAnimation::Spring>(&animation.value)) {
         return TarrowSpringMotion(*spring, from, to, initialVelocity);
@@ -33,12 +33,12 @@ double handOverWeightRate(double progress, double duration)
 } // namespace
 
 TarrowMotion::TarrowMotion(const TarrowAnimation& animation, double from, double to, double initialVelocity)
-    : animation_(animation)
-    , primary_(makeMotion(animation, from, to, initialVelocity))
+    : animation_(animation), primary_(makeMotion(animation, from, to, initialVelocity))
 {
 }
 
-TarrowMotion TarrowMotion::retargeted(const TarrowMotion& running, double time, const TarrowAnimation& animation, double to)
+TarrowMotion TarrowMotion::retargeted(const TarrowMotion& running, double time, const TarrowAnimation& animation,
+                                      double to)
 {
     const double from = running.position(time);
     const double velocity = running.velocity(time);
@@ -85,7 +85,7 @@ double TarrowMotion::velocity(double time) const
     const double progress = time / blendDuration_;
     const double weight = handOverWeight(progress);
     return (1 - weight) * handedOver_->velocity(time) + weight * primaryVelocity(time)
-        + handOverWeightRate(progress, blendDuration_) * (primaryPosition(time) - handedOver_->position(time));
+           + handOverWeightRate(progress, blendDuration_) * (primaryPosition(time) - handedOver_->position(time));
 }
 
 bool TarrowMotion::isSettled(double time) const

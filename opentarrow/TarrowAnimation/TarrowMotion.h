@@ -16,7 +16,8 @@ public:
     // A new move toward `to` that takes over `running` at `time` (seconds into it) from
     // its position and velocity there, so the value never jumps. A spring with a blend
     // duration hands over gradually from the running spring over that time.
-    static TarrowMotion retargeted(const TarrowMotion& running, double time, const TarrowAnimation& animation, double to);
+    static TarrowMotion retargeted(const TarrowMotion& running, double time, const TarrowAnimation& animation,
+                                   double to);
 
     double position(double time) const;
     double velocity(double time) const;

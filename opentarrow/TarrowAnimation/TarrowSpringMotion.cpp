@@ -15,10 +15,8 @@ constexpr double absoluteSettleDistance = 1e-3;
 } // namespace
 
 TarrowSpringMotion::TarrowSpringMotion(TarrowAnimation::Spring spring, double from, double to, double initialVelocity)
-    : target_(to)
-    , initialDisplacement_(from - to)
-    , initialVelocity_(initialVelocity)
-    , settleDistance_(from == to ? absoluteSettleDistance : relativeSettleDistance * std::abs(to - from))
+    : target_(to), initialDisplacement_(from - to), initialVelocity_(initialVelocity),
+      settleDistance_(from == to ? absoluteSettleDistance : relativeSettleDistance * std::abs(to - from))
 {
     if (!(spring.response > 0) || !std::isfinite(spring.response)) {
         return; // a spring without response arrives at once
@@ -46,13 +44,12 @@ double TarrowSpringMotion::displacement(double t) const
     const double x0 = initialDisplacement_;
     const double v0 = initialVelocity_;
     switch (regime_) {
-    case Regime::instant:
-        return 0;
+    case Regime::instant: return 0;
     case Regime::underdamped: {
         const double decay = first_;
         const double frequency = second_;
         return std::exp(-decay * t)
-            * (x0 * std::cos(frequency * t) + (v0 + decay * x0) / frequency * std::sin(frequency * t));
+               * (x0 * std::cos(frequency * t) + (v0 + decay * x0) / frequency * std::sin(frequency * t));
     }
     case Regime::critical: {
         const double omega = naturalFrequency_;
@@ -79,14 +76,13 @@ double TarrowSpringMotion::velocity(double time) const
     const double x0 = initialDisplacement_;
     const double v0 = initialVelocity_;
     switch (regime_) {
-    case Regime::instant:
-        return 0;
+    case Regime::instant: return 0;
     case Regime::underdamped: {
         const double decay = first_;
         const double frequency = second_;
         const double sineShare = (v0 + decay * x0) / frequency;
         return std::exp(-decay * t)
-            * (v0 * std::cos(frequency * t) - (decay * sineShare + x0 * frequency) * std::sin(frequency * t));
+               * (v0 * std::cos(frequency * t) - (decay * sineShare + x0 * frequency) * std::sin(frequency * t));
     }
     case Regime::critical: {
         const double omega = naturalFrequency_;
@@ -108,5 +104,5 @@ bool TarrowSpringMotion::isSettled(double time) const
         return true;
     }
     return std::abs(displacement(std::max(time, 0.0))) < settleDistance_
-        && std::abs(velocity(time)) < settleDistance_ * naturalFrequency_;
+           && std::abs(velocity(time)) < settleDistance_ * naturalFrequency_;
 }

@@ -93,11 +93,12 @@ void AppDelegate::installMenuBarFallback()
     const TarrowHostBranding& branding = moduleHost_->branding();
     statusItem_->show(TarrowTrayIcon::make(branding), branding.hostName);
     rebuildMenu();
-    subscriptions_.push_back(moduleHost_->activeModuleID.observe([this](const std::string&) { rebuildMenuOnNextTurn(); }));
+    subscriptions_.push_back(
+        moduleHost_->activeModuleID.observe([this](const std::string&) { rebuildMenuOnNextTurn(); }));
     // The first value is the current one; later ones only when they differ.
     auto isCurrent = std::make_shared<bool>(true);
-    subscriptions_.push_back(coordinator_->appState().hotkeyPublisher().sinkRemovingDuplicates(
-        [this, isCurrent](const TarrowHotkey&) {
+    subscriptions_.push_back(
+        coordinator_->appState().hotkeyPublisher().sinkRemovingDuplicates([this, isCurrent](const TarrowHotkey&) {
             if (*isCurrent) {
                 *isCurrent = false;
                 return;

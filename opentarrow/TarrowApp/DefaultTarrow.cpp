@@ -9,22 +9,21 @@
 
 AppCoordinator::SurfaceFactory makeDefaultTarrow(TarrowPlatform& platform, TarrowAreaViews areaViews)
 {
-    return [&platform, areaViews = std::move(areaViews)](ModuleHost& moduleHost, AppState& appState,
-                                                        std::shared_ptr<CoordinatorBox> box)
-               -> std::unique_ptr<TarrowSurfaceDriving> {
+    return [&platform, areaViews = std::move(areaViews)](
+               ModuleHost& moduleHost, AppState& appState,
+               std::shared_ptr<CoordinatorBox> box) -> std::unique_ptr<TarrowSurfaceDriving> {
         const TarrowChromeBehavior& behavior = moduleHost.chromeBehavior();
         const TarrowConfiguration& configuration = moduleHost.configuration();
         const TarrowStyle style = configuration.style.value_or(TarrowConfiguration::defaultStyle());
         const TarrowAttachedAccessoryStyle accessoryStyle = configuration.attachedAccessory
-            ? configuration.attachedAccessory->style
-            : TarrowAttachedAccessoryStyle::standard();
-        Tarrow::Content content = areaViews
-            ? areaViews(moduleHost, appState, std::move(box))
-            : moduleRouterAreaViews(&platform.frameClock(), &platform.clock(), &platform.screens(),
-                                    &platform.displayIdentities(),
-                                    [&platform](std::function<void()> build) {
-                                        platform.afterFirstPanelFrame(std::move(build));
-                                    })(moduleHost, appState, std::move(box));
+                                                                ? configuration.attachedAccessory->style
+                                                                : TarrowAttachedAccessoryStyle::standard();
+        Tarrow::Content content =
+            areaViews ? areaViews(moduleHost, appState, std::move(box))
+                      : moduleRouterAreaViews(&platform.frameClock(), &platform.clock(), &platform.screens(),
+                                              &platform.displayIdentities(), [&platform](std::function<void()> build) {
+                                                  platform.afterFirstPanelFrame(std::move(build));
+                                              })(moduleHost, appState, std::move(box));
         auto surface = std::make_unique<Tarrow>(
             Tarrow::Environment{platform.clock(), platform.frameClock(), platform.screens(), platform.panelWindows()},
             behavior.hoverBehavior, style, behavior.compactIdleDimming, accessoryStyle, std::move(content));

@@ -13,7 +13,8 @@ TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock
                                       const TarrowDisplayIdentities* displayIdentities,
                                       ModuleRouterExpandedView::BuildLater buildLater)
 {
-    return [frameClock, clock, screens, displayIdentities, buildLater](ModuleHost& moduleHost, AppState& appState, std::shared_ptr<CoordinatorBox> box) {
+    return [frameClock, clock, screens, displayIdentities, buildLater](ModuleHost& moduleHost, AppState& appState,
+                                                                       std::shared_ptr<CoordinatorBox> box) {
         ModuleRouterExpandedView::Actions actions;
         actions.toggleKeepOpen = [box] {
             if (AppCoordinator* coordinator = box->coordinator()) {
@@ -47,9 +48,9 @@ TarrowAreaViews moduleRouterAreaViews(TarrowFrameClock* frameClock, Clock* clock
                     });
                 };
             }
-            content.expanded = std::make_unique<ModuleRouterExpandedView>(moduleHost, appState, std::move(actions),
-                                                                          frameClock, clock, screens, displayIdentities,
-                                                                          tracedBuildLater);
+            content.expanded =
+                std::make_unique<ModuleRouterExpandedView>(moduleHost, appState, std::move(actions), frameClock, clock,
+                                                           screens, displayIdentities, tracedBuildLater);
         }
         content.compactLeading =
             std::make_unique<ModuleRouterCompactView>(moduleHost, appState, ModuleRouterCompactView::Slot::leading);

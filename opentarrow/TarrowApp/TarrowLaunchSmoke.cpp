@@ -64,10 +64,12 @@ void TarrowLaunchSmoke::handleLaunch(AppCoordinator& coordinator)
         return;
     }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [test, box = coordinator.box()] {
+        QCoreApplication::instance(),
+        [test, box = coordinator.box()] {
             // Runs on by itself to its end, which ends the process.
             QCoro::Task<> running = test(box);
-        }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TarrowLaunchSmoke::verifyPanelWindow()

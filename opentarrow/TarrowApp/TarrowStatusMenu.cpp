@@ -29,8 +29,7 @@ TarrowStatusMenu TarrowStatusMenu::build(const TarrowStatusMenuContent& content)
         }
     }
     menu.items.push_back(Item::separator());
-    menu.items.push_back({.title = "Quit",
-                          .shortcut = QKeySequence(Qt::CTRL | Qt::Key_Q),
-                          .action = TarrowStatusAction::quit});
+    menu.items.push_back(
+        {.title = "Quit", .shortcut = QKeySequence(Qt::CTRL | Qt::Key_Q), .action = TarrowStatusAction::quit});
     return menu;
 }

@@ -48,7 +48,7 @@ struct TarrowBackdrop {
             bool operator==(const Shading& other) const
             {
                 return gradient == other.gradient && exactlyEqual(startPoint, other.startPoint)
-                    && exactlyEqual(endPoint, other.endPoint);
+                       && exactlyEqual(endPoint, other.endPoint);
             }
 
         private:

@@ -80,8 +80,8 @@ QColor mixedColor(const QColor& from, const QColor& to, double amount)
 {
     const double t = std::clamp(amount, 0.0, 1.0);
     const auto mix = [t](double a, double b) { return static_cast<float>(a + (b - a) * t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 QPainterPath tarrowRoundedRect(const QRectF& rect, double radius, TarrowCornerStyle style)

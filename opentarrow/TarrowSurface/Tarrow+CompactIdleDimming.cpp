@@ -50,7 +50,8 @@ void Tarrow::armCompactIdleDimmingDeadline()
 QCoro::Task<> Tarrow::runCompactIdleDimmingDeadline(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
                                                     CancellationToken token)
 {
-    const bool reached = co_await sleepUntilMovableDeadline(tarrow, watcher, clock, token, &Tarrow::compactIdleDimmingDeadline_);
+    const bool reached =
+        co_await sleepUntilMovableDeadline(tarrow, watcher, clock, token, &Tarrow::compactIdleDimmingDeadline_);
     if (!reached) {
         co_return;
     }

@@ -63,7 +63,8 @@ void Tarrow::beginLayoutGrace()
 QCoro::Task<> Tarrow::runLayoutGraceWaiter(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
                                            CancellationToken token)
 {
-    const bool reached = co_await sleepUntilMovableDeadline(tarrow, watcher, clock, token, &Tarrow::layoutGraceDeadline_);
+    const bool reached =
+        co_await sleepUntilMovableDeadline(tarrow, watcher, clock, token, &Tarrow::layoutGraceDeadline_);
     if (!reached) {
         co_return;
     }

@@ -13,8 +13,8 @@ std::optional<TarrowScreen> Tarrow::liveWindowScreen() const
         return std::nullopt;
     }
     const auto screens = environment_.screens.screens();
-    const auto current = std::ranges::find_if(
-        screens, [&](const TarrowScreen& screen) { return screen.isSameScreen(*windowScreen_); });
+    const auto current =
+        std::ranges::find_if(screens, [&](const TarrowScreen& screen) { return screen.isSameScreen(*windowScreen_); });
     // A window whose screen went away is on no screen.
     return current != screens.end() ? std::optional(*current) : std::nullopt;
 }
@@ -74,9 +74,7 @@ void Tarrow::initializeWindow(const TarrowScreen& screen, bool orderFront)
     const auto watcher = lifetime_.watcher();
     backSwipeMonitor_ = std::make_unique<TarrowBackSwipeMonitor>(
         window_->windowHandle(),
-        [this, watcher] {
-            return watcher.isAlive() && isHovering_() && isBackSwipeEnabled_ && isBackSwipeEnabled_();
-        },
+        [this, watcher] { return watcher.isAlive() && isHovering_() && isBackSwipeEnabled_ && isBackSwipeEnabled_(); },
         [this, watcher] {
             if (watcher.isAlive() && backSwipeAction_) {
                 backSwipeAction_();
@@ -93,8 +91,8 @@ void Tarrow::showWindow()
     }
     windowContentOpacity_.set(0.0, std::nullopt);
     window_->orderFront();
-    windowContentOpacity_.set(
-        1.0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, TarrowTransitionConfiguration::fadeDuration));
+    windowContentOpacity_.set(1.0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut,
+                                                          TarrowTransitionConfiguration::fadeDuration));
 }
 
 QCoro::Task<> Tarrow::fadeOutWindow()
@@ -107,8 +105,8 @@ QCoro::Task<> Tarrow::fadeOutWindow()
     windowContentOpacity_.set(windowContentOpacity_.presentedValue(), std::nullopt);
     auto finished = Wakeup::make();
     windowFadeWaiters_.push_back(finished);
-    windowContentOpacity_.set(
-        0.0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeIn, TarrowTransitionConfiguration::fadeDuration));
+    windowContentOpacity_.set(0.0, TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeIn,
+                                                          TarrowTransitionConfiguration::fadeDuration));
     co_await finished->wait();
 }
 

@@ -41,23 +41,18 @@ std::unique_ptr<Tarrow> Tarrow::withoutCompactContent(Environment environment, T
     Content content;
     content.expanded = std::move(expanded);
     return std::unique_ptr<Tarrow>(new Tarrow(std::move(environment), hoverBehavior, style,
-                                              std::move(compactIdleDimming), attachedAccessoryStyle,
-                                              std::move(content), true, true));
+                                              std::move(compactIdleDimming), attachedAccessoryStyle, std::move(content),
+                                              true, true));
 }
 
 Tarrow::Tarrow(Environment environment, TarrowHoverBehavior hoverBehavior, TarrowStyle style,
                std::optional<TarrowCompactIdleDimming> compactIdleDimming,
                TarrowAttachedAccessoryStyle attachedAccessoryStyle, Content content, bool disableCompactLeading,
                bool disableCompactTrailing)
-    : environment_(std::move(environment))
-    , style_(style)
-    , hoverBehavior_(hoverBehavior)
-    , compactIdleDimming_(std::move(compactIdleDimming))
-    , content_(std::move(content))
-    , attachedAccessoryStyle_(attachedAccessoryStyle)
-    , disableCompactLeading_(disableCompactLeading)
-    , disableCompactTrailing_(disableCompactTrailing)
-    , windowContentOpacity_(environment_.frameClock, 1.0)
+    : environment_(std::move(environment)), style_(style), hoverBehavior_(hoverBehavior),
+      compactIdleDimming_(std::move(compactIdleDimming)), content_(std::move(content)),
+      attachedAccessoryStyle_(attachedAccessoryStyle), disableCompactLeading_(disableCompactLeading),
+      disableCompactTrailing_(disableCompactTrailing), windowContentOpacity_(environment_.frameClock, 1.0)
 {
     windowContentOpacity_.setOnChange([this](const double& opacity) {
         if (window_) {
@@ -119,9 +114,10 @@ QCoro::Task<> Tarrow::expand(std::optional<TarrowScreen> screen)
         co_return;
     }
     const bool skipHide = transitionConfiguration_.skipIntermediateHides;
-    auto finished = runTransition([target = *target, skipHide](Tarrow& tarrow, int generation, CancellationToken token) {
-        return tarrow._expand(target, skipHide, generation, std::move(token));
-    });
+    auto finished =
+        runTransition([target = *target, skipHide](Tarrow& tarrow, int generation, CancellationToken token) {
+            return tarrow._expand(target, skipHide, generation, std::move(token));
+        });
     co_await finished->wait();
 }
 
@@ -132,16 +128,18 @@ QCoro::Task<> Tarrow::compact(std::optional<TarrowScreen> screen)
         co_return;
     }
     const bool skipHide = transitionConfiguration_.skipIntermediateHides;
-    auto finished = runTransition([target = *target, skipHide](Tarrow& tarrow, int generation, CancellationToken token) {
-        return tarrow._compact(target, skipHide, generation, std::move(token));
-    });
+    auto finished =
+        runTransition([target = *target, skipHide](Tarrow& tarrow, int generation, CancellationToken token) {
+            return tarrow._compact(target, skipHide, generation, std::move(token));
+        });
     co_await finished->wait();
 }
 
 QCoro::Task<> Tarrow::hide()
 {
-    auto finished = runTransition(
-        [](Tarrow& tarrow, int generation, CancellationToken token) { return tarrow._hide(generation, std::move(token)); });
+    auto finished = runTransition([](Tarrow& tarrow, int generation, CancellationToken token) {
+        return tarrow._hide(generation, std::move(token));
+    });
     co_await finished->wait();
 }
 
@@ -195,8 +193,8 @@ QCoro::Task<> Tarrow::settle(Clock& clock, double seconds, CancellationToken tok
 }
 
 QCoro::Task<bool> Tarrow::sleepUntilMovableDeadline(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
-                                                   CancellationToken token,
-                                                   std::optional<Clock::Instant> Tarrow::*deadline)
+                                                    CancellationToken token,
+                                                    std::optional<Clock::Instant> Tarrow::*deadline)
 {
     while (true) {
         if (token.isCancelled() || !watcher.isAlive() || !(tarrow->*deadline)) {

@@ -74,8 +74,8 @@ public:
 
     // Both compact slots enabled.
     Tarrow(Environment environment, TarrowHoverBehavior hoverBehavior, TarrowStyle style,
-           std::optional<TarrowCompactIdleDimming> compactIdleDimming, TarrowAttachedAccessoryStyle attachedAccessoryStyle,
-           Content content);
+           std::optional<TarrowCompactIdleDimming> compactIdleDimming,
+           TarrowAttachedAccessoryStyle attachedAccessoryStyle, Content content);
     // A surface without compact content: both slots disabled, so every compact request hides it.
     static std::unique_ptr<Tarrow> withoutCompactContent(Environment environment, TarrowHoverBehavior hoverBehavior,
                                                          TarrowStyle style,
@@ -109,7 +109,10 @@ public:
     bool staysExpandedOnHoverExit() const override { return staysExpandedOnHoverExit_(); }
     void setStaysExpandedOnHoverExit(bool staysExpanded) override { staysExpandedOnHoverExit_ = staysExpanded; }
     bool isLayoutGraceActive() const override { return isLayoutGraceActive_(); }
-    TarrowPublisher<bool> isLayoutGraceActivePublisher() override { return TarrowPublisher<bool>::of(isLayoutGraceActive_); }
+    TarrowPublisher<bool> isLayoutGraceActivePublisher() override
+    {
+        return TarrowPublisher<bool>::of(isLayoutGraceActive_);
+    }
     TarrowPresentation presentation() const override { return presentation_; }
     void setPresentation(TarrowPresentation presentation) override;
     std::optional<TarrowAppearance> chromeAppearance() const override { return chromeAppearance_; }
@@ -169,10 +172,19 @@ public:
     QSizeF panelSize() const { return panelSize_(); }
     TarrowPublisher<QSizeF> panelSizePublisher() { return TarrowPublisher<QSizeF>::of(panelSize_); }
     double compactContentOpacity() const { return compactContentOpacity_(); }
-    TarrowPublisher<double> compactContentOpacityPublisher() { return TarrowPublisher<double>::of(compactContentOpacity_); }
+    TarrowPublisher<double> compactContentOpacityPublisher()
+    {
+        return TarrowPublisher<double>::of(compactContentOpacity_);
+    }
     TarrowChromeForm layoutForm() const { return layoutForm_(); }
-    TarrowPublisher<TarrowChromeForm> layoutFormPublisher() { return TarrowPublisher<TarrowChromeForm>::of(layoutForm_); }
-    TarrowPublisher<bool> staysExpandedOnHoverExitPublisher() { return TarrowPublisher<bool>::of(staysExpandedOnHoverExit_); }
+    TarrowPublisher<TarrowChromeForm> layoutFormPublisher()
+    {
+        return TarrowPublisher<TarrowChromeForm>::of(layoutForm_);
+    }
+    TarrowPublisher<bool> staysExpandedOnHoverExitPublisher()
+    {
+        return TarrowPublisher<bool>::of(staysExpandedOnHoverExit_);
+    }
     TarrowPublisher<TarrowBackdrop> backdropPublisher() { return TarrowPublisher<TarrowBackdrop>::of(backdrop_); }
     const std::optional<TarrowFeedbackEvent>& feedbackEvent() const { return feedbackEvent_(); }
     TarrowPublisher<std::optional<TarrowFeedbackEvent>> feedbackEventPublisher()
@@ -198,8 +210,9 @@ private:
     using TransitionBody = std::function<QCoro::Task<>(Tarrow&, int generation, CancellationToken token)>;
 
     Tarrow(Environment environment, TarrowHoverBehavior hoverBehavior, TarrowStyle style,
-           std::optional<TarrowCompactIdleDimming> compactIdleDimming, TarrowAttachedAccessoryStyle attachedAccessoryStyle,
-           Content content, bool disableCompactLeading, bool disableCompactTrailing);
+           std::optional<TarrowCompactIdleDimming> compactIdleDimming,
+           TarrowAttachedAccessoryStyle attachedAccessoryStyle, Content content, bool disableCompactLeading,
+           bool disableCompactTrailing);
 
     // Transitions.
     std::shared_ptr<Wakeup> runTransition(TransitionBody body);
@@ -249,8 +262,8 @@ private:
     // Feedback.
     void setFeedbackEvent(TarrowFeedbackEvent event);
     void replayPendingFeedback(Date date);
-    static QCoro::Task<> runFeedbackClear(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock,
-                                          double duration, Uuid eventId, CancellationToken token);
+    static QCoro::Task<> runFeedbackClear(Tarrow* tarrow, LifetimeGuard::Watcher watcher, Clock& clock, double duration,
+                                          Uuid eventId, CancellationToken token);
 
     // File drags.
     void setDragSession(DragSession session);

@@ -26,9 +26,7 @@ void collectRequest(const QWidget* widget, const QWidget* root, std::optional<bo
 } // namespace
 
 TarrowAttachedAccessoryContent::TarrowAttachedAccessoryContent(bool isPresented, QWidget* content, QWidget* parent)
-    : QWidget(parent)
-    , isPresented_(isPresented)
-    , content_(content)
+    : QWidget(parent), isPresented_(isPresented), content_(content)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

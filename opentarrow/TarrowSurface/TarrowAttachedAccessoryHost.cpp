@@ -18,13 +18,8 @@
 
 TarrowAttachedAccessoryHost::TarrowAttachedAccessoryHost(Clock& clock, TarrowFrameClock& frameClock, QWidget* content,
                                                          const Inputs& inputs, QWidget* parent)
-    : QWidget(parent)
-    , inputs_(inputs)
-    , content_(content)
-    , presentation_(clock, presentationInputs(inputs))
-    , frame_(frameClock, QSizeF(0, 0))
-    , opacity_(frameClock, 0.0)
-    , blur_(frameClock, presentation_.blurRadius())
+    : QWidget(parent), inputs_(inputs), content_(content), presentation_(clock, presentationInputs(inputs)),
+      frame_(frameClock, QSizeF(0, 0)), opacity_(frameClock, 0.0), blur_(frameClock, presentation_.blurRadius())
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     frame_.setOnChange([this](const QSizeF&) {
@@ -182,7 +177,7 @@ void TarrowAttachedAccessoryHost::placeContent()
 bool TarrowAttachedAccessoryHost::isFullyShown() const
 {
     return presentation_.surfaceVisible() && presentation_.hasContentSize() && !opacity_.isAnimating()
-        && opacity_.presentedValue() >= 1 && !blur_.isAnimating() && blur_.presentedValue() <= 0;
+           && opacity_.presentedValue() >= 1 && !blur_.isAnimating() && blur_.presentedValue() <= 0;
 }
 
 void TarrowAttachedAccessoryHost::updateInteraction()

@@ -28,8 +28,7 @@ bool isStopped(const LifetimeGuard::Watcher& watcher, const CancellationToken& t
 } // namespace
 
 TarrowAttachedAccessoryPresentation::TarrowAttachedAccessoryPresentation(Clock& clock, Inputs inputs)
-    : clock_(clock)
-    , inputs_(std::move(inputs))
+    : clock_(clock), inputs_(std::move(inputs))
 {
     const auto notify = [this] {
         if (onStateChange_) {
@@ -119,8 +118,8 @@ double TarrowAttachedAccessoryPresentation::blurRadius() const
     return surfaceVisible() || inputs_.reduceMotion ? 0 : inputs_.style.motion.blurRadius;
 }
 
-std::optional<TarrowAnimation> TarrowAttachedAccessoryPresentation::chromeGeometryAnimation(
-    std::optional<TarrowAnimation> chromeAnimation) const
+std::optional<TarrowAnimation>
+TarrowAttachedAccessoryPresentation::chromeGeometryAnimation(std::optional<TarrowAnimation> chromeAnimation) const
 {
     return inputs_.reduceMotion ? std::optional(reducedMotionEaseOut()) : chromeAnimation;
 }
@@ -197,8 +196,8 @@ QCoro::Task<> TarrowAttachedAccessoryPresentation::dismiss(TarrowAttachedAccesso
 {
     // A card that collapses with the chrome keeps its height as long as the chrome takes to go.
     const bool retainForChrome = !inputs.isChromeExpanded && self->occupiesLayout();
-    const auto fadeOut = inputs.reduceMotion ? reducedMotionEaseOut()
-                                             : criticallyDampedSpring(inputs.style.motion.dismissalDuration);
+    const auto fadeOut =
+        inputs.reduceMotion ? reducedMotionEaseOut() : criticallyDampedSpring(inputs.style.motion.dismissalDuration);
     self->assign(self->surfaceVisible_, false, fadeOut);
     if (!self->occupiesLayout()) {
         co_return;

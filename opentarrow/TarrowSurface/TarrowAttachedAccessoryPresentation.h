@@ -86,8 +86,8 @@ private:
 
     static QCoro::Task<> updatePresentation(TarrowAttachedAccessoryPresentation* self, LifetimeGuard::Watcher watcher,
                                             Clock& clock, CancellationToken token, bool requested);
-    static QCoro::Task<> reveal(TarrowAttachedAccessoryPresentation* self, LifetimeGuard::Watcher watcher,
-                                Clock& clock, CancellationToken token, Inputs inputs);
+    static QCoro::Task<> reveal(TarrowAttachedAccessoryPresentation* self, LifetimeGuard::Watcher watcher, Clock& clock,
+                                CancellationToken token, Inputs inputs);
     static QCoro::Task<> dismiss(TarrowAttachedAccessoryPresentation* self, LifetimeGuard::Watcher watcher,
                                  Clock& clock, CancellationToken token, Inputs inputs);
 

@@ -51,8 +51,8 @@ bool isMostlyHorizontal(QPointF delta)
 
 } // namespace
 
-TarrowBackSwipeMonitor::TarrowBackSwipeMonitor(
-    QWindow* window, std::function<bool()> isEnabled, std::function<void()> perform, Clock& clock)
+TarrowBackSwipeMonitor::TarrowBackSwipeMonitor(QWindow* window, std::function<bool()> isEnabled,
+                                               std::function<void()> perform, Clock& clock)
     : window_(window), isEnabled_(std::move(isEnabled)), perform_(std::move(perform)), clock_(clock)
 {
 }
@@ -112,8 +112,7 @@ bool TarrowBackSwipeMonitor::handle(QEvent* event)
         }
         return handleScrollWheel(wheel, opensScrollSequence);
     }
-    case QEvent::NativeGesture:
-        return handleNativeGesture(static_cast<QNativeGestureEvent*>(event));
+    case QEvent::NativeGesture: return handleNativeGesture(static_cast<QNativeGestureEvent*>(event));
     case QEvent::MouseButtonPress: {
         if (static_cast<QMouseEvent*>(event)->button() != Qt::BackButton || !window_ || !isEnabled_()) {
             return false;
@@ -122,8 +121,7 @@ bool TarrowBackSwipeMonitor::handle(QEvent* event)
         perform();
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -188,8 +186,7 @@ bool TarrowBackSwipeMonitor::handleNativeGesture(QNativeGestureEvent* event)
             updateTracking(trackedBackDistance_, TrackingPhase::ended, true);
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -213,7 +210,7 @@ bool TarrowBackSwipeMonitor::updateTracking(double backDistance, TrackingPhase p
     if (!didPerformTrackedGesture_ && phase != TrackingPhase::cancelled && isEnabled_()) {
         const double amount = std::clamp(backDistance / fullSwipeDistance, 0.0, 1.0);
         const bool fires = (phase == TrackingPhase::changed && amount >= changedThreshold)
-            || (phase == TrackingPhase::ended && amount >= endedThreshold);
+                           || (phase == TrackingPhase::ended && amount >= endedThreshold);
         if (fires) {
             didPerformTrackedGesture_ = true;
             // The action may tear the panel down, and this monitor with it.
@@ -231,7 +228,8 @@ bool TarrowBackSwipeMonitor::updateTracking(double backDistance, TrackingPhase p
     return true;
 }
 
-QCoro::Task<> TarrowBackSwipeMonitor::endScrollGestureAfterPause(CancellationToken token, LifetimeGuard::Watcher watcher)
+QCoro::Task<> TarrowBackSwipeMonitor::endScrollGestureAfterPause(CancellationToken token,
+                                                                 LifetimeGuard::Watcher watcher)
 {
     try {
         while (true) {

@@ -43,7 +43,8 @@ public:
     // touchpad gives eight of them per pixel its fingers travel.
     static constexpr double angleUnitsPerPixel = 8.0;
 
-    TarrowBackSwipeMonitor(QWindow* window, std::function<bool()> isEnabled, std::function<void()> perform, Clock& clock);
+    TarrowBackSwipeMonitor(QWindow* window, std::function<bool()> isEnabled, std::function<void()> perform,
+                           Clock& clock);
     ~TarrowBackSwipeMonitor();
     TarrowBackSwipeMonitor(const TarrowBackSwipeMonitor&) = delete;
     TarrowBackSwipeMonitor& operator=(const TarrowBackSwipeMonitor&) = delete;

@@ -32,10 +32,8 @@ QColor TarrowBackdropPainter::materialColor(TarrowBackdrop::Material material, T
 {
     const bool dark = appearance == TarrowAppearance::dark;
     switch (material) {
-    case TarrowBackdrop::Material::hudWindow:
-        return dark ? QColor(28, 28, 30, 184) : QColor(245, 245, 247, 184);
-    case TarrowBackdrop::Material::sidebar:
-        break;
+    case TarrowBackdrop::Material::hudWindow: return dark ? QColor(28, 28, 30, 184) : QColor(245, 245, 247, 184);
+    case TarrowBackdrop::Material::sidebar: break;
     }
     // The sidebar fill also stands in for any material without a fill of its own.
     return dark ? QColor(40, 40, 44, 219) : QColor(232, 232, 236, 219);

@@ -22,8 +22,8 @@ std::array<int, boxPasses> boxRadii(double sigma)
     if (lower % 2 == 0) {
         --lower;
     }
-    const double lowerCount = (12 * sigma * sigma - boxPasses * lower * lower - 4 * boxPasses * lower - 3 * boxPasses)
-        / (-4.0 * lower - 4);
+    const double lowerCount =
+        (12 * sigma * sigma - boxPasses * lower * lower - 4 * boxPasses * lower - 3 * boxPasses) / (-4.0 * lower - 4);
     const int passesAtLower = static_cast<int>(std::lround(lowerCount));
     std::array<int, boxPasses> radii{};
     for (int pass = 0; pass < boxPasses; ++pass) {
@@ -110,7 +110,7 @@ void blurColumns(std::uint32_t* pixels, int width, int height, std::ptrdiff_t st
         std::copy(row, row + width, keptRow(y));
         for (std::size_t x = 0; x < columns; ++x) {
             row[x] = average(sums[4 * x]) | average(sums[4 * x + 1]) << 8 | average(sums[4 * x + 2]) << 16
-                | average(sums[4 * x + 3]) << 24;
+                     | average(sums[4 * x + 3]) << 24;
         }
         if (y - radius >= 0) {
             add(keptRow(y - radius), -1);
@@ -127,7 +127,8 @@ int spreadInPixels(double intensity, double devicePixelRatio)
 
 bool TarrowBlurModifier::blurs(double devicePixelRatio) const
 {
-    return intensity > 0 && std::ranges::any_of(boxRadii(intensity * devicePixelRatio), [](int radius) { return radius > 0; });
+    return intensity > 0
+           && std::ranges::any_of(boxRadii(intensity * devicePixelRatio), [](int radius) { return radius > 0; });
 }
 
 double TarrowBlurModifier::spread(double devicePixelRatio) const

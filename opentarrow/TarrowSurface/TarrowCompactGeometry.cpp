@@ -10,8 +10,7 @@ namespace {
 // Minimum edges inside, maximum edges outside.
 bool rectangleContains(const QRectF& rect, QPointF point)
 {
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
-        && point.y() < rect.bottom();
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() && point.y() < rect.bottom();
 }
 
 } // namespace
@@ -24,9 +23,8 @@ double TarrowCompactGeometry::floatingRadius(double notchHeight)
 bool TarrowCompactGeometry::isValid() const
 {
     const double numbers[] = {notchSize.width(), notchSize.height(), menubarHeight, leadingWidth, trailingWidth};
-    return std::ranges::all_of(numbers, [](double number) { return std::isfinite(number); })
-        && notchSize.width() > 0 && notchSize.height() > 0 && menubarHeight >= 0 && leadingWidth >= 0
-        && trailingWidth >= 0;
+    return std::ranges::all_of(numbers, [](double number) { return std::isfinite(number); }) && notchSize.width() > 0
+           && notchSize.height() > 0 && menubarHeight >= 0 && leadingWidth >= 0 && trailingWidth >= 0;
 }
 
 std::optional<QRectF> TarrowCompactGeometry::frame(QSizeF containerSize) const
@@ -65,8 +63,8 @@ bool TarrowCompactGeometry::contains(QPointF point, QSizeF containerSize) const
     }
     const QPointF local = point - pill->topLeft();
     const QRectF bounds(0, 0, pill->width(), pill->height());
-    const TarrowShape shape = form == TarrowChromeForm::notch
-        ? TarrowShape{form, notchTopRadius, notchBottomRadius}
-        : TarrowShape{form, floatingRadius(notchSize.height()), floatingRadius(notchSize.height())};
+    const TarrowShape shape = form == TarrowChromeForm::notch ? TarrowShape{form, notchTopRadius, notchBottomRadius}
+                                                              : TarrowShape{form, floatingRadius(notchSize.height()),
+                                                                            floatingRadius(notchSize.height())};
     return shape.path(bounds).contains(local);
 }

@@ -7,10 +7,7 @@
 #include <QWidget>
 
 TarrowContentInsetsObserver::TarrowContentInsetsObserver(QWidget* view, Handler onChange)
-    : QObject(view)
-    , view_(view)
-    , onChange_(std::move(onChange))
-    , insets_(TarrowHostedContext::contentInsets(view))
+    : QObject(view), view_(view), onChange_(std::move(onChange)), insets_(TarrowHostedContext::contentInsets(view))
 {
     follow();
 }
@@ -49,7 +46,8 @@ void TarrowContentInsetsObserver::unfollow()
 bool TarrowContentInsetsObserver::eventFilter(QObject* watched, QEvent* event)
 {
     const bool moved = event->type() == QEvent::ParentChange;
-    const bool attached = event->type() == QEvent::DynamicPropertyChange
+    const bool attached =
+        event->type() == QEvent::DynamicPropertyChange
         && TarrowHostedContext::isHostingProperty(static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName());
     if (moved || attached) {
         follow();

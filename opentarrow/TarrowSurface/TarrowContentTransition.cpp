@@ -61,8 +61,8 @@ TarrowContentTransition::Appearance TarrowContentTransition::appearance(double p
     };
 }
 
-void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, const QRectF& target,
-                                    double progress, Buffers* buffers) const
+void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, const QRectF& target, double progress,
+                                    Buffers* buffers) const
 {
     const Appearance look = appearance(progress);
     if (look.opacity <= 0 || snapshot.isNull()) {
@@ -122,7 +122,8 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
             painter.restore();
             return;
         }
-        needed = QRectF((shown.topLeft() - origin) * scale, shown.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
+        needed =
+            QRectF((shown.topLeft() - origin) * scale, shown.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
     }
     const QImage blurred = blur.applied(layer, memory.blurred, needed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

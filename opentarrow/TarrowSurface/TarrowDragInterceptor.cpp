@@ -41,9 +41,7 @@ bool TarrowDragInterceptor::eventFilter(QObject*, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove:
-        handleDragOver(static_cast<QDragMoveEvent&>(*event));
-        return true;
+    case QEvent::DragMove: handleDragOver(static_cast<QDragMoveEvent&>(*event)); return true;
     case QEvent::DragLeave:
         if (destination_) {
             destination_->tarrowPanelDraggingExited();
@@ -55,8 +53,7 @@ bool TarrowDragInterceptor::eventFilter(QObject*, QEvent* event)
             destination_->tarrowPanelDraggingExited();
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -90,13 +90,13 @@ void TarrowFeedbackOverlay::paint(QPainter& painter, const QRectF& chromeRect, D
 }
 
 QRegion TarrowFeedbackOverlay::paintedBand(const QRectF& chromeRect, const QRect& paintArea,
-                                          double devicePixelRatio) const
+                                           double devicePixelRatio) const
 {
     // Inside the outline the glow reaches half its stroke and its blur; the sweep and the plain
     // outline less. A rounded corner's arc lies within 0.3 of its radius of the nearer edge.
     const double glowReach = glowWidth / 2 + TarrowBlurModifier{glowBlur}.spread(devicePixelRatio);
     const double depth = std::max({glowReach, sweepWidth / 2, plainOutlineWidth / 2})
-        + 0.3 * std::max(topCornerRadius, bottomCornerRadius) + 2;
+                         + 0.3 * std::max(topCornerRadius, bottomCornerRadius) + 2;
     // Where the notch's flares meet its top edge a miter may reach further down.
     const double topDepth = depth + (form == TarrowChromeForm::notch ? miterLimit * glowWidth / 2 : 0);
     const QRect untouched = chromeRect.adjusted(depth, topDepth, -depth, -depth).toAlignedRect();
@@ -149,10 +149,10 @@ const QImage& TarrowFeedbackOverlay::glow(const GlowKey& key, QPointF& offset) c
     constexpr double sizeTolerance = 6;
     const auto fits = [&key](const GlowKey& made) {
         return made.form == key.form && made.topCornerRadius == key.topCornerRadius
-            && made.bottomCornerRadius == key.bottomCornerRadius && made.tint == key.tint
-            && made.devicePixelRatio == key.devicePixelRatio
-            && std::abs(made.size.width() - key.size.width()) <= sizeTolerance
-            && std::abs(made.size.height() - key.size.height()) <= sizeTolerance;
+               && made.bottomCornerRadius == key.bottomCornerRadius && made.tint == key.tint
+               && made.devicePixelRatio == key.devicePixelRatio
+               && std::abs(made.size.width() - key.size.width()) <= sizeTolerance
+               && std::abs(made.size.height() - key.size.height()) <= sizeTolerance;
     };
     if (!glowKey || !fits(*glowKey)) {
         // Room for the half of the stroke outside the outline, then for the blur.

@@ -15,8 +15,7 @@ constexpr const char* insetsOverrideProperty = "tarrowContentInsetsOverride";
 class InsetsOverride : public QObject {
 public:
     InsetsOverride(QWidget* root, std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce)
-        : QObject(root)
-        , reduce(std::move(reduce))
+        : QObject(root), reduce(std::move(reduce))
     {
     }
     std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce;
@@ -32,8 +31,7 @@ InsetsOverride* insetsOverrideOf(const QWidget* widget)
 
 TarrowHostedContext::TarrowHostedContext(std::function<void()> compactActivity,
                                          std::function<QWidget*()> expandedContentRoot)
-    : compactActivityAction_(std::move(compactActivity))
-    , expandedContentRoot_(std::move(expandedContentRoot))
+    : compactActivityAction_(std::move(compactActivity)), expandedContentRoot_(std::move(expandedContentRoot))
 {
 }
 

@@ -40,7 +40,8 @@ public:
 
     // Makes the views inside `root` see the insets `reduce` makes of those `root` would see
     // (a column's padding taken off); replaces an earlier one on `root`, nests with those above.
-    static void overrideContentInsets(QWidget* root, std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce);
+    static void overrideContentInsets(QWidget* root,
+                                      std::function<TarrowContentInsets(const TarrowContentInsets&)> reduce);
 
     // For hosted views: the surface's insets, as the overrides above the view change them.
     static TarrowContentInsets contentInsets(const QWidget* view);

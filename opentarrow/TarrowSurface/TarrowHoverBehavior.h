@@ -22,7 +22,10 @@ struct TarrowHoverBehavior {
     static constexpr TarrowHoverBehavior all() { return TarrowHoverBehavior(3); }
 
     // Whether every option of `options` is set.
-    constexpr bool contains(TarrowHoverBehavior options) const { return (rawValue & options.rawValue) == options.rawValue; }
+    constexpr bool contains(TarrowHoverBehavior options) const
+    {
+        return (rawValue & options.rawValue) == options.rawValue;
+    }
     constexpr bool isEmpty() const { return rawValue == 0; }
 
     bool operator==(const TarrowHoverBehavior&) const = default;

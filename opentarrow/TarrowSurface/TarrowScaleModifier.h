@@ -18,9 +18,8 @@ struct TarrowScaleModifier {
     QTransform transform(const QRectF& rect) const
     {
         const QPointF fixed(rect.left() + anchor.x() * rect.width(), rect.top() + anchor.y() * rect.height());
-        return QTransform::fromTranslate(-fixed.x(), -fixed.y())
-            * QTransform::fromScale(xScale, yScale)
-            * QTransform::fromTranslate(fixed.x(), fixed.y());
+        return QTransform::fromTranslate(-fixed.x(), -fixed.y()) * QTransform::fromScale(xScale, yScale)
+               * QTransform::fromTranslate(fixed.x(), fixed.y());
     }
 
     bool operator==(const TarrowScaleModifier&) const = default;

@@ -20,7 +20,10 @@ struct TarrowStyle {
     // configuration's fallbacks.
     static TarrowAnimation openingAnimation() { return TarrowTransitionConfiguration::fallbackOpeningAnimation(); }
     static TarrowAnimation closingAnimation() { return TarrowTransitionConfiguration::fallbackClosingAnimation(); }
-    static TarrowAnimation conversionAnimation() { return TarrowTransitionConfiguration::fallbackConversionAnimation(); }
+    static TarrowAnimation conversionAnimation()
+    {
+        return TarrowTransitionConfiguration::fallbackConversionAnimation();
+    }
 
     bool operator==(const TarrowStyle&) const = default;
 };

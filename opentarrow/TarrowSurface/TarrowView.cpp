@@ -83,22 +83,19 @@ private:
 };
 
 TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
-    : QWidget(parent)
-    , tarrow_(tarrow)
-    , model_(tarrow)
-    // Hosted views may keep a copy of the action past the controller's life: it then does nothing.
-    , context_([&tarrow, watcher = tarrow.lifetimeWatcher()] {
-                   if (watcher.isAlive()) {
-                       tarrow.noteCompactActivity();
-                   }
-               },
-               [this] { return expanded_.content.data(); })
-    , chromeFrame_(tarrow.frameClock())
-    , topCornerRadius_(tarrow.frameClock())
-    , bottomCornerRadius_(tarrow.frameClock())
-    , ambientOpacity_(tarrow.frameClock())
-    , compactOpacity_(tarrow.frameClock(), 1.0)
-    , feedbackLayer_(new FeedbackLayer(*this))
+    : QWidget(parent), tarrow_(tarrow), model_(tarrow)
+      // Hosted views may keep a copy of the action past the controller's life: it then does nothing.
+      ,
+      context_(
+          [&tarrow, watcher = tarrow.lifetimeWatcher()] {
+              if (watcher.isAlive()) {
+                  tarrow.noteCompactActivity();
+              }
+          },
+          [this] { return expanded_.content.data(); }),
+      chromeFrame_(tarrow.frameClock()), topCornerRadius_(tarrow.frameClock()),
+      bottomCornerRadius_(tarrow.frameClock()), ambientOpacity_(tarrow.frameClock()),
+      compactOpacity_(tarrow.frameClock(), 1.0), feedbackLayer_(new FeedbackLayer(*this))
 {
     setObjectName("opentarrow.surface");
     setAttribute(Qt::WA_NoSystemBackground);
@@ -179,25 +176,29 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
             this, [this] { updateLayout(tarrow_.transitionConfiguration().effectiveConversionAnimation()); },
             Qt::QueuedConnection);
     }));
-    subscriptions_.push_back(tarrow_.compactContentOpacityPublisher().sink([this](const double& opacity) {
-        compactOpacity_.set(opacity, TarrowTransaction::current());
-    }));
-    subscriptions_.push_back(tarrow_.feedbackEventPublisher().sink([this](const std::optional<TarrowFeedbackEvent>& event) {
-        overlay_.event = event;
-        updateFeedbackFrames();
-    }));
+    subscriptions_.push_back(tarrow_.compactContentOpacityPublisher().sink(
+        [this](const double& opacity) { compactOpacity_.set(opacity, TarrowTransaction::current()); }));
+    subscriptions_.push_back(
+        tarrow_.feedbackEventPublisher().sink([this](const std::optional<TarrowFeedbackEvent>& event) {
+            overlay_.event = event;
+            updateFeedbackFrames();
+        }));
     publishExpandedBackground();
     subscriptions_.push_back(tarrow_.backdropPublisher().sink([this](const TarrowBackdrop&) {
         update(chromeFrame_.presentedValue().toAlignedRect());
         // Told before the new backdrop is held.
-        QMetaObject::invokeMethod(this, [this] { updateAccessory(); publishExpandedBackground(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                updateAccessory();
+                publishExpandedBackground();
+            },
+            Qt::QueuedConnection);
     }));
-    subscriptions_.push_back(TarrowMotionPreference::shared().reduceMotion.sink([this](const bool& reduce) {
-        overlay_.reduceMotion = reduce;
-    }));
-    subscriptions_.push_back(context_.ambientColor.sink([this](const std::optional<QColor>& color) {
-        updateAmbientColor(color, ambientColorAnimation);
-    }));
+    subscriptions_.push_back(TarrowMotionPreference::shared().reduceMotion.sink(
+        [this](const bool& reduce) { overlay_.reduceMotion = reduce; }));
+    subscriptions_.push_back(context_.ambientColor.sink(
+        [this](const std::optional<QColor>& color) { updateAmbientColor(color, ambientColorAnimation); }));
 
     // The view starts out as the state it was built in, so that the first change of state
     // moves from there: an opening grows out of the hidden chrome.
@@ -247,10 +248,12 @@ void TarrowView::measure()
     const TarrowState state = model_.state();
     if (state == TarrowState::compact) {
         if (leading_.content) {
-            model_.noteCompactLeadingWidth(leading_.content->sizeHint().width() + TarrowViewModel::compactSlotOuterMargin);
+            model_.noteCompactLeadingWidth(leading_.content->sizeHint().width()
+                                           + TarrowViewModel::compactSlotOuterMargin);
         }
         if (trailing_.content) {
-            model_.noteCompactTrailingWidth(trailing_.content->sizeHint().width() + TarrowViewModel::compactSlotOuterMargin);
+            model_.noteCompactTrailingWidth(trailing_.content->sizeHint().width()
+                                            + TarrowViewModel::compactSlotOuterMargin);
         }
     }
     if (state == TarrowState::expanded && expanded_.content) {
@@ -261,8 +264,8 @@ void TarrowView::measure()
             width = std::max(width, tarrow_.notchSize().width());
         }
         const QSizeF room = expandedRoom();
-        model_.noteExpandedSize(QSizeF(std::min(width, room.width()),
-                                       std::min(hint.height() + insets.top + insets.bottom, room.height())));
+        model_.noteExpandedSize(
+            QSizeF(std::min(width, room.width()), std::min(hint.height() + insets.top + insets.bottom, room.height())));
     }
 }
 
@@ -459,12 +462,14 @@ void TarrowView::reportAccessoryOutline()
     QPainterPath bounds;
     bounds.addRect(frame);
     const QPainterPath outline = accessoryHost_->cardOutline().translated(frame.topLeft()).intersected(bounds);
-    tarrow_.noteAttachedAccessoryOutline(outline, QRectF(card.left(), frame.top(), card.width(), card.top() - frame.top()));
+    tarrow_.noteAttachedAccessoryOutline(outline,
+                                         QRectF(card.left(), frame.top(), card.width(), card.top() - frame.top()));
 }
 
 QPainterPath TarrowView::chromePath() const
 {
-    const TarrowShape shape{tarrow_.layoutForm(), topCornerRadius_.presentedValue(), bottomCornerRadius_.presentedValue()};
+    const TarrowShape shape{tarrow_.layoutForm(), topCornerRadius_.presentedValue(),
+                            bottomCornerRadius_.presentedValue()};
     return shape.path(chromeFrame_.presentedValue());
 }
 
@@ -495,7 +500,8 @@ void TarrowView::paintEvent(QPaintEvent*)
     }
     for (auto* slot : {&leading_, &trailing_, &expanded_}) {
         if (fading(slot)) {
-            slot->transition.paint(painter, slot->snapshot, QRectF(slot->frame.topLeft(), slot->snapshot.deviceIndependentSize()),
+            slot->transition.paint(painter, slot->snapshot,
+                                   QRectF(slot->frame.topLeft(), slot->snapshot.deviceIndependentSize()),
                                    slot->presence->presentedValue(), &slot->buffers);
         }
     }
@@ -523,14 +529,16 @@ QRect TarrowView::chromeChangeArea(const QRectF& from, const QRectF& to) const
         return whole;
     }
     // Continuous corners bend over more than their radius.
-    const double corners = 2 * (std::max(topCornerRadius_.presentedValue(), 0.0) +
-                                std::max(bottomCornerRadius_.presentedValue(), 0.0));
+    const double corners =
+        2 * (std::max(topCornerRadius_.presentedValue(), 0.0) + std::max(bottomCornerRadius_.presentedValue(), 0.0));
     const double shorter = std::min(from.height(), to.height());
     const double bandTop = from.top() + shorter - corners - paintMargin;
     if (!(bandTop > from.top())) {
         return whole;
     }
-    return QRectF(whole.left(), bandTop, whole.width(), whole.bottom() + 1 - bandTop).toAlignedRect().intersected(whole);
+    return QRectF(whole.left(), bandTop, whole.width(), whole.bottom() + 1 - bandTop)
+        .toAlignedRect()
+        .intersected(whole);
 }
 
 QRect TarrowView::chromePaintArea(const QRectF& frame)
@@ -564,8 +572,8 @@ bool TarrowView::eventFilter(QObject* watched, QEvent* event)
 
 void TarrowView::handleHover(std::optional<QPointF> point)
 {
-    const bool overSurface = point
-        && (chromePath().contains(*point) || (accessoryFrame_ && accessoryFrame_->contains(*point)));
+    const bool overSurface =
+        point && (chromePath().contains(*point) || (accessoryFrame_ && accessoryFrame_->contains(*point)));
     if (overSurface) {
         isHovering_ = true;
         model_.handleHoverActive(*point);

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-TarrowViewModel::TarrowViewModel(Tarrow& tarrow)
-    : tarrow_(tarrow)
-    , state_(tarrow.state())
+TarrowViewModel::TarrowViewModel(Tarrow& tarrow) : tarrow_(tarrow), state_(tarrow.state())
 {
     stateSubscription_ = tarrow_.statePublisher().sinkRemovingDuplicates([this](const TarrowState& state) {
         if (state != state_) {
@@ -43,7 +41,8 @@ double TarrowViewModel::bottomCornerRadius() const
     if (state_ == TarrowState::expanded) {
         return tarrow_.style().bottomCornerRadius;
     }
-    return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius() : TarrowCompactGeometry::notchBottomRadius;
+    return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius()
+                                                              : TarrowCompactGeometry::notchBottomRadius;
 }
 
 double TarrowViewModel::minWidth() const
@@ -52,13 +51,15 @@ double TarrowViewModel::minWidth() const
         return 0;
     }
     const double notchWidth = tarrow_.notchSize().width();
-    return state_ == TarrowState::expanded ? notchWidth + 2 * topCornerRadius() : notchWidth + 2 * TarrowCompactGeometry::notchSidePadding;
+    return state_ == TarrowState::expanded ? notchWidth + 2 * topCornerRadius()
+                                           : notchWidth + 2 * TarrowCompactGeometry::notchSidePadding;
 }
 
 double TarrowViewModel::horizontalPadding() const
 {
     if (state_ == TarrowState::compact) {
-        return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius() : TarrowCompactGeometry::notchSidePadding;
+        return tarrow_.layoutForm() == TarrowChromeForm::floating ? floatingRadius()
+                                                                  : TarrowCompactGeometry::notchSidePadding;
     }
     return topCornerRadius();
 }
@@ -110,7 +111,9 @@ TarrowShape TarrowViewModel::notchShape() const
 
 double TarrowViewModel::topPadding() const
 {
-    return tarrow_.layoutForm() == TarrowChromeForm::floating ? tarrow_.menubarHeight() + TarrowCompactGeometry::floatingMenubarGap : 0;
+    return tarrow_.layoutForm() == TarrowChromeForm::floating
+               ? tarrow_.menubarHeight() + TarrowCompactGeometry::floatingMenubarGap
+               : 0;
 }
 
 QRectF TarrowViewModel::chromeFrame() const
@@ -138,7 +141,7 @@ QRectF TarrowViewModel::chromeFrame() const
 bool TarrowViewModel::compactHoverMeasurementsReady() const
 {
     return (tarrow_.disableCompactLeading() || hasMeasuredCompactLeading_)
-        && (tarrow_.disableCompactTrailing() || hasMeasuredCompactTrailing_);
+           && (tarrow_.disableCompactTrailing() || hasMeasuredCompactTrailing_);
 }
 
 void TarrowViewModel::noteCompactLeadingWidth(double width)

@@ -80,13 +80,13 @@ ValidatedSingleTurnPrompt AIModelRequest::validatedSingleTurnPrompt(const AIMode
         throw AIProviderError::invalidRequest("Tool definitions cannot be flattened into a single-turn text prompt.");
     }
 
-    const auto firstOther = std::ranges::find_if(messages, [](const AIMessage& message) {
-        return message.role != Role::system;
-    });
+    const auto firstOther =
+        std::ranges::find_if(messages, [](const AIMessage& message) { return message.role != Role::system; });
     const auto systemCount = static_cast<std::size_t>(firstOther - messages.begin());
     if (messages.size() != systemCount + 1 || messages.back().role != Role::user) {
         if (requestsConversationHistory(*this)) {
-            throw AIProviderError::invalidRequest("Conversation history cannot be flattened into a single-turn prompt.");
+            throw AIProviderError::invalidRequest(
+                "Conversation history cannot be flattened into a single-turn prompt.");
         }
         throw AIProviderError::invalidRequest(
             "A single-turn request must contain optional system instructions followed by one user message.");

@@ -52,7 +52,10 @@ public:
     using Reason = std::variant<InvalidRequest, UnsupportedCapability, IncompleteResponse, AuthenticationRequired,
                                 RateLimited, Unreachable, RequestFailed, UnsupportedProvider>;
 
-    static AIProviderError invalidRequest(std::string message) { return AIProviderError(InvalidRequest{std::move(message)}); }
+    static AIProviderError invalidRequest(std::string message)
+    {
+        return AIProviderError(InvalidRequest{std::move(message)});
+    }
     static AIProviderError unsupportedCapability(std::string provider, std::string capability)
     {
         return AIProviderError(UnsupportedCapability{std::move(provider), std::move(capability)});
@@ -69,7 +72,10 @@ public:
     {
         return AIProviderError(RateLimited{std::move(provider), retryAfter});
     }
-    static AIProviderError unreachable(std::string provider) { return AIProviderError(Unreachable{std::move(provider)}); }
+    static AIProviderError unreachable(std::string provider)
+    {
+        return AIProviderError(Unreachable{std::move(provider)});
+    }
     static AIProviderError requestFailed(std::string provider, std::string message)
     {
         return AIProviderError(RequestFailed{std::move(provider), std::move(message)});

@@ -41,33 +41,33 @@ QCoro::Task<> runSingleTurn(AIModelRequest request, std::shared_ptr<AIModel> mod
         if (!event) {
             throw AIProviderError::incompleteResponse(model->descriptor().displayName);
         }
-        const bool completed = std::visit(
-            Overloaded{
-                [&](AIModelEvent::TextDelta& delta) {
-                    append(delta.text, content);
-                    continuation.yield(AIRunEvent{AIRunEvent::TextDelta{std::move(delta.text)}});
-                    return false;
-                },
-                [&](AIToolCall& call) {
-                    content.push_back(AIContentPart{call});
-                    continuation.yield(AIRunEvent{std::move(call)});
-                    return false;
-                },
-                [&](AIUsage& usage) {
-                    lastUsage = usage;
-                    continuation.yield(AIRunEvent{usage});
-                    return false;
-                },
-                [&](AIModelCompletion& completion) {
-                    continuation.yield(AIRunEvent{AIRunResult{
-                        .message = AIMessage{AIMessage::Role::assistant, std::move(content)},
-                        .completion = std::move(completion),
-                        .usage = lastUsage,
-                    }});
-                    return true;
-                },
-            },
-            event->value);
+        const bool completed =
+            std::visit(Overloaded{
+                           [&](AIModelEvent::TextDelta& delta) {
+                               append(delta.text, content);
+                               continuation.yield(AIRunEvent{AIRunEvent::TextDelta{std::move(delta.text)}});
+                               return false;
+                           },
+                           [&](AIToolCall& call) {
+                               content.push_back(AIContentPart{call});
+                               continuation.yield(AIRunEvent{std::move(call)});
+                               return false;
+                           },
+                           [&](AIUsage& usage) {
+                               lastUsage = usage;
+                               continuation.yield(AIRunEvent{usage});
+                               return false;
+                           },
+                           [&](AIModelCompletion& completion) {
+                               continuation.yield(AIRunEvent{AIRunResult{
+                                   .message = AIMessage{AIMessage::Role::assistant, std::move(content)},
+                                   .completion = std::move(completion),
+                                   .usage = lastUsage,
+                               }});
+                               return true;
+                           },
+                       },
+                       event->value);
         if (completed) {
             co_return;
         }

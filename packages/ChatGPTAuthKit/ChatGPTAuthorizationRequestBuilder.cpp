@@ -16,7 +16,8 @@ std::string encodedQueryComponent(std::string_view text)
     std::string encoded;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool alphanumeric = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+        const bool alphanumeric =
+            (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
         if (alphanumeric || kept.find(c) != std::string_view::npos) {
             encoded += c;
         } else {
@@ -30,7 +31,8 @@ std::string encodedQueryComponent(std::string_view text)
 
 } // namespace
 
-ChatGPTAuthorizationRequest ChatGPTAuthorizationRequestBuilder::makeRequest(const PKCEPair& pkce, const std::string& state,
+ChatGPTAuthorizationRequest ChatGPTAuthorizationRequestBuilder::makeRequest(const PKCEPair& pkce,
+                                                                            const std::string& state,
                                                                             const std::string& redirectURI)
 {
     const std::array<std::pair<std::string_view, std::string_view>, 9> items{{

@@ -65,8 +65,8 @@ bool ChatGPTCallbackParser::matches(const QUrl& url, std::span<const std::uint16
     return url.path(QUrl::FullyDecoded) == reference.path(QUrl::FullyDecoded);
 }
 
-std::expected<ChatGPTAuthorizationCode, ChatGPTCallbackError> ChatGPTCallbackParser::parse(const QUrl& url,
-                                                                                           std::string_view expectedState)
+std::expected<ChatGPTAuthorizationCode, ChatGPTCallbackError>
+ChatGPTCallbackParser::parse(const QUrl& url, std::string_view expectedState)
 {
     if (!matches(url)) {
         return std::unexpected(ChatGPTCallbackError::invalidRedirect());

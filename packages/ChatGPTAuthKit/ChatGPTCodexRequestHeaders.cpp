@@ -2,7 +2,8 @@
 
 #include "Support/HTTPRequest.h"
 
-void ChatGPTCodexRequestHeaders::apply(HTTPRequest& request, const std::string& accessToken, const std::string& accountId)
+void ChatGPTCodexRequestHeaders::apply(HTTPRequest& request, const std::string& accessToken,
+                                       const std::string& accountId)
 {
     request.setHeader("Authorization", "Bearer " + accessToken);
     request.setHeader("ChatGPT-Account-ID", accountId);

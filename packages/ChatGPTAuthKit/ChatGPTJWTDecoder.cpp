@@ -26,8 +26,8 @@ std::string decodedPayloadBytes(std::string_view payload)
     while (base64.size() % 4 != 0) {
         base64 += '=';
     }
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         throw ChatGPTJWTError::malformedToken();
     }

@@ -38,10 +38,7 @@ public:
     bool operator==(const ChatGPTJWTError& other) const { return reason_ == other.reason_; }
 
 private:
-    ChatGPTJWTError(Reason reason, std::string description)
-        : DescribedError(std::move(description)), reason_(reason)
-    {
-    }
+    ChatGPTJWTError(Reason reason, std::string description) : DescribedError(std::move(description)), reason_(reason) {}
 
     Reason reason_;
 };

@@ -17,6 +17,6 @@ struct ChatGPTOAuthCredentialBuilder {
     // `stored` with the tokens the refresh answer brought. A new identity token must name
     // the same account and replaces e-mail and plan where it has them; a new access token
     // brings a new expiry. Throws ChatGPTJWTError or ChatGPTOAuthCredentialBuilderError.
-    static ChatGPTOAuthCredential refreshed(const ChatGPTOAuthCredential& stored, const ChatGPTTokenRefreshResponse& with,
-                                            Date now);
+    static ChatGPTOAuthCredential refreshed(const ChatGPTOAuthCredential& stored,
+                                            const ChatGPTTokenRefreshResponse& with, Date now);
 };

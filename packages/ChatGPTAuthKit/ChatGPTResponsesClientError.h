@@ -50,7 +50,9 @@ public:
     bool operator==(const ChatGPTResponsesClientError& other) const { return reason_ == other.reason_; }
 
 private:
-    explicit ChatGPTResponsesClientError(Reason reason) : DescribedError(describe(reason)), reason_(std::move(reason)) {}
+    explicit ChatGPTResponsesClientError(Reason reason) : DescribedError(describe(reason)), reason_(std::move(reason))
+    {
+    }
 
     static std::string describe(const Reason& reason);
 

@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 ChatGPTResponsesRequest::ChatGPTResponsesRequest(std::string model, std::string instructions, std::string inputText)
-    : model_(std::move(model)), instructions_(std::move(instructions)),
-      input_{InputItem{.content = {{InputItem::ContentItem::Text{std::move(inputText)}}}}}
+    : model_(std::move(model)),
+      instructions_(std::move(instructions)), input_{InputItem{
+                                                  .content = {{InputItem::ContentItem::Text{std::move(inputText)}}}}}
 {
 }
 

@@ -63,5 +63,6 @@ bool ChatGPTTokenClientError::isPermanentRefreshFailure() const
         return false;
     }
     const std::string lowered = lowercasedASCII(*code);
-    return lowered == "refresh_token_expired" || lowered == "refresh_token_reused" || lowered == "refresh_token_invalidated";
+    return lowered == "refresh_token_expired" || lowered == "refresh_token_reused"
+           || lowered == "refresh_token_invalidated";
 }

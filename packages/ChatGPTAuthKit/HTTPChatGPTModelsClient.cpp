@@ -14,9 +14,8 @@ HTTPChatGPTModelsClient::HTTPChatGPTModelsClient(HTTPTransport& transport, std::
 {
 }
 
-QCoro::Task<std::vector<ChatGPTModel>> HTTPChatGPTModelsClient::fetchModels(std::string accessToken,
-                                                                            std::string accountId,
-                                                                            CancellationToken token)
+QCoro::Task<std::vector<ChatGPTModel>>
+HTTPChatGPTModelsClient::fetchModels(std::string accessToken, std::string accountId, CancellationToken token)
 {
     token.throwIfCancelled();
     // Checked before the query is set too: QUrl's setters forget earlier parse errors.

@@ -30,9 +30,8 @@ Answer decodedAnswer(const std::string& body)
 
 HTTPChatGPTTokenClient::HTTPChatGPTTokenClient(HTTPTransport& transport, std::chrono::milliseconds inactivityTimeout,
                                                std::string tokenURL)
-    : transport_(transport)
-    , inactivityTimeout_(inactivityTimeout)
-    , tokenURL_(tokenURL.empty() ? ChatGPTOAuthEndpoints::tokenURL().toString(QUrl::FullyEncoded).toStdString()
+    : transport_(transport), inactivityTimeout_(inactivityTimeout),
+      tokenURL_(tokenURL.empty() ? ChatGPTOAuthEndpoints::tokenURL().toString(QUrl::FullyEncoded).toStdString()
                                  : std::move(tokenURL))
 {
 }
@@ -51,7 +50,8 @@ QCoro::Task<ChatGPTTokenResponse> HTTPChatGPTTokenClient::exchange(std::string c
     co_return decodedAnswer<ChatGPTTokenResponse>(body);
 }
 
-QCoro::Task<ChatGPTTokenRefreshResponse> HTTPChatGPTTokenClient::refresh(std::string refreshToken, CancellationToken token)
+QCoro::Task<ChatGPTTokenRefreshResponse> HTTPChatGPTTokenClient::refresh(std::string refreshToken,
+                                                                         CancellationToken token)
 {
     std::string form = formURLEncoded({
         {"client_id", clientID},

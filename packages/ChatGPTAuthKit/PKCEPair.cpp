@@ -13,7 +13,10 @@ std::string base64URLWithoutPadding(const QByteArray& bytes)
 
 } // namespace
 
-PKCEPair::PKCEPair(std::string verifier) : verifier(std::move(verifier)), challenge(challengeForVerifier(this->verifier)) {}
+PKCEPair::PKCEPair(std::string verifier)
+    : verifier(std::move(verifier)), challenge(challengeForVerifier(this->verifier))
+{
+}
 
 std::string PKCEPair::randomVerifier(std::size_t byteCount)
 {

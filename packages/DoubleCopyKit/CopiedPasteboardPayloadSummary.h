@@ -43,21 +43,21 @@ struct CopiedPasteboardPayloadSummary {
     // and fingerprint; file URLs unchanged; an image's type and length.
     explicit CopiedPasteboardPayloadSummary(const CopiedPasteboardPayload& payload)
         : value(std::visit(
-              [](const auto& content) -> std::variant<Text, Files, Image> {
-                  using Content = std::decay_t<decltype(content)>;
-                  if constexpr (std::is_same_v<Content, CopiedPasteboardPayload::Text>) {
-                      return Text{.value = content.text,
-                                  .contentType = CopiedContentClassifier::classify(content.text),
-                                  .utf8ByteCount = static_cast<std::int64_t>(content.text.size()),
-                                  .fingerprint = CopiedTextFingerprint::make(content.text)};
-                  } else if constexpr (std::is_same_v<Content, CopiedPasteboardPayload::FileURLs>) {
-                      return Files{content.urls};
-                  } else {
-                      return Image{.typeIdentifier = content.typeIdentifier,
-                                   .byteCount = static_cast<std::int64_t>(content.bytes.size())};
-                  }
-              },
-              payload.value))
+            [](const auto& content) -> std::variant<Text, Files, Image> {
+                using Content = std::decay_t<decltype(content)>;
+                if constexpr (std::is_same_v<Content, CopiedPasteboardPayload::Text>) {
+                    return Text{.value = content.text,
+                                .contentType = CopiedContentClassifier::classify(content.text),
+                                .utf8ByteCount = static_cast<std::int64_t>(content.text.size()),
+                                .fingerprint = CopiedTextFingerprint::make(content.text)};
+                } else if constexpr (std::is_same_v<Content, CopiedPasteboardPayload::FileURLs>) {
+                    return Files{content.urls};
+                } else {
+                    return Image{.typeIdentifier = content.typeIdentifier,
+                                 .byteCount = static_cast<std::int64_t>(content.bytes.size())};
+                }
+            },
+            payload.value))
     {
     }
 

@@ -52,8 +52,10 @@ DoubleCopyDetectionResult DoubleCopyDetector::observe(std::int64_t changeCount, 
     const auto& pending = pendingSample_->payload.value;
     const auto& current = sample.payload.value;
     using Identity = DoubleCopyPayloadIdentity;
-    const bool bothFiles = std::holds_alternative<Identity::Files>(pending) && std::holds_alternative<Identity::Files>(current);
-    const bool bothImages = std::holds_alternative<Identity::Image>(pending) && std::holds_alternative<Identity::Image>(current);
+    const bool bothFiles =
+        std::holds_alternative<Identity::Files>(pending) && std::holds_alternative<Identity::Files>(current);
+    const bool bothImages =
+        std::holds_alternative<Identity::Image>(pending) && std::holds_alternative<Identity::Image>(current);
     if (bothFiles || bothImages) {
         pendingSample_.reset();
         return {Result::Triggered{interval}};

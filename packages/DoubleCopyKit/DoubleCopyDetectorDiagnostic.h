@@ -8,7 +8,7 @@
 
 // One publication handed to the detector, and what the detector concluded.
 struct DoubleCopyDetectorDiagnostic {
-    double uptime = 0; // seconds since boot at the observation
+    double uptime = 0;                    // seconds since boot at the observation
     std::int64_t previousChangeCount = 0; // the count the detector was handed last
     std::int64_t changeCount = 0;
     DoubleCopyDetectionResult detection;

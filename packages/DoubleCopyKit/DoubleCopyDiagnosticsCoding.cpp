@@ -123,8 +123,9 @@ nlohmann::json DoubleCopyDetectionResult::toJson() const
 
 DoubleCopyDetectionResult DoubleCopyDetectionResult::fromJson(const nlohmann::json& object)
 {
-    const std::string_view key = singleCaseKey(
-        object, {"unchanged", "ignored", "ignoredInput", "armed", "rearmed", "suppressed", "triggered"}, "a detection result");
+    const std::string_view key =
+        singleCaseKey(object, {"unchanged", "ignored", "ignoredInput", "armed", "rearmed", "suppressed", "triggered"},
+                      "a detection result");
     const nlohmann::json& fields = requiredJsonObject(object, key);
     if (key == "unchanged") {
         return {Unchanged{}};

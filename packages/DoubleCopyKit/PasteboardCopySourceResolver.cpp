@@ -12,15 +12,15 @@ using ResolvedSource = std::optional<CopySourceApplication>;
 
 PasteboardCopySourceResolver::PasteboardCopySourceResolver(DesktopApplications& applications)
     : frontmostSource([&applications]() -> ResolvedSource {
-        const auto frontmost = applications.frontmost();
-        if (!frontmost) {
-            return std::nullopt;
-        }
-        return CopySourceApplication{.bundleIdentifier = frontmost->identifier,
-                                     .localizedName = frontmost->localizedName,
-                                     .resolution = CopySourceApplication::Resolution::inferredFrontmost};
-    })
-    , applications_(applications)
+          const auto frontmost = applications.frontmost();
+          if (!frontmost) {
+              return std::nullopt;
+          }
+          return CopySourceApplication{.bundleIdentifier = frontmost->identifier,
+                                       .localizedName = frontmost->localizedName,
+                                       .resolution = CopySourceApplication::Resolution::inferredFrontmost};
+      }),
+      applications_(applications)
 {
 }
 
@@ -41,23 +41,24 @@ QCoro::Task<std::optional<CopySourceApplication>> PasteboardCopySourceResolver::
             auto identifier = trimmingWhitespaceAndNewlines(replacingInvalidUtf8(*declared));
             if (!identifier.empty()) {
                 auto name = applications_.name(identifier);
-                co_return ResolvedSource(CopySourceApplication{
-                    .bundleIdentifier = std::move(identifier),
-                    .localizedName = std::move(name),
-                    .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata});
+                co_return ResolvedSource(
+                    CopySourceApplication{.bundleIdentifier = std::move(identifier),
+                                          .localizedName = std::move(name),
+                                          .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata});
             }
         }
     }
     if (remote) {
-        co_return ResolvedSource(CopySourceApplication{.bundleIdentifier = std::nullopt,
-                                                 .localizedName = "Universal Clipboard",
-                                                 .resolution = CopySourceApplication::Resolution::universalClipboard});
+        co_return ResolvedSource(
+            CopySourceApplication{.bundleIdentifier = std::nullopt,
+                                  .localizedName = "Universal Clipboard",
+                                  .resolution = CopySourceApplication::Resolution::universalClipboard});
     }
     if (declaresSource) {
-        co_return ResolvedSource(CopySourceApplication{
-            .bundleIdentifier = std::nullopt,
-            .localizedName = std::nullopt,
-            .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata});
+        co_return ResolvedSource(
+            CopySourceApplication{.bundleIdentifier = std::nullopt,
+                                  .localizedName = std::nullopt,
+                                  .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata});
     }
     co_return frontmostSource ? frontmostSource() : ResolvedSource();
 }

@@ -55,15 +55,12 @@ constexpr std::size_t rememberedAnnouncements = 64;
 PasteboardDoubleCopyMonitor::PasteboardDoubleCopyMonitor(DoubleCopyConfiguration configuration, Ports ports,
                                                          bool capturesRawMutations, DiagnosticHandler onDiagnosticEvent,
                                                          TriggerHandler onTrigger)
-    : configuration_(configuration)
-    , ports_(std::move(ports))
-    , sourceResolver_(std::make_shared<PasteboardCopySourceResolver>(ports_.applications))
-    , capturesRawMutations_(capturesRawMutations)
-    , onDiagnosticEvent_(std::move(onDiagnosticEvent))
-    , onTrigger_(std::move(onTrigger))
-    , detector_(ports_.pasteboard.changeCount(), configuration.doubleCopyThreshold())
-    , rawDiagnosticChangeCount_(ports_.pasteboard.changeCount())
-    , detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_)
+    : configuration_(configuration), ports_(std::move(ports)),
+      sourceResolver_(std::make_shared<PasteboardCopySourceResolver>(ports_.applications)),
+      capturesRawMutations_(capturesRawMutations), onDiagnosticEvent_(std::move(onDiagnosticEvent)),
+      onTrigger_(std::move(onTrigger)), detector_(ports_.pasteboard.changeCount(), configuration.doubleCopyThreshold()),
+      rawDiagnosticChangeCount_(ports_.pasteboard.changeCount()),
+      detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_)
 {
     ports_.keyboard.setFollowsKeyEvents(static_cast<bool>(onDiagnosticEvent_));
     ports_.pasteboard.setTypesReadOnAnnouncement(&typesReadOnAnnouncement);
@@ -82,9 +79,9 @@ std::vector<std::string> PasteboardDoubleCopyMonitor::typesReadOnAnnouncement(co
     if (const auto image = PasteboardPayloadResolver::imageType(declared)) {
         choose(*image);
     }
-    const auto text = std::find_if(std::begin(PasteboardPayloadResolver::textTypes),
-                                   std::end(PasteboardPayloadResolver::textTypes),
-                                   [&](std::string_view type) { return declaresPasteboardType(declared, type); });
+    const auto text =
+        std::find_if(std::begin(PasteboardPayloadResolver::textTypes), std::end(PasteboardPayloadResolver::textTypes),
+                     [&](std::string_view type) { return declaresPasteboardType(declared, type); });
     if (text != std::end(PasteboardPayloadResolver::textTypes)) {
         choose(*text);
     }
@@ -111,9 +108,8 @@ void PasteboardDoubleCopyMonitor::start()
     rawDiagnosticChangeCount_ = changeCount;
     detectorDiagnosticChangeCount_ = changeCount;
     announcedEvidence_.clear();
-    announcements_ = ports_.pasteboard.observeChangeCount([this](std::int64_t changeCount) {
-        noteAnnouncement(changeCount);
-    });
+    announcements_ =
+        ports_.pasteboard.observeChangeCount([this](std::int64_t changeCount) { noteAnnouncement(changeCount); });
     scheduleTimer();
     scheduleDiagnosticTimerIfNeeded();
 }
@@ -225,9 +221,9 @@ void PasteboardDoubleCopyMonitor::pollTick()
     QCoro::Task<> task = poll(this, lifetime_.watcher());
 }
 
-QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::read(
-    DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t changeCount,
-    std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
+QCoro::Task<PasteboardDoubleCopyMonitor::Reading>
+PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t changeCount,
+                                  std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
 {
     Reading reading{.evidence = evidence};
     try {
@@ -268,12 +264,13 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         // A count that went backwards, or publications no longer remembered, go to the
         // detector as the newest.
         next = std::max(next, observed + 1);
-        const auto changeCount = latest > observed && next < latest && pasteboard.announcementTime(next) ? next : latest;
+        const auto changeCount =
+            latest > observed && next < latest && pasteboard.announcementTime(next) ? next : latest;
         next = changeCount + 1;
 
         const bool modifierDownAtCopy = monitor->modifierDownAtCopy(changeCount);
-        auto reading = co_await read(monitor->evidenceFor(changeCount, atTick), pasteboard, changeCount,
-                                     monitor->sourceResolver_);
+        auto reading =
+            co_await read(monitor->evidenceFor(changeCount, atTick), pasteboard, changeCount, monitor->sourceResolver_);
         if (!watcher.isAlive()) {
             co_return;
         }
@@ -293,13 +290,13 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
 
         if (monitor->onDiagnosticEvent_) {
             const auto onDiagnosticEvent = monitor->onDiagnosticEvent_;
-            onDiagnosticEvent(DoubleCopyDiagnosticEvent{DoubleCopyDetectorDiagnostic{
-                .uptime = uptime,
-                .previousChangeCount = previousChangeCount,
-                .changeCount = changeCount,
-                .detection = detection,
-                .inputEvidence = reading.evidence,
-                .snapshot = monitor->snapshot(reading)}});
+            onDiagnosticEvent(
+                DoubleCopyDiagnosticEvent{DoubleCopyDetectorDiagnostic{.uptime = uptime,
+                                                                       .previousChangeCount = previousChangeCount,
+                                                                       .changeCount = changeCount,
+                                                                       .detection = detection,
+                                                                       .inputEvidence = reading.evidence,
+                                                                       .snapshot = monitor->snapshot(reading)}});
             if (!watcher.isAlive()) {
                 co_return;
             }
@@ -332,7 +329,8 @@ void PasteboardDoubleCopyMonitor::rawCaptureTick()
 
 QCoro::Task<> PasteboardDoubleCopyMonitor::captureRawMutation(PasteboardDoubleCopyMonitor* monitor,
                                                               LifetimeGuard::Watcher watcher,
-                                                              std::int64_t previousChangeCount, std::int64_t changeCount)
+                                                              std::int64_t previousChangeCount,
+                                                              std::int64_t changeCount)
 {
     const auto reading = co_await read(monitor->ports_.keyboard.capture(), monitor->ports_.pasteboard, changeCount,
                                        monitor->sourceResolver_);

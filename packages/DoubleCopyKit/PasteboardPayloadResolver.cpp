@@ -145,7 +145,8 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
         }
         auto listed = sortedURLs(uriListEntries(*list));
         if (!listed.files.empty()) {
-            co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{std::move(listed.files)}});
+            co_return ResolvedPayload(
+                CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{std::move(listed.files)}});
         }
         if (webURLs.empty()) {
             webURLs = std::move(listed.others);
@@ -157,8 +158,8 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
         if (bytes && !bytes->empty()) {
             const auto mimeType = QMimeDatabase().mimeTypeForName(QString::fromStdString(*type));
             auto identifier = mimeType.isValid() ? mimeType.name().toStdString() : std::string("image/tiff");
-            co_return ResolvedPayload(CopiedPasteboardPayload{
-                CopiedPasteboardPayload::ImageData{std::move(*bytes), std::move(identifier)}});
+            co_return ResolvedPayload(
+                CopiedPasteboardPayload{CopiedPasteboardPayload::ImageData{std::move(*bytes), std::move(identifier)}});
         }
     }
 
@@ -168,8 +169,8 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
         if (auto bytes = co_await pasteboard.data(std::string(*textType))) {
             // Valid UTF-8, the usual case, is taken as it is rather than copied.
             std::string text = *textType == "STRING" ? latin1ToUtf8(*bytes)
-                               : isValidUtf8(*bytes)  ? std::move(*bytes)
-                                                      : replacingInvalidUtf8(*bytes);
+                               : isValidUtf8(*bytes) ? std::move(*bytes)
+                                                     : replacingInvalidUtf8(*bytes);
             if (!trimmedOfWhitespaceAndNewlines(text).empty()) {
                 co_return ResolvedPayload(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{std::move(text)}});
             }

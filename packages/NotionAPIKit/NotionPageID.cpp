@@ -33,7 +33,7 @@ const QRegularExpression& wholeDashedPageIDExpression()
 std::string dashedPageID(const std::string& digits)
 {
     return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4)
-        + "-" + digits.substr(20, 12);
+           + "-" + digits.substr(20, 12);
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include <utility>
 
 NotionPageRequest::NotionPageRequest(std::string parentPageID, std::string title, std::string markdown)
-    : parent{std::move(parentPageID)}
-    , properties{Properties::Title{{Properties::Title::RichText{"text", {std::move(title)}}}}}
-    , markdown(std::move(markdown))
+    : parent{std::move(parentPageID)}, properties{Properties::Title{
+                                           {Properties::Title::RichText{"text", {std::move(title)}}}}},
+      markdown(std::move(markdown))
 {
 }
 

@@ -49,7 +49,8 @@ QCoro::Task<> runChatCompletion(HTTPTransport* transport, std::chrono::milliseco
     HTTPResponse response = co_await transport->send(std::move(httpRequest), token);
     const int status = response.statusCode;
     if (status < 200 || status > 299) {
-        const std::string errorBody = co_await readBodyPrefix(response.body, HTTPOpenAICompatibleClient::errorBodyLimit);
+        const std::string errorBody =
+            co_await readBodyPrefix(response.body, HTTPOpenAICompatibleClient::errorBodyLimit);
         throw OpenAICompatibleClientError::server(status, chatCompletionErrorMessage(errorBody));
     }
 
@@ -78,9 +79,9 @@ QCoro::Task<> runChatCompletion(HTTPTransport* transport, std::chrono::milliseco
 
 } // namespace
 
-AsyncStream<ChatCompletionStreamEvent> HTTPOpenAICompatibleClient::streamChatCompletion(ChatCompletionRequest request,
-                                                                                        OpenAICompatibleConnection connection,
-                                                                                        const CancellationToken& parent)
+AsyncStream<ChatCompletionStreamEvent>
+HTTPOpenAICompatibleClient::streamChatCompletion(ChatCompletionRequest request, OpenAICompatibleConnection connection,
+                                                 const CancellationToken& parent)
 {
     return AsyncStream<ChatCompletionStreamEvent>::make(
         [transport = &transport_, timeout = inactivityTimeout_, request = std::move(request),

@@ -37,7 +37,9 @@ public:
     const Reason& reason() const { return reason_; }
 
 private:
-    explicit OpenAICompatibleClientError(Reason reason) : DescribedError(describe(reason)), reason_(std::move(reason)) {}
+    explicit OpenAICompatibleClientError(Reason reason) : DescribedError(describe(reason)), reason_(std::move(reason))
+    {
+    }
 
     static std::string describe(const Reason& reason);
 

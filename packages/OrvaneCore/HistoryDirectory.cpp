@@ -98,7 +98,8 @@ std::vector<HistoryDirectory::StoredItemFile> HistoryDirectory::storedItemFiles(
             continue;
         }
         struct stat status {};
-        if (::fstatat(::dirfd(stream.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+        if (::fstatat(::dirfd(stream.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode)) {
             continue;
         }
         files.push_back(StoredItemFile{directory_ / name, modificationDate(status)});
@@ -158,13 +159,14 @@ OrvaneHistoryLoadResult HistoryDirectory::load() const
     for (auto& entry : loaded) {
         result.items.push_back(std::move(entry.item));
     }
-    std::sort(result.items.begin(), result.items.end(), [](const OrvaneHistoryItem& left, const OrvaneHistoryItem& right) {
-        if (left.updatedAt() != right.updatedAt()) {
-            return left.updatedAt() > right.updatedAt();
-        }
-        // Upper-case hexadecimal text sorts as the bytes do.
-        return left.id() < right.id();
-    });
+    std::sort(result.items.begin(), result.items.end(),
+              [](const OrvaneHistoryItem& left, const OrvaneHistoryItem& right) {
+                  if (left.updatedAt() != right.updatedAt()) {
+                      return left.updatedAt() > right.updatedAt();
+                  }
+                  // Upper-case hexadecimal text sorts as the bytes do.
+                  return left.id() < right.id();
+              });
     return result;
 }
 
@@ -245,8 +247,8 @@ void HistoryDirectory::settleFileNames(std::vector<LoadedFile>& loaded) const
                 continue;
             }
             // Still a visible item file, so an interruption here loses nothing.
-            const auto aside = directory_ / (holder->item.id().lowercaseString() + "." +
-                                             Uuid::random().lowercaseString() + ".json");
+            const auto aside =
+                directory_ / (holder->item.id().lowercaseString() + "." + Uuid::random().lowercaseString() + ".json");
             if (renameWithoutReplacing(holder->file.path, aside)) {
                 holder->file.path = aside;
                 steppedAside = true;
@@ -274,8 +276,8 @@ void HistoryDirectory::removeInterruptedWrites(Date referenceDate) const
             continue;
         }
         struct stat status {};
-        if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode) && modificationDate(status) < cutOff) {
+        if (::fstatat(::dirfd(stream.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(status.st_mode) && modificationDate(status) < cutOff) {
             stale.emplace_back(name);
         }
     }

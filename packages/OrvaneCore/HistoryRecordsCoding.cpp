@@ -52,8 +52,7 @@ OrvanePromptPreferences OrvanePromptPreferences::fromJson(const nlohmann::json& 
 {
     requireJsonObject(object, "prompt preferences");
     switch (requiredJsonRawValue<OrvaneAction>(object, "action")) {
-    case OrvaneAction::summarize:
-        return {SummaryPromptPreferences::fromJson(requiredJsonObject(object, "summary"))};
+    case OrvaneAction::summarize: return {SummaryPromptPreferences::fromJson(requiredJsonObject(object, "summary"))};
     case OrvaneAction::translate:
         return {TranslationPromptPreferences::fromJson(requiredJsonObject(object, "translation"))};
     }

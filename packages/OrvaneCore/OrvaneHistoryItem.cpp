@@ -27,11 +27,8 @@ std::vector<OrvaneOutput> normalized(std::vector<OrvaneOutput> outputs)
 
 OrvaneHistoryItem::OrvaneHistoryItem(Uuid id, std::string sourceText, CopyMetadata metadata,
                                      std::vector<OrvaneOutput> outputs, Date createdAt, std::optional<Date> updatedAt)
-    : id_(id)
-    , sourceText_(std::move(sourceText))
-    , metadata_(std::move(metadata))
-    , outputs_(normalized(std::move(outputs)))
-    , createdAt_(createdAt)
+    : id_(id), sourceText_(std::move(sourceText)), metadata_(std::move(metadata)),
+      outputs_(normalized(std::move(outputs))), createdAt_(createdAt)
 {
     Date newestOutput = createdAt;
     if (!outputs_.empty()) {
@@ -44,7 +41,8 @@ OrvaneHistoryItem::OrvaneHistoryItem(Uuid id, std::string sourceText, CopyMetada
 
 std::optional<OrvaneOutput> OrvaneHistoryItem::output(OrvaneAction action) const
 {
-    auto found = std::find_if(outputs_.begin(), outputs_.end(), [action](const auto& output) { return output.action() == action; });
+    auto found = std::find_if(outputs_.begin(), outputs_.end(),
+                              [action](const auto& output) { return output.action() == action; });
     if (found == outputs_.end()) {
         return std::nullopt;
     }

@@ -23,8 +23,8 @@ public:
 
 private:
     explicit OrvaneHistoryStoreError(UnsupportedSchemaVersion reason)
-        : DescribedError("Unsupported orvane history schema version: " + std::to_string(reason.version) + ".")
-        , reason_(reason)
+        : DescribedError("Unsupported orvane history schema version: " + std::to_string(reason.version) + "."),
+          reason_(reason)
     {
     }
 

@@ -18,8 +18,7 @@ public:
 
 private:
     explicit PromptEncodingError(InvalidUTF8 reason)
-        : DescribedError("The prompt could not be written because its text is not valid UTF-8.")
-        , reason_(reason)
+        : DescribedError("The prompt could not be written because its text is not valid UTF-8."), reason_(reason)
     {
     }
 

@@ -18,7 +18,6 @@ struct SummaryPromptComposer {
     static const std::string_view systemInstructions;
 
     // Throws PromptEncodingError::invalidUTF8 when any of the texts is not valid UTF-8.
-    static AITextPrompt compose(std::string_view sourceText,
-                                const CopyMetadata& metadata,
+    static AITextPrompt compose(std::string_view sourceText, const CopyMetadata& metadata,
                                 const SummaryPromptPreferences& preferences);
 };

@@ -48,7 +48,9 @@ public:
 
 private:
     friend class AsyncStream<T>;
-    explicit AsyncStreamContinuation(std::shared_ptr<typename AsyncStream<T>::State> state) : state_(std::move(state)) {}
+    explicit AsyncStreamContinuation(std::shared_ptr<typename AsyncStream<T>::State> state) : state_(std::move(state))
+    {
+    }
 
     std::shared_ptr<typename AsyncStream<T>::State> state_;
 };

@@ -250,11 +250,10 @@ std::optional<std::string> atomicWriteTargetName(std::string_view name)
     if (name.size() <= decoration || name.front() != '.' || !name.ends_with(temporaryNameSuffix)) {
         return std::nullopt;
     }
-    const auto unique = name.substr(name.size() - temporaryNameSuffix.size() - temporaryNameMarker.size(),
-                                    temporaryNameMarker.size());
-    const bool uniqueIsAlphanumeric = std::all_of(unique.begin(), unique.end(), [](unsigned char character) {
-        return std::isalnum(character) != 0;
-    });
+    const auto unique =
+        name.substr(name.size() - temporaryNameSuffix.size() - temporaryNameMarker.size(), temporaryNameMarker.size());
+    const bool uniqueIsAlphanumeric =
+        std::all_of(unique.begin(), unique.end(), [](unsigned char character) { return std::isalnum(character) != 0; });
     const std::size_t dot = name.size() - decoration + 1;
     if (!uniqueIsAlphanumeric || name[dot] != '.') {
         return std::nullopt;

@@ -9,8 +9,8 @@
 class FileSystemError : public DescribedError {
 public:
     FileSystemError(const std::string& operation, const std::string& path, int errorNumber)
-        : DescribedError("Could not " + operation + " \u201c" + path + "\u201d: " + std::strerror(errorNumber) + ".")
-        , errorNumber_(errorNumber)
+        : DescribedError("Could not " + operation + " \u201c" + path + "\u201d: " + std::strerror(errorNumber) + "."),
+          errorNumber_(errorNumber)
     {
     }
 

@@ -11,8 +11,8 @@
 class HTTPBodyLineSplitter {
 public:
     enum class LineBreaks {
-        lineFeed,                   // LF only (CR stays part of the line)
-        carriageReturnOrLineFeed,   // CR LF, LF or CR
+        lineFeed,                 // LF only (CR stays part of the line)
+        carriageReturnOrLineFeed, // CR LF, LF or CR
     };
 
     explicit HTTPBodyLineSplitter(LineBreaks lineBreaks) : lineBreaks_(lineBreaks) {}

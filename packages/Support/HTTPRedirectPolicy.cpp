@@ -16,7 +16,8 @@ std::optional<Origin> origin(std::string_view text)
 {
     const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || (scheme != "http" && scheme != "https")) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || (scheme != "http" && scheme != "https")) {
         return std::nullopt;
     }
     return Origin{scheme, url.host().toLower(), url.port(scheme == "https" ? 443 : 80)};

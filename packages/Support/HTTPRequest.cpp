@@ -9,16 +9,16 @@ namespace {
 
 bool sameName(std::string_view left, std::string_view right)
 {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](unsigned char a, unsigned char b) {
-        return std::tolower(a) == std::tolower(b);
-    });
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 } // namespace
 
 void HTTPRequest::setHeader(std::string name, std::string value)
 {
-    auto found = std::find_if(headers.begin(), headers.end(), [&](const Header& header) { return sameName(header.first, name); });
+    auto found = std::find_if(headers.begin(), headers.end(),
+                              [&](const Header& header) { return sameName(header.first, name); });
     if (found != headers.end()) {
         *found = Header{std::move(name), std::move(value)};
     } else {
@@ -28,7 +28,8 @@ void HTTPRequest::setHeader(std::string name, std::string value)
 
 std::optional<std::string> HTTPRequest::header(std::string_view name) const
 {
-    auto found = std::find_if(headers.begin(), headers.end(), [&](const Header& header) { return sameName(header.first, name); });
+    auto found = std::find_if(headers.begin(), headers.end(),
+                              [&](const Header& header) { return sameName(header.first, name); });
     return found == headers.end() ? std::nullopt : std::optional(found->second);
 }
 

@@ -18,10 +18,11 @@ public:
 
     static HTTPRequestError invalidHeader(std::string name)
     {
-        std::string description = name.empty()
-            ? "A request header name contains a line break or a NUL character, so the request was not sent."
-            : "The request header \xE2\x80\x9C" + name
-                + "\xE2\x80\x9D contains a line break or a NUL character, so the request was not sent.";
+        std::string description =
+            name.empty()
+                ? "A request header name contains a line break or a NUL character, so the request was not sent."
+                : "The request header \xE2\x80\x9C" + name
+                      + "\xE2\x80\x9D contains a line break or a NUL character, so the request was not sent.";
         return HTTPRequestError(InvalidHeader{std::move(name)}, std::move(description));
     }
 

@@ -108,7 +108,8 @@ std::int64_t requiredJsonInteger(const nlohmann::json& object, std::string_view 
 {
     const auto& value = requiredMember(object, key);
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+        if (value.is_number_unsigned()
+            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
             throwTypeMismatch(key, "an integer");
         }
         return value.get<std::int64_t>();

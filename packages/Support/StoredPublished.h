@@ -31,8 +31,14 @@ public:
         defaults_.trySet(key_, encode_(published_.value()));
     }
 
-    [[nodiscard]] Subscription observe(typename Published<T>::Observer observer) { return published_.observe(std::move(observer)); }
-    [[nodiscard]] Subscription sink(typename Published<T>::Observer observer) { return published_.sink(std::move(observer)); }
+    [[nodiscard]] Subscription observe(typename Published<T>::Observer observer)
+    {
+        return published_.observe(std::move(observer));
+    }
+    [[nodiscard]] Subscription sink(typename Published<T>::Observer observer)
+    {
+        return published_.sink(std::move(observer));
+    }
     [[nodiscard]] Subscription sinkRemovingDuplicates(typename Published<T>::Observer observer)
     {
         return published_.sinkRemovingDuplicates(std::move(observer));

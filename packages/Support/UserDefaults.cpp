@@ -54,7 +54,7 @@ bool isNonZeroWholeNumber(std::string_view text)
         text.remove_prefix(1);
     }
     return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })
-        && std::ranges::any_of(text, [](char c) { return c != '0'; });
+           && std::ranges::any_of(text, [](char c) { return c != '0'; });
 }
 
 } // namespace
@@ -65,7 +65,8 @@ void UserDefaults::set(std::string_view key, const UserDefaultsValue& value)
         throw JsonEncodingError("A user-defaults key must be valid UTF-8 text.");
     }
     if (auto problem = storageProblem(value)) {
-        throw JsonEncodingError("The value of \u201c" + std::string(key) + "\u201d cannot be stored: " + *problem + ".");
+        throw JsonEncodingError("The value of \u201c" + std::string(key) + "\u201d cannot be stored: " + *problem
+                                + ".");
     }
     store(key, value);
 }
@@ -136,7 +137,7 @@ bool UserDefaults::boolReading(std::string_view key) const
     }
     if (const auto* text = std::get_if<std::string>(&stored->value)) {
         return equalsIgnoringAsciiCase(*text, "yes") || equalsIgnoringAsciiCase(*text, "true")
-            || isNonZeroWholeNumber(*text);
+               || isNonZeroWholeNumber(*text);
     }
     return false;
 }

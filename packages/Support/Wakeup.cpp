@@ -76,7 +76,8 @@ private:
     void post()
     {
         posted_ = true;
-        QMetaObject::invokeMethod(application_, [this] { resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application_, [this] { resume(); }, Qt::QueuedConnection);
     }
 
     void resume()
@@ -108,7 +109,8 @@ void resumeFromEventLoop(std::coroutine_handle<> handle)
         MainThreadResumptions::shared().add(handle);
         return;
     }
-    QMetaObject::invokeMethod(application, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace

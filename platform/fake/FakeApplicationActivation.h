@@ -32,5 +32,6 @@ public:
 
 private:
     int nextId_ = 0;
-    std::shared_ptr<std::map<int, std::function<void()>>> observers_ = std::make_shared<std::map<int, std::function<void()>>>();
+    std::shared_ptr<std::map<int, std::function<void()>>> observers_ =
+        std::make_shared<std::map<int, std::function<void()>>>();
 };

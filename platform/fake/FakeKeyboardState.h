@@ -15,7 +15,8 @@ public:
     // Control held down, as while a person presses Control+C.
     static DoubleCopyInputEvidence controlDown()
     {
-        return DoubleCopyInputEvidence{.appKitCommandActive = true, .quartzCommandActive = true, .leftCommandPressed = true};
+        return DoubleCopyInputEvidence{
+            .appKitCommandActive = true, .quartzCommandActive = true, .leftCommandPressed = true};
     }
 
     DoubleCopyInputEvidence evidence = controlDown();

@@ -90,7 +90,10 @@ public:
         co_return std::optional<std::string>();
     }
 
-    void setTypesReadOnAnnouncement(TypeSelection selection) override { typesReadOnAnnouncement = std::move(selection); }
+    void setTypesReadOnAnnouncement(TypeSelection selection) override
+    {
+        typesReadOnAnnouncement = std::move(selection);
+    }
     void setDoubleCopyThreshold(double seconds) override { doubleCopyThreshold = seconds; }
 
     // While set, every read waits until the test resumes it (a slow owner).

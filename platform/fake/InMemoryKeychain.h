@@ -33,8 +33,7 @@ public:
     using Items = std::map<std::string, std::string, std::less<>>;
 
     explicit InMemoryKeychain(std::string service = "org.orvane.Orvane.ai", Items items = {})
-        : KeychainCredentialStore(std::move(service))
-        , items_(std::move(items))
+        : KeychainCredentialStore(std::move(service)), items_(std::move(items))
     {
     }
     // Held operations end with CancellationError.
@@ -57,7 +56,10 @@ public:
     // Reads, writes and deletes that reached the keyring, failed ones included.
     int accessCount() const { return accessCount_; }
 
-    void plantItem(std::string account, std::string data) { items_.insert_or_assign(std::move(account), std::move(data)); }
+    void plantItem(std::string account, std::string data)
+    {
+        items_.insert_or_assign(std::move(account), std::move(data));
+    }
 
     // Held operations that have neither been released nor cancelled.
     std::size_t heldCount() const

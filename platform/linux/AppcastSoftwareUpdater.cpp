@@ -55,7 +55,7 @@ std::string sanitizedFileName(const std::string& url)
     for (const QChar character : segment) {
         const char16_t unit = character.unicode();
         const bool kept = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9')
-            || unit == '.' || unit == '-' || unit == '_' || unit == '+';
+                          || unit == '.' || unit == '-' || unit == '_' || unit == '+';
         name.push_back(kept ? static_cast<char>(unit) : '_');
     }
     name.erase(0, name.find_first_not_of(".-"));
@@ -168,11 +168,9 @@ void reveal(const std::filesystem::path& file)
 
 AppcastSoftwareUpdater::AppcastSoftwareUpdater(HTTPTransport& transport, UpdateConfiguration configuration,
                                                std::string currentVersion, SoftwareUpdateUserDriver& userDriver)
-    : transport_(&transport),
-      configuration_(std::move(configuration)),
+    : transport_(&transport), configuration_(std::move(configuration)),
       publicKey_(UpdateConfigurationValidator::decodedPublicKey(configuration_.publicKey).value_or("")),
-      currentVersion_(std::move(currentVersion)),
-      userDriver_(&userDriver)
+      currentVersion_(std::move(currentVersion)), userDriver_(&userDriver)
 {
 }
 

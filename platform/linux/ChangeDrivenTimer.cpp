@@ -2,9 +2,14 @@
 
 #include "Support/DetachedTask.h"
 
-ChangeDrivenTimer::ChangeDrivenTimer(Clock& clock, Published<std::int64_t>& changes) : clock_(clock), changes_(changes) {}
+ChangeDrivenTimer::ChangeDrivenTimer(Clock& clock, Published<std::int64_t>& changes) : clock_(clock), changes_(changes)
+{
+}
 
-ChangeDrivenTimer::~ChangeDrivenTimer() { stop(); }
+ChangeDrivenTimer::~ChangeDrivenTimer()
+{
+    stop();
+}
 
 void ChangeDrivenTimer::start(double intervalSeconds, std::function<void()> onTick)
 {

@@ -11,8 +11,7 @@ constexpr int largeBufferBytes = 128 * 1024;
 } // namespace
 
 CompactHeapRelease::CompactHeapRelease(Clock& clock, std::function<void()> release)
-    : clock_(clock)
-    , release_(std::move(release))
+    : clock_(clock), release_(std::move(release))
 {
     pending_.cancel();
 }

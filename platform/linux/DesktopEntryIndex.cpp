@@ -231,9 +231,10 @@ void DesktopEntryIndex::scan()
     }
 }
 
-std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::findMatch(
-    const std::optional<std::string>& windowClass, const std::optional<std::string>& windowInstance,
-    const std::optional<std::string>& executableName) const
+std::optional<DesktopEntryIndex::Entry>
+DesktopEntryIndex::findMatch(const std::optional<std::string>& windowClass,
+                             const std::optional<std::string>& windowInstance,
+                             const std::optional<std::string>& executableName) const
 {
     std::vector<std::string> names;
     for (const auto& name : {windowClass, windowInstance}) {
@@ -260,7 +261,8 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::findMatch(
         }
     }
     for (const auto& name : names) {
-        if (auto found = first([&name](const Entry& entry) { return equalsIgnoringCase(lastComponent(entry.id), name); })) {
+        if (auto found =
+                first([&name](const Entry& entry) { return equalsIgnoringCase(lastComponent(entry.id), name); })) {
             return found;
         }
     }

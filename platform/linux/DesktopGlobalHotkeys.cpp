@@ -79,9 +79,9 @@ std::string DesktopGlobalHotkeys::preferredTrigger(std::uint32_t keyCode, std::u
         return {};
     }
     std::string trigger;
-    for (const auto& [mask, modifier] : {std::pair{TarrowHotkey::commandMask, "CTRL"}, std::pair{TarrowHotkey::optionMask, "ALT"},
-                                         std::pair{TarrowHotkey::shiftMask, "SHIFT"},
-                                         std::pair{TarrowHotkey::controlMask, "LOGO"}}) {
+    for (const auto& [mask, modifier] :
+         {std::pair{TarrowHotkey::commandMask, "CTRL"}, std::pair{TarrowHotkey::optionMask, "ALT"},
+          std::pair{TarrowHotkey::shiftMask, "SHIFT"}, std::pair{TarrowHotkey::controlMask, "LOGO"}}) {
         if ((modifiers & mask) != 0) {
             trigger += std::string(modifier) + "+";
         }

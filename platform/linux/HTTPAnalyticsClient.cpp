@@ -146,16 +146,12 @@ struct HTTPAnalyticsClient::Storage {
 };
 
 HTTPAnalyticsClient::HTTPAnalyticsClient(AnalyticsClientConfiguration configuration, std::string token,
-                                         std::string endpoint, std::filesystem::path folder,
-                                         HTTPTransport& transport, std::function<Date()> now)
-    : active_(isValidToken(token) && isAllowedEndpoint(endpoint) && folder.is_absolute())
-    , token_(std::move(token))
-    , endpoint_(std::move(endpoint))
-    , transport_(&transport)
-    , now_(std::move(now))
-    , superProperties_(std::move(configuration.superProperties))
-    , optedOut_(configuration.optedOutByDefault)
-    , storage_(std::make_shared<Storage>())
+                                         std::string endpoint, std::filesystem::path folder, HTTPTransport& transport,
+                                         std::function<Date()> now)
+    : active_(isValidToken(token) && isAllowedEndpoint(endpoint) && folder.is_absolute()), token_(std::move(token)),
+      endpoint_(std::move(endpoint)), transport_(&transport), now_(std::move(now)),
+      superProperties_(std::move(configuration.superProperties)), optedOut_(configuration.optedOutByDefault),
+      storage_(std::make_shared<Storage>())
 {
     // One thread that waits without a deadline, so an idle client never wakes up.
     pool_.setMaxThreadCount(1);
@@ -210,7 +206,8 @@ bool HTTPAnalyticsClient::isAllowedEndpoint(std::string_view endpoint)
     }
     const QString host = url.host();
     return url.scheme() == QLatin1String("http")
-        && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1"));
+           && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
+               || host == QLatin1String("::1"));
 }
 
 void HTTPAnalyticsClient::loadState()
@@ -245,7 +242,10 @@ void HTTPAnalyticsClient::saveInBackground()
     pool_.start([storage = storage_] { storage->writeChanges(); });
 }
 
-bool HTTPAnalyticsClient::hasOptedOut() const { return !active_ || optedOut_; }
+bool HTTPAnalyticsClient::hasOptedOut() const
+{
+    return !active_ || optedOut_;
+}
 
 void HTTPAnalyticsClient::optOut()
 {
@@ -300,7 +300,8 @@ void HTTPAnalyticsClient::track(const std::string& eventName, const AnalyticsCli
         merged.insert_or_assign(name, value);
     }
     for (const auto& [name, value] : properties) {
-        std::visit([&merged, &name](const auto& payload) { merged.insert_or_assign(name, payload.value); }, value.value);
+        std::visit([&merged, &name](const auto& payload) { merged.insert_or_assign(name, payload.value); },
+                   value.value);
     }
     nlohmann::ordered_json propertyObject = nlohmann::ordered_json::object();
     for (auto& [name, value] : merged) {
@@ -353,7 +354,8 @@ QCoro::Task<> HTTPAnalyticsClient::runFlush(HTTPAnalyticsClient* client, Lifetim
         {
             const std::lock_guard lock(client->storage_->mutex);
             const auto count = std::min(batchLimit, client->storage_->queue.size());
-            batch.assign(client->storage_->queue.begin(), client->storage_->queue.begin() + static_cast<std::ptrdiff_t>(count));
+            batch.assign(client->storage_->queue.begin(),
+                         client->storage_->queue.begin() + static_cast<std::ptrdiff_t>(count));
         }
         if (batch.empty() || client->hasOptedOut()) {
             break;
@@ -383,7 +385,7 @@ QCoro::Task<bool> HTTPAnalyticsClient::sendBatch(const std::vector<QueuedEvent>&
 {
     // The token is 32 hexadecimal digits: it needs no escaping.
     std::string body = R"({"token":")" + token_ + R"(","geolocation":)"
-        + (usesIPAddressForGeolocation_ ? "true" : "false") + R"(,"events":[)";
+                       + (usesIPAddressForGeolocation_ ? "true" : "false") + R"(,"events":[)";
     for (std::size_t index = 0; index < batch.size(); ++index) {
         if (index > 0) {
             body += ',';
@@ -392,8 +394,8 @@ QCoro::Task<bool> HTTPAnalyticsClient::sendBatch(const std::vector<QueuedEvent>&
     }
     body += "]}";
 
-    HTTPRequest request{.url = endpoint_, .method = "POST", .body = std::move(body),
-                        .inactivityTimeout = requestInactivityLimit};
+    HTTPRequest request{
+        .url = endpoint_, .method = "POST", .body = std::move(body), .inactivityTimeout = requestInactivityLimit};
     request.setHeader("Content-Type", "application/json");
     BatchOutcome outcome = BatchOutcome::keep;
     try {

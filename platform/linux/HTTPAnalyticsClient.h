@@ -43,8 +43,7 @@ public:
     static constexpr std::size_t batchLimit = 50;
 
     HTTPAnalyticsClient(AnalyticsClientConfiguration configuration, std::string token, std::string endpoint,
-                        std::filesystem::path folder, HTTPTransport& transport,
-                        std::function<Date()> now = &Date::now);
+                        std::filesystem::path folder, HTTPTransport& transport, std::function<Date()> now = &Date::now);
     ~HTTPAnalyticsClient() override;
     HTTPAnalyticsClient(const HTTPAnalyticsClient&) = delete;
     HTTPAnalyticsClient& operator=(const HTTPAnalyticsClient&) = delete;

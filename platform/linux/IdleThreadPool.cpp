@@ -2,6 +2,12 @@
 
 #include <QThreadPool>
 
-void keepIdlePoolThreads() { QThreadPool::globalInstance()->setExpiryTimeout(-1); }
+void keepIdlePoolThreads()
+{
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+}
 
-void endIdlePoolThreads() { QThreadPool::globalInstance()->waitForDone(0); }
+void endIdlePoolThreads()
+{
+    QThreadPool::globalInstance()->waitForDone(0);
+}

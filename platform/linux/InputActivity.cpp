@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-InputActivity::InputActivity(const Clock& clock)
-    : clock_(clock)
-{
-}
+InputActivity::InputActivity(const Clock& clock) : clock_(clock) {}
 
 void InputActivity::idled()
 {

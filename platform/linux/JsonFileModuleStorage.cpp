@@ -11,12 +11,13 @@ namespace {
 bool isOneFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
+           && name.find('\0') == std::string::npos;
 }
 
 } // namespace
 
-JsonFileModuleStorage::JsonFileModuleStorage() : JsonFileModuleStorage(JsonFileUserDefaults::standardFile().parent_path())
+JsonFileModuleStorage::JsonFileModuleStorage()
+    : JsonFileModuleStorage(JsonFileUserDefaults::standardFile().parent_path())
 {
 }
 

@@ -184,14 +184,11 @@ std::optional<UserDefaultsValue> valueFromJson(const nlohmann::json& json, int n
 {
     using Type = nlohmann::json::value_t;
     switch (json.type()) {
-    case Type::string:
-        return UserDefaultsValue{json.get<std::string>()};
-    case Type::boolean:
-        return UserDefaultsValue{json.get<bool>()};
+    case Type::string: return UserDefaultsValue{json.get<std::string>()};
+    case Type::boolean: return UserDefaultsValue{json.get<bool>()};
     case Type::number_integer:
     case Type::number_unsigned:
-    case Type::number_float:
-        return UserDefaultsValue{json.get<double>()};
+    case Type::number_float: return UserDefaultsValue{json.get<double>()};
     case Type::array: {
         if (nesting >= maximumArrayNesting) {
             return std::nullopt;
@@ -207,10 +204,8 @@ std::optional<UserDefaultsValue> valueFromJson(const nlohmann::json& json, int n
         }
         return UserDefaultsValue{std::move(elements)};
     }
-    case Type::object:
-        return dataFromJson(json);
-    default:
-        return std::nullopt;
+    case Type::object: return dataFromJson(json);
+    default: return std::nullopt;
     }
 }
 
@@ -287,9 +282,8 @@ Members membersFromDocument(std::string_view text)
             }
             const auto valueStart = skipWhitespace(text, position + 1);
             const auto valueEnd = endOfValue(text, valueStart);
-            members.insert_or_assign(std::move(key),
-                                     memberFromJson<typename Members::mapped_type>(
-                                         text.substr(valueStart, valueEnd - valueStart)));
+            members.insert_or_assign(std::move(key), memberFromJson<typename Members::mapped_type>(
+                                                         text.substr(valueStart, valueEnd - valueStart)));
             position = skipWhitespace(text, valueEnd);
             if (position < text.size() && text[position] == ',') {
                 position = skipWhitespace(text, position + 1);

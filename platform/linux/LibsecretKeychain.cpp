@@ -47,8 +47,8 @@ std::exception_ptr keyringError(GError* error)
     const GQuark ioError = secret().g_io_error_quark();
     const GQuark dbusError = secret().g_dbus_error_quark();
     const bool timedOut = g_error_matches(error, ioError, G_IO_ERROR_TIMED_OUT)
-        || g_error_matches(error, dbusError, G_DBUS_ERROR_NO_REPLY)
-        || g_error_matches(error, dbusError, G_DBUS_ERROR_TIMEOUT);
+                          || g_error_matches(error, dbusError, G_DBUS_ERROR_NO_REPLY)
+                          || g_error_matches(error, dbusError, G_DBUS_ERROR_TIMEOUT);
     const bool cancelled = g_error_matches(error, ioError, G_IO_ERROR_CANCELLED);
     std::optional<std::string> message;
     if (error->message != nullptr) {
@@ -144,11 +144,7 @@ struct LibsecretKeychain::Call {
 
 // The thread the libsecret calls run on, with its own GLib context and loop.
 struct LibsecretKeychain::Worker {
-    Worker()
-        : context(g_main_context_new())
-        , loop(g_main_loop_new(context, FALSE))
-    {
-    }
+    Worker() : context(g_main_context_new()), loop(g_main_loop_new(context, FALSE)) {}
     ~Worker()
     {
         g_main_loop_unref(loop);
@@ -275,28 +271,27 @@ void LibsecretKeychain::Worker::withService(const std::shared_ptr<Call>& call, s
         next(service);
         return;
     }
-    secret().secret_service_open(promptWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call->cancellable,
-                        runCompletion,
-                        completionData([this, call, next = std::move(next)](GObject*, GAsyncResult* result) {
-                            GError* error = nullptr;
-                            SecretService* opened = secret().secret_service_open_finish(result, &error);
-                            if (opened == nullptr) {
-                                call->settle(std::nullopt, keyringError(error));
-                                endCall();
-                                return;
-                            }
-                            if (service == nullptr) {
-                                service = opened;
-                                secret().g_object_set_data(reinterpret_cast<GObject*>(service), workerKey, this);
-                                // The store bounds the waits for answers itself; a prompt
-                                // waits for the person.
-                                secret().g_dbus_proxy_set_default_timeout(reinterpret_cast<GDBusProxy*>(service),
-                                                                          G_MAXINT);
-                            } else {
-                                secret().g_object_unref(opened);
-                            }
-                            next(service);
-                        }));
+    secret().secret_service_open(
+        promptWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, call->cancellable, runCompletion,
+        completionData([this, call, next = std::move(next)](GObject*, GAsyncResult* result) {
+            GError* error = nullptr;
+            SecretService* opened = secret().secret_service_open_finish(result, &error);
+            if (opened == nullptr) {
+                call->settle(std::nullopt, keyringError(error));
+                endCall();
+                return;
+            }
+            if (service == nullptr) {
+                service = opened;
+                secret().g_object_set_data(reinterpret_cast<GObject*>(service), workerKey, this);
+                // The store bounds the waits for answers itself; a prompt
+                // waits for the person.
+                secret().g_dbus_proxy_set_default_timeout(reinterpret_cast<GDBusProxy*>(service), G_MAXINT);
+            } else {
+                secret().g_object_unref(opened);
+            }
+            next(service);
+        }));
 }
 
 void LibsecretKeychain::Worker::beginCall(const std::shared_ptr<Call>& call)
@@ -320,7 +315,8 @@ void LibsecretKeychain::Worker::showsPrompt()
     if (!call || QCoreApplication::instance() == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [call] { call->watchdog.cancel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [call] { call->watchdog.cancel(); }, Qt::QueuedConnection);
 }
 
 void LibsecretKeychain::Worker::quitWhenIdle()
@@ -332,9 +328,7 @@ void LibsecretKeychain::Worker::quitWhenIdle()
 }
 
 LibsecretKeychain::LibsecretKeychain(std::string service, Clock& clock)
-    : KeychainCredentialStore(std::move(service))
-    , clock_(clock)
-    , worker_(std::make_shared<Worker>())
+    : KeychainCredentialStore(std::move(service)), clock_(clock), worker_(std::make_shared<Worker>())
 {
     // libsecret and the libraries it brings are loaded by the first call, not here: while a
     // library loads, every other thread that starts a thread waits for it, and the program's
@@ -348,8 +342,7 @@ LibsecretKeychain::LibsecretKeychain(std::string service, Clock& clock)
             worker->service = nullptr;
         }
         // GDBus frees the service's signal subscriptions from this context.
-        while (g_main_context_iteration(worker->context, FALSE)) {
-        }
+        while (g_main_context_iteration(worker->context, FALSE)) {}
         g_main_context_pop_thread_default(worker->context);
         std::lock_guard lock(worker->mutex);
         worker->ended = true;
@@ -464,43 +457,43 @@ void searchItemPaths(LibsecretKeychain::Worker* worker, const std::shared_ptr<Li
 
 } // namespace
 
-QCoro::Task<std::optional<std::string>> LibsecretKeychain::readItem(std::string account,
-                                                                    CancellationToken cancellation)
+QCoro::Task<std::optional<std::string>> LibsecretKeychain::readItem(std::string account, CancellationToken cancellation)
 {
     const auto call = begin(WriteAtExit::cancelled);
-    startOnWorker(call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
-        // A search that never unlocks: a locked item is reported as such, where a lookup
-        // would answer "nothing" once the person dismissed its unlock prompt.
-        searchItemPaths(
-            worker, call, secretService, attributes, [worker, call, secretService](const ItemPaths& paths) {
-                if (paths.unlocked == nullptr || paths.unlocked[0] == nullptr) {
-                    const bool locked = paths.locked != nullptr && paths.locked[0] != nullptr;
-                    call->settle(std::nullopt, locked ? std::make_exception_ptr(KeychainError::locked()) : nullptr);
-                    worker->endCall();
-                    return;
-                }
-                // The binary read: a text read answers "nothing" for bytes that are not UTF-8.
-                secret().secret_service_get_secret_for_dbus_path(
-                    secretService, paths.unlocked[0], call->cancellable, runCompletion,
-                    completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
-                        GError* error = nullptr;
-                        SecretValue* value
-                            = secret().secret_service_get_secret_for_dbus_path_finish(secretService, result, &error);
-                        if (error != nullptr) {
-                            call->settle(std::nullopt, keyringError(error));
-                        } else if (value == nullptr) {
-                            // The item went between the search and the read.
-                            call->settle(std::nullopt, nullptr);
-                        } else {
-                            gsize length = 0;
-                            const gchar* bytes = secret().secret_value_get(value, &length);
-                            call->settle(std::string(bytes, length), nullptr);
-                            secret().secret_value_unref(value);
-                        }
+    startOnWorker(
+        call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
+            // A search that never unlocks: a locked item is reported as such, where a lookup
+            // would answer "nothing" once the person dismissed its unlock prompt.
+            searchItemPaths(
+                worker, call, secretService, attributes, [worker, call, secretService](const ItemPaths& paths) {
+                    if (paths.unlocked == nullptr || paths.unlocked[0] == nullptr) {
+                        const bool locked = paths.locked != nullptr && paths.locked[0] != nullptr;
+                        call->settle(std::nullopt, locked ? std::make_exception_ptr(KeychainError::locked()) : nullptr);
                         worker->endCall();
-                    }));
-            });
-    });
+                        return;
+                    }
+                    // The binary read: a text read answers "nothing" for bytes that are not UTF-8.
+                    secret().secret_service_get_secret_for_dbus_path(
+                        secretService, paths.unlocked[0], call->cancellable, runCompletion,
+                        completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
+                            GError* error = nullptr;
+                            SecretValue* value =
+                                secret().secret_service_get_secret_for_dbus_path_finish(secretService, result, &error);
+                            if (error != nullptr) {
+                                call->settle(std::nullopt, keyringError(error));
+                            } else if (value == nullptr) {
+                                // The item went between the search and the read.
+                                call->settle(std::nullopt, nullptr);
+                            } else {
+                                gsize length = 0;
+                                const gchar* bytes = secret().secret_value_get(value, &length);
+                                call->settle(std::string(bytes, length), nullptr);
+                                secret().secret_value_unref(value);
+                            }
+                            worker->endCall();
+                        }));
+                });
+        });
     co_return co_await finish(&clock_, call, std::move(cancellation));
 }
 
@@ -508,26 +501,25 @@ QCoro::Task<> LibsecretKeychain::unlockItems(CancellationToken cancellation)
 {
     const auto call = begin(WriteAtExit::cancelled);
     startOnWorker(call, std::nullopt, [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
-        searchItemPaths(
-            worker, call, secretService, attributes, [worker, call, secretService](const ItemPaths& paths) {
-                if (paths.locked == nullptr || paths.locked[0] == nullptr) {
-                    call->settle(std::nullopt, nullptr);
+        searchItemPaths(worker, call, secretService, attributes, [worker, call, secretService](const ItemPaths& paths) {
+            if (paths.locked == nullptr || paths.locked[0] == nullptr) {
+                call->settle(std::nullopt, nullptr);
+                worker->endCall();
+                return;
+            }
+            // All of them in one call: the keyring asks once for their collection.
+            secret().secret_service_unlock_dbus_paths(
+                secretService, const_cast<const gchar**>(paths.locked), call->cancellable, runCompletion,
+                completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
+                    GError* error = nullptr;
+                    gchar** unlocked = nullptr;
+                    // A dismissed prompt unlocks nothing and reports no error.
+                    secret().secret_service_unlock_dbus_paths_finish(secretService, result, &unlocked, &error);
+                    g_strfreev(unlocked);
+                    call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
                     worker->endCall();
-                    return;
-                }
-                // All of them in one call: the keyring asks once for their collection.
-                secret().secret_service_unlock_dbus_paths(
-                    secretService, const_cast<const gchar**>(paths.locked), call->cancellable, runCompletion,
-                    completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
-                        GError* error = nullptr;
-                        gchar** unlocked = nullptr;
-                        // A dismissed prompt unlocks nothing and reports no error.
-                        secret().secret_service_unlock_dbus_paths_finish(secretService, result, &unlocked, &error);
-                        g_strfreev(unlocked);
-                        call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
-                        worker->endCall();
-                    }));
-            });
+                }));
+        });
     });
     co_await finish(&clock_, call, std::move(cancellation));
 }
@@ -546,8 +538,8 @@ QCoro::Task<> LibsecretKeychain::writeItem(std::string account, std::string data
                           value, call->cancellable, runCompletion,
                           completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
                               GError* error = nullptr;
-                              const gboolean stored
-                                  = secret().secret_service_store_finish(secretService, result, &error);
+                              const gboolean stored =
+                                  secret().secret_service_store_finish(secretService, result, &error);
                               call->settle(std::nullopt, stored && error == nullptr ? nullptr : keyringError(error));
                               worker->endCall();
                           }));
@@ -559,16 +551,18 @@ QCoro::Task<> LibsecretKeychain::writeItem(std::string account, std::string data
 QCoro::Task<> LibsecretKeychain::removeItem(std::string account, CancellationToken cancellation)
 {
     const auto call = begin(WriteAtExit::cancelled);
-    startOnWorker(call, std::move(account), [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
-        secret().secret_service_clear(secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
-                             completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
-                                 GError* error = nullptr;
-                                 // FALSE without an error means there was no item, which is what
-                                 // a delete wants.
-                                 secret().secret_service_clear_finish(secretService, result, &error);
-                                 call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
-                                 worker->endCall();
-                             }));
-    });
+    startOnWorker(call, std::move(account),
+                  [call](Worker* worker, SecretService* secretService, GHashTable* attributes) {
+                      secret().secret_service_clear(
+                          secretService, credentialSchema(), attributes, call->cancellable, runCompletion,
+                          completionData([worker, call, secretService](GObject*, GAsyncResult* result) {
+                              GError* error = nullptr;
+                              // FALSE without an error means there was no item, which is what
+                              // a delete wants.
+                              secret().secret_service_clear_finish(secretService, result, &error);
+                              call->settle(std::nullopt, error != nullptr ? keyringError(error) : nullptr);
+                              worker->endCall();
+                          }));
+                  });
     co_await finish(&clock_, call, std::move(cancellation));
 }

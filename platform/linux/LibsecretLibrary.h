@@ -27,8 +27,8 @@ struct LibsecretLibrary {
     decltype(&::secret_service_search_for_dbus_paths) secret_service_search_for_dbus_paths = nullptr;
     decltype(&::secret_service_search_for_dbus_paths_finish) secret_service_search_for_dbus_paths_finish = nullptr;
     decltype(&::secret_service_get_secret_for_dbus_path) secret_service_get_secret_for_dbus_path = nullptr;
-    decltype(&::secret_service_get_secret_for_dbus_path_finish) secret_service_get_secret_for_dbus_path_finish
-        = nullptr;
+    decltype(&::secret_service_get_secret_for_dbus_path_finish) secret_service_get_secret_for_dbus_path_finish =
+        nullptr;
     decltype(&::secret_service_unlock_dbus_paths) secret_service_unlock_dbus_paths = nullptr;
     decltype(&::secret_service_unlock_dbus_paths_finish) secret_service_unlock_dbus_paths_finish = nullptr;
     decltype(&::secret_service_store) secret_service_store = nullptr;

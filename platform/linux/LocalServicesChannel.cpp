@@ -102,7 +102,7 @@ LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& 
     const QString lockPath = folder + "/" + lockName;
     QLockFile lock(lockPath);
     if (!lock.tryLock(requestTimeoutMilliseconds)) {
-        const char* reason = lock.error() == QLockFile::LockFailedError  ? "another start holds it"
+        const char* reason = lock.error() == QLockFile::LockFailedError   ? "another start holds it"
                              : lock.error() == QLockFile::PermissionError ? "permission denied"
                                                                           : "unknown error";
         return failure("the lock file " + lockPath.toStdString() + " cannot be taken (" + reason + ")");

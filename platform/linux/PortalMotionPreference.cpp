@@ -110,7 +110,8 @@ PortalMotionPreference::PortalMotionPreference(TarrowMotionPreference& preferenc
 {
     appearance_ = &appearance;
     if (bus_.isConnected()) {
-        for (const AppearanceKey key : {AppearanceKey::colorScheme, AppearanceKey::accentColor, AppearanceKey::contrast}) {
+        for (const AppearanceKey key :
+             {AppearanceKey::colorScheme, AppearanceKey::accentColor, AppearanceKey::contrast}) {
             readAppearance(key, QStringLiteral("ReadOne"));
         }
     }
@@ -215,8 +216,7 @@ void PortalMotionPreference::publishIfChanged()
     preference_.setReduceMotion(reduce);
 }
 
-std::optional<PortalMotionPreference::Source> PortalMotionPreference::sourceOf(const QString& group,
-                                                                               const QString& key)
+std::optional<PortalMotionPreference::Source> PortalMotionPreference::sourceOf(const QString& group, const QString& key)
 {
     for (int index = 0; index < sourceCount; ++index) {
         if (group == QLatin1String(settings[index].group) && key == QLatin1String(settings[index].key)) {

@@ -18,7 +18,10 @@ QtApplicationActivation::QtApplicationActivation()
                                    });
 }
 
-QtApplicationActivation::~QtApplicationActivation() { QObject::disconnect(connection_); }
+QtApplicationActivation::~QtApplicationActivation()
+{
+    QObject::disconnect(connection_);
+}
 
 Subscription QtApplicationActivation::observeBecameActive(std::function<void()> observer)
 {

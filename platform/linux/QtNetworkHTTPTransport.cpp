@@ -33,7 +33,8 @@ constexpr std::size_t queuedChunks = 4;
 // the next thing to happen. Owned by the send and then by the body stream's producer.
 class Transfer {
 public:
-    Transfer(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit) : reply_(reply), inactivityLimit_(inactivityLimit)
+    Transfer(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit)
+        : reply_(reply), inactivityLimit_(inactivityLimit)
     {
         // Qt passes the read-ahead limit on to its network thread only once the request has
         // started there, which happens on the next turn of the event loop; this turn comes right
@@ -119,7 +120,8 @@ public:
         }
         // Qt turns a status of 400 or more into one of these codes; a 407 into the code of
         // a proxy that wants a login, even when no proxy was asked.
-        const bool httpAnswer = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        const bool httpAnswer =
+            (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             || error == QNetworkReply::ProtocolInvalidOperationError
             || error == QNetworkReply::ProxyAuthenticationRequiredError
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);

@@ -43,7 +43,8 @@ void QtPanelFirstFrame::whenDrawn(std::function<void()> work)
 {
     waiting_.push_back(std::move(work));
     if (drawn_) {
-        QMetaObject::invokeMethod(this, [this] { runWaiting(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runWaiting(); }, Qt::QueuedConnection);
         return;
     }
     if (!watching_) {
@@ -61,7 +62,8 @@ bool QtPanelFirstFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Expose && isPanelWindow(watched)) {
         drawn_ = true;
         stopWatching();
-        QMetaObject::invokeMethod(this, [this] { runWaiting(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runWaiting(); }, Qt::QueuedConnection);
     }
     return false;
 }

@@ -10,8 +10,7 @@
 #include <QSystemTrayIcon>
 
 QtSystemTrayStatusItem::QtSystemTrayStatusItem()
-    : menu_(std::make_unique<QMenu>())
-    , trayIcon_(std::make_unique<QSystemTrayIcon>())
+    : menu_(std::make_unique<QMenu>()), trayIcon_(std::make_unique<QSystemTrayIcon>())
 {
     trayIcon_->setContextMenu(menu_.get());
     QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated, menu_.get(),
@@ -52,8 +51,8 @@ void QtSystemTrayStatusItem::setMenu(const TarrowStatusMenu& menu)
         action->setCheckable(item.checkable);
         action->setChecked(item.checked);
         if (!item.symbol.empty()) {
-            action->setIcon(QIcon(TarrowSymbolImage::image(item.symbol, 16, symbolColor, 2,
-                                                           menu_->devicePixelRatioF())));
+            action->setIcon(
+                QIcon(TarrowSymbolImage::image(item.symbol, 16, symbolColor, 2, menu_->devicePixelRatioF())));
             action->setIconVisibleInMenu(true);
         }
         if (item.action) {

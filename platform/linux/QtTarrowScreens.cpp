@@ -67,7 +67,8 @@ void QtTarrowScreens::scheduleNotification()
         return;
     }
     isNotificationScheduled_ = true;
-    QMetaObject::invokeMethod(&context_, [this] { notify(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { notify(); }, Qt::QueuedConnection);
 }
 
 void QtTarrowScreens::notify()

@@ -19,11 +19,13 @@ bool findAll(const DynamicLibrary& library, SodiumLibrary& functions, std::strin
         return false;
     }
     return ORVANE_FIND_SODIUM_FUNCTION(sodium_memcmp) && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_scalar_reduce)
-        && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_is_valid_point)
-        && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_add) && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_init)
-        && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_update) && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_final)
-        && ORVANE_FIND_SODIUM_FUNCTION(crypto_scalarmult_ed25519_base_noclamp)
-        && ORVANE_FIND_SODIUM_FUNCTION(crypto_scalarmult_ed25519_noclamp);
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_is_valid_point)
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_core_ed25519_add)
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_init)
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_update)
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_hash_sha512_final)
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_scalarmult_ed25519_base_noclamp)
+           && ORVANE_FIND_SODIUM_FUNCTION(crypto_scalarmult_ed25519_noclamp);
 }
 
 #undef ORVANE_FIND_SODIUM_FUNCTION

@@ -95,8 +95,9 @@ bool SwayCommands::run(const std::string& command)
     }
     // One result for each command: [{"success": true}, …].
     const QJsonArray results = QJsonDocument::fromJson(*answer).array();
-    return !results.isEmpty()
-        && std::ranges::all_of(results, [](const QJsonValue& result) { return result.toObject().value("success").toBool(); });
+    return !results.isEmpty() && std::ranges::all_of(results, [](const QJsonValue& result) {
+        return result.toObject().value("success").toBool();
+    });
 }
 
 std::optional<QByteArray> SwayCommands::exchange(const std::string& command)

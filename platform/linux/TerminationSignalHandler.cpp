@@ -39,8 +39,7 @@ TerminationSignalHandler::TerminationSignalHandler()
     notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [fd = readEnd_] {
         char bytes[64];
-        while (::read(fd, bytes, sizeof bytes) > 0) {
-        }
+        while (::read(fd, bytes, sizeof bytes) > 0) {}
         QCoreApplication::quit();
     });
 

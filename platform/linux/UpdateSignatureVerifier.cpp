@@ -83,7 +83,7 @@ bool UpdateSignatureVerifier::verify(const std::filesystem::path& file, std::str
     sodium.crypto_hash_sha512_update(&state, a, 32);
     struct stat status {};
     const bool hashed = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
-        && hashMappedFile(sodium, state, descriptor, static_cast<std::size_t>(status.st_size));
+                        && hashMappedFile(sodium, state, descriptor, static_cast<std::size_t>(status.st_size));
     ::close(descriptor);
     if (!hashed) {
         return false;

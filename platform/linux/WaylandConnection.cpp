@@ -31,10 +31,7 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect(const std::string&
     return connection;
 }
 
-WaylandConnection::WaylandConnection(wl_display* display)
-    : display_(display)
-{
-}
+WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {}
 
 WaylandConnection::~WaylandConnection()
 {

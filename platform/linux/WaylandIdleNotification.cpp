@@ -39,7 +39,8 @@ std::unique_ptr<WaylandIdleNotification> WaylandIdleNotification::create(Wayland
             .idled = &onIdled<ext_idle_notification_v1>,
             .resumed = &onResumed<ext_idle_notification_v1>,
         };
-        watch->notification_ = ext_idle_notifier_v1_get_idle_notification(notifier, timeoutMilliseconds(), connection.seat());
+        watch->notification_ =
+            ext_idle_notifier_v1_get_idle_notification(notifier, timeoutMilliseconds(), connection.seat());
         ext_idle_notification_v1_add_listener(watch->notification_, &listener, &activity);
         // The notification lives on without its factory.
         ext_idle_notifier_v1_destroy(notifier);
@@ -59,10 +60,7 @@ std::unique_ptr<WaylandIdleNotification> WaylandIdleNotification::create(Wayland
     return watch;
 }
 
-WaylandIdleNotification::WaylandIdleNotification(WaylandConnection& connection)
-    : connection_(connection)
-{
-}
+WaylandIdleNotification::WaylandIdleNotification(WaylandConnection& connection) : connection_(connection) {}
 
 WaylandIdleNotification::~WaylandIdleNotification()
 {

@@ -30,11 +30,8 @@ constexpr std::array<const char*, 2> typesAskedWithTargets{"UTF8_STRING", "text/
 
 X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits,
                            X11ServerTimeline::SuspendedTime suspendedTime)
-    : connection_(connection)
-    , clock_(clock)
-    , patientReply_(limits.read)
-    , clipboard_(connection.atom("CLIPBOARD"))
-    , serverTimeline_(clock, std::move(suspendedTime))
+    : connection_(connection), clock_(clock), patientReply_(limits.read), clipboard_(connection.atom("CLIPBOARD")),
+      serverTimeline_(clock, std::move(suspendedTime))
 {
     auto* xcb = connection_.get();
     const auto* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
@@ -71,9 +68,15 @@ X11Clipboard::~X11Clipboard()
     connection_.flush();
 }
 
-std::int64_t X11Clipboard::changeCount() const { return publishedChangeCount.value(); }
+std::int64_t X11Clipboard::changeCount() const
+{
+    return publishedChangeCount.value();
+}
 
-std::string X11Clipboard::name() const { return "CLIPBOARD"; }
+std::string X11Clipboard::name() const
+{
+    return "CLIPBOARD";
+}
 
 QCoro::Task<std::vector<std::string>> X11Clipboard::types()
 {
@@ -94,9 +97,8 @@ QCoro::Task<std::optional<std::string>> X11Clipboard::data(std::string type)
 
 Subscription X11Clipboard::observeChangeCount(std::function<void(std::int64_t)> observer)
 {
-    return publishedChangeCount.observe([observer = std::move(observer)](const std::int64_t& changeCount) {
-        observer(changeCount);
-    });
+    return publishedChangeCount.observe(
+        [observer = std::move(observer)](const std::int64_t& changeCount) { observer(changeCount); });
 }
 
 std::optional<Clock::Instant> X11Clipboard::announcementTime(std::int64_t changeCount) const
@@ -176,7 +178,10 @@ void X11Clipboard::setDoubleCopyThreshold(double seconds)
     takeoverMilliseconds_ = static_cast<std::uint32_t>(std::clamp(seconds, 0.0, 60.0) * 1000);
 }
 
-std::size_t X11Clipboard::undecidedPublicationCount() const { return undecided_.size(); }
+std::size_t X11Clipboard::undecidedPublicationCount() const
+{
+    return undecided_.size();
+}
 
 void X11Clipboard::handle(const xcb_generic_event_t& event)
 {
@@ -368,9 +373,9 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
         }
         const bool readWhole = bytes && *bytes;
         snapshot->replacedUnread = !readWhole && watcher.isAlive() && ownerChanges_ != ownerChange;
-        snapshot->content->succeed(
-            readWhole ? std::optional<Content>(Content{.target = *compared, .digest = CopiedTextFingerprint::make(**bytes)})
-                      : std::optional<Content>());
+        snapshot->content->succeed(readWhole ? std::optional<Content>(
+                                       Content{.target = *compared, .digest = CopiedTextFingerprint::make(**bytes)})
+                                             : std::optional<Content>());
         co_return;
     }
     std::set<std::string> imageTypes;
@@ -390,7 +395,8 @@ QCoro::Task<> X11Clipboard::readInto(LifetimeGuard::Watcher watcher, xcb_atom_t 
     result->succeed(std::move(bytes));
 }
 
-QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t time, std::optional<Clock::Duration> reply)
+QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t time,
+                                                               std::optional<Clock::Duration> reply)
 {
     const auto watcher = guard_.watcher();
     const auto bytes = co_await reader_->convert(connection_.atom("TARGETS"), time, reply);
@@ -402,7 +408,8 @@ QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t t
     std::erase(atoms, XCB_ATOM_NONE);
     auto names = atomNames(atoms);
     std::erase_if(names, [](const std::string& name) {
-        return name.empty() || std::find(conversionTargets.begin(), conversionTargets.end(), name) != conversionTargets.end();
+        return name.empty()
+               || std::find(conversionTargets.begin(), conversionTargets.end(), name) != conversionTargets.end();
     });
     co_return Types(std::move(names));
 }
@@ -413,8 +420,9 @@ std::vector<std::string> X11Clipboard::atomNames(const std::vector<xcb_atom_t>& 
     // Unknown names are asked for all at once, then the replies collected.
     std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> requests;
     for (const xcb_atom_t atom : atoms) {
-        if (!atomNames_.contains(atom)
-            && std::none_of(requests.begin(), requests.end(), [&](const auto& request) { return request.first == atom; })) {
+        if (!atomNames_.contains(atom) && std::none_of(requests.begin(), requests.end(), [&](const auto& request) {
+                return request.first == atom;
+            })) {
             requests.emplace_back(atom, xcb_get_atom_name(xcb, atom));
         }
     }

@@ -23,7 +23,6 @@
 #include <unordered_map>
 #include <vector>
 
-
 // The CLIPBOARD selection of X11 as a pasteboard. XFixes reports every new owner; each
 // one is a publication and moves the change count, except when a clipboard manager
 // takes over a copy it has mirrored: a new owner window, within the double-copy
@@ -59,8 +58,7 @@ public:
 
     // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
     // give smaller read limits, and the time the computer spent suspended.
-    X11Clipboard(XcbConnection& connection, Clock& clock,
-                 ReadLimits limits = ReadLimits{},
+    X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits = ReadLimits{},
                  X11ServerTimeline::SuspendedTime suspendedTime = X11ServerTimeline::suspendedSinceBoot);
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;

@@ -72,8 +72,9 @@ bool isInterpreter(std::string_view name)
 {
     constexpr std::string_view prefixes[] = {"python", "perl", "ruby", "java", "node", "wine", "mono", "gjs", "lua"};
     constexpr std::string_view names[] = {"sh", "bash", "dash", "zsh", "env", "bwrap", "flatpak-spawn", "electron"};
-    return std::any_of(std::begin(prefixes), std::end(prefixes), [&](std::string_view prefix) { return name.starts_with(prefix); })
-        || std::find(std::begin(names), std::end(names), name) != std::end(names);
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](std::string_view prefix) { return name.starts_with(prefix); })
+           || std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 // The file name of the program a process runs, when this user may see it; none for an
@@ -141,9 +142,9 @@ std::optional<std::string> X11DesktopApplications::name(const std::string& ident
 std::optional<xcb_window_t> X11DesktopApplications::activeWindow()
 {
     auto* connection = connection_.get();
-    const auto reply = propertyReply(connection, requestProperty(connection, connection_.rootWindow(),
-                                                                 connection_.atom("_NET_ACTIVE_WINDOW"),
-                                                                 XCB_ATOM_WINDOW, 1));
+    const auto reply =
+        propertyReply(connection, requestProperty(connection, connection_.rootWindow(),
+                                                  connection_.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1));
     const auto window = firstCardinal(reply);
     if (!window || *window == XCB_WINDOW_NONE) {
         return std::nullopt;

@@ -22,8 +22,7 @@ int screenNumberOf(const XcbConnection& connection)
 } // namespace
 
 X11DesktopCompositing::X11DesktopCompositing(XcbConnection& connection)
-    : connection_(connection),
-      selection_(connection.atom("_NET_WM_CM_S" + std::to_string(screenNumberOf(connection))))
+    : connection_(connection), selection_(connection.atom("_NET_WM_CM_S" + std::to_string(screenNumberOf(connection))))
 {
 }
 

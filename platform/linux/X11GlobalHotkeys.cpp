@@ -190,9 +190,9 @@ std::vector<std::int32_t> X11GlobalHotkeys::grabAll(const std::vector<const Grab
         for (const xcb_keycode_t keycode : grabs[index]->keycodes) {
             for (const std::uint16_t lock : grabs[index]->lockVariants) {
                 const auto modifiers = static_cast<std::uint16_t>(grabs[index]->modifiers | lock);
-                requests.push_back({index, keycode, modifiers,
-                                    xcb_grab_key_checked(x, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
-                                                         XCB_GRAB_MODE_ASYNC)});
+                requests.push_back(
+                    {index, keycode, modifiers,
+                     xcb_grab_key_checked(x, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
             }
         }
     }
@@ -243,8 +243,8 @@ void X11GlobalHotkeys::handleEvent(const xcb_generic_event_t& event)
         const std::uint16_t state = press.state & relevant;
         for (const auto& [id, registration] : registrations_) {
             const std::vector<xcb_keycode_t>& keycodes = registration.grab.keycodes;
-            if (registration.grab.modifiers == state &&
-                std::find(keycodes.begin(), keycodes.end(), press.detail) != keycodes.end()) {
+            if (registration.grab.modifiers == state
+                && std::find(keycodes.begin(), keycodes.end(), press.detail) != keycodes.end()) {
                 // A copy: the handler may register or unregister shortcuts.
                 if (const PressHandler pressed = pressed_) {
                     pressed(id);

@@ -36,9 +36,8 @@ std::vector<xcb_keycode_t> keyCodesOf(xcb_key_symbols_t* symbols, xcb_keysym_t k
 
 bool isDown(const xcb_query_keymap_reply_t& keymap, const std::vector<xcb_keycode_t>& codes)
 {
-    return std::ranges::any_of(codes, [&keymap](xcb_keycode_t code) {
-        return (keymap.keys[code / 8] & (1U << (code % 8))) != 0;
-    });
+    return std::ranges::any_of(
+        codes, [&keymap](xcb_keycode_t code) { return (keymap.keys[code / 8] & (1U << (code % 8))) != 0; });
 }
 
 // Server times wrap at 32 bits: they are compared by their difference.
@@ -60,7 +59,8 @@ X11KeyboardState::X11KeyboardState(XcbConnection& connection, const Clock& clock
     auto* x = connection_.get();
     if (const auto* input = xcb_get_extension_data(x, &xcb_input_id); input && input->present) {
         xcb_generic_error_t* error = nullptr;
-        const auto version = ownedXcbReply(xcb_input_xi_query_version_reply(x, xcb_input_xi_query_version(x, 2, 2), &error));
+        const auto version =
+            ownedXcbReply(xcb_input_xi_query_version_reply(x, xcb_input_xi_query_version(x, 2, 2), &error));
         // Another part of the process announced a later version first: XInput 2 is there.
         const bool announcedLater = error && error->error_code == XCB_VALUE;
         std::free(error);
@@ -167,7 +167,8 @@ void X11KeyboardState::followControl()
     }
     xkbEvent_ = xkb->first_event;
     selectModifierState(true);
-    const auto state = ownedXcbReply(xcb_xkb_get_state_reply(x, xcb_xkb_get_state(x, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    const auto state =
+        ownedXcbReply(xcb_xkb_get_state_reply(x, xcb_xkb_get_state(x, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     controlDown_ = state && (state->mods & XCB_MOD_MASK_CONTROL) != 0;
 }
 
@@ -186,7 +187,7 @@ void X11KeyboardState::selectModifierState(bool enabled)
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     auto* x = connection_.get();
     auto* error = xcb_request_check(x, xcb_xkb_select_events_aux_checked(x, XCB_XKB_ID_USE_CORE_KBD, events, 0, 0,
-                                                                          mapParts, enabled ? mapParts : 0, &details));
+                                                                         mapParts, enabled ? mapParts : 0, &details));
     if (error && enabled) {
         xkbEvent_.reset();
     }
@@ -208,7 +209,8 @@ xcb_input_device_id_t X11KeyboardState::masterPointer()
 {
     if (!masterPointer_) {
         auto* x = connection_.get();
-        const auto reply = ownedXcbReply(xcb_input_xi_get_client_pointer_reply(x, xcb_input_xi_get_client_pointer(x, XCB_NONE), nullptr));
+        const auto reply = ownedXcbReply(
+            xcb_input_xi_get_client_pointer_reply(x, xcb_input_xi_get_client_pointer(x, XCB_NONE), nullptr));
         masterPointer_ = reply && reply->set ? reply->deviceid : firstMasterPointer;
     }
     return *masterPointer_;
@@ -224,7 +226,8 @@ const X11KeyboardState::KeyCodes& X11KeyboardState::keyCodes()
             .modifiers = {},
         };
         auto* x = connection_.get();
-        if (const auto mapping = ownedXcbReply(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr))) {
+        if (const auto mapping =
+                ownedXcbReply(xcb_get_modifier_mapping_reply(x, xcb_get_modifier_mapping(x), nullptr))) {
             const auto* begin = xcb_get_modifier_mapping_keycodes(mapping.get());
             const auto* end = begin + xcb_get_modifier_mapping_keycodes_length(mapping.get());
             std::copy_if(begin, end, std::back_inserter(codes.modifiers), [](xcb_keycode_t code) { return code != 0; });
@@ -292,7 +295,8 @@ void X11KeyboardState::selectRawKeyEvents(bool enabled)
         std::uint32_t bits;
     } mask{
         .head = {.deviceid = XCB_INPUT_DEVICE_ALL_MASTER, .mask_len = 1},
-        .bits = enabled ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0U,
+        .bits = enabled ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE)
+                        : 0U,
     };
     auto* x = connection_.get();
     std::free(xcb_request_check(x, xcb_input_xi_select_events_checked(x, connection_.rootWindow(), 1, &mask.head)));

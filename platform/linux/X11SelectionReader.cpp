@@ -48,12 +48,8 @@ struct X11SelectionReader::Transfer {
 };
 
 X11SelectionReader::X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Limits limits)
-    : connection_(connection),
-      clock_(clock),
-      selection_(selection),
-      limits_(limits),
-      property_(connection.atom("ORVANE_SELECTION")),
-      incrementalType_(connection.atom("INCR"))
+    : connection_(connection), clock_(clock), selection_(selection), limits_(limits),
+      property_(connection.atom("ORVANE_SELECTION")), incrementalType_(connection.atom("INCR"))
 {
     subscription_ = connection_.subscribe([this](const xcb_generic_event_t& event) { handle(event); });
 }
@@ -80,13 +76,16 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
     const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, transfer->window, connection_.rootWindow(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    transfer->sequence = xcb_convert_selection(connection, transfer->window, selection_, target, property_, time).sequence;
+    transfer->sequence =
+        xcb_convert_selection(connection, transfer->window, selection_, target, property_, time).sequence;
     connection_.flush();
 
     const auto watcher = guard_.watcher();
     const auto readDeadline = clock_.now() + limits_.read;
     const auto replyLimit = reply.value_or(limits_.reply);
-    const auto answerDeadline = [this, readDeadline, replyLimit] { return std::min(clock_.now() + replyLimit, readDeadline); };
+    const auto answerDeadline = [this, readDeadline, replyLimit] {
+        return std::min(clock_.now() + replyLimit, readDeadline);
+    };
     const bool answered = co_await waitFor(
         transfer, [](const Transfer& state) { return state.notified; }, answerDeadline());
     if (!watcher.isAlive()) {
@@ -225,8 +224,8 @@ std::optional<std::string> X11SelectionReader::readProperty(xcb_window_t window,
     std::string bytes;
     std::uint32_t offset = 0;
     while (true) {
-        const auto cookie = xcb_get_property(connection, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
-                                             propertyPieceLength);
+        const auto cookie =
+            xcb_get_property(connection, 0, window, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, propertyPieceLength);
         const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             xcb_get_property_reply(connection, cookie, nullptr), &std::free);
         if (!reply || reply->type == XCB_ATOM_NONE) {

@@ -49,7 +49,8 @@ private:
     struct Transfer;
 
     void handle(const xcb_generic_event_t& event);
-    QCoro::Task<bool> waitFor(std::shared_ptr<Transfer> transfer, bool (*ready)(const Transfer&), Clock::Instant deadline);
+    QCoro::Task<bool> waitFor(std::shared_ptr<Transfer> transfer, bool (*ready)(const Transfer&),
+                              Clock::Instant deadline);
     // The whole property up to the byte limit, read in pieces; nullopt when it is missing.
     std::optional<std::string> readProperty(xcb_window_t window, xcb_atom_t* type);
     void finish(const std::shared_ptr<Transfer>& transfer);

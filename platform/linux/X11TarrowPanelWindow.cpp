@@ -77,10 +77,9 @@ std::vector<xcb_rectangle_t> nativeRectangles(const QRegion& region, double devi
         const QRect native = QRectF(rect.x() * devicePixelRatio, rect.y() * devicePixelRatio,
                                     rect.width() * devicePixelRatio, rect.height() * devicePixelRatio)
                                  .toAlignedRect();
-        rectangles.push_back(xcb_rectangle_t{static_cast<std::int16_t>(native.x()),
-                                             static_cast<std::int16_t>(native.y()),
-                                             static_cast<std::uint16_t>(native.width()),
-                                             static_cast<std::uint16_t>(native.height())});
+        rectangles.push_back(
+            xcb_rectangle_t{static_cast<std::int16_t>(native.x()), static_cast<std::int16_t>(native.y()),
+                            static_cast<std::uint16_t>(native.width()), static_cast<std::uint16_t>(native.height())});
     }
     return rectangles;
 }
@@ -163,8 +162,7 @@ private:
 };
 
 X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
-    : panel_(new TarrowPanel(setup.dragDestination))
-    , frame_(setup.frame)
+    : panel_(new TarrowPanel(setup.dragDestination)), frame_(setup.frame)
 {
     const StartupTrace::Step step("panel window");
     panel_->setAppearance(setup.appearance);
@@ -180,13 +178,13 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
         window_ = static_cast<xcb_window_t>(panel_->winId());
         const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_, &xcb_shape_id);
         hasShapeExtension_ = shape && shape->present;
-        const auto atoms = internAtoms(connection_,
-            {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-             "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_CM_S" + std::to_string(screenNumberOf(connection_, window_)),
-             "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY",
-             "_NET_ACTIVE_WINDOW"});
-        atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8],
-                       atoms[9]};
+        const auto atoms = internAtoms(
+            connection_, {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                          "_NET_WM_STATE_SKIP_PAGER",
+                          "_NET_WM_CM_S" + std::to_string(screenNumberOf(connection_, window_)), "_NET_WM_WINDOW_TYPE",
+                          "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_ACTIVE_WINDOW"});
+        atoms_ =
+            Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9]};
         windowWatcher_ = std::make_unique<WindowWatcher>(*this);
         panel_->windowHandle()->installEventFilter(windowWatcher_.get());
         Reply<xcb_get_geometry_reply_t> geometry(
@@ -290,7 +288,8 @@ void X11TarrowPanelWindow::refreshSurroundings()
     isCompositing_ = isCompositingManagerRunning();
     frames_.clear();
     for (xcb_window_t child = window_;;) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, child), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, child), nullptr));
         if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) {
             return;
         }
@@ -319,7 +318,8 @@ void X11TarrowPanelWindow::releaseFocus()
 void X11TarrowPanelWindow::noteActiveWindowChanged()
 {
     const xcb_window_t active = activeWindow();
-    if (active != XCB_NONE && active != window_ && std::ranges::none_of(frames_, [active](const auto& frame) { return frame.first == active; })) {
+    if (active != XCB_NONE && active != window_
+        && std::ranges::none_of(frames_, [active](const auto& frame) { return frame.first == active; })) {
         focusBeforeShow_ = active;
     }
 }
@@ -345,8 +345,8 @@ void X11TarrowPanelWindow::setDesktopPropertiesBeforeMapping()
                         std::size(types), types);
     // Qt adds its own states to these when it maps the window (above others, for the panel).
     const xcb_atom_t states[] = {atoms_.sticky, atoms_.skipTaskbar, atoms_.skipPager};
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.state, XCB_ATOM_ATOM, 32,
-                        std::size(states), states);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.state, XCB_ATOM_ATOM, 32, std::size(states),
+                        states);
     xcb_flush(connection_);
 }
 
@@ -436,8 +436,7 @@ void X11TarrowPanelWindow::noteFocusTaken()
 void X11TarrowPanelWindow::handFocusBack()
 {
     if (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_) {
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
-                            XCB_CURRENT_TIME);
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
         xcb_flush(connection_);
         return;
     }
@@ -489,7 +488,7 @@ bool X11TarrowPanelWindow::isPointerButtonDown() const
 {
     Reply<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, window_), nullptr));
-    constexpr std::uint16_t anyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3
-        | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    constexpr std::uint16_t anyButton =
+        XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
     return pointer && (pointer->mask & anyButton) != 0;
 }

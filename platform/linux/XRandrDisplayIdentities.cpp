@@ -32,8 +32,8 @@ XRandrDisplayIdentities::XRandrDisplayIdentities(XcbConnection& connection) : co
     if (!extension || !extension->present) {
         return;
     }
-    const auto version = replyOf<xcb_randr_query_version_reply_t>(x, xcb_randr_query_version(x, 1, 5),
-                                                                   xcb_randr_query_version_reply);
+    const auto version =
+        replyOf<xcb_randr_query_version_reply_t>(x, xcb_randr_query_version(x, 1, 5), xcb_randr_query_version_reply);
     hasMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
@@ -137,8 +137,7 @@ std::optional<XRandrDisplayIdentities::Monitor> XRandrDisplayIdentities::monitor
 std::optional<std::string> XRandrDisplayIdentities::atomName(xcb_atom_t atom) const
 {
     xcb_connection_t* x = connection_.get();
-    const auto reply =
-        replyOf<xcb_get_atom_name_reply_t>(x, xcb_get_atom_name(x, atom), xcb_get_atom_name_reply);
+    const auto reply = replyOf<xcb_get_atom_name_reply_t>(x, xcb_get_atom_name(x, atom), xcb_get_atom_name_reply);
     if (!reply) {
         return std::nullopt;
     }

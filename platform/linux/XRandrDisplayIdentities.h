@@ -23,11 +23,11 @@
 class XRandrDisplayIdentities final : public TarrowDisplayIdentities {
 public:
     // The namespace the identifiers are made under.
-    static constexpr QUuid identifierNamespace{0x38202905, 0x2ec8, 0x44c1, 0x94, 0xf7,
-                                               0x9b,       0x91,   0xff,   0xc5, 0x05, 0x7c};
+    static constexpr QUuid identifierNamespace{0x38202905, 0x2ec8, 0x44c1, 0x94, 0xf7, 0x9b,
+                                               0x91,       0xff,   0xc5,   0x05, 0x7c};
     // The namespace of the identifiers made from connector names.
-    static constexpr QUuid connectorNamespace{0x6c1d0b7e, 0x5a43, 0x4f6e, 0xb2, 0x1c,
-                                              0x3e,       0x8a,   0x47,   0xd0, 0x92, 0x5b};
+    static constexpr QUuid connectorNamespace{0x6c1d0b7e, 0x5a43, 0x4f6e, 0xb2, 0x1c, 0x3e,
+                                              0x8a,       0x47,   0xd0,   0x92, 0x5b};
 
     // The connection must outlive this object.
     explicit XRandrDisplayIdentities(XcbConnection& connection);

@@ -35,7 +35,10 @@ XcbConnection::Subscription& XcbConnection::Subscription::operator=(Subscription
     return *this;
 }
 
-XcbConnection::Subscription::~Subscription() { reset(); }
+XcbConnection::Subscription::~Subscription()
+{
+    reset();
+}
 
 void XcbConnection::Subscription::reset()
 {
@@ -75,7 +78,8 @@ XcbConnection::XcbConnection(const std::string& display)
     });
     // Replies read while waiting can bring events along that the socket no longer announces.
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        aboutToBlock_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { dispatchPending(); });
+        aboutToBlock_ =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { dispatchPending(); });
     }
 }
 
@@ -120,7 +124,10 @@ XcbConnection::Subscription XcbConnection::subscribe(EventHandler handler)
     return Subscription(handlers_, id);
 }
 
-void XcbConnection::flush() { xcb_flush(connection_); }
+void XcbConnection::flush()
+{
+    xcb_flush(connection_);
+}
 
 void XcbConnection::dispatchPending()
 {

@@ -105,8 +105,10 @@ void XdgAutostartLoginItem::registerLoginItem()
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=Orvane\n"
-                             "Exec=" + *exec_ + "\n"
-                             "X-GNOME-Autostart-enabled=true\n";
+                             "Exec="
+                             + *exec_
+                             + "\n"
+                               "X-GNOME-Autostart-enabled=true\n";
     try {
         writeFileAtomically(entryFile(), text, 0644);
     } catch (const FileSystemError& failure) {

@@ -20,7 +20,7 @@ std::string item(const std::string& fields)
 std::string feedOf(const std::string& items)
 {
     return R"(<rss version="2.0" xmlns:orvane="https://orvane.org/xml/appcast" xmlns:other="https://example.org/x"><channel>)"
-        + items + "</channel></rss>";
+           + items + "</channel></rss>";
 }
 
 std::string enclosure(const std::string& length = "42", const std::string& url = "https://updates.example.org/o.tar.gz")
@@ -30,9 +30,8 @@ std::string enclosure(const std::string& length = "42", const std::string& url =
 
 std::optional<AppcastItem> offer(const std::string& feed)
 {
-    return AppcastFeedReader::newestOffer(feed, "1.4.0", [](const std::string& url) {
-        return url.starts_with("https://");
-    });
+    return AppcastFeedReader::newestOffer(feed, "1.4.0",
+                                          [](const std::string& url) { return url.starts_with("https://"); });
 }
 
 } // namespace
@@ -44,8 +43,14 @@ TEST(AppcastFeedReader, ComparesDottedVersionsNumerically)
         const char* right;
         std::optional<int> order;
     } cases[] = {
-        {"1.10", "1.9", 1}, {"2", "2.0.0", 0}, {"1.4.0", "1.4.1", -1}, {"10.0", "9.99", 1},
-        {"1.4-beta", "1.4", std::nullopt}, {"", "1", std::nullopt}, {"1..2", "1", std::nullopt}, {"v2", "1", std::nullopt},
+        {"1.10", "1.9", 1},
+        {"2", "2.0.0", 0},
+        {"1.4.0", "1.4.1", -1},
+        {"10.0", "9.99", 1},
+        {"1.4-beta", "1.4", std::nullopt},
+        {"", "1", std::nullopt},
+        {"1..2", "1", std::nullopt},
+        {"v2", "1", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.left) + " vs " + c.right);
@@ -55,15 +60,17 @@ TEST(AppcastFeedReader, ComparesDottedVersionsNumerically)
 
 TEST(AppcastFeedReader, OffersOnlyCompleteItemsAboveTheBuild)
 {
-    const auto feed = feedOf(
-        item("<orvane:version>9.0</orvane:version><enclosure url=\"https://u.example.org/a\" length=\"42\"/>") // unsigned
-        + item("<orvane:version>8.0</orvane:version>" + enclosure("0"))                                          // no length
-        + item("<orvane:version>7.0</orvane:version>" + enclosure("42", "http://u.example.org/a"))               // refused URL
-        + item("<other:version>6.0</other:version>" + enclosure())                                               // no version
-        + item("<orvane:version>1.3.9</orvane:version>" + enclosure())                                           // older
-        + item("<title>Orvane 2.1</title><orvane:version>2.1.0</orvane:version>"
-               "<orvane:displayVersion>2.1</orvane:displayVersion>" + enclosure())
-        + item("<orvane:version>2.0.5</orvane:version>" + enclosure()));
+    const auto feed =
+        feedOf(item("<orvane:version>9.0</orvane:version><enclosure url=\"https://u.example.org/a\" "
+                    "length=\"42\"/>")                                                                    // unsigned
+               + item("<orvane:version>8.0</orvane:version>" + enclosure("0"))                            // no length
+               + item("<orvane:version>7.0</orvane:version>" + enclosure("42", "http://u.example.org/a")) // refused URL
+               + item("<other:version>6.0</other:version>" + enclosure())                                 // no version
+               + item("<orvane:version>1.3.9</orvane:version>" + enclosure())                             // older
+               + item("<title>Orvane 2.1</title><orvane:version>2.1.0</orvane:version>"
+                      "<orvane:displayVersion>2.1</orvane:displayVersion>"
+                      + enclosure())
+               + item("<orvane:version>2.0.5</orvane:version>" + enclosure()));
     const auto newest = offer(feed);
     ASSERT_TRUE(newest);
     EXPECT_EQ(newest->version, "2.1.0");
@@ -81,7 +88,8 @@ TEST(AppcastFeedReader, OffersOnlyCompleteItemsAboveTheBuild)
 
 TEST(AppcastFeedReader, RefusesMalformedFeedsAndEntityBombs)
 {
-    std::string bomb = R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">)";
+    std::string bomb =
+        R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">)";
     const char* previous = "a";
     const char* names[] = {"b", "c", "d", "e", "f", "g"};
     for (const char* name : names) {

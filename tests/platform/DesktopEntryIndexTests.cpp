@@ -25,7 +25,10 @@ void writeFile(const std::filesystem::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string entryText(const std::string& lines) { return "[Desktop Entry]\nType=Application\n" + lines; }
+std::string entryText(const std::string& lines)
+{
+    return "[Desktop Entry]\nType=Application\n" + lines;
+}
 
 class DesktopEntryIndexTest : public testing::Test {
 protected:
@@ -46,13 +49,13 @@ TEST(DesktopEntryParsingTest, ReadsTheDesktopEntryGroupOnly)
         std::optional<Entry> expected;
     };
     const std::vector<Case> cases = {
-        {"all keys",
-         "# comment\n[Desktop Entry]\nName=Kate\nStartupWMClass=kate\nExec=kate -b %U\n",
+        {"all keys", "# comment\n[Desktop Entry]\nName=Kate\nStartupWMClass=kate\nExec=kate -b %U\n",
          Entry{.id = "id", .localizedName = "Kate", .startupWMClass = "kate", .execProgram = "kate"}},
         {"blanks around keys, CRLF, comments",
          "\xef\xbb\xbf[Desktop Entry]\r\n  Name = Kate \r\n#Name=Other\r\nExec=\t/usr/bin/kate\r\n",
          Entry{.id = "id", .localizedName = "Kate", .execProgram = "/usr/bin/kate"}},
-        {"other groups ignored", "[Desktop Action new]\nName=New window\n[Desktop Entry]\nName=Kate\n[Other]\nExec=rm\n",
+        {"other groups ignored",
+         "[Desktop Action new]\nName=New window\n[Desktop Entry]\nName=Kate\n[Other]\nExec=rm\n",
          Entry{.id = "id", .localizedName = "Kate"}},
         {"first of repeated keys", "[Desktop Entry]\nName=First\nName=Second\n",
          Entry{.id = "id", .localizedName = "First"}},
@@ -210,18 +213,18 @@ TEST(DesktopEntryIndexEnvironmentTest, ReadsTheXdgFoldersAndTheLocale)
     };
     using Paths = std::vector<std::filesystem::path>;
     withEnvironment({{"HOME", "/home/ada"}, {"XDG_DATA_HOME", nullptr}, {"XDG_DATA_DIRS", nullptr}}, [] {
-        EXPECT_EQ(DesktopEntryIndex::applicationFoldersFromEnvironment(),
-                  (Paths{"/home/ada/.local/share/applications", "/usr/local/share/applications",
-                         "/usr/share/applications"}));
+        EXPECT_EQ(
+            DesktopEntryIndex::applicationFoldersFromEnvironment(),
+            (Paths{"/home/ada/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}));
     });
     withEnvironment({{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data"}, {"XDG_DATA_DIRS", "/a::relative:/b/"}}, [] {
         EXPECT_EQ(DesktopEntryIndex::applicationFoldersFromEnvironment(),
                   (Paths{"/data/applications", "/a/applications", "/b/applications"}));
     });
     withEnvironment({{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}}, [] {
-        EXPECT_EQ(DesktopEntryIndex::applicationFoldersFromEnvironment(),
-                  (Paths{"/home/ada/.local/share/applications", "/usr/local/share/applications",
-                         "/usr/share/applications"}));
+        EXPECT_EQ(
+            DesktopEntryIndex::applicationFoldersFromEnvironment(),
+            (Paths{"/home/ada/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}));
     });
     withEnvironment({{"LC_ALL", ""}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "de_DE.UTF-8"}},
                     [] { EXPECT_EQ(DesktopEntryIndex::localeFromEnvironment(), "fr_FR.UTF-8"); });

@@ -16,7 +16,10 @@ QByteArray withDescriptors(std::initializer_list<std::pair<int, QByteArray>> des
     return edid;
 }
 
-QByteArray withDescriptor(int offset, const QByteArray& descriptor) { return withDescriptors({{offset, descriptor}}); }
+QByteArray withDescriptor(int offset, const QByteArray& descriptor)
+{
+    return withDescriptors({{offset, descriptor}});
+}
 
 QByteArray nameDescriptor(const QByteArray& text)
 {
@@ -52,8 +55,12 @@ TEST(EdidBaseBlockTests, ProductNameComesFromItsDescriptor)
         {"last descriptor, padded",
          withDescriptors({{72, QByteArray("\x00\x00\x00\x10\x00", 5)}, {108, nameDescriptor("Panel\n")}}), "Panel"},
         {"no name descriptor", withDescriptor(72, QByteArray("\x00\x00\x00\xfe\x00Other\n", 11)), ""},
-        {"a timing descriptor with the tag byte", withDescriptor(72, QByteArray("\x01\x00\x00\xfc\x00Timing\n", 12)), ""},
-        {"Latin-1 text", withDescriptor(72, nameDescriptor("B\xe9" "ta\n")), "B\xc3\xa9ta"},
+        {"a timing descriptor with the tag byte", withDescriptor(72, QByteArray("\x01\x00\x00\xfc\x00Timing\n", 12)),
+         ""},
+        {"Latin-1 text",
+         withDescriptor(72, nameDescriptor("B\xe9"
+                                           "ta\n")),
+         "B\xc3\xa9ta"},
     };
     for (const Case& each : cases) {
         const auto edid = EdidBaseBlock::parse(each.edid);

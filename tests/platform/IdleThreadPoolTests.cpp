@@ -42,12 +42,11 @@ TEST(IdleThreadPoolTests, AJobUnderWayIsLeftToRun)
     std::promise<void> started;
     std::promise<void> release;
     std::promise<bool> finished;
-    QThreadPool::globalInstance()->start(
-        [&started, &finished, releasing = release.get_future().share()] {
-            started.set_value();
-            releasing.wait();
-            finished.set_value(true);
-        });
+    QThreadPool::globalInstance()->start([&started, &finished, releasing = release.get_future().share()] {
+        started.set_value();
+        releasing.wait();
+        finished.set_value(true);
+    });
     started.get_future().wait();
 
     endIdlePoolThreads();

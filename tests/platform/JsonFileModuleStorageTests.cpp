@@ -56,7 +56,8 @@ TEST(JsonFileModuleStorageTests, NamesThatAreNotOneFileOrAFileAlreadyHeldAreRefu
     JsonFileUserDefaults standard(folder / "defaults.json");
     JsonFileModuleStorage storage(folder.path());
 
-    for (const std::string& name : std::vector<std::string>{"", ".", "..", "../escape", "a/b", std::string("a\0b", 3), "defaults"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", ".", "..", "../escape", "a/b", std::string("a\0b", 3), "defaults"}) {
         EXPECT_EQ(storage.open(name), nullptr) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.json"));

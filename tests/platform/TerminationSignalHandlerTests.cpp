@@ -94,8 +94,9 @@ SignalledChild runChildUntilSignalled(const char* childTest, const std::filesyst
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString("--gtest_filter=TerminationSignalHandlerChild.") + childTest, "--gtest_also_run_disabled_tests"});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QString("--gtest_filter=TerminationSignalHandlerChild.") + childTest, "--gtest_also_run_disabled_tests"});
     SignalledChild run;
     if (!child.waitForStarted()) {
         return run;
@@ -129,7 +130,8 @@ TEST(TerminationSignalHandler, ATerminationSignalQuitsThroughTheEventLoopAndTheL
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.output.contains("left the event loop")) << run.output.toStdString();
-        EXPECT_EQ(readFile(file), R"({"orvane.ai.summaryInstructions":"Bullet points","orvane.doubleCopyInterval":0.5})");
+        EXPECT_EQ(readFile(file),
+                  R"({"orvane.ai.summaryInstructions":"Bullet points","orvane.doubleCopyInterval":0.5})");
     }
 }
 
@@ -137,7 +139,8 @@ TEST(TerminationSignalHandler, AWriteUnderWayWhenTheSignalComesCompletesBeforeTh
 {
     TemporaryFolder folder;
     const auto file = folder / "defaults.json";
-    const SignalledChild run = runChildUntilSignalled("DISABLED_QuitsWhileAWriteIsUnderWay", file, "writing\n", SIGTERM);
+    const SignalledChild run =
+        runChildUntilSignalled("DISABLED_QuitsWhileAWriteIsUnderWay", file, "writing\n", SIGTERM);
 
     ASSERT_TRUE(run.ended) << run.output.toStdString();
     EXPECT_FALSE(run.fileExistedWhenSignalled) << "the write was held";

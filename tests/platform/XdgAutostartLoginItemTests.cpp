@@ -75,14 +75,14 @@ TEST(XdgAutostartExecTest, QuotesAndEscapesThePath)
 
 TEST_F(XdgAutostartLoginItemTest, RegistersAnEntryTheDesktopAcceptsForAwkwardPaths)
 {
-    for (const std::string path : {"/opt/My Apps/orvane", "/opt/$HOME/or`vane", "/opt/100%/orvane",
-                                   "/opt/a\"quote/back\\slash/orvane"}) {
+    for (const std::string path :
+         {"/opt/My Apps/orvane", "/opt/$HOME/or`vane", "/opt/100%/orvane", "/opt/a\"quote/back\\slash/orvane"}) {
         XdgAutostartLoginItem awkward(autostart, path);
         ASSERT_EQ(awkward.status(), LoginItemStatus::notRegistered) << path;
         awkward.registerLoginItem();
         EXPECT_EQ(awkward.status(), LoginItemStatus::enabled) << path;
         EXPECT_EQ(validationProblems(awkward.entryFile()), std::nullopt) << path;
-        struct stat status{};
+        struct stat status {};
         ASSERT_EQ(::stat(awkward.entryFile().c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0644u);
         // Another program's entry under the same name is not ours.

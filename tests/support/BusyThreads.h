@@ -13,8 +13,7 @@ public:
         const unsigned count = 2 * std::max(1U, std::thread::hardware_concurrency());
         for (unsigned index = 0; index < count; ++index) {
             threads_.emplace_back([this] {
-                while (!stopping_.load(std::memory_order_relaxed)) {
-                }
+                while (!stopping_.load(std::memory_order_relaxed)) {}
             });
         }
     }

@@ -131,15 +131,18 @@ public:
     // The server's time now, serving events meanwhile.
     xcb_timestamp_t serverTime()
     {
-        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, timeProperty_, XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, timeProperty_, XCB_ATOM_INTEGER, 32, 0,
+                            nullptr);
         xcb_flush(connection_);
-        const auto stamp = nextEvent([&](const xcb_generic_event_t* event) {
-            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
-                return false;
-            }
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            return notify->window == window_ && notify->atom == timeProperty_;
-        }, std::nullopt);
+        const auto stamp = nextEvent(
+            [&](const xcb_generic_event_t* event) {
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                    return false;
+                }
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                return notify->window == window_ && notify->atom == timeProperty_;
+            },
+            std::nullopt);
         return reinterpret_cast<const xcb_property_notify_event_t*>(stamp.get())->time;
     }
 
@@ -152,7 +155,8 @@ public:
     {
         ownedSince_ = time;
         xcb_set_selection_owner(connection_, window_, clipboard_, ownedSince_);
-        auto* owner = xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr);
+        auto* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr);
         const bool owns = owner && owner->owner == window_;
         std::free(owner);
         return owns;
@@ -195,8 +199,9 @@ public:
                 }
                 timeout = static_cast<int>(left);
             }
-            for (const auto due : {duePieces_.empty() ? std::optional<SteadyClock::time_point>() : duePieces_.front().first,
-                                   dueRequests_.empty() ? std::optional<SteadyClock::time_point>() : dueRequests_.front().first}) {
+            for (const auto due :
+                 {duePieces_.empty() ? std::optional<SteadyClock::time_point>() : duePieces_.front().first,
+                  dueRequests_.empty() ? std::optional<SteadyClock::time_point>() : dueRequests_.front().first}) {
                 if (due) {
                     const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(*due - SteadyClock::now());
                     const int dueTimeout = static_cast<int>(std::max<std::int64_t>(0, untilDue.count()));
@@ -261,7 +266,8 @@ private:
         xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
         const auto offer = std::find_if(offers_.begin(), offers_.end(),
                                         [&](const Offer& candidate) { return candidate.target == request.target; });
-        const bool earlier = request.time != XCB_CURRENT_TIME && static_cast<std::int32_t>(request.time - ownedSince_) < 0;
+        const bool earlier =
+            request.time != XCB_CURRENT_TIME && static_cast<std::int32_t>(request.time - ownedSince_) < 0;
         if (request.selection != clipboard_ || (refusesEarlierRequests_ && earlier)) {
             property = XCB_ATOM_NONE;
         } else if (request.target == targets_) {
@@ -279,13 +285,13 @@ private:
                 const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK, &mask);
                 const auto size = static_cast<std::uint32_t>(offer->value.size());
-                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, incremental_, 32, 1,
-                                    &size);
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, incremental_, 32,
+                                    1, &size);
                 transfers_.push_back({request.requestor, property, offer->type, offer->value});
             } else {
-                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, offer->type,
-                                    offer->format, static_cast<std::uint32_t>(offer->value.size() / (offer->format / 8)),
-                                    offer->value.data());
+                xcb_change_property(
+                    connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, offer->type, offer->format,
+                    static_cast<std::uint32_t>(offer->value.size() / (offer->format / 8)), offer->value.data());
             }
         } else {
             property = XCB_ATOM_NONE;
@@ -297,7 +303,8 @@ private:
         notify.selection = request.selection;
         notify.target = request.target;
         notify.property = property;
-        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
         xcb_flush(connection_);
     }
 
@@ -340,7 +347,8 @@ private:
         if (transfer == transfers_.end()) {
             return;
         }
-        const auto length = std::min(trickle_ ? std::size_t(1) : incrementalChunk, transfer->value.size() - transfer->offset);
+        const auto length =
+            std::min(trickle_ ? std::size_t(1) : incrementalChunk, transfer->value.size() - transfer->offset);
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer->requestor, transfer->property, transfer->type,
                             8, static_cast<std::uint32_t>(length), transfer->value.data() + transfer->offset);
         transfer->offset += length;

@@ -26,7 +26,8 @@ constexpr std::string_view headEnd = "\r\n\r\n";
 
 bool sameName(std::string_view left, std::string_view right)
 {
-    return std::ranges::equal(left, right, [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+    return std::ranges::equal(left, right,
+                              [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 std::string_view trimmedBlanks(std::string_view text)
@@ -58,7 +59,8 @@ std::optional<RequestHead> parseHead(std::string_view head)
         .method = std::string(requestLine.substr(0, firstSpace)),
         .target = std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1)),
     };
-    std::string_view rest = requestLineEnd == std::string_view::npos ? std::string_view{} : head.substr(requestLineEnd + lineEnd.size());
+    std::string_view rest =
+        requestLineEnd == std::string_view::npos ? std::string_view{} : head.substr(requestLineEnd + lineEnd.size());
     while (!rest.empty()) {
         const auto end = rest.find(lineEnd);
         const std::string_view line = rest.substr(0, end);
@@ -67,7 +69,8 @@ std::optional<RequestHead> parseHead(std::string_view head)
         if (colon == 0 || colon == std::string_view::npos) {
             return std::nullopt;
         }
-        parsed.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trimmedBlanks(line.substr(colon + 1))));
+        parsed.headers.emplace_back(std::string(line.substr(0, colon)),
+                                    std::string(trimmedBlanks(line.substr(colon + 1))));
     }
     return parsed;
 }
@@ -111,15 +114,13 @@ std::string responseHead(const LoopbackResponse& response)
         addUnlessPresent("Content-Length", std::to_string(length));
         break;
     }
-    case LoopbackResponse::Framing::chunked:
-        addUnlessPresent("Transfer-Encoding", "chunked");
-        break;
-    case LoopbackResponse::Framing::closeDelimited:
-        break;
+    case LoopbackResponse::Framing::chunked: addUnlessPresent("Transfer-Encoding", "chunked"); break;
+    case LoopbackResponse::Framing::closeDelimited: break;
     }
     addUnlessPresent("Connection", "close");
 
-    const std::string reason = response.reason.empty() ? LoopbackResponse::standardReason(response.status) : response.reason;
+    const std::string reason =
+        response.reason.empty() ? LoopbackResponse::standardReason(response.status) : response.reason;
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n";
     for (const auto& [name, value] : headers) {
         head += name + ": " + value + "\r\n";
@@ -160,14 +161,12 @@ struct LoopbackHttpServer::Waiter {
     bool satisfied = false;
 };
 
-LoopbackHttpServer::LoopbackHttpServer()
-    : server_(std::make_unique<QTcpServer>())
+LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<QTcpServer>())
 {
     listen(0);
 }
 
-LoopbackHttpServer::LoopbackHttpServer(const QSslConfiguration& tls, quint16 port)
-    : tls_(true)
+LoopbackHttpServer::LoopbackHttpServer(const QSslConfiguration& tls, quint16 port) : tls_(true)
 {
     auto server = std::make_unique<QSslServer>();
     server->setSslConfiguration(tls);
@@ -238,7 +237,8 @@ const std::vector<LoopbackRecordedRequest>& LoopbackHttpServer::requests() const
 
 int LoopbackHttpServer::openConnectionCount() const
 {
-    return static_cast<int>(std::ranges::count_if(connections_, [](const auto& connection) { return connection->open; }));
+    return static_cast<int>(
+        std::ranges::count_if(connections_, [](const auto& connection) { return connection->open; }));
 }
 
 std::size_t LoopbackHttpServer::clientClosedConnectionCount() const
@@ -363,7 +363,8 @@ void LoopbackHttpServer::playSteps(Connection& connection)
             ++connection.nextStep;
             // An empty chunk would end a chunked body.
             if (!send->bytes.empty()) {
-                const std::string bytes = response.framing == LoopbackResponse::Framing::chunked ? chunk(send->bytes) : send->bytes;
+                const std::string bytes =
+                    response.framing == LoopbackResponse::Framing::chunked ? chunk(send->bytes) : send->bytes;
                 socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
                 socket.flush();
             }
@@ -376,14 +377,16 @@ void LoopbackHttpServer::playSteps(Connection& connection)
         } else {
             // Send what came before the drop first: the client should see the bytes, then the break.
             if (socket.bytesToWrite() > 0) {
-                QObject::connect(&socket, &QTcpSocket::bytesWritten, server_.get(),
-                    [this, &connection] { playSteps(connection); }, Qt::SingleShotConnection);
+                QObject::connect(
+                    &socket, &QTcpSocket::bytesWritten, server_.get(), [this, &connection] { playSteps(connection); },
+                    Qt::SingleShotConnection);
                 return;
             }
             connection.serverEnded = true;
             // A zero linger time makes closing reset the connection instead of ending it.
             const linger resetOnClose{.l_onoff = 1, .l_linger = 0};
-            ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
+            ::setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
+                         sizeof resetOnClose);
             socket.abort();
             return;
         }

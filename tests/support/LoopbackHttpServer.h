@@ -61,7 +61,8 @@ public:
     // arrives or a connection opens or closes.
     QCoro::Task<bool> waitUntil(std::function<bool()> condition, std::chrono::milliseconds timeout);
     QCoro::Task<bool> waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    QCoro::Task<bool> waitForClientClose(std::size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    QCoro::Task<bool> waitForClientClose(std::size_t count = 1,
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:
     struct Connection;

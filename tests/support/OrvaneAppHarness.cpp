@@ -202,8 +202,8 @@ LoopbackResponse OrvaneAppHarness::chatCompletionStream(const std::vector<std::s
             response.pause(gap);
         }
         response.send("data: {\"id\":\"harness\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,"
-                      "\"delta\":{\"content\":" +
-                      jsonString(pieces[index]) + "},\"finish_reason\":null}]}\n\n");
+                      "\"delta\":{\"content\":"
+                      + jsonString(pieces[index]) + "},\"finish_reason\":null}]}\n\n");
     }
     response.send("data: {\"id\":\"harness\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,"
                   "\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n");

@@ -12,7 +12,10 @@
 // can check which endpoint the production code chose.
 class RedirectingHTTPTransport final : public HTTPTransport {
 public:
-    RedirectingHTTPTransport(HTTPTransport& inner, std::string baseURL) : inner_(inner), base_(QString::fromStdString(baseURL)) {}
+    RedirectingHTTPTransport(HTTPTransport& inner, std::string baseURL)
+        : inner_(inner), base_(QString::fromStdString(baseURL))
+    {
+    }
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request, CancellationToken token) override
     {

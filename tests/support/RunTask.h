@@ -28,7 +28,7 @@ QCoro::Task<> capturingOutcome(QCoro::Task<T> task, std::variant<TaskValue<T>, s
     }
 }
 
-} // namespace detail
+} // namespace runTaskDetail
 
 // Runs a task to its end on the test's event loop and returns its value, or rethrows
 // its exception.

@@ -21,7 +21,8 @@ inline bool refusesConnections(std::uint16_t port)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     waitUntil([&] {
-        return socket.state() == QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::UnknownSocketError;
+        return socket.state() == QAbstractSocket::ConnectedState
+               || socket.error() != QAbstractSocket::UnknownSocketError;
     });
     return socket.error() == QAbstractSocket::ConnectionRefusedError;
 }
@@ -35,8 +36,8 @@ inline std::string sendRedirect(std::uint16_t port, const std::string& query)
     if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) {
         return {};
     }
-    socket.write(QByteArray::fromStdString("GET /auth/callback?" + query + " HTTP/1.1\r\nHost: localhost:"
-                                           + std::to_string(port) + "\r\n\r\n"));
+    socket.write(QByteArray::fromStdString("GET /auth/callback?" + query
+                                           + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n"));
     QByteArray answer;
     waitUntil([&] {
         answer += socket.readAll();

@@ -43,5 +43,6 @@ inline void movePointerTo(QPoint point)
         return;
     }
     const qreal scale = qGuiApp->devicePixelRatio();
-    xdotool({"mousemove", "--sync", QString::number(qRound(point.x() * scale)), QString::number(qRound(point.y() * scale))});
+    xdotool({"mousemove", "--sync", QString::number(qRound(point.x() * scale)),
+             QString::number(qRound(point.y() * scale))});
 }

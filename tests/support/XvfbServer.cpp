@@ -65,9 +65,9 @@ XvfbServer::XvfbServer(Options options)
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", options.screen, "-nolisten", "tcp",
-                     "-noreset"},
-                    {}, fds[1]);
+    server_ = spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"},
+        {}, fds[1]);
     close(fds[1]);
 
     std::string number;

@@ -88,10 +88,12 @@ private:
         xcb_convert_selection(serving_.connection(), window, serving_.clipboard(), target, dataProperty_, time);
         xcb_flush(serving_.connection());
         const auto deadline = SteadyClock::now() + readLimit;
-        const auto answer = serving_.nextEvent([&](const xcb_generic_event_t* event) {
-            return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY
-                   && reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == window;
-        }, deadline);
+        const auto answer = serving_.nextEvent(
+            [&](const xcb_generic_event_t* event) {
+                return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY
+                       && reinterpret_cast<const xcb_selection_notify_event_t*>(event)->requestor == window;
+            },
+            deadline);
         if (!answer || reinterpret_cast<const xcb_selection_notify_event_t*>(answer.get())->property == XCB_ATOM_NONE) {
             return std::nullopt;
         }
@@ -101,14 +103,16 @@ private:
         }
         std::string bytes;
         while (true) {
-            const auto chunk = serving_.nextEvent([&](const xcb_generic_event_t* event) {
-                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
-                    return false;
-                }
-                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                return notify->window == window && notify->atom == dataProperty_
-                       && notify->state == XCB_PROPERTY_NEW_VALUE;
-            }, SteadyClock::now() + readLimit);
+            const auto chunk = serving_.nextEvent(
+                [&](const xcb_generic_event_t* event) {
+                    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                        return false;
+                    }
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    return notify->window == window && notify->atom == dataProperty_
+                           && notify->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                SteadyClock::now() + readLimit);
             if (!chunk) {
                 return std::nullopt;
             }

@@ -149,9 +149,9 @@ int main(int argc, char* argv[])
     if (onControlKey) {
         auto* connection = owner.connection();
         const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        auto* grabbed = xcb_request_check(connection, xcb_grab_key_checked(connection, 1, screen->root, XCB_MOD_MASK_CONTROL,
-                                                                           XCB_GRAB_ANY, XCB_GRAB_MODE_ASYNC,
-                                                                           XCB_GRAB_MODE_ASYNC));
+        auto* grabbed =
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 1, screen->root, XCB_MOD_MASK_CONTROL,
+                                                               XCB_GRAB_ANY, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         if (grabbed) {
             fail("could not grab the keys pressed with Control");
         }

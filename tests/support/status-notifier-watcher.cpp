@@ -121,8 +121,8 @@ private:
                 return;
             }
             const auto menuPath = reply.value().variant().value<QDBusObjectPath>();
-            QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath.path(), "com.canonical.dbusmenu",
-                                                                 "GetLayout");
+            QDBusMessage layout =
+                QDBusMessage::createMethodCall(service, menuPath.path(), "com.canonical.dbusmenu", "GetLayout");
             layout << 0 << -1 << QStringList();
             auto* layoutCall = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(layout), this);
             connect(layoutCall, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* done) {
@@ -149,9 +149,9 @@ int main(int argc, char* argv[])
     QDBusConnection bus = QDBusConnection::sessionBus();
     Watcher watcher;
     if (!bus.registerObject("/StatusNotifierWatcher", &watcher,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties) ||
-        !bus.registerService("org.kde.StatusNotifierWatcher")) {
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                | QDBusConnection::ExportAllProperties)
+        || !bus.registerService("org.kde.StatusNotifierWatcher")) {
         std::fprintf(stderr, "status-notifier-watcher: cannot own org.kde.StatusNotifierWatcher\n");
         return 2;
     }

@@ -41,9 +41,9 @@ namespace {
 std::optional<std::vector<std::uint32_t>> keyCodes(const std::string& combination)
 {
     static const std::map<std::string, std::uint32_t> named = {
-        {"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT},  {"shift", KEY_LEFTSHIFT}, {"super", KEY_LEFTMETA},
-        {"space", KEY_SPACE},   {"escape", KEY_ESC},   {"return", KEY_ENTER},    {"tab", KEY_TAB},
-        {"backspace", KEY_BACKSPACE},
+        {"ctrl", KEY_LEFTCTRL},  {"alt", KEY_LEFTALT}, {"shift", KEY_LEFTSHIFT},
+        {"super", KEY_LEFTMETA}, {"space", KEY_SPACE}, {"escape", KEY_ESC},
+        {"return", KEY_ENTER},   {"tab", KEY_TAB},     {"backspace", KEY_BACKSPACE},
     };
     static const char* const letters = "qwertyuiopasdfghjklzxcvbnm";
     static const std::uint32_t letterCodes[] = {KEY_Q, KEY_W, KEY_E, KEY_R, KEY_T, KEY_Y, KEY_U, KEY_I, KEY_O,
@@ -145,9 +145,8 @@ int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
     }
     // The session's keyboard is new to the seat, and its first key reaches no window: a Shift
     // goes first.
-    typeCombination({KEY_LEFTSHIFT}, [&](std::uint32_t code, bool pressed) {
-        session.call("NotifyKeyboardKeycode", code, pressed);
-    });
+    typeCombination({KEY_LEFTSHIFT},
+                    [&](std::uint32_t code, bool pressed) { session.call("NotifyKeyboardKeycode", code, pressed); });
     int status = 0;
     for (const auto& codes : combinations) {
         typeCombination(codes, [&](std::uint32_t code, bool pressed) {
@@ -251,6 +250,8 @@ int main(int argc, char* argv[])
     if (command == "screenshot" && argc == 3 && compositor == "kwin") {
         return screenshotOnKWin(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(stderr, "usage: wayland-session-helper keys COMBO... (kwin, mutter) | screenshot FILE (kwin) | window TITLE [TEXT]\n");
+    std::fprintf(
+        stderr,
+        "usage: wayland-session-helper keys COMBO... (kwin, mutter) | screenshot FILE (kwin) | window TITLE [TEXT]\n");
     return 2;
 }

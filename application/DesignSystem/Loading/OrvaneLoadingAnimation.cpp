@@ -38,7 +38,11 @@ Paint angular(std::vector<QColor> colors)
 
 Paint radial(QPointF centre, double startRadius, double endRadius, std::vector<QColor> colors)
 {
-    return Paint{.kind = Paint::Kind::radial, .colors = std::move(colors), .start = centre, .startRadius = startRadius, .endRadius = endRadius};
+    return Paint{.kind = Paint::Kind::radial,
+                 .colors = std::move(colors),
+                 .start = centre,
+                 .startRadius = startRadius,
+                 .endRadius = endRadius};
 }
 
 const QPointF leading(0, 0.5);
@@ -50,7 +54,8 @@ const QPointF bottomTrailing(1, 1);
 
 Element star(double size, int weight, Paint paint)
 {
-    return Element{.shape = Shape::sparkle, .size = QSizeF(size, size), .symbolWeight = weight, .paint = std::move(paint)};
+    return Element{
+        .shape = Shape::sparkle, .size = QSizeF(size, size), .symbolWeight = weight, .paint = std::move(paint)};
 }
 
 Element dot(double diameter, Paint paint)
@@ -154,7 +159,10 @@ private:
     std::vector<Element> travelingGlint() const
     {
         const double phase = frac(0.62 * t);
-        Element glyph{.shape = Shape::sparkles, .size = QSizeF(13, 13), .symbolWeight = QFont::Medium, .paint = Paint::solid(withOpacity(p.deep, 0.38))};
+        Element glyph{.shape = Shape::sparkles,
+                      .size = QSizeF(13, 13),
+                      .symbolWeight = QFont::Medium,
+                      .paint = Paint::solid(withOpacity(p.deep, 0.38))};
         glyph.overlay = Element::MaskedOverlay{
             .paint = linear(leading, trailing, {clear, p.deep, p.base, p.luminous, p.coolNeighbor, clear}),
             .size = QSizeF(9, 13),
@@ -175,7 +183,8 @@ private:
 
     std::vector<Element> comet() const
     {
-        Element arc = ring(14, 1.7, angular({clear, withOpacity(p.deep, 0.34), p.base, p.coolNeighbor, p.luminous}), true, 0.05, 0.62);
+        Element arc = ring(14, 1.7, angular({clear, withOpacity(p.deep, 0.34), p.base, p.coolNeighbor, p.luminous}),
+                           true, 0.05, 0.62);
         rotate(arc, turn(0.88));
         return {arc, dot(3, Paint::solid(withOpacity(p.base, 0.34)))};
     }
@@ -234,7 +243,11 @@ private:
     {
         const double phase = frac(0.68 * t);
         const double g = pulse(0.68, 0);
-        Element square{.shape = Shape::roundedSquare, .size = QSizeF(9, 9), .cornerRadius = 2.3, .paint = Paint::solid(p.base), .stroke = Stroke{.width = 1.5}};
+        Element square{.shape = Shape::roundedSquare,
+                       .size = QSizeF(9, 9),
+                       .cornerRadius = 2.3,
+                       .paint = Paint::solid(p.base),
+                       .stroke = Stroke{.width = 1.5}};
         scale(rotate(square, 45 + 90 * phase), 0.78 + 0.24 * g);
         return {square, dot(2.5, Paint::solid(p.luminous))};
     }
@@ -253,7 +266,8 @@ private:
     std::vector<Element> starComet() const
     {
         const double a = turn(0.62);
-        Element arc = ring(16, 1.25, angular({clear, withOpacity(p.base, 0.22), withOpacity(p.base, 0.92)}), true, 0.08, 0.42);
+        Element arc =
+            ring(16, 1.25, angular({clear, withOpacity(p.base, 0.22), withOpacity(p.base, 0.92)}), true, 0.08, 0.42);
         rotate(arc, a);
         Element head = star(4.8, QFont::Bold, Paint::solid(p.base));
         rotate(offset(head, 0, -8), a);
@@ -273,7 +287,8 @@ private:
         const QPointF offsets[] = {QPointF(-6, 4), QPointF(0, -3), QPointF(6, 2)};
         for (int k = 0; k < 3; ++k) {
             const double w = pulse(0.52, phases[k]);
-            Element twinkle = star(4.5 + 2.5 * w, QFont::DemiBold, Paint::solid(w > 0.62 ? p.luminous : p.coolNeighbor));
+            Element twinkle =
+                star(4.5 + 2.5 * w, QFont::DemiBold, Paint::solid(w > 0.62 ? p.luminous : p.coolNeighbor));
             offset(twinkle, offsets[k].x(), offsets[k].y());
             twinkle.opacity = 0.42 + 0.58 * w;
             elements.push_back(twinkle);
@@ -287,7 +302,8 @@ private:
         Element halo = dot(18, Paint::solid(withOpacity(p.base, 0.10 + 0.16 * g)));
         halo.blurRadius = 2.8;
         scale(halo, 0.72 + 0.28 * g);
-        Element body = star(13.5, QFont::Medium, linear(topLeading, bottomTrailing, {p.luminous, p.base, p.coolNeighbor}));
+        Element body =
+            star(13.5, QFont::Medium, linear(topLeading, bottomTrailing, {p.luminous, p.base, p.coolNeighbor}));
         scale(body, 0.74 + 0.26 * g);
         return {halo, body, ring(8 + 10 * g, 0.8, Paint::solid(withOpacity(p.coolNeighbor, 0.52 * (1 - g))))};
     }
@@ -308,7 +324,8 @@ private:
         const double phase = frac(0.54 * t);
         const double e = phase * phase * (3 - 2 * phase);
         const double o = std::sin(pi * phase);
-        Element streak = capsule(11, 1.3, linear(leading, trailing, {clear, withOpacity(p.base, 0.2), withOpacity(p.base, 0.75)}));
+        Element streak =
+            capsule(11, 1.3, linear(leading, trailing, {clear, withOpacity(p.base, 0.2), withOpacity(p.base, 0.75)}));
         offset(rotate(streak, -36), 10 * e - 5, 4 - 8 * e);
         streak.opacity = o;
         Element head = star(7, QFont::Bold, Paint::solid(p.luminous));
@@ -341,7 +358,10 @@ private:
     std::vector<Element> aurora() const
     {
         const double x = frac(0.38 * t);
-        Element band = capsule(18, 4.5, linear(leading, trailing, {clear, withOpacity(p.deep, 0.42), withOpacity(p.base, 0.86), withOpacity(p.luminous, 0.78), withOpacity(p.coolNeighbor, 0.5), clear}));
+        Element band = capsule(18, 4.5,
+                               linear(leading, trailing,
+                                      {clear, withOpacity(p.deep, 0.42), withOpacity(p.base, 0.86),
+                                       withOpacity(p.luminous, 0.78), withOpacity(p.coolNeighbor, 0.5), clear}));
         band.blurRadius = 2.1;
         rotate(band, 8 * std::sin(2 * pi * x) - 18);
         band.opacity = 0.5;
@@ -361,7 +381,8 @@ private:
     std::vector<Element> prismOrbit() const
     {
         const double a = turn(0.58);
-        Element track = ring(15, 1, angular({withOpacity(p.deep, 0.18), p.base, p.luminous, p.coolNeighbor, withOpacity(p.deep, 0.18)}));
+        Element track = ring(
+            15, 1, angular({withOpacity(p.deep, 0.18), p.base, p.luminous, p.coolNeighbor, withOpacity(p.deep, 0.18)}));
         track.opacity = 0.24;
         std::vector<Element> elements{track};
         const QColor colors[] = {p.deep, p.luminous, p.coolNeighbor};
@@ -377,7 +398,9 @@ private:
     std::vector<Element> spectrumComet() const
     {
         const double a = turn(0.72);
-        Element arc = ring(15, 1.65, angular({clear, withOpacity(p.deep, 0.3), withOpacity(p.base, 0.7), p.coolNeighbor, p.luminous}), true, 0.02, 0.54);
+        Element arc = ring(
+            15, 1.65, angular({clear, withOpacity(p.deep, 0.3), withOpacity(p.base, 0.7), p.coolNeighbor, p.luminous}),
+            true, 0.02, 0.54);
         rotate(arc, a);
         Element head = star(5.2, QFont::Bold, Paint::solid(p.luminous));
         rotate(offset(head, 0, -7.5), a);
@@ -389,7 +412,8 @@ private:
     {
         const double a = pulse(0.48, 0);
         const double b = pulse(0.48, pi);
-        Element glow = dot(20, radial(QPointF(0.5, 0.5), 0, 10, {withOpacity(p.coolNeighbor, 0.3), withOpacity(p.base, 0.12), clear}));
+        Element glow = dot(
+            20, radial(QPointF(0.5, 0.5), 0, 10, {withOpacity(p.coolNeighbor, 0.3), withOpacity(p.base, 0.12), clear}));
         scale(glow, 0.7 + 0.3 * a);
         Element body = star(10.5, QFont::Medium, linear(top, bottom, {p.luminous, p.base, p.coolNeighbor}));
         scale(body, 0.82 + 0.18 * a);
@@ -406,7 +430,8 @@ private:
 
 } // namespace
 
-OrvaneLoadingAnimation::OrvaneLoadingAnimation(OrvaneLoadingStyle style, double time, const OrvaneLoadingPalette& palette)
+OrvaneLoadingAnimation::OrvaneLoadingAnimation(OrvaneLoadingStyle style, double time,
+                                               const OrvaneLoadingPalette& palette)
     : elements_(Frame(time, palette).build(style))
 {
 }

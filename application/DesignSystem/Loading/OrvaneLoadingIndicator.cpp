@@ -6,15 +6,11 @@
 
 #include <QPainter>
 
-OrvaneLoadingIndicator::OrvaneLoadingIndicator(OrvaneLoadingStyle style, const QColor& accent, const QString& accessibilityLabel,
-                                               TarrowFrameClock& frameClock, std::function<Date()> now, QWidget* parent)
-    : QWidget(parent)
-    , style_(style)
-    , accent_(accent)
-    , palette_(OrvaneLoadingPalette::fromAccent(accent))
-    , frameClock_(frameClock)
-    , now_(std::move(now))
-    , reduceMotion_(TarrowMotionPreference::shared().reduceMotion())
+OrvaneLoadingIndicator::OrvaneLoadingIndicator(OrvaneLoadingStyle style, const QColor& accent,
+                                               const QString& accessibilityLabel, TarrowFrameClock& frameClock,
+                                               std::function<Date()> now, QWidget* parent)
+    : QWidget(parent), style_(style), accent_(accent), palette_(OrvaneLoadingPalette::fromAccent(accent)),
+      frameClock_(frameClock), now_(std::move(now)), reduceMotion_(TarrowMotionPreference::shared().reduceMotion())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());

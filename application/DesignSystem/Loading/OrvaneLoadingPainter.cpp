@@ -51,10 +51,8 @@ QPainterPath outlineOf(const Element& element)
         }
         path.addEllipse(frame);
         return path;
-    case Shape::capsule:
-        return tarrowRoundedRect(frame, std::min(frame.width(), frame.height()) / 2);
-    case Shape::roundedSquare:
-        return tarrowRoundedRect(frame, element.cornerRadius);
+    case Shape::capsule: return tarrowRoundedRect(frame, std::min(frame.width(), frame.height()) / 2);
+    case Shape::roundedSquare: return tarrowRoundedRect(frame, element.cornerRadius);
     case Shape::polyline:
         if (!element.points.empty()) {
             path.moveTo(element.points.front());
@@ -85,8 +83,7 @@ QPointF unitPoint(const QRectF& frame, QPointF unit)
 QBrush brushOf(const Paint& paint, const QRectF& frame)
 {
     switch (paint.kind) {
-    case Paint::Kind::solid:
-        return paint.colors.empty() ? QBrush(Qt::transparent) : QBrush(paint.colors.front());
+    case Paint::Kind::solid: return paint.colors.empty() ? QBrush(Qt::transparent) : QBrush(paint.colors.front());
     case Paint::Kind::linear: {
         QLinearGradient gradient(unitPoint(frame, paint.start), unitPoint(frame, paint.end));
         setStops(gradient, paint.colors);
@@ -113,7 +110,8 @@ QBrush brushOf(const Paint& paint, const QRectF& frame)
 void drawShape(QPainter& painter, const Element& element, const QBrush& brush, const QPainterPath& outline)
 {
     if (element.stroke) {
-        QPen pen(brush, element.stroke->width, Qt::SolidLine, element.stroke->roundCaps ? Qt::RoundCap : Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(brush, element.stroke->width, Qt::SolidLine, element.stroke->roundCaps ? Qt::RoundCap : Qt::FlatCap,
+                 Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.strokePath(outline, pen);
     } else {
@@ -172,7 +170,8 @@ void drawBlurred(QPainter& painter, QPointF centre, const Element& element, bool
     }
     thread_local QImage buffer;
     if (buffer.width() < width || buffer.height() < height) {
-        buffer = QImage(std::max(width, buffer.width()), std::max(height, buffer.height()), QImage::Format_ARGB32_Premultiplied);
+        buffer = QImage(std::max(width, buffer.width()), std::max(height, buffer.height()),
+                        QImage::Format_ARGB32_Premultiplied);
     }
     buffer.setDevicePixelRatio(1);
     const QRect used(0, 0, width, height);
@@ -207,7 +206,8 @@ void paintElement(QPainter& painter, const Element& element, QPointF centre)
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(element.opacity, 1.0));
     const double strokeReach = element.stroke ? element.stroke->width : 0;
-    const QRectF bounds = element.transform.map(outline).boundingRect().adjusted(-strokeReach, -strokeReach, strokeReach, strokeReach);
+    const QRectF bounds =
+        element.transform.map(outline).boundingRect().adjusted(-strokeReach, -strokeReach, strokeReach, strokeReach);
     if (element.glow && element.glow->color.alphaF() > 0) {
         drawBlurred(painter, centre, element, true, QBrush(element.glow->color), outline, bounds, element.glow->radius);
     }
@@ -220,8 +220,9 @@ void paintElement(QPainter& painter, const Element& element, QPointF centre)
         drawShape(painter, element, brush, outline);
         if (element.overlay) {
             const auto& overlay = *element.overlay;
-            const QRectF band(overlay.offset.x() - overlay.size.width() / 2, overlay.offset.y() - overlay.size.height() / 2,
-                              overlay.size.width(), overlay.size.height());
+            const QRectF band(overlay.offset.x() - overlay.size.width() / 2,
+                              overlay.offset.y() - overlay.size.height() / 2, overlay.size.width(),
+                              overlay.size.height());
             QPainterPath bandPath;
             bandPath.addRect(band);
             painter.fillPath(outline.intersected(bandPath), brushOf(overlay.paint, band));

@@ -11,10 +11,7 @@
 #include <numbers>
 
 OrvaneSpinner::OrvaneSpinner(TarrowFrameClock& frameClock, double size, QColor color, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , frameClock_(frameClock)
-    , size_(size)
-    , color_(std::move(color))
+    : TarrowEnvironmentView(parent), frameClock_(frameClock), size_(size), color_(std::move(color))
 {
     const int side = int(std::ceil(size));
     setFixedSize(side, side);
@@ -79,12 +76,14 @@ void OrvaneSpinner::showEvent(QShowEvent* event)
     }
     turning_ = true;
     // A frame a spoke: the first of each eighth of a second, when the next spoke takes the lead.
-    frames_ = frameClock_.requestFrames([this](Clock::Instant) {
-        if (currentSpoke() != paintedSpoke_) {
-            update();
-        }
-        return true;
-    }, spokeCount);
+    frames_ = frameClock_.requestFrames(
+        [this](Clock::Instant) {
+            if (currentSpoke() != paintedSpoke_) {
+                update();
+            }
+            return true;
+        },
+        spokeCount);
 }
 
 void OrvaneSpinner::hideEvent(QHideEvent* event)

@@ -7,7 +7,6 @@
 
 class TarrowFrameClock;
 
-
 // The small indeterminate progress spinner: a ring of spokes whose brightest spoke walks round
 // once a second, drawn from the frame clock's time so every spinner on screen turns in step.
 // While shown it takes frames from the frame clock only as a spoke takes the lead (eight times a

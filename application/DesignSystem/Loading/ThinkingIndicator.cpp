@@ -7,5 +7,6 @@ ThinkingIndicator::ThinkingIndicator(const QString& accessibilityLabel, TarrowFr
     : OrvaneLoadingIndicator(OrvaneLoadingStyle::starlightWave, TarrowEnvironmentValues::of(parent).theme.accent,
                              accessibilityLabel, frameClock, std::move(now), parent)
 {
-    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) { setAccent(values.theme.accent); });
+    new TarrowEnvironmentObserver(this,
+                                  [this](const TarrowEnvironmentValues& values) { setAccent(values.theme.accent); });
 }

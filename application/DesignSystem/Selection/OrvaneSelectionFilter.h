@@ -16,8 +16,8 @@ public:
     OrvaneSelectionFilter() = delete;
 
     template <class Value>
-    static std::vector<OrvaneSelectionSection<Value>> sections(const std::vector<OrvaneSelectionSection<Value>>& sections,
-                                                               std::string_view query)
+    static std::vector<OrvaneSelectionSection<Value>>
+    sections(const std::vector<OrvaneSelectionSection<Value>>& sections, std::string_view query)
     {
         auto tokens = splittingAtWhitespaceAndNewlines(query);
         if (tokens.empty()) {

@@ -25,7 +25,8 @@ void paintAsset(QPainter& painter, const std::string& name, const QRectF& square
     }
     const QIcon image(path);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(static_cast<int>(std::ceil(square.width() * ratio)), static_cast<int>(std::ceil(square.height() * ratio)));
+    const QSize pixels(static_cast<int>(std::ceil(square.width() * ratio)),
+                       static_cast<int>(std::ceil(square.height() * ratio)));
     QPixmap mask = image.pixmap(pixels);
     if (mask.isNull()) {
         return;
@@ -67,7 +68,8 @@ QSize OrvaneSelectionIconView::sizeHint() const
     return {edge, edge};
 }
 
-void OrvaneSelectionIconView::paint(QPainter& painter, const OrvaneSelectionIcon& icon, const QRectF& square, const QColor& color)
+void OrvaneSelectionIconView::paint(QPainter& painter, const OrvaneSelectionIcon& icon, const QRectF& square,
+                                    const QColor& color)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

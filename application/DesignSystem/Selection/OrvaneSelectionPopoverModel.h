@@ -122,19 +122,14 @@ public:
     KeyResponse press(OrvaneSelectionKey key)
     {
         switch (key) {
-        case OrvaneSelectionKey::down:
-            moveHighlight(1);
-            return {.handled = true};
-        case OrvaneSelectionKey::up:
-            moveHighlight(-1);
-            return {.handled = true};
+        case OrvaneSelectionKey::down: moveHighlight(1); return {.handled = true};
+        case OrvaneSelectionKey::up: moveHighlight(-1); return {.handled = true};
         case OrvaneSelectionKey::return_:
             if (highlightedValue_) {
                 return {.handled = true, .chosen = highlightedValue_};
             }
             return {};
-        case OrvaneSelectionKey::escape:
-            return {.handled = true, .dismisses = true};
+        case OrvaneSelectionKey::escape: return {.handled = true, .dismisses = true};
         }
         return {};
     }

@@ -8,8 +8,7 @@
 
 PluginAutomaticSaveCoordinator::PluginAutomaticSaveCoordinator(std::vector<OrvanePlugin*> plugins,
                                                                PluginExecutionCoordinator& executionCoordinator)
-    : plugins_(std::move(plugins))
-    , executionCoordinator_(executionCoordinator)
+    : plugins_(std::move(plugins)), executionCoordinator_(executionCoordinator)
 {
     for (OrvanePlugin* plugin : plugins_) {
         const OrvanePluginID id = plugin->descriptor().id;

@@ -22,7 +22,8 @@ public:
         "Automatic-save queue is full. Try again after the current saves finish.";
 
     // `plugins` in registry order; they and the execution coordinator outlive this object.
-    PluginAutomaticSaveCoordinator(std::vector<OrvanePlugin*> plugins, PluginExecutionCoordinator& executionCoordinator);
+    PluginAutomaticSaveCoordinator(std::vector<OrvanePlugin*> plugins,
+                                   PluginExecutionCoordinator& executionCoordinator);
     PluginAutomaticSaveCoordinator(const PluginAutomaticSaveCoordinator&) = delete;
     PluginAutomaticSaveCoordinator& operator=(const PluginAutomaticSaveCoordinator&) = delete;
 
@@ -37,9 +38,9 @@ public:
     const PluginAutomaticSaveLane& lane(OrvanePluginID plugin) const { return *lanes_.at(plugin); }
 
 private:
-    static QCoro::Task<> performAutomatically(PluginAutomaticSaveCoordinator* coordinator,
-                                              LifetimeGuard::Watcher alive, OrvanePlugin& plugin,
-                                              OrvanePluginExecution execution, CancellationToken token);
+    static QCoro::Task<> performAutomatically(PluginAutomaticSaveCoordinator* coordinator, LifetimeGuard::Watcher alive,
+                                              OrvanePlugin& plugin, OrvanePluginExecution execution,
+                                              CancellationToken token);
     void recordFailure(const std::string& text, OrvanePlugin& plugin);
     void publishFailures();
 

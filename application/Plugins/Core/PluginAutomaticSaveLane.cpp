@@ -4,10 +4,8 @@
 
 PluginAutomaticSaveLane::PluginAutomaticSaveLane(OrvanePlugin& plugin, ExecutionID executionID, Handler handler,
                                                  OverflowHandler overflowHandler)
-    : plugin_(plugin)
-    , executionID_(std::move(executionID))
-    , handler_(std::move(handler))
-    , overflowHandler_(std::move(overflowHandler))
+    : plugin_(plugin), executionID_(std::move(executionID)), handler_(std::move(handler)),
+      overflowHandler_(std::move(overflowHandler))
 {
 }
 
@@ -48,9 +46,8 @@ void PluginAutomaticSaveLane::startWorkerIfNeeded()
         return;
     }
     workerRunning_ = true;
-    startDetached([lane = this, alive = lifetime_.watcher(), token = workerToken_] {
-        return drain(lane, alive, token);
-    });
+    startDetached(
+        [lane = this, alive = lifetime_.watcher(), token = workerToken_] { return drain(lane, alive, token); });
 }
 
 QCoro::Task<> PluginAutomaticSaveLane::drain(PluginAutomaticSaveLane* lane, LifetimeGuard::Watcher alive,

@@ -6,13 +6,13 @@
 #include <cmath>
 
 PluginExecutionCoordinator::PluginExecutionCoordinator(UserDefaults& defaults, PluginInvoked pluginInvoked)
-    : defaults_(defaults)
-    , pluginInvoked_(std::move(pluginInvoked))
+    : defaults_(defaults), pluginInvoked_(std::move(pluginInvoked))
 {
     // A list longer than the limit (written by someone else) is kept whole until the next
     // finished save trims it.
     if (auto stored = defaults_.stringArrayValue(completedExecutionIDsKey)) {
-        completedExecutionOrder_.assign(std::make_move_iterator(stored->begin()), std::make_move_iterator(stored->end()));
+        completedExecutionOrder_.assign(std::make_move_iterator(stored->begin()),
+                                        std::make_move_iterator(stored->end()));
         completedExecutionIDs_.insert(completedExecutionOrder_.begin(), completedExecutionOrder_.end());
     }
 }
@@ -84,7 +84,8 @@ OrvanePluginExecutionState PluginExecutionCoordinator::state(OrvanePluginID plug
 
 Subscription PluginExecutionCoordinator::observeWillChange(std::function<void()> observer)
 {
-    return inFlightExecutionIDs_.observe([observer = std::move(observer)](const std::set<std::string>&) { observer(); });
+    return inFlightExecutionIDs_.observe(
+        [observer = std::move(observer)](const std::set<std::string>&) { observer(); });
 }
 
 void PluginExecutionCoordinator::markPerformed(const std::string& executionID)

@@ -6,8 +6,8 @@
 
 PluginRegistry::PluginRegistry(Plugins plugins, UserDefaults& defaults,
                                PluginExecutionCoordinator::PluginInvoked pluginInvoked)
-    : plugins_(std::move(plugins))
-    , executionCoordinator_(std::make_unique<PluginExecutionCoordinator>(defaults, std::move(pluginInvoked)))
+    : plugins_(std::move(plugins)),
+      executionCoordinator_(std::make_unique<PluginExecutionCoordinator>(defaults, std::move(pluginInvoked)))
 {
     std::vector<OrvanePlugin*> automaticSavePlugins;
     for (const auto& plugin : plugins_) {

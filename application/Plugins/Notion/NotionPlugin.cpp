@@ -14,8 +14,7 @@ constexpr std::size_t notionTitleLength = 80;
 
 NotionPlugin::NotionPlugin(std::unique_ptr<NotionPluginConfiguration> configuration,
                            std::unique_ptr<NotionClient> client, SettingsViewFactory makeSettingsView)
-    : configuration_(std::move(configuration))
-    , client_(std::move(client))
+    : configuration_(std::move(configuration)), client_(std::move(client))
 {
     if (makeSettingsView) {
         settingsView_ = makeSettingsView(*this);

@@ -9,8 +9,7 @@
 
 NotionPluginConfiguration::NotionPluginConfiguration(KeychainCredentialStore& keychain, UserDefaults& defaults,
                                                      ReadLater readLater)
-    : keychain_(keychain)
-    , defaults_(defaults)
+    : keychain_(keychain), defaults_(defaults)
 {
     parentPageID = defaults_.stringReading(parentPageIDKey).value_or("");
     automaticallySavesResults = defaults_.boolReading(automaticallySavesResultsKey);

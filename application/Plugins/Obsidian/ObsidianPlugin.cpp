@@ -41,9 +41,8 @@ NoteWriteOutcome checkFolderAndWriteNote(const std::string& bookmark, const std:
 
 ObsidianPlugin::ObsidianPlugin(std::unique_ptr<ObsidianPluginConfiguration> configuration,
                                FolderAccessCheck canWriteInFolder, SettingsViewFactory makeSettingsView)
-    : configuration_(std::move(configuration))
-    , canWriteInFolder_(std::move(canWriteInFolder))
-    , configurationChanges_(configuration_->observeWillChange([this] { willChange_ = std::monostate{}; }))
+    : configuration_(std::move(configuration)), canWriteInFolder_(std::move(canWriteInFolder)),
+      configurationChanges_(configuration_->observeWillChange([this] { willChange_ = std::monostate{}; }))
 {
     if (makeSettingsView) {
         settingsView_ = makeSettingsView(*this);

@@ -44,10 +44,9 @@ std::string folderName(std::string_view path)
 } // namespace
 
 ObsidianPluginConfiguration::ObsidianPluginConfiguration(UserDefaults& defaults)
-    : defaults_(defaults)
-    , folderBookmark_(defaults.dataValue(folderBookmarkKey))
-    , folderDisplayPath_(defaults.stringReading(folderDisplayPathKey))
-    , automaticallySavesResults_(defaults.boolReading(automaticallySavesResultsKey))
+    : defaults_(defaults), folderBookmark_(defaults.dataValue(folderBookmarkKey)),
+      folderDisplayPath_(defaults.stringReading(folderDisplayPathKey)),
+      automaticallySavesResults_(defaults.boolReading(automaticallySavesResultsKey))
 {
     forwardWillChange(folderBookmark_);
     forwardWillChange(folderDisplayPath_);

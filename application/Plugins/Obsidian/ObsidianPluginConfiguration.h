@@ -23,7 +23,8 @@ class ObsidianPluginConfiguration {
 public:
     static constexpr std::string_view folderBookmarkKey = "orvane.plugins.obsidian.folderBookmark";
     static constexpr std::string_view folderDisplayPathKey = "orvane.plugins.obsidian.folderDisplayPath";
-    static constexpr std::string_view automaticallySavesResultsKey = "orvane.plugins.obsidian.automaticallySavesResults";
+    static constexpr std::string_view automaticallySavesResultsKey =
+        "orvane.plugins.obsidian.automaticallySavesResults";
     static constexpr std::string_view chooseFolderAgainMessage = "Choose the Obsidian folder again.";
 
     // Loads the three settings and checks the stored folder at once (a folder that is gone

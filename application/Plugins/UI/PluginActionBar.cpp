@@ -9,12 +9,8 @@
 
 PluginActionBar::PluginActionBar(const OrvaneViewContext& context, PluginRegistry& registry,
                                  OrvanePluginExecution execution, QWidget* parent)
-    : QWidget(parent)
-    , context_(context)
-    , registry_(registry)
-    , execution_(std::move(execution))
-    , column_(new QVBoxLayout(this))
-    , refreshes_(this, [this] { refresh(); })
+    : QWidget(parent), context_(context), registry_(registry), execution_(std::move(execution)),
+      column_(new QVBoxLayout(this)), refreshes_(this, [this] { refresh(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -27,18 +23,18 @@ PluginActionBar::~PluginActionBar() = default;
 
 PluginActionButton* PluginActionBar::button(OrvanePluginID id) const
 {
-    const auto found = std::ranges::find_if(buttons_, [id](PluginActionButton* button) {
-        return button->model().descriptor().id == id;
-    });
+    const auto found = std::ranges::find_if(
+        buttons_, [id](PluginActionButton* button) { return button->model().descriptor().id == id; });
     return found == buttons_.end() ? nullptr : *found;
 }
 
 void PluginActionBar::refresh()
 {
     const std::vector<OrvanePluginDescriptor> actions = registry_.availableActions();
-    const bool sameActions = std::ranges::equal(actions, buttons_, [](const auto& descriptor, PluginActionButton* button) {
-        return descriptor == button->model().descriptor();
-    });
+    const bool sameActions =
+        std::ranges::equal(actions, buttons_, [](const auto& descriptor, PluginActionButton* button) {
+            return descriptor == button->model().descriptor();
+        });
     if (sameActions) {
         for (PluginActionButton* button : buttons_) {
             button->refresh();

@@ -46,14 +46,14 @@ std::string symbolFor(PluginActionButtonModel::Icon icon, const OrvanePluginDesc
 PluginActionButton::PluginActionButton(const OrvaneViewContext& context, OrvanePluginDescriptor descriptor,
                                        PluginActionButtonModel::ExecutionState executionState,
                                        PluginActionButtonModel::Action action, QWidget* parent)
-    : TarrowEnvironmentButton(parent)
-    , context_(context)
-    , model_(context.clock, std::move(descriptor), std::move(executionState), std::move(action),
-             [this](const std::string& message) { reportFailure(message); }, [this] { render(true); })
-    , symbol_(context.frameClock, {}, [this] { update(); })
-    , tintProgress_(context.frameClock, 1)
-    // It shows only while idle or running, so in the secondary colour it takes from the theme.
-    , spinner_(new OrvaneSpinner(context.frameClock, miniSpinnerSize, {}, this))
+    : TarrowEnvironmentButton(parent), context_(context),
+      model_(
+          context.clock, std::move(descriptor), std::move(executionState), std::move(action),
+          [this](const std::string& message) { reportFailure(message); }, [this] { render(true); }),
+      symbol_(context.frameClock, {}, [this] { update(); }), tintProgress_(context.frameClock, 1)
+      // It shows only while idle or running, so in the secondary colour it takes from the theme.
+      ,
+      spinner_(new OrvaneSpinner(context.frameClock, miniSpinnerSize, {}, this))
 {
     OrvaneSymbolPaths::registerAll();
     setFixedSize(side, side);

@@ -11,12 +11,8 @@
 PluginActionButtonModel::PluginActionButtonModel(Clock& clock, OrvanePluginDescriptor descriptor,
                                                  ExecutionState executionState, Action action,
                                                  FailureReporter reportFailure, std::function<void()> changed)
-    : clock_(clock)
-    , descriptor_(std::move(descriptor))
-    , executionState_(std::move(executionState))
-    , action_(std::move(action))
-    , reportFailure_(std::move(reportFailure))
-    , changed_(std::move(changed))
+    : clock_(clock), descriptor_(std::move(descriptor)), executionState_(std::move(executionState)),
+      action_(std::move(action)), reportFailure_(std::move(reportFailure)), changed_(std::move(changed))
 {
 }
 
@@ -152,9 +148,8 @@ void PluginActionButtonModel::finish(std::optional<std::string> failure, bool ca
     const CancellationToken token;
     feedbackTask_ = token;
     const Clock::Instant deadline = clock_.now() + successDuration;
-    startDetached([this, deadline, token, watcher = lifetime_.watcher()] {
-        return resetAt(this, deadline, token, watcher);
-    });
+    startDetached(
+        [this, deadline, token, watcher = lifetime_.watcher()] { return resetAt(this, deadline, token, watcher); });
 }
 
 QCoro::Task<> PluginActionButtonModel::resetAt(PluginActionButtonModel* model, Clock::Instant deadline,

@@ -60,6 +60,7 @@ protected:
     // Shows the plug-in's state, the last outcome and the switch as they are now.
     void showFrame(const OrvanePluginState& state, bool automaticallySavesResults,
                    const std::optional<PluginFeedback>& feedback, bool isAutomationEnabled);
+
 private:
     void confirmDisconnect();
 

@@ -26,7 +26,8 @@ QLabel* overviewLabel(const std::string& text, const QFont& font, QWidget* paren
 
 PluginSettingsOverview::PluginSettingsOverview(OrvanePluginDescriptor descriptor, OrvanePluginState state,
                                                bool automaticallySavesResults, QWidget* parent)
-    : SettingsSection(std::nullopt, parent), state_(std::move(state)), automaticallySavesResults_(automaticallySavesResults)
+    : SettingsSection(std::nullopt, parent), state_(std::move(state)),
+      automaticallySavesResults_(automaticallySavesResults)
 {
     auto* row = new QWidget;
     logo_ = new PluginLogo(descriptor, overviewLogoSize, QColor());
@@ -71,6 +72,7 @@ void PluginSettingsOverview::apply()
     stateBadge_->setText(QString::fromUtf8(PluginStateBadge::stateText(state_)));
     TarrowWindowTheme::setTextRole(stateBadge_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
     automaticSaveBadge_->setText(QString::fromUtf8(PluginStateBadge::automaticSaveText(state_)));
-    TarrowWindowTheme::setTextRole(automaticSaveBadge_, configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
+    TarrowWindowTheme::setTextRole(automaticSaveBadge_,
+                                   configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
     automaticSaveBadge_->setVisible(automaticallySavesResults_);
 }

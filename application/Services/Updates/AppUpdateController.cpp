@@ -7,11 +7,11 @@ AppUpdateController::AppUpdateController(std::unique_ptr<SoftwareUpdateService> 
     : service_(std::move(service)), dismissalStore_(dismissalStore)
 {
     // The subscriptions end with the controller, which owns the service.
-    subscriptions_.push_back(
-        service_->discoveredUpdate.sink([this](const std::optional<AppUpdate>& update) { setAvailableUpdate(update); }));
+    subscriptions_.push_back(service_->discoveredUpdate.sink(
+        [this](const std::optional<AppUpdate>& update) { setAvailableUpdate(update); }));
     subscriptions_.push_back(service_->isChecking.sink([this](const bool& checking) { isChecking = checking; }));
-    subscriptions_.push_back(service_->lastError.sink(
-        [this](const std::optional<std::string>& error) { lastCheckError = error; }));
+    subscriptions_.push_back(
+        service_->lastError.sink([this](const std::optional<std::string>& error) { lastCheckError = error; }));
     subscriptions_.push_back(service_->lastManualMessage.sink(
         [this](const std::optional<std::string>& message) { lastManualCheckMessage = message; }));
 }

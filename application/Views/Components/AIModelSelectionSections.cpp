@@ -78,7 +78,8 @@ Sections chatGPTSections(const std::string& selectedIdentifier, const std::vecto
     for (const ChatGPTModel& model : models) {
         items.push_back(item(model.slug, model.displayName, AIProvider::openAI));
     }
-    const bool listed = std::ranges::any_of(items, [&](const Item& listed) { return listed.value == selectedIdentifier; });
+    const bool listed =
+        std::ranges::any_of(items, [&](const Item& listed) { return listed.value == selectedIdentifier; });
     if (!listed) {
         items.insert(items.begin(), item(selectedIdentifier, selectedIdentifier, AIProvider::openAI));
     }

@@ -7,8 +7,7 @@
 #include <cmath>
 
 CompactOrvaneGlyph::CompactOrvaneGlyph(QIcon glyph, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , glyph_(std::move(glyph))
+    : TarrowEnvironmentView(parent), glyph_(std::move(glyph))
 {
     setFixedSize(16, 16);
     setAccessibleName(QStringLiteral("Orvane"));

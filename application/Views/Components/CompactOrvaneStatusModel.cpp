@@ -4,7 +4,8 @@
 
 CompactOrvaneStatusModel::Reading CompactOrvaneStatusModel::Reading::of(const OrvaneAppModel& model)
 {
-    return {model.hasActiveGenerations(), model.compactAction(), model.history().size(), model.compactActivityRevision()};
+    return {model.hasActiveGenerations(), model.compactAction(), model.history().size(),
+            model.compactActivityRevision()};
 }
 
 CompactOrvaneStatusModel CompactOrvaneStatusModel::make(const Reading& reading, const QLocale& locale)
@@ -20,8 +21,8 @@ CompactOrvaneStatusModel CompactOrvaneStatusModel::make(const Reading& reading, 
     }
     if (reading.historyCount > 0) {
         const auto count = static_cast<qulonglong>(reading.historyCount);
-        const QString label = count == 1 ? QStringLiteral("1 item in history")
-                                         : QStringLiteral("%1 items in history").arg(count);
+        const QString label =
+            count == 1 ? QStringLiteral("1 item in history") : QStringLiteral("%1 items in history").arg(count);
         return {Content::count, label, locale.toString(count)};
     }
     return {Content::ready, QStringLiteral("Ready"), {}};

@@ -24,12 +24,9 @@ void centre(QWidget* child)
 
 CompactOrvaneStatusView::CompactOrvaneStatusView(OrvaneAppModel& model, const OrvaneViewContext& context,
                                                  QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , model_(model)
-    , context_(context)
-    , indicator_(new ThinkingIndicator(QString(), context.frameClock, context.currentDate, this))
-    , count_(new OrvaneRollingDigits(context.frameClock, this))
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentView(parent), model_(model), context_(context),
+      indicator_(new ThinkingIndicator(QString(), context.frameClock, context.currentDate, this)),
+      count_(new OrvaneRollingDigits(context.frameClock, this)), renders_(this, [this] { render(); })
 {
     setFixedSize(side, side);
     count_->setFont(OrvanePanelTypography::compactCount.font(TarrowFontDesign::rounded));

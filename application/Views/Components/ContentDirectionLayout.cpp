@@ -4,8 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-ContentDirectionLayout::ContentDirectionLayout(std::string_view text)
-    : direction_(detectContentWritingDirection(text))
+ContentDirectionLayout::ContentDirectionLayout(std::string_view text) : direction_(detectContentWritingDirection(text))
 {
 }
 

@@ -6,8 +6,7 @@
 #include <utility>
 
 CopyFeedback::CopyFeedback(Clock& clock, std::function<void(bool)> changed)
-    : clock_(clock)
-    , changed_(std::move(changed))
+    : clock_(clock), changed_(std::move(changed))
 {
 }
 
@@ -33,8 +32,8 @@ void CopyFeedback::disappear()
     set(false, false);
 }
 
-QCoro::Task<> CopyFeedback::resetAt(CopyFeedback* feedback, Clock::Instant deadline,
-                                    LifetimeGuard::Watcher watcher, CancellationToken token)
+QCoro::Task<> CopyFeedback::resetAt(CopyFeedback* feedback, Clock::Instant deadline, LifetimeGuard::Watcher watcher,
+                                    CancellationToken token)
 {
     if (token.isCancelled() || !watcher.isAlive()) {
         co_return;

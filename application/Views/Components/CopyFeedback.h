@@ -29,8 +29,8 @@ public:
     void disappear();
 
 private:
-    static QCoro::Task<> resetAt(CopyFeedback* feedback, Clock::Instant deadline,
-                                 LifetimeGuard::Watcher watcher, CancellationToken token);
+    static QCoro::Task<> resetAt(CopyFeedback* feedback, Clock::Instant deadline, LifetimeGuard::Watcher watcher,
+                                 CancellationToken token);
     void cancelReset();
     void set(bool copied, bool animated);
 

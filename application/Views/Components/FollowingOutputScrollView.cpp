@@ -115,7 +115,8 @@ void FollowingOutputScrollView::changePhase(FollowingScrollModel::ScrollPhase ph
 void FollowingOutputScrollView::scheduleScrollToBottom()
 {
     const unsigned generation = ++scrollGeneration_;
-    QMetaObject::invokeMethod(this, [this, generation] { scrollToBottomIfDue(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { scrollToBottomIfDue(generation); }, Qt::QueuedConnection);
 }
 
 void FollowingOutputScrollView::scrollToBottomIfDue(unsigned generation)
@@ -139,7 +140,7 @@ void FollowingOutputScrollView::settleContent()
 }
 
 QCoro::Task<> FollowingOutputScrollView::endWheelAfterPause(Clock& clock, LifetimeGuard::Watcher watcher,
-                                                           FollowingOutputScrollView* view, CancellationToken token)
+                                                            FollowingOutputScrollView* view, CancellationToken token)
 {
     try {
         while (true) {

@@ -25,13 +25,10 @@ constexpr int copyControlSide = OutputCopyButton::side;
 
 HistoryCopyControl::HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
                                        bool shownWithoutFocus, QWidget* parent)
-    : TarrowEnvironmentButton(parent)
-    , context_(context)
-    , outputs_(std::move(outputs))
-    , shownWithoutFocus_(shownWithoutFocus)
-    , feedback_(context.clock, [this](bool animated) { copiedChanged(animated); })
-    , symbol_(context.frameClock, "doc.on.doc", [this] { update(); })
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentButton(parent), context_(context), outputs_(std::move(outputs)),
+      shownWithoutFocus_(shownWithoutFocus),
+      feedback_(context.clock, [this](bool animated) { copiedChanged(animated); }),
+      symbol_(context.frameClock, "doc.on.doc", [this] { update(); }), renders_(this, [this] { render(); })
 {
     OrvaneSymbolPaths::registerAll();
     setCursor(Qt::PointingHandCursor);
@@ -143,8 +140,8 @@ void HistoryCopyControl::rebuildMenu()
     const QColor iconColor = palette().color(QPalette::WindowText);
     for (const OrvaneOutput& output : outputs_) {
         const OrvaneAction action = output.action();
-        QAction* entry = menu_->addAction(QIcon(TarrowSymbolImage::image(OrvaneActionGlyphs::symbolName(action), 16, iconColor, 2,
-                                                                         devicePixelRatioF())),
+        QAction* entry = menu_->addAction(QIcon(TarrowSymbolImage::image(OrvaneActionGlyphs::symbolName(action), 16,
+                                                                         iconColor, 2, devicePixelRatioF())),
                                           QStringLiteral("Copy ") + OrvaneOutputTitle::actionTitle(action));
         QObject::connect(entry, &QAction::triggered, this, [this, output] { copy(output); });
     }
@@ -154,8 +151,8 @@ void HistoryCopyControl::copiedChanged(bool animated)
 {
     const bool reduceMotion = TarrowMotionPreference::shared().reduceMotion();
     const auto animation = animated && !reduceMotion
-        ? std::optional(TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1))
-        : std::nullopt;
+                               ? std::optional(TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1))
+                               : std::nullopt;
     symbol_.setSymbol(copiedAction() ? "checkmark" : "doc.on.doc", animation);
     if (menu_ != nullptr) {
         setToolTip(helpText());

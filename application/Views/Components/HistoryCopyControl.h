@@ -22,8 +22,8 @@ class QMenu;
 // focused) hides the control and lets the pointer through.
 class HistoryCopyControl final : public TarrowEnvironmentButton {
 public:
-    HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
-                       bool shownWithoutFocus, QWidget* parent = nullptr);
+    HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs, bool shownWithoutFocus,
+                       QWidget* parent = nullptr);
     ~HistoryCopyControl() override;
 
     void setOutputs(std::vector<OrvaneOutput> outputs);

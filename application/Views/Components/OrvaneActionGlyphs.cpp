@@ -6,8 +6,7 @@
 
 #include <QPainter>
 
-OrvaneActionGlyphs::OrvaneActionGlyphs(std::set<OrvaneAction> actions, QWidget* parent)
-    : TarrowEnvironmentView(parent)
+OrvaneActionGlyphs::OrvaneActionGlyphs(std::set<OrvaneAction> actions, QWidget* parent) : TarrowEnvironmentView(parent)
 {
     OrvaneSymbolPaths::registerAll();
     setFixedSize(22, 20);

@@ -36,10 +36,8 @@ class OrvaneActionTab final : public TarrowEnvironmentButton {
 public:
     OrvaneActionTab(const OrvaneViewContext& context, OrvaneAction action, std::function<void()> actionHandler,
                     QWidget* parent)
-        : TarrowEnvironmentButton(parent)
-        , action_(action)
-        , selected_(context.frameClock, 0)
-        , spinner_(new OrvaneSpinner(context.frameClock, statusSide, QColor(), this))
+        : TarrowEnvironmentButton(parent), action_(action), selected_(context.frameClock, 0),
+          spinner_(new OrvaneSpinner(context.frameClock, statusSide, QColor(), this))
     {
         setFixedHeight(tabHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -105,7 +103,8 @@ protected:
         paintFocusOutline(painter, shape, 1);
 
         const QColor foreground = isSelected_ ? withOpacity(theme.primaryLabel, 0.92) : theme.tertiaryLabel;
-        const QFont font = (isSelected_ ? OrvanePanelTypography::actionTabSelected : OrvanePanelTypography::actionTab).font();
+        const QFont font =
+            (isSelected_ ? OrvanePanelTypography::actionTabSelected : OrvanePanelTypography::actionTab).font();
         const QString title = OrvaneOutputTitle::actionTitle(action_);
         const double titleWidth = this->titleWidth(font, title);
         constexpr double iconSide = 12; // a 10.5-point symbol
@@ -120,8 +119,8 @@ protected:
                                      TarrowSymbolImage::weightFor(QFont::DemiBold));
             painter.setFont(font);
             painter.setPen(foreground);
-            painter.drawText(QRectF(left + iconSide + gap, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                             title);
+            painter.drawText(QRectF(left + iconSide + gap, 0, titleWidth + 1, height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, title);
         }
 
         if (status_ == OrvaneActionTabStatus::failure) {
@@ -162,10 +161,8 @@ private:
 
 OrvaneActionTabs::OrvaneActionTabs(const OrvaneViewContext& context, Inputs inputs,
                                    std::function<void(OrvaneAction)> onSelect, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , inputs_(std::move(inputs))
-    , onSelect_(std::move(onSelect))
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentView(parent), inputs_(std::move(inputs)), onSelect_(std::move(onSelect)),
+      renders_(this, [this] { render(); })
 {
     OrvaneSymbolPaths::registerAll();
     OrvaneAccessibleView::installFactory();
@@ -173,11 +170,14 @@ OrvaneActionTabs::OrvaneActionTabs(const OrvaneViewContext& context, Inputs inpu
     layout->setContentsMargins(stripPadding, stripPadding, stripPadding, stripPadding);
     layout->setSpacing(2);
     for (const OrvaneAction action : EnumCases<OrvaneAction>::values) {
-        auto* tab = new OrvaneActionTab(context, action, [this, action] {
-            if (onSelect_) {
-                onSelect_(action);
-            }
-        }, this);
+        auto* tab = new OrvaneActionTab(
+            context, action,
+            [this, action] {
+                if (onSelect_) {
+                    onSelect_(action);
+                }
+            },
+            this);
         tabs_[std::size_t(action)] = tab;
         layout->addWidget(tab);
     }
@@ -202,7 +202,8 @@ void OrvaneActionTabs::render()
 {
     for (const OrvaneAction action : EnumCases<OrvaneAction>::values) {
         const auto found = inputs_.phases.find(action);
-        const OrvaneOutputPhase phase = found != inputs_.phases.end() ? found->second : OrvaneOutputPhase{OrvaneOutputPhase::Idle{}};
+        const OrvaneOutputPhase phase =
+            found != inputs_.phases.end() ? found->second : OrvaneOutputPhase{OrvaneOutputPhase::Idle{}};
         tabs_[std::size_t(action)]->render(phase, inputs_.preparingAction == action, inputs_.selection == action,
                                            inputs_.allowsSelection);
     }
@@ -217,8 +218,8 @@ void OrvaneActionTabs::paintEvent(QPaintEvent* event)
     // A tab's spinner repaints a small square well inside the outline eight times a second:
     // there the background is the fill alone.
     const int corner = int(std::ceil(radius * 1.6)) + 1; // continuous corners bend over more than their radius
-    if (rect().adjusted(2, corner, -2, -corner).contains(event->rect()) ||
-        rect().adjusted(corner, 2, -corner, -2).contains(event->rect())) {
+    if (rect().adjusted(2, corner, -2, -corner).contains(event->rect())
+        || rect().adjusted(corner, 2, -corner, -2).contains(event->rect())) {
         painter.fillRect(event->rect(), fill);
         return;
     }

@@ -27,15 +27,14 @@ public:
         bool operator==(const Inputs&) const = default;
     };
 
-    OrvaneActionTabs(const OrvaneViewContext& context, Inputs inputs,
-                     std::function<void(OrvaneAction)> onSelect, QWidget* parent = nullptr);
+    OrvaneActionTabs(const OrvaneViewContext& context, Inputs inputs, std::function<void(OrvaneAction)> onSelect,
+                     QWidget* parent = nullptr);
     ~OrvaneActionTabs() override;
 
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
     // The tab of `action`, for tests and screen readers.
     QWidget* tab(OrvaneAction action) const;
-
 
 protected:
     void paintEvent(QPaintEvent* event) override;

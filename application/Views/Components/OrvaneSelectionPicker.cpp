@@ -28,10 +28,8 @@ QColor secondaryLabel(const QPalette& palette)
 OrvaneSelectionPicker::OrvaneSelectionPicker(std::string placeholder, std::string searchPrompt,
                                              std::string accessibilityLabel, OrvaneSelectionPickerChrome chrome,
                                              QWidget* parent)
-    : TarrowEnvironmentButton(parent)
-    , placeholder_(std::move(placeholder))
-    , searchPrompt_(std::move(searchPrompt))
-    , chrome_(chrome)
+    : TarrowEnvironmentButton(parent), placeholder_(std::move(placeholder)), searchPrompt_(std::move(searchPrompt)),
+      chrome_(chrome)
 {
     OrvaneSymbolPaths::registerAll();
     setAccessibleName(QString::fromStdString(accessibilityLabel));
@@ -152,19 +150,22 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
         const int width = std::min({contentWidth(), standardMaximumWidth, row.width()});
         row.setLeft(row.right() + 1 - width); // trailing alignment
     }
-    const QRectF chevron(row.right() + 1 - chevronSize, row.center().y() + 1 - chevronSize / 2.0, chevronSize, chevronSize);
+    const QRectF chevron(row.right() + 1 - chevronSize, row.center().y() + 1 - chevronSize / 2.0, chevronSize,
+                         chevronSize);
     painter.setPen(Qt::NoPen);
     QColor circle = palette().color(QPalette::WindowText);
     circle.setAlphaF(0.11);
     painter.setBrush(isHovering() || isPresented() ? circle : OrvaneSystemColors::controlFill().resolved(palette()));
     painter.drawEllipse(chevron);
-    TarrowSymbolImage::paint(painter, "chevron.up.chevron.down", chevron.adjusted(7.5, 7.5, -7.5, -7.5), secondaryLabel(palette()),
-                             TarrowSymbolImage::weightFor(QFont::DemiBold));
+    TarrowSymbolImage::paint(painter, "chevron.up.chevron.down", chevron.adjusted(7.5, 7.5, -7.5, -7.5),
+                             secondaryLabel(palette()), TarrowSymbolImage::weightFor(QFont::DemiBold));
 
     double left = row.left();
     if (hasIcon) {
-        OrvaneSelectionIconView::paint(painter, *item->icon, QRectF(left, row.center().y() + 1 - triggerIconSize / 2.0, triggerIconSize, triggerIconSize),
-                                       secondaryLabel(palette()));
+        OrvaneSelectionIconView::paint(
+            painter, *item->icon,
+            QRectF(left, row.center().y() + 1 - triggerIconSize / 2.0, triggerIconSize, triggerIconSize),
+            secondaryLabel(palette()));
         left += triggerIconSize + spacing;
     }
     double right = chevron.left() - spacing;
@@ -175,7 +176,8 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
     painter.setPen(item ? palette().color(QPalette::WindowText) : secondaryLabel(palette()));
     painter.setFont(font());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(shownTitle(), item ? Qt::ElideMiddle : Qt::ElideRight, static_cast<int>(text.width())));
+                     fontMetrics().elidedText(shownTitle(), item ? Qt::ElideMiddle : Qt::ElideRight,
+                                              static_cast<int>(text.width())));
     if (hasKeyboardFocus()) {
         QPen focus(palette().color(QPalette::Highlight), 2);
         painter.setPen(focus);
@@ -196,7 +198,8 @@ void OrvaneSelectionPicker::toggle()
 void OrvaneSelectionPicker::present()
 {
     auto* popover = new OrvaneSelectionPopover(
-        sections_, selection_, searchPrompt_, [this](const std::string& value) { choose(value); }, [this] { close(); }, this);
+        sections_, selection_, searchPrompt_, [this](const std::string& value) { choose(value); }, [this] { close(); },
+        this);
     popover->setWindowFlags(Qt::Popup);
     popover->setFrameClock(frameClock_);
     // A pop-up is a window of its own: the window's theme reaches it when it is polished.
@@ -238,7 +241,8 @@ void OrvaneSelectionPicker::placePopover()
     }
     const QRect trigger(mapToGlobal(QPoint(0, 0)), size());
     QScreen* screen = this->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(trigger.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect available =
+        screen ? screen->availableGeometry() : QRect(trigger.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
     // Where neither side has room for the whole list, the pop-up shrinks to the larger side so
     // it never covers the trigger (a click there must close it).
     const int roomBelow = available.bottom() - trigger.bottom() - popoverGap;
@@ -270,11 +274,8 @@ bool OrvaneSelectionPicker::eventFilter(QObject* watched, QEvent* event)
                 });
             }
             break;
-        case QEvent::Resize:
-            placePopover();
-            break;
-        default:
-            break;
+        case QEvent::Resize: placePopover(); break;
+        default: break;
         }
     }
     return TarrowEnvironmentButton::eventFilter(watched, event);

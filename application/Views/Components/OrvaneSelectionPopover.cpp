@@ -32,16 +32,43 @@ constexpr int listInset = 8; // the list's padding at the left and right
 constexpr int searchFieldHeight = 36;
 constexpr int searchPadding = 10;
 
-QColor primary(const QPalette& palette) { return palette.color(QPalette::WindowText); }
-QColor secondary(const QPalette& palette) { return withOpacity(primary(palette), 0.5); }
-QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 0.26); }
-QColor divider(const QPalette& palette) { return withOpacity(primary(palette), 0.12); }
-QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+QColor primary(const QPalette& palette)
+{
+    return palette.color(QPalette::WindowText);
+}
+QColor secondary(const QPalette& palette)
+{
+    return withOpacity(primary(palette), 0.5);
+}
+QColor tertiary(const QPalette& palette)
+{
+    return withOpacity(primary(palette), 0.26);
+}
+QColor divider(const QPalette& palette)
+{
+    return withOpacity(primary(palette), 0.12);
+}
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Highlight);
+}
 
-QFont bodyFont() { return OrvanePanelTypography::pickerBody.font(); }
-QFont captionFont() { return OrvanePanelTypography::pickerSectionTitle.font(); }
-QFont headlineFont() { return OrvanePanelTypography::pickerHeadline.font(); }
-QFont subheadlineFont() { return OrvanePanelTypography::pickerDetail.font(); }
+QFont bodyFont()
+{
+    return OrvanePanelTypography::pickerBody.font();
+}
+QFont captionFont()
+{
+    return OrvanePanelTypography::pickerSectionTitle.font();
+}
+QFont headlineFont()
+{
+    return OrvanePanelTypography::pickerHeadline.font();
+}
+QFont subheadlineFont()
+{
+    return OrvanePanelTypography::pickerDetail.font();
+}
 
 // The rounded field behind the search row.
 class SearchBox final : public QWidget {
@@ -142,12 +169,9 @@ public:
         const Row& shown = row(index.row());
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return QString::fromStdString(shown.title);
-        case Qt::SizeHintRole:
-            return QSize(OrvaneSelectionPopover::popoverWidth, shown.height());
-        default:
-            return {};
+        case Qt::AccessibleTextRole: return QString::fromStdString(shown.title);
+        case Qt::SizeHintRole: return QSize(OrvaneSelectionPopover::popoverWidth, shown.height());
+        default: return {};
         }
     }
 
@@ -167,7 +191,9 @@ private:
 // the icon, the title on one line, the check mark; headers with their tinted dot.
 class OrvaneSelectionPopover::RowDelegate final : public QStyledItemDelegate {
 public:
-    RowDelegate(const OrvaneSelectionPopover& popover, QObject* parent) : QStyledItemDelegate(parent), popover_(popover) {}
+    RowDelegate(const OrvaneSelectionPopover& popover, QObject* parent) : QStyledItemDelegate(parent), popover_(popover)
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -182,17 +208,12 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         switch (row.kind) {
-        case Rows::Row::Kind::padding:
-            break;
+        case Rows::Row::Kind::padding: break;
         case Rows::Row::Kind::divider:
             painter->fillRect(QRectF(bounds.left(), bounds.top() + 6, bounds.width(), 1), divider(palette));
             break;
-        case Rows::Row::Kind::header:
-            paintHeader(*painter, row, bounds, palette);
-            break;
-        case Rows::Row::Kind::item:
-            paintItem(*painter, *row.item, bounds, palette);
-            break;
+        case Rows::Row::Kind::header: paintHeader(*painter, row, bounds, palette); break;
+        case Rows::Row::Kind::item: paintItem(*painter, *row.item, bounds, palette); break;
         }
         painter->restore();
     }
@@ -208,9 +229,10 @@ private:
         painter.setFont(captionFont());
         painter.setPen(tint);
         const QRectF text = content.adjusted(12, 0, 0, 0);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(painter.font()).elidedText(QString::fromStdString(row.title), Qt::ElideRight,
-                                                                 static_cast<int>(text.width())));
+        painter.drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(painter.font())
+                .elidedText(QString::fromStdString(row.title), Qt::ElideRight, static_cast<int>(text.width())));
     }
 
     void paintItem(QPainter& painter, const OrvaneSelectionItem<std::string>& item, const QRectF& bounds,
@@ -230,21 +252,24 @@ private:
         QRectF content = bounds.adjusted(9, 0, -9, 0);
         if (item.icon) {
             const QRectF square(content.left(), content.center().y() - 8, 16, 16);
-            OrvaneSelectionIconView::paint(painter, *item.icon, square, selected ? accent(palette) : secondary(palette));
+            OrvaneSelectionIconView::paint(painter, *item.icon, square,
+                                           selected ? accent(palette) : secondary(palette));
             content.setLeft(content.left() + 16 + 9);
         }
         double trailing = 12; // the spacer's least length
         if (selected) {
             const QRectF mark(content.right() - 12, content.center().y() - 6, 12, 12);
-            TarrowSymbolImage::paint(painter, "checkmark", mark, accent(palette), TarrowSymbolImage::weightFor(QFont::DemiBold));
+            TarrowSymbolImage::paint(painter, "checkmark", mark, accent(palette),
+                                     TarrowSymbolImage::weightFor(QFont::DemiBold));
             trailing += 12 + 9;
         }
         painter.setFont(bodyFont());
         painter.setPen(primary(palette));
         const QRectF text = content.adjusted(0, 0, -trailing, 0);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(painter.font()).elidedText(QString::fromStdString(item.title), Qt::ElideRight,
-                                                                 static_cast<int>(text.width())));
+        painter.drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(painter.font())
+                .elidedText(QString::fromStdString(item.title), Qt::ElideRight, static_cast<int>(text.width())));
     }
 
     const OrvaneSelectionPopover& popover_;
@@ -253,7 +278,10 @@ private:
 // What shows in place of the list when nothing matches.
 class OrvaneSelectionPopover::NoResultsView final : public QWidget {
 public:
-    explicit NoResultsView(QWidget* parent) : QWidget(parent) { setFixedHeight(OrvaneSelectionPopover::noResultsHeight); }
+    explicit NoResultsView(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(OrvaneSelectionPopover::noResultsHeight);
+    }
 
     void setQuery(const QString& query)
     {
@@ -274,7 +302,8 @@ protected:
         constexpr double symbolSize = 26;
         const double total = symbolSize + 10 + headline.height() + 4 + subheadline.height();
         double y = area.center().y() - total / 2;
-        TarrowSymbolImage::paint(painter, "magnifyingglass", QRectF(area.center().x() - symbolSize / 2, y, symbolSize, symbolSize),
+        TarrowSymbolImage::paint(painter, "magnifyingglass",
+                                 QRectF(area.center().x() - symbolSize / 2, y, symbolSize, symbolSize),
                                  secondary(palette()));
         y += symbolSize + 10;
         painter.setFont(headlineFont());
@@ -293,12 +322,11 @@ private:
 };
 
 OrvaneSelectionPopover::OrvaneSelectionPopover(std::vector<Section> sections, std::string selectedValue,
-                                               std::string searchPrompt, std::function<void(const std::string&)> onSelect,
+                                               std::string searchPrompt,
+                                               std::function<void(const std::string&)> onSelect,
                                                std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent)
-    , model_(std::move(sections), std::move(selectedValue))
-    , onSelect_(std::move(onSelect))
-    , onDismiss_(std::move(onDismiss))
+    : QWidget(parent), model_(std::move(sections), std::move(selectedValue)), onSelect_(std::move(onSelect)),
+      onDismiss_(std::move(onDismiss))
 {
     OrvaneSymbolPaths::registerAll();
     setFixedWidth(popoverWidth);
@@ -464,7 +492,8 @@ void OrvaneSelectionPopover::scrollToTarget()
     }
     if (!scrollOffset_) {
         scrollOffset_ = std::make_unique<TarrowAnimatedValue<double>>(*frameClock_, scrollBar->value());
-        scrollOffset_->setOnChange([scrollBar](const double& offset) { scrollBar->setValue(static_cast<int>(std::lround(offset))); });
+        scrollOffset_->setOnChange(
+            [scrollBar](const double& offset) { scrollBar->setValue(static_cast<int>(std::lround(offset))); });
     }
     if (!scrollOffset_->isAnimating()) {
         scrollOffset_->set(scrollBar->value(), std::nullopt); // the wheel may have moved the list since
@@ -534,7 +563,8 @@ void OrvaneSelectionPopover::applyColors()
     fieldPalette.setColor(QPalette::Text, primary(palette()));
     fieldPalette.setColor(QPalette::PlaceholderText, secondary(palette()));
     searchField_->setPalette(fieldPalette);
-    clearButton_->setIcon(QIcon(TarrowSymbolImage::image("xmark.circle.fill", 14, tertiary(palette()), 2, devicePixelRatioF())));
+    clearButton_->setIcon(
+        QIcon(TarrowSymbolImage::image("xmark.circle.fill", 14, tertiary(palette()), 2, devicePixelRatioF())));
 }
 
 void OrvaneSelectionPopover::changeEvent(QEvent* event)

@@ -37,7 +37,6 @@ QPainterPath characterBubble(double weight)
     return area.united(strokedPolyline({{9.5, 11.2}, {14.5, 11.2}}, weight));
 }
 
-
 // Two overlapping sheets, the front one at the lower right.
 QPainterPath docOnDoc(double weight)
 {
@@ -192,7 +191,8 @@ QPainterPath xmarkCircleFill(double weight)
     QPainterPath disc;
     disc.addEllipse(QPointF(12, 12), 10.5, 10.5);
     const double line = std::max(weight, 2.2);
-    return disc.subtracted(strokedPolyline({{8.2, 8.2}, {15.8, 15.8}}, line).united(strokedPolyline({{15.8, 8.2}, {8.2, 15.8}}, line)));
+    return disc.subtracted(
+        strokedPolyline({{8.2, 8.2}, {15.8, 15.8}}, line).united(strokedPolyline({{15.8, 8.2}, {8.2, 15.8}}, line)));
 }
 
 // The provider marks are simple shapes of our own, one colour each, drawn at a fixed line
@@ -252,7 +252,8 @@ QPainterPath pluginLogoNotion(double)
     QPainterPathStroker stroker;
     stroker.setWidth(logoLine - 0.4);
     stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(page).united(strokedPolyline({{8.5, 16.5}, {8.5, 7.5}, {15.5, 16.5}, {15.5, 7.5}}, logoLine));
+    return stroker.createStroke(page).united(
+        strokedPolyline({{8.5, 16.5}, {8.5, 7.5}, {15.5, 16.5}, {15.5, 7.5}}, logoLine));
 }
 
 // Obsidian: a cut stone, a tall crystal with one facet line down its middle.

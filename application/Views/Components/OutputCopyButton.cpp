@@ -21,15 +21,11 @@ constexpr double symbolBox = 14; // an 11-point symbol
 
 OutputCopyButton::OutputCopyButton(const OrvaneViewContext& context, std::string text, std::string contentName,
                                    bool shownWithoutFocus, QWidget* parent)
-    : TarrowEnvironmentButton(parent)
-    , context_(context)
-    , text_(std::move(text))
-    , contentName_(std::move(contentName))
-    , shownWithoutFocus_(shownWithoutFocus)
-    , feedback_(context.clock, [this](bool animated) { copiedChanged(animated); })
-    , symbol_(context.frameClock, "doc.on.doc", [this] { update(); })
-    , copiedLook_(context.frameClock, 0)
-    , opacity_(context.frameClock, shownWithoutFocus ? 1 : 0)
+    : TarrowEnvironmentButton(parent), context_(context), text_(std::move(text)), contentName_(std::move(contentName)),
+      shownWithoutFocus_(shownWithoutFocus),
+      feedback_(context.clock, [this](bool animated) { copiedChanged(animated); }),
+      symbol_(context.frameClock, "doc.on.doc", [this] { update(); }), copiedLook_(context.frameClock, 0),
+      opacity_(context.frameClock, shownWithoutFocus ? 1 : 0)
 {
     OrvaneSymbolPaths::registerAll();
     setFixedSize(side, side);

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 PageColumnLayout::PageColumnLayout(int preferredHeight, QWidget* parent)
-    : QVBoxLayout(parent)
-    , preferredHeight_(preferredHeight)
+    : QVBoxLayout(parent), preferredHeight_(preferredHeight)
 {
 }
 

@@ -12,11 +12,7 @@
 // after any published value has been stored). A view that ends first renders nothing.
 class RenderOncePerTurn {
 public:
-    RenderOncePerTurn(QObject* owner, std::function<void()> render)
-        : owner_(owner)
-        , render_(std::move(render))
-    {
-    }
+    RenderOncePerTurn(QObject* owner, std::function<void()> render) : owner_(owner), render_(std::move(render)) {}
 
     void schedule()
     {

@@ -1,7 +1,6 @@
 #include "Views/Components/SecretKeyField.h"
 
-SecretKeyField::SecretKeyField(QWidget* parent)
-    : QLineEdit(parent)
+SecretKeyField::SecretKeyField(QWidget* parent) : QLineEdit(parent)
 {
     setEchoMode(QLineEdit::Password);
     setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhHiddenText | Qt::ImhNoPredictiveText);

@@ -14,9 +14,7 @@ const TarrowFontSpec& labelFont = OrvanePanelTypography::keyCap;
 
 } // namespace
 
-KeyCap::KeyCap(QString label, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , label_(std::move(label))
+KeyCap::KeyCap(QString label, QWidget* parent) : TarrowEnvironmentView(parent), label_(std::move(label))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues&) { update(); });

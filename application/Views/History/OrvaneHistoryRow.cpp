@@ -177,9 +177,7 @@ int metadataLineHeight()
 // it has keyboard focus. Its glyphs are a child that lets the pointer through.
 class OrvaneHistoryRow::OpenButton final : public TarrowEnvironmentButton {
 public:
-    explicit OpenButton(OrvaneHistoryRow& row)
-        : TarrowEnvironmentButton(&row)
-        , row_(row)
+    explicit OpenButton(OrvaneHistoryRow& row) : TarrowEnvironmentButton(&row), row_(row)
     {
         easeInteraction(row.context_.frameClock, easeOut(0.18));
     }
@@ -227,8 +225,8 @@ protected:
             TarrowSymbolImage::paint(painter, "chevron.right", centre, chevronFont,
                                      withOpacity(theme.quaternaryLabel, shown));
         }
-        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), rowCornerRadius),
-                          1.5);
+        paintFocusOutline(painter,
+                          tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), rowCornerRadius), 1.5);
     }
 
 private:
@@ -239,9 +237,7 @@ private:
 // pressed; invisible and letting clicks through while the row is not revealed.
 class OrvaneHistoryRow::DeleteButton final : public TarrowEnvironmentButton {
 public:
-    explicit DeleteButton(OrvaneHistoryRow& row)
-        : TarrowEnvironmentButton(&row)
-        , row_(row)
+    explicit DeleteButton(OrvaneHistoryRow& row) : TarrowEnvironmentButton(&row), row_(row)
     {
         easeInteraction(row.context_.frameClock, easeOut(0.1));
         setFixedSize(controlSide, controlSide);
@@ -276,16 +272,10 @@ private:
 
 OrvaneHistoryRow::OrvaneHistoryRow(const OrvaneViewContext& context, Inputs inputs, std::function<void()> onOpen,
                                    std::function<void()> onDelete, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , context_(context)
-    , inputs_(std::move(inputs))
-    , open_(new OpenButton(*this))
-    , glyphs_(new OrvaneActionGlyphs({}, open_))
-    , copyControl_(new HistoryCopyControl(context, {}, false, this))
-    , delete_(new DeleteButton(*this))
-    , hoverFill_(context.frameClock, 0)
-    , chevron_(context.frameClock, 0)
-    , deleteShown_(context.frameClock, 0)
+    : TarrowEnvironmentView(parent), context_(context), inputs_(std::move(inputs)), open_(new OpenButton(*this)),
+      glyphs_(new OrvaneActionGlyphs({}, open_)), copyControl_(new HistoryCopyControl(context, {}, false, this)),
+      delete_(new DeleteButton(*this)), hoverFill_(context.frameClock, 0), chevron_(context.frameClock, 0),
+      deleteShown_(context.frameClock, 0)
 {
     OrvaneSymbolPaths::registerAll();
     setAttribute(Qt::WA_Hover);
@@ -326,8 +316,14 @@ OrvaneHistoryRow::~OrvaneHistoryRow()
     QObject::disconnect(focusWatch_);
 }
 
-QAbstractButton* OrvaneHistoryRow::openButton() const { return open_; }
-QAbstractButton* OrvaneHistoryRow::deleteButton() const { return delete_; }
+QAbstractButton* OrvaneHistoryRow::openButton() const
+{
+    return open_;
+}
+QAbstractButton* OrvaneHistoryRow::deleteButton() const
+{
+    return delete_;
+}
 
 void OrvaneHistoryRow::setInputs(Inputs inputs)
 {

@@ -31,10 +31,7 @@ struct OrvaneHistoryRowModel {
     static QString boundedPrefix(std::string_view text, qsizetype limit = previewCharacterLimit);
     // The trailing controls show while the pointer is over the row, any of its controls has
     // keyboard focus or its copy menu is open.
-    static bool isRevealed(bool hovered, bool focusInside, bool menuOpen)
-    {
-        return hovered || focusInside || menuOpen;
-    }
+    static bool isRevealed(bool hovered, bool focusInside, bool menuOpen) { return hovered || focusInside || menuOpen; }
 
     bool operator==(const OrvaneHistoryRowModel&) const = default;
 };

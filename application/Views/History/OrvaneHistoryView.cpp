@@ -52,14 +52,9 @@ const QString copyKeys = QStringLiteral("Ctrl C");
 
 OrvaneHistoryView::OrvaneHistoryView(const OrvaneViewContext& context, Inputs inputs, ItemCallback onSelect,
                                      ItemCallback onDelete, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , context_(context)
-    , onSelect_(std::move(onSelect))
-    , onDelete_(std::move(onDelete))
-    , scrollArea_(new QScrollArea(this))
-    , content_(new QWidget)
-    , emptyState_(nullptr)
-    , removals_(new TarrowSnapshotTransition(context.frameClock, content_))
+    : TarrowEnvironmentView(parent), context_(context), onSelect_(std::move(onSelect)), onDelete_(std::move(onDelete)),
+      scrollArea_(new QScrollArea(this)), content_(new QWidget), emptyState_(nullptr),
+      removals_(new TarrowSnapshotTransition(context.frameClock, content_))
 {
     OrvaneSymbolPaths::registerAll();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -101,7 +96,8 @@ QWidget* OrvaneHistoryView::makeEmptyState()
     auto* symbol = new QLabel;
     symbol->setAlignment(Qt::AlignHCenter);
     auto* title = textLabel(QStringLiteral("Copy a selection twice"), OrvanePanelTypography::emptyHistoryTitle);
-    auto* hint = textLabel(QStringLiteral("Orvane will open here with the result."), OrvanePanelTypography::emptyHistoryHint);
+    auto* hint =
+        textLabel(QStringLiteral("Orvane will open here with the result."), OrvanePanelTypography::emptyHistoryHint);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(title);
@@ -137,7 +133,8 @@ QWidget* OrvaneHistoryView::makeEmptyState()
         setTextColor(title, theme.primaryLabel);
         setTextColor(hint, theme.tertiaryLabel);
     };
-    new TarrowEnvironmentObserver(state, [applyTheme](const TarrowEnvironmentValues& values) { applyTheme(values.theme); });
+    new TarrowEnvironmentObserver(state,
+                                  [applyTheme](const TarrowEnvironmentValues& values) { applyTheme(values.theme); });
     applyTheme(environment().theme);
     return state;
 }
@@ -275,8 +272,8 @@ void OrvaneHistoryView::buildVisibleRows()
         const OrvaneHistoryItem& item = inputs_.items[index];
         wanted.insert(item.id());
         const auto found = inputs_.visibleActionsByItem.find(item.id());
-        OrvaneHistoryRow::Inputs rowInputs{item, found != inputs_.visibleActionsByItem.end() ? found->second
-                                                                                             : std::set<OrvaneAction>{}};
+        OrvaneHistoryRow::Inputs rowInputs{
+            item, found != inputs_.visibleActionsByItem.end() ? found->second : std::set<OrvaneAction>{}};
         OrvaneHistoryRow*& row = rows_[item.id()];
         if (row == nullptr) {
             const Uuid id = item.id();
@@ -313,7 +310,8 @@ void OrvaneHistoryView::buildVisibleRows()
         previous = row->deleteButton();
     }
     for (auto entry = rows_.begin(); entry != rows_.end();) {
-        const bool keepsFocus = QApplication::focusWidget() != nullptr && entry->second->isAncestorOf(QApplication::focusWidget());
+        const bool keepsFocus =
+            QApplication::focusWidget() != nullptr && entry->second->isAncestorOf(QApplication::focusWidget());
         if (!wanted.contains(entry->first) && !keepsFocus) {
             rowTops_.erase(entry->first);
             entry->second->deleteLater();
@@ -340,8 +338,8 @@ void OrvaneHistoryView::placeRow(OrvaneHistoryRow* row, const Uuid& id, int top,
 
 bool OrvaneHistoryView::isAnimating() const
 {
-    return removals_->isRunning() ||
-           std::ranges::any_of(rowTops_, [](const auto& entry) { return entry.second->isAnimating(); });
+    return removals_->isRunning()
+           || std::ranges::any_of(rowTops_, [](const auto& entry) { return entry.second->isAnimating(); });
 }
 
 bool OrvaneHistoryView::focusNextPrevChild(bool next)

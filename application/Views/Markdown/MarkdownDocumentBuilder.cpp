@@ -42,8 +42,8 @@ void MarkdownDocumentBuilder::setTextComplete(bool complete)
 
 void MarkdownDocumentBuilder::setMarkdown(std::string_view markdown)
 {
-    const bool extends = !segments_.empty() && markdown.size() >= markdown_.size() &&
-                         markdown.substr(0, markdown_.size()) == markdown_;
+    const bool extends =
+        !segments_.empty() && markdown.size() >= markdown_.size() && markdown.substr(0, markdown_.size()) == markdown_;
     if (extends && markdown.size() == markdown_.size()) {
         return;
     }
@@ -62,7 +62,8 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
     // A bulleted list is parsed from the first item it does not keep.
     std::optional<std::size_t> itemStart;
     if (segment.resume.kind == OpenBlockResume::Kind::list) {
-        itemStart = MarkdownTextScan::bulletItemLineStart(markdown_, segment.sourceStart, segment.resume.itemTextOffset);
+        itemStart =
+            MarkdownTextScan::bulletItemLineStart(markdown_, segment.sourceStart, segment.resume.itemTextOffset);
     }
     lastParseStart_ = itemStart.value_or(segment.sourceStart);
     QTextCursor cursor(&document_);
@@ -80,9 +81,9 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
     }
     MarkdownRenderPass pass(document_, style_,
                             tableText.empty() ? std::string_view(markdown_) : std::string_view(tableText),
-                            tableText.empty() ? lastParseStart_ : 0, segment.startsInEmptyBlock,
-                            segments_.size() == 1, textComplete_, segment.resume, segment.precedingBlockFormat,
-                            segment.precedingCharFormat, !tableText.empty() || itemStart.has_value());
+                            tableText.empty() ? lastParseStart_ : 0, segment.startsInEmptyBlock, segments_.size() == 1,
+                            textComplete_, segment.resume, segment.precedingBlockFormat, segment.precedingCharFormat,
+                            !tableText.empty() || itemStart.has_value());
     const MarkdownRenderPass::Outcome outcome = pass.run();
     hasRuns_ = (segments_.size() > 1 && hasRuns_) || pass.runs().wroteRuns();
     if (outcome == MarkdownRenderPass::Outcome::resumeMismatch) {
@@ -177,8 +178,12 @@ void MarkdownDocumentBuilder::keepSegmentsOf(const MarkdownStreamRuns& runs)
         const std::optional<std::size_t> start =
             MarkdownTextScan::settledLineStart(markdown_, *block.firstTextOffset, block.kind);
         if (start && *start > segments_.back().sourceStart) {
-            segments_.push_back({*start, block.documentPosition, block.startsInEmptyBlock, block.precedingBlockFormat,
-                                 block.precedingCharFormat, {}});
+            segments_.push_back({*start,
+                                 block.documentPosition,
+                                 block.startsInEmptyBlock,
+                                 block.precedingBlockFormat,
+                                 block.precedingCharFormat,
+                                 {}});
             firstBlockOfLastRun = index;
         }
     }

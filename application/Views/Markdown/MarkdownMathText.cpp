@@ -8,33 +8,157 @@ namespace {
 const std::map<std::string_view, std::string_view>& symbols()
 {
     static const std::map<std::string_view, std::string_view> table{
-        {"alpha", "α"}, {"beta", "β"}, {"gamma", "γ"}, {"delta", "δ"}, {"epsilon", "ϵ"}, {"varepsilon", "ε"},
-        {"zeta", "ζ"}, {"eta", "η"}, {"theta", "θ"}, {"vartheta", "ϑ"}, {"iota", "ι"}, {"kappa", "κ"},
-        {"lambda", "λ"}, {"mu", "μ"}, {"nu", "ν"}, {"xi", "ξ"}, {"pi", "π"}, {"varpi", "ϖ"}, {"rho", "ρ"},
-        {"varrho", "ϱ"}, {"sigma", "σ"}, {"varsigma", "ς"}, {"tau", "τ"}, {"upsilon", "υ"}, {"phi", "ϕ"},
-        {"varphi", "φ"}, {"chi", "χ"}, {"psi", "ψ"}, {"omega", "ω"}, {"Gamma", "Γ"}, {"Delta", "Δ"},
-        {"Theta", "Θ"}, {"Lambda", "Λ"}, {"Xi", "Ξ"}, {"Pi", "Π"}, {"Sigma", "Σ"}, {"Upsilon", "Υ"},
-        {"Phi", "Φ"}, {"Psi", "Ψ"}, {"Omega", "Ω"},
-        {"times", "×"}, {"cdot", "⋅"}, {"div", "÷"}, {"pm", "±"}, {"mp", "∓"}, {"ast", "∗"}, {"star", "⋆"},
-        {"circ", "∘"}, {"bullet", "∙"}, {"oplus", "⊕"}, {"otimes", "⊗"},
-        {"leq", "≤"}, {"le", "≤"}, {"geq", "≥"}, {"ge", "≥"}, {"neq", "≠"}, {"ne", "≠"}, {"approx", "≈"},
-        {"equiv", "≡"}, {"sim", "∼"}, {"simeq", "≃"}, {"cong", "≅"}, {"propto", "∝"}, {"ll", "≪"}, {"gg", "≫"},
-        {"in", "∈"}, {"notin", "∉"}, {"ni", "∋"}, {"subset", "⊂"}, {"supset", "⊃"}, {"subseteq", "⊆"},
-        {"supseteq", "⊇"}, {"cup", "∪"}, {"cap", "∩"}, {"setminus", "∖"}, {"emptyset", "∅"}, {"varnothing", "∅"},
-        {"forall", "∀"}, {"exists", "∃"}, {"nexists", "∄"}, {"neg", "¬"}, {"lnot", "¬"}, {"wedge", "∧"},
-        {"land", "∧"}, {"vee", "∨"}, {"lor", "∨"}, {"top", "⊤"}, {"bot", "⊥"}, {"perp", "⊥"}, {"parallel", "∥"},
-        {"mid", "∣"}, {"angle", "∠"}, {"triangle", "△"}, {"infty", "∞"}, {"partial", "∂"}, {"nabla", "∇"},
-        {"hbar", "ℏ"}, {"ell", "ℓ"}, {"Re", "ℜ"}, {"Im", "ℑ"}, {"aleph", "ℵ"}, {"degree", "°"},
-        {"prime", "′"}, {"sum", "∑"}, {"prod", "∏"}, {"coprod", "∐"}, {"int", "∫"}, {"iint", "∬"},
-        {"iiint", "∭"}, {"oint", "∮"}, {"bigcup", "⋃"}, {"bigcap", "⋂"},
-        {"to", "→"}, {"rightarrow", "→"}, {"leftarrow", "←"}, {"gets", "←"}, {"leftrightarrow", "↔"},
-        {"Rightarrow", "⇒"}, {"Leftarrow", "⇐"}, {"Leftrightarrow", "⇔"}, {"implies", "⟹"}, {"iff", "⟺"},
-        {"mapsto", "↦"}, {"uparrow", "↑"}, {"downarrow", "↓"}, {"longrightarrow", "⟶"},
-        {"ldots", "…"}, {"dots", "…"}, {"cdots", "⋯"}, {"vdots", "⋮"}, {"ddots", "⋱"},
-        {"langle", "⟨"}, {"rangle", "⟩"}, {"lfloor", "⌊"}, {"rfloor", "⌋"}, {"lceil", "⌈"}, {"rceil", "⌉"},
-        {"quad", "\u2003"}, {"qquad", "\u2003\u2003"}, {"sqrt", "√"},
-        {"sin", "sin"}, {"cos", "cos"}, {"tan", "tan"}, {"log", "log"}, {"ln", "ln"}, {"exp", "exp"},
-        {"lim", "lim"}, {"max", "max"}, {"min", "min"}, {"det", "det"}, {"mod", "mod"},
+        {"alpha", "α"},
+        {"beta", "β"},
+        {"gamma", "γ"},
+        {"delta", "δ"},
+        {"epsilon", "ϵ"},
+        {"varepsilon", "ε"},
+        {"zeta", "ζ"},
+        {"eta", "η"},
+        {"theta", "θ"},
+        {"vartheta", "ϑ"},
+        {"iota", "ι"},
+        {"kappa", "κ"},
+        {"lambda", "λ"},
+        {"mu", "μ"},
+        {"nu", "ν"},
+        {"xi", "ξ"},
+        {"pi", "π"},
+        {"varpi", "ϖ"},
+        {"rho", "ρ"},
+        {"varrho", "ϱ"},
+        {"sigma", "σ"},
+        {"varsigma", "ς"},
+        {"tau", "τ"},
+        {"upsilon", "υ"},
+        {"phi", "ϕ"},
+        {"varphi", "φ"},
+        {"chi", "χ"},
+        {"psi", "ψ"},
+        {"omega", "ω"},
+        {"Gamma", "Γ"},
+        {"Delta", "Δ"},
+        {"Theta", "Θ"},
+        {"Lambda", "Λ"},
+        {"Xi", "Ξ"},
+        {"Pi", "Π"},
+        {"Sigma", "Σ"},
+        {"Upsilon", "Υ"},
+        {"Phi", "Φ"},
+        {"Psi", "Ψ"},
+        {"Omega", "Ω"},
+        {"times", "×"},
+        {"cdot", "⋅"},
+        {"div", "÷"},
+        {"pm", "±"},
+        {"mp", "∓"},
+        {"ast", "∗"},
+        {"star", "⋆"},
+        {"circ", "∘"},
+        {"bullet", "∙"},
+        {"oplus", "⊕"},
+        {"otimes", "⊗"},
+        {"leq", "≤"},
+        {"le", "≤"},
+        {"geq", "≥"},
+        {"ge", "≥"},
+        {"neq", "≠"},
+        {"ne", "≠"},
+        {"approx", "≈"},
+        {"equiv", "≡"},
+        {"sim", "∼"},
+        {"simeq", "≃"},
+        {"cong", "≅"},
+        {"propto", "∝"},
+        {"ll", "≪"},
+        {"gg", "≫"},
+        {"in", "∈"},
+        {"notin", "∉"},
+        {"ni", "∋"},
+        {"subset", "⊂"},
+        {"supset", "⊃"},
+        {"subseteq", "⊆"},
+        {"supseteq", "⊇"},
+        {"cup", "∪"},
+        {"cap", "∩"},
+        {"setminus", "∖"},
+        {"emptyset", "∅"},
+        {"varnothing", "∅"},
+        {"forall", "∀"},
+        {"exists", "∃"},
+        {"nexists", "∄"},
+        {"neg", "¬"},
+        {"lnot", "¬"},
+        {"wedge", "∧"},
+        {"land", "∧"},
+        {"vee", "∨"},
+        {"lor", "∨"},
+        {"top", "⊤"},
+        {"bot", "⊥"},
+        {"perp", "⊥"},
+        {"parallel", "∥"},
+        {"mid", "∣"},
+        {"angle", "∠"},
+        {"triangle", "△"},
+        {"infty", "∞"},
+        {"partial", "∂"},
+        {"nabla", "∇"},
+        {"hbar", "ℏ"},
+        {"ell", "ℓ"},
+        {"Re", "ℜ"},
+        {"Im", "ℑ"},
+        {"aleph", "ℵ"},
+        {"degree", "°"},
+        {"prime", "′"},
+        {"sum", "∑"},
+        {"prod", "∏"},
+        {"coprod", "∐"},
+        {"int", "∫"},
+        {"iint", "∬"},
+        {"iiint", "∭"},
+        {"oint", "∮"},
+        {"bigcup", "⋃"},
+        {"bigcap", "⋂"},
+        {"to", "→"},
+        {"rightarrow", "→"},
+        {"leftarrow", "←"},
+        {"gets", "←"},
+        {"leftrightarrow", "↔"},
+        {"Rightarrow", "⇒"},
+        {"Leftarrow", "⇐"},
+        {"Leftrightarrow", "⇔"},
+        {"implies", "⟹"},
+        {"iff", "⟺"},
+        {"mapsto", "↦"},
+        {"uparrow", "↑"},
+        {"downarrow", "↓"},
+        {"longrightarrow", "⟶"},
+        {"ldots", "…"},
+        {"dots", "…"},
+        {"cdots", "⋯"},
+        {"vdots", "⋮"},
+        {"ddots", "⋱"},
+        {"langle", "⟨"},
+        {"rangle", "⟩"},
+        {"lfloor", "⌊"},
+        {"rfloor", "⌋"},
+        {"lceil", "⌈"},
+        {"rceil", "⌉"},
+        {"quad", "\u2003"},
+        {"qquad", "\u2003\u2003"},
+        {"sqrt", "√"},
+        {"sin", "sin"},
+        {"cos", "cos"},
+        {"tan", "tan"},
+        {"log", "log"},
+        {"ln", "ln"},
+        {"exp", "exp"},
+        {"lim", "lim"},
+        {"max", "max"},
+        {"min", "min"},
+        {"det", "det"},
+        {"mod", "mod"},
     };
     return table;
 }
@@ -42,12 +166,11 @@ const std::map<std::string_view, std::string_view>& symbols()
 const std::map<char, std::string_view>& superscripts()
 {
     static const std::map<char, std::string_view> table{
-        {'0', "⁰"}, {'1', "¹"}, {'2', "²"}, {'3', "³"}, {'4', "⁴"}, {'5', "⁵"}, {'6', "⁶"}, {'7', "⁷"},
-        {'8', "⁸"}, {'9', "⁹"}, {'+', "⁺"}, {'-', "⁻"}, {'=', "⁼"}, {'(', "⁽"}, {')', "⁾"}, {'a', "ᵃ"},
-        {'b', "ᵇ"}, {'c', "ᶜ"}, {'d', "ᵈ"}, {'e', "ᵉ"}, {'f', "ᶠ"}, {'g', "ᵍ"}, {'h', "ʰ"}, {'i', "ⁱ"},
-        {'j', "ʲ"}, {'k', "ᵏ"}, {'l', "ˡ"}, {'m', "ᵐ"}, {'n', "ⁿ"}, {'o', "ᵒ"}, {'p', "ᵖ"}, {'r', "ʳ"},
-        {'s', "ˢ"}, {'t', "ᵗ"}, {'u', "ᵘ"}, {'v', "ᵛ"}, {'w', "ʷ"}, {'x', "ˣ"}, {'y', "ʸ"}, {'z', "ᶻ"},
-        {'T', "ᵀ"}, {' ', ""},
+        {'0', "⁰"}, {'1', "¹"}, {'2', "²"}, {'3', "³"}, {'4', "⁴"}, {'5', "⁵"}, {'6', "⁶"}, {'7', "⁷"}, {'8', "⁸"},
+        {'9', "⁹"}, {'+', "⁺"}, {'-', "⁻"}, {'=', "⁼"}, {'(', "⁽"}, {')', "⁾"}, {'a', "ᵃ"}, {'b', "ᵇ"}, {'c', "ᶜ"},
+        {'d', "ᵈ"}, {'e', "ᵉ"}, {'f', "ᶠ"}, {'g', "ᵍ"}, {'h', "ʰ"}, {'i', "ⁱ"}, {'j', "ʲ"}, {'k', "ᵏ"}, {'l', "ˡ"},
+        {'m', "ᵐ"}, {'n', "ⁿ"}, {'o', "ᵒ"}, {'p', "ᵖ"}, {'r', "ʳ"}, {'s', "ˢ"}, {'t', "ᵗ"}, {'u', "ᵘ"}, {'v', "ᵛ"},
+        {'w', "ʷ"}, {'x', "ˣ"}, {'y', "ʸ"}, {'z', "ᶻ"}, {'T', "ᵀ"}, {' ', ""},
     };
     return table;
 }
@@ -55,11 +178,10 @@ const std::map<char, std::string_view>& superscripts()
 const std::map<char, std::string_view>& subscripts()
 {
     static const std::map<char, std::string_view> table{
-        {'0', "₀"}, {'1', "₁"}, {'2', "₂"}, {'3', "₃"}, {'4', "₄"}, {'5', "₅"}, {'6', "₆"}, {'7', "₇"},
-        {'8', "₈"}, {'9', "₉"}, {'+', "₊"}, {'-', "₋"}, {'=', "₌"}, {'(', "₍"}, {')', "₎"}, {'a', "ₐ"},
-        {'e', "ₑ"}, {'h', "ₕ"}, {'i', "ᵢ"}, {'j', "ⱼ"}, {'k', "ₖ"}, {'l', "ₗ"}, {'m', "ₘ"}, {'n', "ₙ"},
-        {'o', "ₒ"}, {'p', "ₚ"}, {'r', "ᵣ"}, {'s', "ₛ"}, {'t', "ₜ"}, {'u', "ᵤ"}, {'v', "ᵥ"}, {'x', "ₓ"},
-        {' ', ""},
+        {'0', "₀"}, {'1', "₁"}, {'2', "₂"}, {'3', "₃"}, {'4', "₄"}, {'5', "₅"}, {'6', "₆"}, {'7', "₇"}, {'8', "₈"},
+        {'9', "₉"}, {'+', "₊"}, {'-', "₋"}, {'=', "₌"}, {'(', "₍"}, {')', "₎"}, {'a', "ₐ"}, {'e', "ₑ"}, {'h', "ₕ"},
+        {'i', "ᵢ"}, {'j', "ⱼ"}, {'k', "ₖ"}, {'l', "ₗ"}, {'m', "ₘ"}, {'n', "ₙ"}, {'o', "ₒ"}, {'p', "ₚ"}, {'r', "ᵣ"},
+        {'s', "ₛ"}, {'t', "ₜ"}, {'u', "ᵤ"}, {'v', "ᵥ"}, {'x', "ₓ"}, {' ', ""},
     };
     return table;
 }
@@ -167,7 +289,8 @@ private:
         for (const char c : argument) {
             const auto found = table.find(c);
             if (found == table.end()) {
-                return argument.size() == 1 ? std::string(1, mark) + argument : std::string(1, mark) + "(" + argument + ")";
+                return argument.size() == 1 ? std::string(1, mark) + argument
+                                            : std::string(1, mark) + "(" + argument + ")";
             }
             out += found->second;
         }
@@ -224,14 +347,15 @@ private:
                 }
             }
             const std::string radicand = argument();
-            const std::string root = degree == "3" ? "∛" : degree == "4" ? "∜"
+            const std::string root = degree == "3"    ? "∛"
+                                     : degree == "4"  ? "∜"
                                      : degree.empty() ? "√"
                                                       : script(degree, superscripts(), '^') + "√";
             return root + wrapped(radicand);
         }
-        if (name == "text" || name == "mathrm" || name == "mathit" || name == "mathbf" || name == "mathsf" ||
-            name == "mathtt" || name == "operatorname" || name == "boldsymbol" || name == "textbf" ||
-            name == "textit" || name == "mathcal" || name == "displaystyle") {
+        if (name == "text" || name == "mathrm" || name == "mathit" || name == "mathbf" || name == "mathsf"
+            || name == "mathtt" || name == "operatorname" || name == "boldsymbol" || name == "textbf"
+            || name == "textit" || name == "mathcal" || name == "displaystyle") {
             return name == "displaystyle" ? std::string() : argument();
         }
         if (name == "mathbb") {

@@ -52,8 +52,7 @@ MarkdownRenderPass::MarkdownRenderPass(QTextDocument& document, const MarkdownDo
                                        bool isDocumentStart, bool textComplete, const MarkdownOpenBlockResume& resume,
                                        const QTextBlockFormat& resumedBlockFormat,
                                        const QTextCharFormat& resumedCharFormat, bool textSkipsKept)
-    : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text),
-      start_(start),
+    : document_(document), cursor_(&document), style_(style), direction_(style.direction), text_(text), start_(start),
       runs_(document, text, start, textComplete, resume, resumedBlockFormat, resumedCharFormat, textSkipsKept),
       currentBlockIsEmpty_(startsInEmptyBlock), startsInEmptyBlock_(startsInEmptyBlock),
       firstLeafPending_(isDocumentStart)
@@ -76,13 +75,16 @@ MarkdownRenderPass::Outcome MarkdownRenderPass::run()
     MD_PARSER parser{};
     parser.flags = MarkdownTextScan::parserFlags;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
-        return static_cast<MarkdownRenderPass*>(self)->guarded([&](MarkdownRenderPass& pass) { pass.enterBlock(type, detail); });
+        return static_cast<MarkdownRenderPass*>(self)->guarded(
+            [&](MarkdownRenderPass& pass) { pass.enterBlock(type, detail); });
     };
     parser.leave_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
-        return static_cast<MarkdownRenderPass*>(self)->guarded([&](MarkdownRenderPass& pass) { pass.leaveBlock(type, detail); });
+        return static_cast<MarkdownRenderPass*>(self)->guarded(
+            [&](MarkdownRenderPass& pass) { pass.leaveBlock(type, detail); });
     };
     parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
-        return static_cast<MarkdownRenderPass*>(self)->guarded([&](MarkdownRenderPass& pass) { pass.enterSpan(type, detail); });
+        return static_cast<MarkdownRenderPass*>(self)->guarded(
+            [&](MarkdownRenderPass& pass) { pass.enterSpan(type, detail); });
     };
     parser.leave_span = [](MD_SPANTYPE type, void*, void* self) {
         return static_cast<MarkdownRenderPass*>(self)->guarded([&](MarkdownRenderPass& pass) { pass.leaveSpan(type); });
@@ -144,7 +146,7 @@ void MarkdownRenderPass::enterBlock(MD_BLOCKTYPE type, void* detail)
     case MD_BLOCK_LI: {
         const auto* item = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
         itemPending_ = true;
-        itemMarker_ = !item->is_task ? QTextBlockFormat::MarkerType::NoMarker
+        itemMarker_ = !item->is_task           ? QTextBlockFormat::MarkerType::NoMarker
                       : item->task_mark == ' ' ? QTextBlockFormat::MarkerType::Unchecked
                                                : QTextBlockFormat::MarkerType::Checked;
         blockOpen_ = false;
@@ -334,11 +336,12 @@ void MarkdownRenderPass::leaveSpan(MD_SPANTYPE type)
 // A `$` opens only before a non-space; it closes only after a non-space and not before a digit.
 bool MarkdownRenderPass::mathFollowsDollarRules() const
 {
-    if (mathText_.empty() || MarkdownTextScan::isBlank(mathText_.front()) || mathText_.front() == '\n' || MarkdownTextScan::isBlank(mathText_.back()) ||
-        mathText_.back() == '\n') {
+    if (mathText_.empty() || MarkdownTextScan::isBlank(mathText_.front()) || mathText_.front() == '\n'
+        || MarkdownTextScan::isBlank(mathText_.back()) || mathText_.back() == '\n') {
         return false;
     }
-    if (mathEnd_ && *mathEnd_ + 1 < text_.size() && text_[*mathEnd_] == '$' && MarkdownTextScan::isDigit(text_[*mathEnd_ + 1])) {
+    if (mathEnd_ && *mathEnd_ + 1 < text_.size() && text_[*mathEnd_] == '$'
+        && MarkdownTextScan::isDigit(text_[*mathEnd_ + 1])) {
         return false;
     }
     return true;
@@ -381,7 +384,9 @@ void MarkdownRenderPass::addText(MD_TEXTTYPE type, std::string_view text)
     case MD_TEXT_CODE:
     case MD_TEXT_HTML:
     case MD_TEXT_LATEXMATH:
-    case MD_TEXT_NULLCHAR: insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), charFormats_.back()); break;
+    case MD_TEXT_NULLCHAR:
+        insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), charFormats_.back());
+        break;
     case MD_TEXT_BR: insertText(QString(QChar::LineSeparator), charFormats_.back()); break;
     case MD_TEXT_SOFTBR: insertText(" ", charFormats_.back()); break;
     case MD_TEXT_ENTITY:

@@ -24,8 +24,7 @@ MarkdownStreamRuns::MarkdownStreamRuns(QTextDocument& document, std::string_view
                                        const QTextBlockFormat& resumedBlockFormat,
                                        const QTextCharFormat& resumedCharFormat, bool textSkipsKept)
     : document_(document), text_(text), start_(start), textComplete_(textComplete), resume_(resume),
-      resumedBlockFormat_(resumedBlockFormat), resumedCharFormat_(resumedCharFormat),
-      textSkipsKept_(textSkipsKept)
+      resumedBlockFormat_(resumedBlockFormat), resumedCharFormat_(resumedCharFormat), textSkipsKept_(textSkipsKept)
 {
 }
 
@@ -361,8 +360,8 @@ std::optional<MarkdownStreamRuns::ResumePoint> MarkdownStreamRuns::resumePoint()
         }
         const std::size_t kept = keptLineEnd + 1;
         const int position = lastCode_.start + codeLength(std::string_view(lastCode_.text).substr(0, kept));
-        return ResumePoint{{Kind::fence, 0, kept, lastCode_.start}, position, false, lastCode_.lineFormat,
-                           lastCode_.charFormat};
+        return ResumePoint{
+            {Kind::fence, 0, kept, lastCode_.start}, position, false, lastCode_.lineFormat, lastCode_.charFormat};
     }
     return std::nullopt;
 }

@@ -183,7 +183,7 @@ private:
     int skippedRows_ = 0;
     int tableHeadRows_ = 0;
     std::vector<QTextTable*> runs_; // of a table in runs; null for runs before a resumed one
-    int runsHeadRows_ = -1; // of a table in runs; -1 for a whole table
+    int runsHeadRows_ = -1;         // of a table in runs; -1 for a whole table
     int tableRows_ = 0;
     std::optional<QList<QTextLength>> runColumnWidths_;
 };

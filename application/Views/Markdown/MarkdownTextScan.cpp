@@ -63,7 +63,8 @@ bool MarkdownTextScan::mayHoldReferenceDefinition(std::string_view text)
     return false;
 }
 
-std::optional<std::size_t> MarkdownTextScan::settledLineStart(std::string_view text, std::size_t offset, TopLevelBlockKind kind)
+std::optional<std::size_t> MarkdownTextScan::settledLineStart(std::string_view text, std::size_t offset,
+                                                              TopLevelBlockKind kind)
 {
     if (text.find('\n', offset) == std::string_view::npos) {
         return std::nullopt;
@@ -96,8 +97,8 @@ std::optional<std::size_t> MarkdownTextScan::bulletItemLineStart(std::string_vie
                                                                  std::size_t itemTextOffset)
 {
     const std::size_t start = lineStartOf(text, itemTextOffset);
-    if (start <= listStart || start >= text.size() || (text[start] != '-' && text[start] != '+' && text[start] != '*') ||
-        !startsListItem(text, start)) {
+    if (start <= listStart || start >= text.size() || (text[start] != '-' && text[start] != '+' && text[start] != '*')
+        || !startsListItem(text, start)) {
         return std::nullopt;
     }
     for (std::size_t line = listStart; line < start;) {
@@ -181,8 +182,8 @@ MarkdownTextScan::TopLevelScan MarkdownTextScan::scanTopLevelBlocks(std::string_
     };
     parser.leave_block = [](MD_BLOCKTYPE type, void*, void* self) {
         State& state = *static_cast<State*>(self);
-        if (state.inTopLevelTable && (type == MD_BLOCK_TH || type == MD_BLOCK_TD) && state.row < state.measuredRows &&
-            state.column >= 0 && static_cast<std::size_t>(state.column) < state.scan.columnLengths.size()) {
+        if (state.inTopLevelTable && (type == MD_BLOCK_TH || type == MD_BLOCK_TD) && state.row < state.measuredRows
+            && state.column >= 0 && static_cast<std::size_t>(state.column) < state.scan.columnLengths.size()) {
             std::size_t& longest = state.scan.columnLengths[static_cast<std::size_t>(state.column)];
             longest = std::max(longest, state.cellLength);
         }

@@ -87,8 +87,8 @@ void OrvaneMarkdownView::setFinished(bool finished)
 {
     finished_ = finished;
     builder_.setTextComplete(finished);
-    setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                           Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
+    setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                           | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
                                      : Qt::LinksAccessibleByMouse);
 }
 

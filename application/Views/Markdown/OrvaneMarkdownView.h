@@ -29,7 +29,11 @@ public:
     const MarkdownDocumentBuilder& builder() const { return builder_; }
 
     // Room kept free around the text, in the widget's own (not the text's) direction.
-    void setTextMargins(const QMargins& margins) { setViewportMargins(margins); updateGeometry(); }
+    void setTextMargins(const QMargins& margins)
+    {
+        setViewportMargins(margins);
+        updateGeometry();
+    }
 
     // Streaming text cannot be selected; finished text can.
     void setFinished(bool finished);

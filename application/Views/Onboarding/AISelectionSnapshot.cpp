@@ -13,10 +13,10 @@ AISelectionSnapshot AISelectionSnapshot::of(const AppPreferencesStore& preferenc
 bool AISelectionSnapshot::restoreIfSignInUnfinished(AppPreferencesStore& preferences,
                                                     const AIConfigurationStore& aiConfiguration) const
 {
-    const bool chatGPTSignInChosen = preferences.provider() == AIProvider::openAI
-        && preferences.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
-    const bool signedIn = std::holds_alternative<ChatGPTConnectionState::Connected>(
-        aiConfiguration.openAIChatGPTConnection().value);
+    const bool chatGPTSignInChosen =
+        preferences.provider() == AIProvider::openAI && preferences.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
+    const bool signedIn =
+        std::holds_alternative<ChatGPTConnectionState::Connected>(aiConfiguration.openAIChatGPTConnection().value);
     if (!chatGPTSignInChosen || signedIn) {
         return false;
     }

@@ -13,14 +13,11 @@
 OnboardingFlowModel::OnboardingFlowModel(AppPreferencesStore& preferences, AIConfigurationStore& aiConfiguration,
                                          Clock& clock, OnboardingStep initialStep, std::function<void()> onComplete,
                                          std::function<void()> onDismiss)
-    : preferences_(preferences)
-    , aiConfiguration_(aiConfiguration)
-    , clock_(clock)
-    , onComplete_(std::move(onComplete))
-    , onDismiss_(std::move(onDismiss))
-    , step_(initialStep)
-    // Only a sign-in that finishes from now on counts, not the one already recorded.
-    , loginSuccessSubscription_(aiConfiguration.lastChatGPTLoginSuccess.observe(
+    : preferences_(preferences), aiConfiguration_(aiConfiguration), clock_(clock), onComplete_(std::move(onComplete)),
+      onDismiss_(std::move(onDismiss)), step_(initialStep)
+      // Only a sign-in that finishes from now on counts, not the one already recorded.
+      ,
+      loginSuccessSubscription_(aiConfiguration.lastChatGPTLoginSuccess.observe(
           [this](const std::optional<ChatGPTLoginSuccess>& success) { handleChatGPTLoginSuccess(success); }))
 {
 }
@@ -41,7 +38,8 @@ void OnboardingFlowModel::setTrialCompleted(bool completed)
 
 bool OnboardingFlowModel::isChatGPTSignInChosen() const
 {
-    return preferences_.provider() == AIProvider::openAI && preferences_.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
+    return preferences_.provider() == AIProvider::openAI
+           && preferences_.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
 }
 
 bool OnboardingFlowModel::isSignedIn() const
@@ -58,12 +56,10 @@ bool OnboardingFlowModel::canUsePrimaryAction() const
         }
         // Continue waits for the key being stored (the keyring may be asking the person).
         return !pendingKeySave_ && aiConfiguration_.hasUsableToken(preferences_.provider());
-    case OnboardingStep::tryIt:
-        return trialCompleted_;
+    case OnboardingStep::tryIt: return trialCompleted_;
     case OnboardingStep::welcome:
     case OnboardingStep::hotkey:
-    case OnboardingStep::action:
-        return true;
+    case OnboardingStep::action: return true;
     }
     return true;
 }
@@ -75,9 +71,7 @@ void OnboardingFlowModel::moveForward()
         return;
     }
     switch (step_) {
-    case OnboardingStep::welcome:
-        go(OnboardingStep::hotkey, true);
-        return;
+    case OnboardingStep::welcome: go(OnboardingStep::hotkey, true); return;
     case OnboardingStep::hotkey:
         aiSelectionSnapshot_ = AISelectionSnapshot::of(preferences_);
         go(OnboardingStep::ai, true);
@@ -103,17 +97,13 @@ void OnboardingFlowModel::moveForward()
             notify();
         }
         return;
-    case OnboardingStep::action:
-        go(OnboardingStep::tryIt, true);
-        return;
-    case OnboardingStep::tryIt:
-        completeOnboarding();
-        return;
+    case OnboardingStep::action: go(OnboardingStep::tryIt, true); return;
+    case OnboardingStep::tryIt: completeOnboarding(); return;
     }
 }
 
 QCoro::Task<> OnboardingFlowModel::saveKeyThenAdvance(OnboardingFlowModel* model, LifetimeGuard::Watcher watcher,
-                                                     CancellationToken token)
+                                                      CancellationToken token)
 {
     const bool saved = co_await model->aiConfiguration_.saveToken(model->preferences_.provider(), true, token);
     if (!watcher.isAlive() || token.isCancelled()) {
@@ -205,8 +195,8 @@ void OnboardingFlowModel::handleChatGPTLoginSuccess(const std::optional<ChatGPTL
         return;
     }
     cancelPendingAdvance();
-    const double delay = TarrowMotionPreference::shared().reduceMotion() ? reducedMotionSignInAdvanceDelay
-                                                                         : signInAdvanceDelay;
+    const double delay =
+        TarrowMotionPreference::shared().reduceMotion() ? reducedMotionSignInAdvanceDelay : signInAdvanceDelay;
     pendingAdvance_ = CancellationToken();
     startDetached([this, delay = secondsDuration(delay), watcher = lifetime_.watcher(), token = *pendingAdvance_] {
         return advanceAfter(this, delay, watcher, token);

@@ -34,14 +34,11 @@ struct ForwardLabel {
 ForwardLabel forwardLabel(OnboardingStep step)
 {
     switch (step) {
-    case OnboardingStep::action:
-        return {QStringLiteral("Try it now"), "arrow.right"};
-    case OnboardingStep::tryIt:
-        return {QStringLiteral("Done"), "checkmark"};
+    case OnboardingStep::action: return {QStringLiteral("Try it now"), "arrow.right"};
+    case OnboardingStep::tryIt: return {QStringLiteral("Done"), "checkmark"};
     case OnboardingStep::welcome:
     case OnboardingStep::hotkey:
-    case OnboardingStep::ai:
-        break;
+    case OnboardingStep::ai: break;
     }
     return {QStringLiteral("Continue"), "arrow.right"};
 }
@@ -58,23 +55,23 @@ TarrowSnapshotTransition::Look stepFarEnd(double width, bool forward, bool arriv
 
 OnboardingView::OnboardingView(Services services, OnboardingStep initialStep, std::function<void()> onComplete,
                                std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent)
-    , services_(services)
-    , flow_(std::make_unique<OnboardingFlowModel>(services.preferences, services.aiConfiguration, services.context.clock,
-                                                  initialStep, std::move(onComplete), std::move(onDismiss)))
-    , backdrop_(new OnboardingBackdrop(services.context.frameClock, this))
-    , close_(new OnboardingCloseButton(services.context.frameClock, this))
-    , progress_(new OnboardingProgress(0, OnboardingFlowModel::progressTotal, services.context.frameClock, this))
-    , stepArea_(new QWidget(this))
-    , transition_(new TarrowSnapshotTransition(services.context.frameClock, stepArea_))
-    , shownStep_(initialStep)
-    , footer_(new QWidget(this))
-    , back_(new OnboardingSecondaryButton(QStringLiteral("Back"), "chevron.left", services.context.frameClock, footer_))
-    , finishWithoutTrying_(new OnboardingSecondaryButton(QStringLiteral("Finish without trying"), std::nullopt,
-                                                         services.context.frameClock, footer_))
-    , primary_(new OnboardingPrimaryButton(QStringLiteral("Continue"), "arrow.right", services.context.frameClock, footer_))
-    , storesObserver_(new ConnectionStoresObserver(services.preferences, services.aiConfiguration,
-                                                   [this] { renderChrome(); }, this))
+    : QWidget(parent), services_(services),
+      flow_(std::make_unique<OnboardingFlowModel>(services.preferences, services.aiConfiguration,
+                                                  services.context.clock, initialStep, std::move(onComplete),
+                                                  std::move(onDismiss))),
+      backdrop_(new OnboardingBackdrop(services.context.frameClock, this)),
+      close_(new OnboardingCloseButton(services.context.frameClock, this)),
+      progress_(new OnboardingProgress(0, OnboardingFlowModel::progressTotal, services.context.frameClock, this)),
+      stepArea_(new QWidget(this)), transition_(new TarrowSnapshotTransition(services.context.frameClock, stepArea_)),
+      shownStep_(initialStep), footer_(new QWidget(this)),
+      back_(
+          new OnboardingSecondaryButton(QStringLiteral("Back"), "chevron.left", services.context.frameClock, footer_)),
+      finishWithoutTrying_(new OnboardingSecondaryButton(QStringLiteral("Finish without trying"), std::nullopt,
+                                                         services.context.frameClock, footer_)),
+      primary_(
+          new OnboardingPrimaryButton(QStringLiteral("Continue"), "arrow.right", services.context.frameClock, footer_)),
+      storesObserver_(new ConnectionStoresObserver(
+          services.preferences, services.aiConfiguration, [this] { renderChrome(); }, this))
 {
     setFixedSize(fixedSize);
     // It holds the focus for Return only when a step offers no control; Tab never stops on it.
@@ -154,7 +151,8 @@ void OnboardingView::showStep(bool animated)
 {
     const bool forward = flow_->isMovingForward();
     const double width = stepArea_->width() > 0 ? stepArea_->width() : fixedSize.width() - 2 * margin;
-    const std::optional<TarrowAnimation> animation = animated ? std::optional(OnboardingMotion::navigation) : std::nullopt;
+    const std::optional<TarrowAnimation> animation =
+        animated ? std::optional(OnboardingMotion::navigation) : std::nullopt;
     if (OnboardingStepView* leaving = std::exchange(step_, nullptr)) {
         transition_->remove(leaving, stepFarEnd(width, forward, false), animation);
         leaving->hide();

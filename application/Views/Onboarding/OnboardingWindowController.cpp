@@ -68,8 +68,7 @@ OnboardingView* OnboardingWindowController::view() const
 
 std::unique_ptr<OnboardingWindow> OnboardingWindowController::makeWindow()
 {
-    return std::make_unique<OnboardingWindow>(compositing_.isCompositing(),
-                                              [this] { windowWillClose(); });
+    return std::make_unique<OnboardingWindow>(compositing_.isCompositing(), [this] { windowWillClose(); });
 }
 
 void OnboardingWindowController::matchCompositing()
@@ -89,14 +88,14 @@ void OnboardingWindowController::matchCompositing()
 void OnboardingWindowController::installContent(OnboardingStep step)
 {
     // The content lives inside the controller's window, so the controller outlives it.
-    window_->setContent(std::make_unique<OnboardingView>(
-        OnboardingView::Services{.appState = services_.appState,
-                                 .preferences = preferences_,
-                                 .aiConfiguration = aiConfiguration_,
-                                 .launchAtLogin = services_.launchAtLogin,
-                                 .model = services_.model,
-                                 .context = services_.context},
-        step, onComplete_, [this] { close(); }));
+    window_->setContent(
+        std::make_unique<OnboardingView>(OnboardingView::Services{.appState = services_.appState,
+                                                                  .preferences = preferences_,
+                                                                  .aiConfiguration = aiConfiguration_,
+                                                                  .launchAtLogin = services_.launchAtLogin,
+                                                                  .model = services_.model,
+                                                                  .context = services_.context},
+                                         step, onComplete_, [this] { close(); }));
 }
 
 void OnboardingWindowController::placeOnActiveScreen()

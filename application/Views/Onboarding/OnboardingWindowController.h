@@ -63,7 +63,10 @@ public:
     std::optional<OnboardingStep> currentStep() const;
     // The setup flow now installed; null before the first show.
     OnboardingView* view() const;
-    const std::optional<AISelectionSnapshot>& selectionBeforePresentation() const { return selectionBeforePresentation_; }
+    const std::optional<AISelectionSnapshot>& selectionBeforePresentation() const
+    {
+        return selectionBeforePresentation_;
+    }
 
 private:
     std::unique_ptr<OnboardingWindow> makeWindow();

@@ -39,14 +39,10 @@ QLabel* textLabel(const QString& text, const TarrowFontSpec& font, const QColor&
 OrvaneDetailView::OrvaneDetailView(const OrvaneViewContext& context, Inputs inputs,
                                    std::function<void(OrvaneAction)> onSelectAction, std::function<void()> onRetry,
                                    QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , context_(context)
-    , inputs_(std::move(inputs))
-    , onRetry_(std::move(onRetry))
-    , tabs_(new OrvaneActionTabs(context, {}, std::move(onSelectAction)))
-    , layout_(new PageColumnLayout(minimumPageHeight, this))
-    , transition_(new TarrowSnapshotTransition(context.frameClock, this))
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentView(parent), context_(context), inputs_(std::move(inputs)), onRetry_(std::move(onRetry)),
+      tabs_(new OrvaneActionTabs(context, {}, std::move(onSelectAction))),
+      layout_(new PageColumnLayout(minimumPageHeight, this)),
+      transition_(new TarrowSnapshotTransition(context.frameClock, this)), renders_(this, [this] { render(); })
 {
     OrvaneSymbolPaths::registerAll();
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -80,17 +76,17 @@ void OrvaneDetailView::render()
     const OrvaneOutputPhase phase = selectedPhase();
     const auto presentation = OrvaneOutputPresentation::of(phase);
     const bool waiting = OrvaneOutputPresentation::isWaitingForFirstToken(phase);
-    const Content content = presentation ? Content::output
-        : std::holds_alternative<OrvaneOutputPhase::Failure>(phase.value) ? Content::failure
-                                                                           : Content::skeleton;
+    const Content content = presentation                                                      ? Content::output
+                            : std::holds_alternative<OrvaneOutputPhase::Failure>(phase.value) ? Content::failure
+                                                                                              : Content::skeleton;
     const bool waitingFlipped = waiting != waiting_;
     waiting_ = waiting;
 
     const auto* failure = std::get_if<OrvaneOutputPhase::Failure>(&phase.value);
     const bool failureChanged = failure != nullptr && failure->message != failureMessage_;
     failureMessage_ = failure != nullptr ? failure->message : std::string();
-    const bool replace = area_ == nullptr || areaAction_ != inputs_.selectedAction || content != content_ ||
-                         failureChanged;
+    const bool replace =
+        area_ == nullptr || areaAction_ != inputs_.selectedAction || content != content_ || failureChanged;
     if (replace) {
         std::optional<TarrowAnimation> animation;
         if (area_ != nullptr && waitingFlipped && !TarrowMotionPreference::shared().reduceMotion()) {
@@ -115,7 +111,7 @@ void OrvaneDetailView::render()
         // The panel keeps its views while it is compact: an answer that streamed there unseen
         // is new to the person when it shows finished, and starts at its top.
         const bool seededFollowingUnseen = outputView_ != nullptr && outputViewStartsFollowing_
-            && !presentation->startsFollowingLatest && !outputView_->hasBeenShown();
+                                           && !presentation->startsFollowingLatest && !outputView_->hasBeenShown();
         if (seededFollowingUnseen) {
             delete std::exchange(outputView_, nullptr);
         }
@@ -161,9 +157,10 @@ QWidget* OrvaneDetailView::buildArea(Content content)
     column->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(QString::fromStdString(failure.message), OrvanePanelTypography::failureTitle, theme.primaryLabel));
-    texts->addWidget(textLabel(QStringLiteral("The original copied text is still available."), OrvanePanelTypography::failureDetail,
-                               theme.tertiaryLabel));
+    texts->addWidget(
+        textLabel(QString::fromStdString(failure.message), OrvanePanelTypography::failureTitle, theme.primaryLabel));
+    texts->addWidget(textLabel(QStringLiteral("The original copied text is still available."),
+                               OrvanePanelTypography::failureDetail, theme.tertiaryLabel));
     column->addLayout(texts);
     auto* retry = new QPushButton(QStringLiteral("Try again"));
     retry->setObjectName(QStringLiteral("tryAgain"));
@@ -171,9 +168,10 @@ QWidget* OrvaneDetailView::buildArea(Content content)
     retry->setFont(OrvanePanelTypography::retry.font());
     const QColor accent = theme.accent;
     const QColor label = OrvaneSystemColors::usesLightAccentForeground(accent) ? Qt::white : Qt::black;
-    retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px;"
-                                        " padding: 3px 10px; } QPushButton:pressed { background: %3; }")
-                             .arg(accent.name(QColor::HexArgb), label.name(), accent.darker(115).name(QColor::HexArgb)));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px;"
+                       " padding: 3px 10px; } QPushButton:pressed { background: %3; }")
+            .arg(accent.name(QColor::HexArgb), label.name(), accent.darker(115).name(QColor::HexArgb)));
     QObject::connect(retry, &QPushButton::clicked, this, [this] {
         if (onRetry_) {
             onRetry_();

@@ -39,18 +39,14 @@ QPainterPath barsPath(double width, QPointF origin)
 } // namespace
 
 OrvaneOutputSkeleton::OrvaneOutputSkeleton(const OrvaneViewContext& context, OrvaneAction action, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , context_(context)
-    , action_(action)
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentView(parent), context_(context), action_(action), renders_(this, [this] { render(); })
 {
     OrvaneAccessibleView::installFactory();
     setMaximumHeight(largestHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Observers hear the new value before it is stored: only schedule the render.
-    motionSubscription_ = TarrowMotionPreference::shared().reduceMotion.observe([this](const bool&) {
-        renders_.schedule();
-    });
+    motionSubscription_ =
+        TarrowMotionPreference::shared().reduceMotion.observe([this](const bool&) { renders_.schedule(); });
 }
 
 OrvaneOutputSkeleton::~OrvaneOutputSkeleton() = default;
@@ -86,7 +82,8 @@ double OrvaneOutputSkeleton::highlightOffset(double width, Date date)
 
 QString OrvaneOutputSkeleton::accessibleName() const
 {
-    const QString verb = action_ == OrvaneAction::summarize ? QStringLiteral("Summarizing") : QStringLiteral("Translating");
+    const QString verb =
+        action_ == OrvaneAction::summarize ? QStringLiteral("Summarizing") : QStringLiteral("Translating");
     return verb + QStringLiteral(" selected text");
 }
 
@@ -138,7 +135,8 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
     const double barAreaWidth = width() - 2 * barsHorizontalPadding;
     if (!animating_) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(barsPath(barAreaWidth, {barsHorizontalPadding, topPadding}), withOpacity(theme.subtleFill, 0.72));
+        painter.fillPath(barsPath(barAreaWidth, {barsHorizontalPadding, topPadding}),
+                         withOpacity(theme.subtleFill, 0.72));
         return;
     }
     const double top = topPadding + (height() - topPadding - stackHeight) / 2;
@@ -188,8 +186,8 @@ void OrvaneOutputSkeleton::paintEvent(QPaintEvent*)
             gradient.setColorAt(1, clear);
             glowPainter.fillRect(QRect(QPoint(), lit.size()), gradient);
             glowPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            glowPainter.drawImage(QPoint(), mask_, QRectF(QPointF(lit.topLeft() - stack.topLeft()) * ratio,
-                                                          QSizeF(lit.size()) * ratio));
+            glowPainter.drawImage(QPoint(), mask_,
+                                  QRectF(QPointF(lit.topLeft() - stack.topLeft()) * ratio, QSizeF(lit.size()) * ratio));
         }
         painter.drawImage(lit.topLeft(), glow);
     }
@@ -200,7 +198,9 @@ QRect OrvaneOutputSkeleton::highlightBand() const
     const double barAreaWidth = width() - 2 * barsHorizontalPadding;
     const double left = barsHorizontalPadding + highlightOffset(barAreaWidth, context_.currentDate());
     const QRect stack = sweptRect();
-    return QRectF(left - 1, stack.top(), highlightWidth(barAreaWidth) + 2, stack.height()).toAlignedRect().intersected(stack);
+    return QRectF(left - 1, stack.top(), highlightWidth(barAreaWidth) + 2, stack.height())
+        .toAlignedRect()
+        .intersected(stack);
 }
 
 QRect OrvaneOutputSkeleton::sweptRect() const

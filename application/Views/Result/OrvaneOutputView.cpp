@@ -24,12 +24,9 @@ constexpr int actionsTrailingPadding = FollowingOutputScrollView::scrollBarWidth
 
 OrvaneOutputView::OrvaneOutputView(const OrvaneViewContext& context, Inputs inputs, bool startsFollowingLatest,
                                    QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , context_(context)
-    , inputs_(std::move(inputs))
-    , scrollView_(new FollowingOutputScrollView(context.clock, startsFollowingLatest, this))
-    , markdown_(new OrvaneMarkdownView(context.linkOpener))
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentView(parent), context_(context), inputs_(std::move(inputs)),
+      scrollView_(new FollowingOutputScrollView(context.clock, startsFollowingLatest, this)),
+      markdown_(new OrvaneMarkdownView(context.linkOpener)), renders_(this, [this] { render(); })
 {
     OrvaneAccessibleView::installFactory();
     setMaximumHeight(largestHeight);
@@ -150,10 +147,10 @@ void OrvaneOutputView::textHeightChanged()
     // size of a text surely taller than the view would finish its layout before it is needed.
     const QMargins& margins = textMargins_;
     const int height = markdown_->surelyAsTallAs(largestHeight)
-        ? largestHeight
-        : std::clamp(static_cast<int>(std::ceil(markdown_->document()->size().height())) + margins.top()
-                         + margins.bottom() + 1,
-                     smallestHeight, largestHeight);
+                           ? largestHeight
+                           : std::clamp(static_cast<int>(std::ceil(markdown_->document()->size().height()))
+                                            + margins.top() + margins.bottom() + 1,
+                                        smallestHeight, largestHeight);
     if (height != reportedHeight_) {
         reportedHeight_ = height;
         updateGeometry();
@@ -164,7 +161,8 @@ void OrvaneOutputView::placeChildren()
 {
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     // The margins belong to the scrolled text and follow the panel's direction, not the text's.
-    const QMargins margins = rightToLeft ? QMargins(trailingTextMargin, 0, 2, 8) : QMargins(2, 0, trailingTextMargin, 8);
+    const QMargins margins =
+        rightToLeft ? QMargins(trailingTextMargin, 0, 2, 8) : QMargins(2, 0, trailingTextMargin, 8);
     if (margins != textMargins_) {
         textMargins_ = margins;
         markdown_->setTextMargins(margins);

@@ -7,8 +7,8 @@
 
 OrvanePreparingDetailView::OrvanePreparingDetailView(const OrvaneViewContext& context, OrvaneAction action,
                                                      QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , tabs_(new OrvaneActionTabs(context, {action, {}, action, false}, [](OrvaneAction) {}))
+    : TarrowEnvironmentView(parent),
+      tabs_(new OrvaneActionTabs(context, {action, {}, action, false}, [](OrvaneAction) {}))
 {
     auto* layout = new PageColumnLayout(OrvaneDetailView::minimumPageHeight, this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -17,4 +17,3 @@ OrvanePreparingDetailView::OrvanePreparingDetailView(const OrvaneViewContext& co
     layout->addWidget(new OrvaneOutputSkeleton(context, action));
     layout->addStretch();
 }
-

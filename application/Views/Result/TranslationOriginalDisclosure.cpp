@@ -42,7 +42,8 @@ public:
         setFixedHeight(TranslationOriginalDisclosure::headerHeight);
         setCursor(Qt::PointingHandCursor);
         // The foreground fades with hover and brightens at once with keyboard focus.
-        easeInteraction(context.frameClock, {.hover = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1)});
+        easeInteraction(context.frameClock,
+                        {.hover = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1)});
         setAction(std::move(onPress));
         rotation_.setOnChange([this](const double&) { update(); });
     }
@@ -70,7 +71,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double middle = height() / 2.0;
         const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-        constexpr double quoteSide = 12; // a 10-point symbol
+        constexpr double quoteSide = 12;   // a 10-point symbol
         constexpr double chevronSide = 10; // a 9-point symbol
         const QFont font = OrvanePanelTypography::disclosureTitle.font();
         const QString title = QStringLiteral("Original text");
@@ -98,10 +99,9 @@ private:
 
 TranslationOriginalDisclosure::TranslationOriginalDisclosure(const OrvaneViewContext& context, std::string text,
                                                              QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , header_(new TranslationOriginalHeader(context, [this] { toggle(); }, this))
-    , textView_(new QTextBrowser(this))
-    , textHeight_(context.frameClock, 0)
+    : TarrowEnvironmentView(parent), header_(new TranslationOriginalHeader(
+                                         context, [this] { toggle(); }, this)),
+      textView_(new QTextBrowser(this)), textHeight_(context.frameClock, 0)
 {
     OrvaneSymbolPaths::registerAll();
     OrvaneAccessibleView::installFactory();
@@ -128,7 +128,8 @@ TranslationOriginalDisclosure::TranslationOriginalDisclosure(const OrvaneViewCon
     document->rootFrame()->setFrameFormat(padding);
     ContentDirectionLayout(text).apply(*textView_->document());
     applyTextStyle(environment().theme);
-    new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) { applyTextStyle(values.theme); });
+    new TarrowEnvironmentObserver(this,
+                                  [this](const TarrowEnvironmentValues& values) { applyTextStyle(values.theme); });
     textView_->setFixedHeight(0);
     textView_->hide();
 

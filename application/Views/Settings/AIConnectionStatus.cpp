@@ -12,10 +12,16 @@
 
 namespace {
 
-std::string identifierOf(const ChatGPTModel& model) { return model.slug; }
+std::string identifierOf(const ChatGPTModel& model)
+{
+    return model.slug;
+}
 
 template <typename Catalog>
-std::string identifierOf(const ModelOption<Catalog>& option) { return option.id; }
+std::string identifierOf(const ModelOption<Catalog>& option)
+{
+    return option.id;
+}
 
 // The first entry whose identifier equals `identifier` exactly names it.
 template <typename Options>
@@ -36,7 +42,7 @@ bool AIConnectionStatus::isConnected(AIConnectionOption option, const AIConfigur
 bool AIConnectionStatus::isConnecting(AIConnectionOption option, const AIConfigurationStore& configuration)
 {
     return option == AIConnectionOption::chatGPT
-        && std::holds_alternative<ChatGPTConnectionState::Connecting>(configuration.openAIChatGPTConnection().value);
+           && std::holds_alternative<ChatGPTConnectionState::Connecting>(configuration.openAIChatGPTConnection().value);
 }
 
 std::string AIConnectionStatus::modelDisplayName(AIConnectionOption option, const AppPreferencesStore& preferences,

@@ -16,10 +16,8 @@
 #include <QScreen>
 
 OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowServices services)
-    : aiConfiguration_(services.aiConfiguration)
-    , foregroundSurfaces_(services.foregroundSurfaces)
-    , defaults_(services.defaults)
-    , pageFactory_(services)
+    : aiConfiguration_(services.aiConfiguration), foregroundSurfaces_(services.foregroundSurfaces),
+      defaults_(services.defaults), pageFactory_(services)
 {
     window_ = std::make_unique<OrvaneSettingsWindow>(OrvaneSettingsWindow::Callbacks{
         .onClose = [this] { windowWillClose(); },
@@ -43,8 +41,8 @@ OrvaneSettingsWindowController::OrvaneSettingsWindowController(SettingsWindowSer
             systemAccent_ = values.accentColor;
             applyAppearance();
         }));
-    subscriptions_.push_back(
-        services.preferences.interfaceAppearance.sinkRemovingDuplicates([this](const OrvaneInterfaceAppearance& appearance) {
+    subscriptions_.push_back(services.preferences.interfaceAppearance.sinkRemovingDuplicates(
+        [this](const OrvaneInterfaceAppearance& appearance) {
             preference_ = appearance;
             applyAppearance();
         }));

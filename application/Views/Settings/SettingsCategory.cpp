@@ -19,7 +19,8 @@ const CategoryTexts& textsOf(SettingsCategory category)
         {"ai", "AI", "sparkles",
          "AI provider connection ChatGPT OpenAI OpenRouter Gemini Google Claude Anthropic model API key token"},
         {"appearance", "Appearance", "paintpalette",
-         "Appearance theme system light dark layout display panel behavior keep open lock accent color result text font "
+         "Appearance theme system light dark layout display panel behavior keep open lock accent color result text "
+         "font "
          "size tarrow"},
         {"shortcuts", "Shortcuts", "keyboard", "Shortcuts hotkey keyboard double-copy recognition interval"},
         {"plugins", "Plugins", "puzzlepiece.extension",

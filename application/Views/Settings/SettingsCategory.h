@@ -10,10 +10,9 @@ enum class SettingsCategory { general, actions, ai, appearance, shortcuts, plugi
 
 template <>
 struct EnumCases<SettingsCategory> {
-    static constexpr std::array values{SettingsCategory::general,    SettingsCategory::actions,
-                                       SettingsCategory::ai,         SettingsCategory::appearance,
-                                       SettingsCategory::shortcuts,  SettingsCategory::plugins,
-                                       SettingsCategory::about};
+    static constexpr std::array values{
+        SettingsCategory::general,   SettingsCategory::actions, SettingsCategory::ai,   SettingsCategory::appearance,
+        SettingsCategory::shortcuts, SettingsCategory::plugins, SettingsCategory::about};
 };
 
 std::string_view rawValue(SettingsCategory category);

@@ -12,8 +12,7 @@
 #include "Views/Settings/Pages/ShortcutsSettingsPage.h"
 
 SettingsPageFactory::SettingsPageFactory(SettingsWindowServices services)
-    : services_(std::move(services))
-    , viewContext_(services_.viewContext)
+    : services_(std::move(services)), viewContext_(services_.viewContext)
 {
 }
 

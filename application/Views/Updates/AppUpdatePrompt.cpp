@@ -10,7 +10,8 @@ AppUpdatePrompt AppUpdatePrompt::of(const std::optional<AppUpdate>& update, AppU
     return AppUpdatePrompt{
         .shelfVersion = update->version,
         .isShelfPresented = state == AppUpdatePresentationState::shelf,
-        .reminderVersion = state == AppUpdatePresentationState::reminder ? std::optional(update->version) : std::nullopt,
+        .reminderVersion =
+            state == AppUpdatePresentationState::reminder ? std::optional(update->version) : std::nullopt,
     };
 }
 

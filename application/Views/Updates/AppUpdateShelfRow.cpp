@@ -36,9 +36,9 @@ QFont shelfSubtitleFont()
 
 AppUpdateShelfRow::AppUpdateShelfRow(std::function<void()> onUpdate, std::function<void()> onDismiss,
                                      TarrowFrameClock& frameClock, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , updateButton_(new UpdatePrimaryButton(QStringLiteral("Update"), std::move(onUpdate), frameClock, this))
-    , dismissButton_(new UpdateDismissButton(std::move(onDismiss), frameClock, this))
+    : TarrowEnvironmentView(parent),
+      updateButton_(new UpdatePrimaryButton(QStringLiteral("Update"), std::move(onUpdate), frameClock, this)),
+      dismissButton_(new UpdateDismissButton(std::move(onDismiss), frameClock, this))
 {
     OrvaneSymbolPaths::registerAll();
     OrvaneAccessibleView::installFactory();
@@ -79,13 +79,14 @@ void AppUpdateShelfRow::placeButtons()
     const double middle = height / 2;
     const QSize dismissSize = dismissButton_->sizeHint();
     const double dismissLeft = width() - dismissSize.width();
-    dismissButton_->setGeometry(QRectF(dismissLeft, middle - dismissSize.height() / 2.0, dismissSize.width(),
-                                       dismissSize.height())
-                                    .toAlignedRect());
+    dismissButton_->setGeometry(
+        QRectF(dismissLeft, middle - dismissSize.height() / 2.0, dismissSize.width(), dismissSize.height())
+            .toAlignedRect());
     const QSize updateSize = updateButton_->sizeHint();
     const double updateLeft = dismissLeft - spacing - updateSize.width();
     updateButton_->setGeometry(
-        QRectF(updateLeft, middle - updateSize.height() / 2.0, updateSize.width(), updateSize.height()).toAlignedRect());
+        QRectF(updateLeft, middle - updateSize.height() / 2.0, updateSize.width(), updateSize.height())
+            .toAlignedRect());
 }
 
 QRectF AppUpdateShelfRow::textRect() const
@@ -117,8 +118,8 @@ void AppUpdateShelfRow::paintEvent(QPaintEvent*)
 
     const QRectF tile(0, (height - tileSide) / 2, tileSide, tileSide);
     painter.fillPath(tarrowRoundedRect(tile, shelfTileRadius), withOpacity(values.theme.accent, shelfTileTint));
-    TarrowSymbolImage::paint(painter, "arrow.down.app.fill", tile.center(),
-                             OrvanePanelTypography::updateShelfGlyph, values.theme.accent);
+    TarrowSymbolImage::paint(painter, "arrow.down.app.fill", tile.center(), OrvanePanelTypography::updateShelfGlyph,
+                             values.theme.accent);
 
     const QFontMetricsF titleMetrics(shelfTitleFont());
     const QFontMetricsF subtitleMetrics(shelfSubtitleFont());
@@ -131,8 +132,8 @@ void AppUpdateShelfRow::paintEvent(QPaintEvent*)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, drawnTitle());
     painter.setFont(shelfSubtitleFont());
     painter.setPen(values.theme.secondaryLabel);
-    painter.drawText(QRectF(text.left(), top + titleMetrics.height() + shelfLineSpacing, text.width(),
-                            subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     subtitleMetrics.elidedText(shelfSubtitle, Qt::ElideRight, text.width()));
+    painter.drawText(
+        QRectF(text.left(), top + titleMetrics.height() + shelfLineSpacing, text.width(), subtitleMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        subtitleMetrics.elidedText(shelfSubtitle, Qt::ElideRight, text.width()));
 }

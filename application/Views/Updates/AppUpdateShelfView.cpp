@@ -8,12 +8,10 @@
 #include <QVBoxLayout>
 
 AppUpdateShelfView::AppUpdateShelfView(AppUpdateController& updates, TarrowFrameClock& frameClock, QWidget* parent)
-    : QWidget(parent)
-    , updates_(updates)
-    , row_(new AppUpdateShelfRow([&updates] { updates.service().checkInteractively(); },
-                                 [&updates] { AppUpdatePrompt::remindLater(updates); }, frameClock))
-    , accessoryContent_(new TarrowAttachedAccessoryContent(false, row_, this))
-    , renders_(this, [this] { render(); })
+    : QWidget(parent), updates_(updates),
+      row_(new AppUpdateShelfRow([&updates] { updates.service().checkInteractively(); },
+                                 [&updates] { AppUpdatePrompt::remindLater(updates); }, frameClock)),
+      accessoryContent_(new TarrowAttachedAccessoryContent(false, row_, this)), renders_(this, [this] { render(); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -23,10 +23,8 @@ constexpr double topBarHoverScale = 1.04;
 
 AppUpdateTopBarButton::AppUpdateTopBarButton(AppUpdateController& updates, TarrowFrameClock& frameClock,
                                              QWidget* parent)
-    : TarrowEnvironmentButton(parent)
-    , updates_(updates)
-    , presence_(frameClock, 0.0)
-    , renders_(this, [this] { render(); })
+    : TarrowEnvironmentButton(parent), updates_(updates), presence_(frameClock, 0.0),
+      renders_(this, [this] { render(); })
 {
     OrvaneSymbolPaths::registerAll();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -57,8 +55,8 @@ void AppUpdateTopBarButton::render()
     const bool wasOffered = isOffered();
     prompt_ = AppUpdatePrompt::of(updates_);
     if (prompt_.reminderVersion) {
-        setToolTip(Qt::convertFromPlainText(QString::fromStdString(AppUpdatePrompt::reminderHelp(*prompt_.reminderVersion)),
-                                            Qt::WhiteSpaceNormal));
+        setToolTip(Qt::convertFromPlainText(
+            QString::fromStdString(AppUpdatePrompt::reminderHelp(*prompt_.reminderVersion)), Qt::WhiteSpaceNormal));
         setAccessibleName(QString::fromStdString(AppUpdatePrompt::reminderAccessibleName(*prompt_.reminderVersion)));
     } else {
         setToolTip({});
@@ -119,7 +117,8 @@ void AppUpdateTopBarButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(presence);
-    const double appearanceScale = UpdatePromptMotion::appearanceScale + (1 - UpdatePromptMotion::appearanceScale) * presence;
+    const double appearanceScale =
+        UpdatePromptMotion::appearanceScale + (1 - UpdatePromptMotion::appearanceScale) * presence;
     painter.translate(circle.center());
     painter.scale(appearanceScale, appearanceScale);
     painter.translate(-circle.center());
@@ -132,8 +131,8 @@ void AppUpdateTopBarButton::paintEvent(QPaintEvent*)
     painter.translate(circle.center());
     painter.scale(labelScale, labelScale);
     painter.translate(-circle.center());
-    TarrowSymbolImage::paint(painter, "arrow.down.circle", circle.center(),
-                             OrvanePanelTypography::updateTopBarGlyph, values.theme.accent);
+    TarrowSymbolImage::paint(painter, "arrow.down.circle", circle.center(), OrvanePanelTypography::updateTopBarGlyph,
+                             values.theme.accent);
     painter.resetTransform();
     painter.setOpacity(1);
     QPainterPath outline;

@@ -29,12 +29,8 @@ QLabel* plainLabel(QWidget* parent)
 } // namespace
 
 UpdateDialog::UpdateDialog(QWidget* parent)
-    : QDialog(parent),
-      heading_(plainLabel(this)),
-      detail_(plainLabel(this)),
-      notes_(new QPlainTextEdit(this)),
-      progress_(new QProgressBar(this)),
-      buttons_(new QDialogButtonBox(this))
+    : QDialog(parent), heading_(plainLabel(this)), detail_(plainLabel(this)), notes_(new QPlainTextEdit(this)),
+      progress_(new QProgressBar(this)), buttons_(new QDialogButtonBox(this))
 {
     setWindowTitle("Orvane Update");
     setFixedWidth(460);

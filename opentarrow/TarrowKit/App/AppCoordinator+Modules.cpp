@@ -127,9 +127,9 @@ QCoro::Task<> AppCoordinator::runWithTimeout(Clock& clock, Clock::Duration timeo
     QCoro::Task<TaskDeadlineRace::Outcome> run = race->run(timeout, CancellationToken(), std::move(work));
     const auto outcome = co_await std::move(run);
     if (outcome == TaskDeadlineRace::Outcome::timedOut) {
-        TarrowConsoleLine::print(label + " exceeded " +
-                                 TarrowConsoleLine::seconds(std::chrono::duration<double>(timeout).count()) +
-                                 " seconds; cancellation requested");
+        TarrowConsoleLine::print(label + " exceeded "
+                                 + TarrowConsoleLine::seconds(std::chrono::duration<double>(timeout).count())
+                                 + " seconds; cancellation requested");
     }
 }
 

@@ -33,16 +33,11 @@ Clock::Duration notNegative(Clock::Duration duration)
 
 } // namespace
 
-AppCoordinator::AppCoordinator(Environment environment,
-                               std::unique_ptr<AppState> appState,
+AppCoordinator::AppCoordinator(Environment environment, std::unique_ptr<AppState> appState,
                                std::unique_ptr<HotkeyController> hotkeyController,
-                               std::shared_ptr<ModuleHost> moduleHost,
-                               const SurfaceFactory& makeSurface)
-    : environment_(environment)
-    , appState_(std::move(appState))
-    , moduleHost_(std::move(moduleHost))
-    , hotkeyController_(std::move(hotkeyController))
-    , unattendedExpansionController_(environment.clock)
+                               std::shared_ptr<ModuleHost> moduleHost, const SurfaceFactory& makeSurface)
+    : environment_(environment), appState_(std::move(appState)), moduleHost_(std::move(moduleHost)),
+      hotkeyController_(std::move(hotkeyController)), unattendedExpansionController_(environment.clock)
 {
     surface_ = makeSurface(*moduleHost_, *appState_, box_);
     bindBackdropSynchronisation();
@@ -60,10 +55,8 @@ AppCoordinator::AppCoordinator(Environment environment,
     applyModuleHooks(configuration());
 }
 
-AppCoordinator::AppCoordinator(Environment environment,
-                               std::unique_ptr<AppState> appState,
-                               std::unique_ptr<HotkeyController> hotkeyController,
-                               TarrowConfiguration configuration,
+AppCoordinator::AppCoordinator(Environment environment, std::unique_ptr<AppState> appState,
+                               std::unique_ptr<HotkeyController> hotkeyController, TarrowConfiguration configuration,
                                const SurfaceFactory& makeSurface)
     : AppCoordinator(environment, std::move(appState), std::move(hotkeyController),
                      std::make_shared<ModuleHost>(std::move(configuration)), makeSurface)
@@ -200,9 +193,8 @@ void AppCoordinator::bindUnattendedExpansion()
 
 void AppCoordinator::bindPresentationPinning()
 {
-    subscriptions_.push_back(presentationPinning().pinChanges().sinkRemovingDuplicates([this](const bool& pinned) {
-        deliverOnNextTurn([this, pinned] { setStaysExpandedOverride(pinned); });
-    }));
+    subscriptions_.push_back(presentationPinning().pinChanges().sinkRemovingDuplicates(
+        [this](const bool& pinned) { deliverOnNextTurn([this, pinned] { setStaysExpandedOverride(pinned); }); }));
 }
 
 void AppCoordinator::installHotkeyRebindHandler()
@@ -379,9 +371,8 @@ void AppCoordinator::showTarrow(TarrowExpansionBehavior presentation)
 {
     appState_->status = std::nullopt;
     prepareQueuedExpansion(presentation);
-    enqueueLifecycle([self = this, watcher = watcher(), presentation] {
-        return expandTarrow(self, watcher, presentation);
-    });
+    enqueueLifecycle(
+        [self = this, watcher = watcher(), presentation] { return expandTarrow(self, watcher, presentation); });
 }
 
 void AppCoordinator::showHome(TarrowExpansionBehavior presentation)
@@ -457,8 +448,7 @@ void AppCoordinator::toggleTarrow(TarrowExpansionBehavior presentation)
 {
     appState_->status = std::nullopt;
     unattendedExpansionController_.cancel();
-    const bool expands =
-        waitingToggleExpands_ ? !*waitingToggleExpands_ : surface_->state() != TarrowState::expanded;
+    const bool expands = waitingToggleExpands_ ? !*waitingToggleExpands_ : surface_->state() != TarrowState::expanded;
     waitingToggleExpands_ = expands;
     ++waitingToggles_;
     enqueueLifecycle([self = this, watcher = watcher(), presentation, expands] {
@@ -488,18 +478,14 @@ QCoro::Task<> AppCoordinator::toggleOperation(AppCoordinator* self, LifetimeGuar
 void AppCoordinator::handleEscapeCommand()
 {
     switch (chromeBehavior().escapeBehavior) {
-    case TarrowEscapeBehavior::compact:
-        hideTarrow();
-        return;
+    case TarrowEscapeBehavior::compact: hideTarrow(); return;
     case TarrowEscapeBehavior::dismissWhenPointerOutside:
         if (surface_->isHovering()) {
             return;
         }
         dismissTarrow();
         return;
-    case TarrowEscapeBehavior::dismiss:
-        dismissTarrow();
-        return;
+    case TarrowEscapeBehavior::dismiss: dismissTarrow(); return;
     }
 }
 
@@ -543,8 +529,8 @@ bool AppCoordinator::hasAcknowledgedCurrentExpansion() const
 
 bool AppCoordinator::canArmUnattendedExpansion() const
 {
-    return surface_->state() == TarrowState::expanded && !hasAcknowledgedCurrentExpansion() &&
-        !appState_->keepTarrowOpen();
+    return surface_->state() == TarrowState::expanded && !hasAcknowledgedCurrentExpansion()
+           && !appState_->keepTarrowOpen();
 }
 
 void AppCoordinator::prepareQueuedExpansion(const TarrowExpansionBehavior& presentation)
@@ -603,8 +589,8 @@ void AppCoordinator::enqueueUnattendedAutoCompact()
 
 QCoro::Task<> AppCoordinator::autoCompactOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher)
 {
-    if (!watcher.isAlive() || self->surface_->state() != TarrowState::expanded ||
-        self->hasAcknowledgedCurrentExpansion() || self->appState_->keepTarrowOpen()) {
+    if (!watcher.isAlive() || self->surface_->state() != TarrowState::expanded
+        || self->hasAcknowledgedCurrentExpansion() || self->appState_->keepTarrowOpen()) {
         co_return;
     }
     self->clearUserInitiatedOpen();
@@ -667,9 +653,10 @@ SurfaceArbiter& AppCoordinator::arbiter()
                 .isUserEngaged = [this, watcher] { return watcher.isAlive() && isUserEngaged(); },
                 .activeModuleID = [this, watcher] { return watcher.isAlive() ? activeModuleID() : std::string(); },
                 .currentState = [this, watcher] { return watcher.isAlive() ? surface_->state() : TarrowState::hidden; },
-                .runSerial = [this, watcher](SurfaceArbiter::SerialOperation operation) {
-                    return runSerial(this, watcher, std::move(operation));
-                },
+                .runSerial =
+                    [this, watcher](SurfaceArbiter::SerialOperation operation) {
+                        return runSerial(this, watcher, std::move(operation));
+                    },
                 .expand = [this, watcher]() -> QCoro::Task<> {
                     return watcher.isAlive() ? surface_->expand(std::nullopt) : nothingToDo();
                 },

@@ -66,16 +66,12 @@ public:
     // Work limited in time; it should end once its token is cancelled.
     using TimedWork = std::function<QCoro::Task<>(CancellationToken)>;
 
-    AppCoordinator(Environment environment,
-                   std::unique_ptr<AppState> appState,
-                   std::unique_ptr<HotkeyController> hotkeyController,
-                   std::shared_ptr<ModuleHost> moduleHost,
+    AppCoordinator(Environment environment, std::unique_ptr<AppState> appState,
+                   std::unique_ptr<HotkeyController> hotkeyController, std::shared_ptr<ModuleHost> moduleHost,
                    const SurfaceFactory& makeSurface);
     // One module, "opentarrow.module.default", showing `configuration`.
-    AppCoordinator(Environment environment,
-                   std::unique_ptr<AppState> appState,
-                   std::unique_ptr<HotkeyController> hotkeyController,
-                   TarrowConfiguration configuration,
+    AppCoordinator(Environment environment, std::unique_ptr<AppState> appState,
+                   std::unique_ptr<HotkeyController> hotkeyController, TarrowConfiguration configuration,
                    const SurfaceFactory& makeSurface);
     AppCoordinator(const AppCoordinator&) = delete;
     AppCoordinator& operator=(const AppCoordinator&) = delete;

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 AppState::AppState(TarrowPreferenceDefaults preferenceDefaults)
-    : preferenceDefaults_(std::move(preferenceDefaults))
-    , appearancePreferences_(TarrowAppearanceStore::load(preferenceDefaults_.appearance))
-    , hotkey_(TarrowHotkeyStore::load(preferenceDefaults_.hotkey))
-    , displayPreference_(TarrowDisplayStore::load(preferenceDefaults_.display))
+    : preferenceDefaults_(std::move(preferenceDefaults)),
+      appearancePreferences_(TarrowAppearanceStore::load(preferenceDefaults_.appearance)),
+      hotkey_(TarrowHotkeyStore::load(preferenceDefaults_.hotkey)),
+      displayPreference_(TarrowDisplayStore::load(preferenceDefaults_.display))
 {
     // Subscribed before anyone else can be, so the will-change stream hears first.
     forwardWillChange(viewMode);

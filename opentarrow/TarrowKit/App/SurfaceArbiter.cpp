@@ -40,9 +40,7 @@ QCoro::Task<> SurfaceArbiter::end(TarrowSurfaceToken token)
     co_await std::move(released);
 }
 
-QCoro::Task<> SurfaceArbiter::admit(SurfaceArbiter* arbiter,
-                                    LifetimeGuard::Watcher watcher,
-                                    TarrowSurfaceClaim claim,
+QCoro::Task<> SurfaceArbiter::admit(SurfaceArbiter* arbiter, LifetimeGuard::Watcher watcher, TarrowSurfaceClaim claim,
                                     std::shared_ptr<std::optional<TarrowSurfaceToken>> result)
 {
     if (!watcher.isAlive()) {
@@ -116,13 +114,8 @@ void SurfaceArbiter::armWatchdog(TarrowSurfaceToken token, const TarrowSurfaceCl
     }
     const CancellationToken cancellation;
     watchdogs_.emplace(token, cancellation);
-    startDetached([arbiter = this,
-                   watcher = lifetime_.watcher(),
-                   deadline = clock_.now() + *claim.maxDuration,
-                   cancellation,
-                   token,
-                   moduleID = claim.moduleID,
-                   maxDuration = *claim.maxDuration] {
+    startDetached([arbiter = this, watcher = lifetime_.watcher(), deadline = clock_.now() + *claim.maxDuration,
+                   cancellation, token, moduleID = claim.moduleID, maxDuration = *claim.maxDuration] {
         return runWatchdog(arbiter, watcher, deadline, cancellation, token, moduleID, maxDuration);
     });
 }
@@ -135,13 +128,9 @@ void SurfaceArbiter::stopWatchdog(TarrowSurfaceToken token)
     }
 }
 
-QCoro::Task<> SurfaceArbiter::runWatchdog(SurfaceArbiter* arbiter,
-                                          LifetimeGuard::Watcher watcher,
-                                          Clock::Instant deadline,
-                                          CancellationToken cancellation,
-                                          TarrowSurfaceToken token,
-                                          std::string moduleID,
-                                          Clock::Duration maxDuration)
+QCoro::Task<> SurfaceArbiter::runWatchdog(SurfaceArbiter* arbiter, LifetimeGuard::Watcher watcher,
+                                          Clock::Instant deadline, CancellationToken cancellation,
+                                          TarrowSurfaceToken token, std::string moduleID, Clock::Duration maxDuration)
 {
     try {
         if (!watcher.isAlive()) {
@@ -163,6 +152,7 @@ QCoro::Task<> SurfaceArbiter::runWatchdog(SurfaceArbiter* arbiter,
 
 std::string SurfaceArbiter::watchdogLine(const std::string& moduleID, Clock::Duration maxDuration)
 {
-    return "[OpenTarrow] SurfaceArbiter watchdog: claim from '" + moduleID + "' exceeded " +
-        TarrowConsoleLine::seconds(std::chrono::duration<double>(maxDuration).count()) + " seconds; auto-releasing";
+    return "[OpenTarrow] SurfaceArbiter watchdog: claim from '" + moduleID + "' exceeded "
+           + TarrowConsoleLine::seconds(std::chrono::duration<double>(maxDuration).count())
+           + " seconds; auto-releasing";
 }

@@ -62,17 +62,11 @@ private:
         TarrowSurfaceClaim claim;
     };
 
-    static QCoro::Task<> admit(SurfaceArbiter* arbiter,
-                               LifetimeGuard::Watcher watcher,
-                               TarrowSurfaceClaim claim,
+    static QCoro::Task<> admit(SurfaceArbiter* arbiter, LifetimeGuard::Watcher watcher, TarrowSurfaceClaim claim,
                                std::shared_ptr<std::optional<TarrowSurfaceToken>> result);
     static QCoro::Task<> release(SurfaceArbiter* arbiter, LifetimeGuard::Watcher watcher, TarrowSurfaceToken token);
-    static QCoro::Task<> runWatchdog(SurfaceArbiter* arbiter,
-                                     LifetimeGuard::Watcher watcher,
-                                     Clock::Instant deadline,
-                                     CancellationToken cancellation,
-                                     TarrowSurfaceToken token,
-                                     std::string moduleID,
+    static QCoro::Task<> runWatchdog(SurfaceArbiter* arbiter, LifetimeGuard::Watcher watcher, Clock::Instant deadline,
+                                     CancellationToken cancellation, TarrowSurfaceToken token, std::string moduleID,
                                      Clock::Duration maxDuration);
     void armWatchdog(TarrowSurfaceToken token, const TarrowSurfaceClaim& claim);
     void stopWatchdog(TarrowSurfaceToken token);

@@ -13,11 +13,10 @@ enum class TarrowAccentPreset { system, red, orange, lime, green, teal, cyan, bl
 
 template <>
 struct EnumCases<TarrowAccentPreset> {
-    static constexpr std::array values{TarrowAccentPreset::system, TarrowAccentPreset::red,
-                                       TarrowAccentPreset::orange, TarrowAccentPreset::lime,
-                                       TarrowAccentPreset::green,  TarrowAccentPreset::teal,
-                                       TarrowAccentPreset::cyan,   TarrowAccentPreset::blue,
-                                       TarrowAccentPreset::violet, TarrowAccentPreset::rose};
+    static constexpr std::array values{
+        TarrowAccentPreset::system, TarrowAccentPreset::red,  TarrowAccentPreset::orange, TarrowAccentPreset::lime,
+        TarrowAccentPreset::green,  TarrowAccentPreset::teal, TarrowAccentPreset::cyan,   TarrowAccentPreset::blue,
+        TarrowAccentPreset::violet, TarrowAccentPreset::rose};
 };
 
 constexpr std::string_view rawValue(TarrowAccentPreset preset)

@@ -62,12 +62,9 @@ std::optional<TarrowAppearance> TarrowAppearancePreferences::chromeColorSchemeOv
 nlohmann::json TarrowAppearancePreferences::toJson() const
 {
     return {
-        {"chromePalette", rawValue(chromePalette)},
-        {"surfaceStyle", rawValue(surfaceStyle)},
-        {"presentation", rawValue(presentation)},
-        {"hapticFeedbackEnabled", hapticFeedbackEnabled},
-        {"keepTarrowOpen", keepTarrowOpen},
-        {"accentPreset", rawValue(accentPreset)},
+        {"chromePalette", rawValue(chromePalette)}, {"surfaceStyle", rawValue(surfaceStyle)},
+        {"presentation", rawValue(presentation)},   {"hapticFeedbackEnabled", hapticFeedbackEnabled},
+        {"keepTarrowOpen", keepTarrowOpen},         {"accentPreset", rawValue(accentPreset)},
         {"backdropStrength", backdropStrength},
     };
 }
@@ -84,6 +81,6 @@ TarrowAppearancePreferences TarrowAppearancePreferences::fromJson(const nlohmann
         .keepTarrowOpen = boolOr(json, "keepTarrowOpen", builtIn.keepTarrowOpen),
         .accentPreset = rawValueOr(json, "accentPreset", builtIn.accentPreset),
         .backdropStrength = presentMember(json, "backdropStrength") ? requiredJsonNumber(json, "backdropStrength")
-                                                                   : builtIn.backdropStrength,
+                                                                    : builtIn.backdropStrength,
     };
 }

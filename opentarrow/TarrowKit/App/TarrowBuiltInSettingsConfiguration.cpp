@@ -25,8 +25,8 @@ TarrowSettingsGroup TarrowBuiltInSettingsConfiguration::aboutGroup()
     return {"About", "About", {TarrowSettingsGroupItem::builtIn(TarrowBuiltInSettingsItem::about)}};
 }
 
-std::vector<TarrowSettingsGroup> TarrowBuiltInSettingsConfiguration::resolvedGroups(
-    const std::vector<TarrowSettingsSection>& hostSections) const
+std::vector<TarrowSettingsGroup>
+TarrowBuiltInSettingsConfiguration::resolvedGroups(const std::vector<TarrowSettingsSection>& hostSections) const
 {
     if (groups) {
         return *groups;

@@ -35,11 +35,13 @@ struct TarrowBuiltInSettingsConfiguration {
     // added, and "About".
     std::vector<TarrowSettingsGroup> resolvedGroups(const std::vector<TarrowSettingsSection>& hostSections) const;
     // The configured open set, else the first resolved group with a visible item, else none.
-    std::set<std::string> resolvedInitiallyExpandedGroupIDs(const std::vector<TarrowSettingsSection>& hostSections) const;
+    std::set<std::string>
+    resolvedInitiallyExpandedGroupIDs(const std::vector<TarrowSettingsSection>& hostSections) const;
     // Whether a row shows: a built-in item that is not hidden, or a host section some section has.
     bool isVisible(const TarrowSettingsGroupItem& item, const std::vector<TarrowSettingsSection>& hostSections) const;
 
 private:
-    void appendGroup(const std::string& id, const std::string& title, const std::vector<TarrowBuiltInSettingsItem>& items,
+    void appendGroup(const std::string& id, const std::string& title,
+                     const std::vector<TarrowBuiltInSettingsItem>& items,
                      std::vector<TarrowSettingsGroup>& groups) const;
 };

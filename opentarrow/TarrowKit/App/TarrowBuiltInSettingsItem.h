@@ -7,17 +7,35 @@
 
 // The built-in settings rows.
 enum class TarrowBuiltInSettingsItem {
-    theme, surface, layout, accent, backdropStrength, display, globalShortcut, stayExpanded, hapticFeedback,
-    statusBannerPreview, resetAllSettings, about
+    theme,
+    surface,
+    layout,
+    accent,
+    backdropStrength,
+    display,
+    globalShortcut,
+    stayExpanded,
+    hapticFeedback,
+    statusBannerPreview,
+    resetAllSettings,
+    about
 };
 
 template <>
 struct EnumCases<TarrowBuiltInSettingsItem> {
     using Item = TarrowBuiltInSettingsItem;
-    static constexpr std::array values{Item::theme, Item::surface, Item::layout, Item::accent,
-                                       Item::backdropStrength, Item::display, Item::globalShortcut,
-                                       Item::stayExpanded, Item::hapticFeedback, Item::statusBannerPreview,
-                                       Item::resetAllSettings, Item::about};
+    static constexpr std::array values{Item::theme,
+                                       Item::surface,
+                                       Item::layout,
+                                       Item::accent,
+                                       Item::backdropStrength,
+                                       Item::display,
+                                       Item::globalShortcut,
+                                       Item::stayExpanded,
+                                       Item::hapticFeedback,
+                                       Item::statusBannerPreview,
+                                       Item::resetAllSettings,
+                                       Item::about};
 };
 
 constexpr std::string_view rawValue(TarrowBuiltInSettingsItem item)

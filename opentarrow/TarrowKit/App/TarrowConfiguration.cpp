@@ -5,9 +5,9 @@
 #include "TarrowKit/App/Views/TarrowPlaceholderHomeView.h"
 
 TarrowConfiguration::TarrowConfiguration()
-    : home([] { return std::make_unique<TarrowPlaceholderHomeView>(); })
-    , compactLeading([] { return std::make_unique<TarrowCompactLeadingView>(); })
-    , compactTrailing([] { return std::make_unique<TarrowCompactTrailingView>(); })
+    : home([] { return std::make_unique<TarrowPlaceholderHomeView>(); }),
+      compactLeading([] { return std::make_unique<TarrowCompactLeadingView>(); }),
+      compactTrailing([] { return std::make_unique<TarrowCompactTrailingView>(); })
 {
 }
 

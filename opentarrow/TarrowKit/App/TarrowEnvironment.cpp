@@ -10,8 +10,7 @@ constexpr const char* environmentProperty = "tarrowEnvironment";
 } // namespace
 
 TarrowEnvironment::TarrowEnvironment(TarrowEnvironmentValues initial, unsigned fields)
-    : values(std::move(initial))
-    , fields_(fields & allFields)
+    : values(std::move(initial)), fields_(fields & allFields)
 {
 }
 

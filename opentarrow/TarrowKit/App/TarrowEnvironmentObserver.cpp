@@ -7,10 +7,7 @@
 #include <QWidget>
 
 TarrowEnvironmentObserver::TarrowEnvironmentObserver(QWidget* view, Handler onChange)
-    : QObject(view)
-    , view_(view)
-    , onChange_(std::move(onChange))
-    , values_(TarrowEnvironmentValues::of(view))
+    : QObject(view), view_(view), onChange_(std::move(onChange)), values_(TarrowEnvironmentValues::of(view))
 {
     follow();
 }
@@ -29,9 +26,8 @@ void TarrowEnvironmentObserver::follow()
     }
     environments_ = TarrowEnvironment::chain(view_);
     for (TarrowEnvironment* environment : environments_) {
-        subscriptions_.push_back(environment->values.observe([this, environment](const TarrowEnvironmentValues& next) {
-            publish(seenWith(environment, next));
-        }));
+        subscriptions_.push_back(environment->values.observe(
+            [this, environment](const TarrowEnvironmentValues& next) { publish(seenWith(environment, next)); }));
     }
 }
 
@@ -50,7 +46,8 @@ void TarrowEnvironmentObserver::unfollow()
 bool TarrowEnvironmentObserver::eventFilter(QObject* watched, QEvent* event)
 {
     const bool moved = event->type() == QEvent::ParentChange;
-    const bool attached = event->type() == QEvent::DynamicPropertyChange
+    const bool attached =
+        event->type() == QEvent::DynamicPropertyChange
         && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == TarrowEnvironment::propertyName();
     if (moved || attached) {
         follow();

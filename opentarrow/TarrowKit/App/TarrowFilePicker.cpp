@@ -28,8 +28,8 @@ QStringList mimeTypeFilters(const std::vector<std::string>& contentTypes)
 }
 
 void applyCommonOptions(QFileDialog& dialog, const std::vector<std::string>& contentTypes,
-    const std::optional<std::filesystem::path>& directory, const std::optional<std::string>& prompt,
-    const std::optional<std::string>& title)
+                        const std::optional<std::filesystem::path>& directory, const std::optional<std::string>& prompt,
+                        const std::optional<std::string>& title)
 {
     if (!contentTypes.empty()) {
         dialog.setMimeTypeFilters(mimeTypeFilters(contentTypes));
@@ -103,8 +103,8 @@ QCoro::Task<TarrowFilePresenting::Result> TarrowFilePicker::save(TarrowSaveOptio
     co_return selectionOf(std::move(urls));
 }
 
-QCoro::Task<std::vector<std::filesystem::path>> TarrowFilePicker::present(
-    std::unique_ptr<QFileDialog> dialog, CancellationToken token)
+QCoro::Task<std::vector<std::filesystem::path>> TarrowFilePicker::present(std::unique_ptr<QFileDialog> dialog,
+                                                                          CancellationToken token)
 {
     if (isPresenting_) {
         co_return {};
@@ -132,7 +132,8 @@ QCoro::Task<std::vector<std::filesystem::path>> TarrowFilePicker::present(
         dialog->winId();
         if (QWindow* panelWindow = panelWindowProvider_ ? panelWindowProvider_() : nullptr) {
             dialog->windowHandle()->setTransientParent(panelWindow);
-            QObject::connect(panelWindow, &QObject::destroyed, dialog.get(), [dialog = dialog.get()] { dialog->reject(); });
+            QObject::connect(panelWindow, &QObject::destroyed, dialog.get(),
+                             [dialog = dialog.get()] { dialog->reject(); });
         }
 
         // A cancel may come from any thread; the dialog is closed on the main thread.

@@ -43,7 +43,8 @@ public:
     QFileDialog* activePanel() const { return activePanel_.data(); }
 
 private:
-    QCoro::Task<std::vector<std::filesystem::path>> present(std::unique_ptr<QFileDialog> dialog, CancellationToken token);
+    QCoro::Task<std::vector<std::filesystem::path>> present(std::unique_ptr<QFileDialog> dialog,
+                                                            CancellationToken token);
 
     std::shared_ptr<TarrowPresentationPinning> presentationPinning_;
     PanelWindowProvider panelWindowProvider_;

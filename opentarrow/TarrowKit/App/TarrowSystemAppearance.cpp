@@ -9,7 +9,9 @@ namespace {
 // Calls back when the application's palette changes.
 class PaletteChangeFilter final : public QObject {
 public:
-    PaletteChangeFilter(QObject* parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
+    PaletteChangeFilter(QObject* parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

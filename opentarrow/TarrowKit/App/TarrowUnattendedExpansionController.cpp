@@ -33,8 +33,7 @@ void TarrowUnattendedExpansionController::cancel()
 }
 
 QCoro::Task<> TarrowUnattendedExpansionController::runWorker(TarrowUnattendedExpansionController* controller,
-                                                             LifetimeGuard::Watcher watcher,
-                                                             CancellationToken token)
+                                                             LifetimeGuard::Watcher watcher, CancellationToken token)
 {
     while (true) {
         if (token.isCancelled() || !watcher.isAlive() || !controller->deadline_) {

@@ -27,8 +27,7 @@ public:
     bool isArmed() const { return deadline_.has_value(); }
 
 private:
-    static QCoro::Task<> runWorker(TarrowUnattendedExpansionController* controller,
-                                   LifetimeGuard::Watcher watcher,
+    static QCoro::Task<> runWorker(TarrowUnattendedExpansionController* controller, LifetimeGuard::Watcher watcher,
                                    CancellationToken token);
 
     Clock& clock_;

@@ -9,8 +9,7 @@ std::shared_ptr<TaskDeadlineRace> TaskDeadlineRace::make(Clock& clock)
     return std::shared_ptr<TaskDeadlineRace>(new TaskDeadlineRace(clock));
 }
 
-QCoro::Task<TaskDeadlineRace::Outcome> TaskDeadlineRace::run(Clock::Duration timeout,
-                                                             CancellationToken caller,
+QCoro::Task<TaskDeadlineRace::Outcome> TaskDeadlineRace::run(Clock::Duration timeout, CancellationToken caller,
                                                              Work work)
 {
     auto self = shared_from_this();
@@ -20,12 +19,11 @@ QCoro::Task<TaskDeadlineRace::Outcome> TaskDeadlineRace::run(Clock::Duration tim
         continuation_ = continuation;
     }
     // Runs at once when the caller is already cancelled, deciding before `start`.
-    const CancellationRegistration cancellation =
-        caller.onCancel([race = weak_from_this()] {
-            if (auto alive = race.lock()) {
-                alive->resolve(Outcome::cancelled);
-            }
-        });
+    const CancellationRegistration cancellation = caller.onCancel([race = weak_from_this()] {
+        if (auto alive = race.lock()) {
+            alive->resolve(Outcome::cancelled);
+        }
+    });
     start(timeout, caller, std::move(work));
     co_await continuation->wait();
     std::lock_guard lock(lock_);
@@ -101,9 +99,7 @@ QCoro::Task<> TaskDeadlineRace::runWork(std::weak_ptr<TaskDeadlineRace> race, Wo
     }
 }
 
-QCoro::Task<> TaskDeadlineRace::runTimer(std::weak_ptr<TaskDeadlineRace> race,
-                                         Clock* clock,
-                                         Clock::Instant deadline,
+QCoro::Task<> TaskDeadlineRace::runTimer(std::weak_ptr<TaskDeadlineRace> race, Clock* clock, Clock::Instant deadline,
                                          CancellationToken token)
 {
     try {

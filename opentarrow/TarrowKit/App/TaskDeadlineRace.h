@@ -37,9 +37,7 @@ private:
     void start(Clock::Duration timeout, const CancellationToken& caller, Work work);
     void resolve(Outcome outcome);
     static QCoro::Task<> runWork(std::weak_ptr<TaskDeadlineRace> race, Work work, CancellationToken token);
-    static QCoro::Task<> runTimer(std::weak_ptr<TaskDeadlineRace> race,
-                                  Clock* clock,
-                                  Clock::Instant deadline,
+    static QCoro::Task<> runTimer(std::weak_ptr<TaskDeadlineRace> race, Clock* clock, Clock::Instant deadline,
                                   CancellationToken token);
 
     Clock& clock_;

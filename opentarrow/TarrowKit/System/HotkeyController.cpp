@@ -34,8 +34,8 @@ std::int32_t HotkeyController::registerHotkey(const std::string& name, std::uint
                                               Handler handler, const std::string& description)
 {
     const auto existing = registrations_.find(name);
-    if (existing != registrations_.end() && existing->second.keyCode == keyCode &&
-        existing->second.modifiers == modifiers) {
+    if (existing != registrations_.end() && existing->second.keyCode == keyCode
+        && existing->second.modifiers == modifiers) {
         existing->second.handler = handler;
         handlersByID_[existing->second.id] = std::move(handler);
         return GlobalHotkeyRegistrar::success;
@@ -90,10 +90,9 @@ std::int32_t HotkeyController::installHandlersIfNeeded()
     if (handlersInstalled_) {
         return GlobalHotkeyRegistrar::success;
     }
-    const std::int32_t status = registrar_.installHandlers([this](std::uint32_t id) { dispatch(id); },
-                                                           [this](std::uint32_t id, std::int32_t status) {
-                                                               registrationLost(id, status);
-                                                           });
+    const std::int32_t status =
+        registrar_.installHandlers([this](std::uint32_t id) { dispatch(id); },
+                                   [this](std::uint32_t id, std::int32_t status) { registrationLost(id, status); });
     handlersInstalled_ = status == GlobalHotkeyRegistrar::success;
     return status;
 }
@@ -102,9 +101,7 @@ std::uint32_t HotkeyController::takeID()
 {
     // Ids only grow; past the last one the count starts again at 1, stepping over ids
     // still registered.
-    const auto advance = [this] {
-        nextID_ = nextID_ == std::numeric_limits<std::uint32_t>::max() ? 1 : nextID_ + 1;
-    };
+    const auto advance = [this] { nextID_ = nextID_ == std::numeric_limits<std::uint32_t>::max() ? 1 : nextID_ + 1; };
     while (handlersByID_.contains(nextID_)) {
         advance();
     }

@@ -44,9 +44,9 @@ const TarrowHotkey& TarrowHotkey::default_()
 const std::map<std::uint16_t, std::string>& TarrowHotkey::namedKeys()
 {
     static const std::map<std::uint16_t, std::string> keys{
-        {49, "Space"}, {36, "↩"}, {48, "⇥"}, {51, "⌫"}, {117, "⌦"}, {123, "←"}, {124, "→"},
-        {125, "↓"}, {126, "↑"}, {122, "F1"}, {120, "F2"}, {99, "F3"}, {118, "F4"}, {96, "F5"},
-        {97, "F6"}, {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
+        {49, "Space"}, {36, "↩"},  {48, "⇥"},   {51, "⌫"},   {117, "⌦"},   {123, "←"},   {124, "→"},
+        {125, "↓"},    {126, "↑"}, {122, "F1"}, {120, "F2"}, {99, "F3"},   {118, "F4"},  {96, "F5"},
+        {97, "F6"},    {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
     };
     return keys;
 }
@@ -133,11 +133,11 @@ std::string TarrowHotkey::display() const
 QKeySequence TarrowHotkey::keySequence() const
 {
     static const std::map<std::string, Qt::Key> keysByName{
-        {"Space", Qt::Key_Space}, {"↩", Qt::Key_Return}, {"⇥", Qt::Key_Tab}, {"⌫", Qt::Key_Backspace},
-        {"⌦", Qt::Key_Delete}, {"↑", Qt::Key_Up}, {"↓", Qt::Key_Down}, {"←", Qt::Key_Left},
-        {"→", Qt::Key_Right}, {"F1", Qt::Key_F1}, {"F2", Qt::Key_F2}, {"F3", Qt::Key_F3},
-        {"F4", Qt::Key_F4}, {"F5", Qt::Key_F5}, {"F6", Qt::Key_F6}, {"F7", Qt::Key_F7},
-        {"F8", Qt::Key_F8}, {"F9", Qt::Key_F9}, {"F10", Qt::Key_F10}, {"F11", Qt::Key_F11},
+        {"Space", Qt::Key_Space}, {"↩", Qt::Key_Return}, {"⇥", Qt::Key_Tab},   {"⌫", Qt::Key_Backspace},
+        {"⌦", Qt::Key_Delete},    {"↑", Qt::Key_Up},     {"↓", Qt::Key_Down},  {"←", Qt::Key_Left},
+        {"→", Qt::Key_Right},     {"F1", Qt::Key_F1},    {"F2", Qt::Key_F2},   {"F3", Qt::Key_F3},
+        {"F4", Qt::Key_F4},       {"F5", Qt::Key_F5},    {"F6", Qt::Key_F6},   {"F7", Qt::Key_F7},
+        {"F8", Qt::Key_F8},       {"F9", Qt::Key_F9},    {"F10", Qt::Key_F10}, {"F11", Qt::Key_F11},
         {"F12", Qt::Key_F12},
     };
     Qt::Key key;

@@ -11,9 +11,7 @@ TarrowHotkeyRecorder* active = nullptr;
 } // namespace
 
 TarrowHotkeyRecorder::TarrowHotkeyRecorder(AppState& appState, TarrowKeyDownMonitoring& monitoring)
-    : appState_(&appState),
-      appStateWatcher_(appState.lifetimeWatcher()),
-      monitoring_(monitoring),
+    : appState_(&appState), appStateWatcher_(appState.lifetimeWatcher()), monitoring_(monitoring),
       self_(std::make_shared<TarrowHotkeyRecorder*>(this))
 {
 }

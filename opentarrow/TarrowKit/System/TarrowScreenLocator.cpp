@@ -19,8 +19,8 @@ std::optional<TarrowScreen> TarrowScreenLocator::screen(const TarrowDisplayPrefe
     }
     std::optional<std::size_t> mainIndex;
     if (const std::optional<TarrowScreen> main = screens.mainScreen()) {
-        const auto found = std::find_if(all.begin(), all.end(),
-                                        [&](const TarrowScreen& each) { return each.isSameScreen(*main); });
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&](const TarrowScreen& each) { return each.isSameScreen(*main); });
         if (found != all.end()) {
             mainIndex = static_cast<std::size_t>(found - all.begin());
         }
@@ -29,8 +29,8 @@ std::optional<TarrowScreen> TarrowScreenLocator::screen(const TarrowDisplayPrefe
     return index ? std::optional(all[*index]) : std::nullopt;
 }
 
-std::vector<TarrowScreenLocator::DisplayInfo> TarrowScreenLocator::connectedDisplays(
-    const TarrowScreens& screens, const TarrowDisplayIdentities& identities)
+std::vector<TarrowScreenLocator::DisplayInfo>
+TarrowScreenLocator::connectedDisplays(const TarrowScreens& screens, const TarrowDisplayIdentities& identities)
 {
     std::vector<DisplayInfo> result;
     for (const TarrowScreen& each : screens.screens()) {
@@ -54,8 +54,7 @@ std::optional<std::uint32_t> TarrowScreenLocator::displayID(const TarrowScreen& 
     return identities.displayID(screen);
 }
 
-std::optional<std::string> TarrowScreenLocator::uuid(std::uint32_t displayID,
-                                                     const TarrowDisplayIdentities& identities)
+std::optional<std::string> TarrowScreenLocator::uuid(std::uint32_t displayID, const TarrowDisplayIdentities& identities)
 {
     return identities.uuid(displayID);
 }
@@ -87,16 +86,14 @@ std::optional<std::size_t> TarrowScreenLocator::resolveIndex(const TarrowDisplay
     }
     const bool hasMain = mainIndex && *mainIndex < displays.size();
     const std::size_t main = hasMain ? *mainIndex : 0;
-    const auto builtIn = std::find_if(displays.begin(), displays.end(),
-                                      [](const DisplayCandidate& each) { return each.isBuiltIn; });
+    const auto builtIn =
+        std::find_if(displays.begin(), displays.end(), [](const DisplayCandidate& each) { return each.isBuiltIn; });
     const std::optional<std::size_t> builtInIndex =
         builtIn == displays.end() ? std::nullopt : std::optional(static_cast<std::size_t>(builtIn - displays.begin()));
     const std::size_t fallback = builtInIndex.value_or(main);
     switch (preference.mode) {
-    case TarrowDisplayPreference::Mode::builtIn:
-        return fallback;
-    case TarrowDisplayPreference::Mode::main:
-        return hasMain ? main : builtInIndex.value_or(0);
+    case TarrowDisplayPreference::Mode::builtIn: return fallback;
+    case TarrowDisplayPreference::Mode::main: return hasMain ? main : builtInIndex.value_or(0);
     case TarrowDisplayPreference::Mode::specific:
         if (preference.displayUUID) {
             const auto match = std::find_if(displays.begin(), displays.end(), [&](const DisplayCandidate& each) {

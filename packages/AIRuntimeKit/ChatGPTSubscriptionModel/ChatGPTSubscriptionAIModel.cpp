@@ -71,8 +71,8 @@ QCoro::Task<> streamModel(AIModelDescriptor descriptor, ChatGPTCredentialProvidi
                           Continuation continuation, CancellationToken token)
 {
     token.throwIfCancelled();
-    const auto providerRequest = ChatGPTSubscriptionAIModel::makeProviderRequest(
-        descriptor, request.validatedSingleTurnPrompt(descriptor));
+    const auto providerRequest =
+        ChatGPTSubscriptionAIModel::makeProviderRequest(descriptor, request.validatedSingleTurnPrompt(descriptor));
     auto credential = co_await credentialProvider->credential(false);
     token.throwIfCancelled();
 
@@ -99,9 +99,10 @@ QCoro::Task<> streamModel(AIModelDescriptor descriptor, ChatGPTCredentialProvidi
             continue;
         }
 
-        const auto* rateLimit = refusal ? std::get_if<ChatGPTResponsesClientError::RateLimited>(&refusal->reason())
-                                        : nullptr;
-        if (rateLimit && !rateLimitRetried && !textPassedOn && !ChatGPTSubscriptionAIModel::isUsageLimitReached(failure)) {
+        const auto* rateLimit =
+            refusal ? std::get_if<ChatGPTResponsesClientError::RateLimited>(&refusal->reason()) : nullptr;
+        if (rateLimit && !rateLimitRetried && !textPassedOn
+            && !ChatGPTSubscriptionAIModel::isUsageLimitReached(failure)) {
             const auto hint = rateLimit->retryAfter;
             // A hint that is not a number compares false both ways and is never waited out.
             const bool retryAtOnce = !hint || *hint <= 0;
@@ -150,7 +151,8 @@ ChatGPTResponsesRequest ChatGPTSubscriptionAIModel::makeProviderRequest(const AI
     return ChatGPTResponsesRequest(descriptor.modelIdentifier, std::move(instructions), prompt.userInput);
 }
 
-std::exception_ptr ChatGPTSubscriptionAIModel::mappedTransportError(std::exception_ptr error, const std::string& provider)
+std::exception_ptr ChatGPTSubscriptionAIModel::mappedTransportError(std::exception_ptr error,
+                                                                    const std::string& provider)
 {
     return providerErrorFor<ChatGPTResponsesClientError>(error, provider, OtherErrorMessage::description);
 }
@@ -158,14 +160,16 @@ std::exception_ptr ChatGPTSubscriptionAIModel::mappedTransportError(std::excepti
 bool ChatGPTSubscriptionAIModel::isUsageLimitReached(std::exception_ptr error)
 {
     const auto refusal = clientError(error);
-    const auto* rateLimit = refusal ? std::get_if<ChatGPTResponsesClientError::RateLimited>(&refusal->reason()) : nullptr;
+    const auto* rateLimit =
+        refusal ? std::get_if<ChatGPTResponsesClientError::RateLimited>(&refusal->reason()) : nullptr;
     if (!rateLimit) {
         return false;
     }
     // The markers are ASCII, so lower-casing ASCII letters finds every spelling of them.
     std::string body = rateLimit->body;
-    std::transform(body.begin(), body.end(), body.begin(),
-                   [](char character) { return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character; });
+    std::transform(body.begin(), body.end(), body.begin(), [](char character) {
+        return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+    });
     constexpr std::array<std::string_view, 3> markers{"usage_limit_reached", "gousagelimit", "usage limit"};
     return std::any_of(markers.begin(), markers.end(),
                        [&](std::string_view marker) { return body.find(marker) != std::string::npos; });

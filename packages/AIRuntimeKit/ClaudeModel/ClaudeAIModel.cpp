@@ -14,9 +14,9 @@ AsyncStream<AIModelEvent> ClaudeAIModel::stream(AIModelRequest request, const Ca
 {
     return AsyncStream<AIModelEvent>::make(
         [descriptor = descriptor_, apiKey = apiKey_, client = &client_, request = std::move(request)](auto continuation,
-                                                                                                   auto token) {
+                                                                                                      auto token) {
             auto source = [descriptor, apiKey, client](const ValidatedSingleTurnPrompt& prompt,
-                                                      const CancellationToken& token) {
+                                                       const CancellationToken& token) {
                 return client->stream(makeProviderRequest(descriptor, prompt), apiKey, token);
             };
             return streamTextOnlyPrompt(descriptor, request, continuation, token, source, &ClaudeAIModel::mapped);

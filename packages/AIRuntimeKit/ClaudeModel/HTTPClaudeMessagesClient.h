@@ -12,9 +12,10 @@
 // the inactivity limit and the endpoint; calls are independent and may overlap.
 class HTTPClaudeMessagesClient final : public ClaudeClient {
 public:
-    explicit HTTPClaudeMessagesClient(HTTPTransport& transport,
-                                      std::chrono::milliseconds inactivityTimeout = ClaudeAPIConfiguration::inactivityTimeout,
-                                      std::string messagesURL = std::string(ClaudeAPIConfiguration::messagesURL))
+    explicit HTTPClaudeMessagesClient(
+        HTTPTransport& transport,
+        std::chrono::milliseconds inactivityTimeout = ClaudeAPIConfiguration::inactivityTimeout,
+        std::string messagesURL = std::string(ClaudeAPIConfiguration::messagesURL))
         : transport_(transport), inactivityTimeout_(inactivityTimeout), messagesURL_(std::move(messagesURL))
     {
     }

@@ -12,16 +12,18 @@ GeminiAIModel::GeminiAIModel(AIModelDescriptor descriptor, std::string apiKey, G
 AsyncStream<AIModelEvent> GeminiAIModel::stream(AIModelRequest request, const CancellationToken& parent)
 {
     return AsyncStream<AIModelEvent>::make(
-        [descriptor = descriptor_, apiKey = apiKey_, client = &client_, request = std::move(request)](
-            auto continuation, auto token) {
+        [descriptor = descriptor_, apiKey = apiKey_, client = &client_, request = std::move(request)](auto continuation,
+                                                                                                      auto token) {
             auto source = [descriptor, apiKey, client](const ValidatedSingleTurnPrompt& prompt,
-                                                      const CancellationToken& token) {
-                return client->stream(GeminiGenerationRequest{.model = descriptor.modelIdentifier,
-                                                              .systemInstruction = prompt.systemInstructions.value_or(""),
-                                                              .input = prompt.userInput},
-                                      apiKey, token);
+                                                       const CancellationToken& token) {
+                return client->stream(
+                    GeminiGenerationRequest{.model = descriptor.modelIdentifier,
+                                            .systemInstruction = prompt.systemInstructions.value_or(""),
+                                            .input = prompt.userInput},
+                    apiKey, token);
             };
-            return streamTextOnlyPrompt(descriptor, request, continuation, token, source, &GeminiAIModel::providerError);
+            return streamTextOnlyPrompt(descriptor, request, continuation, token, source,
+                                        &GeminiAIModel::providerError);
         },
         parent);
 }

@@ -20,7 +20,9 @@ using Continuation = AsyncStream<AIModelEvent>::Continuation;
 // whether any text came.
 class InteractionEventReader {
 public:
-    InteractionEventReader(int status, const Continuation& continuation) : status_(status), continuation_(continuation) {}
+    InteractionEventReader(int status, const Continuation& continuation) : status_(status), continuation_(continuation)
+    {
+    }
 
     // Handles one line (with or without its terminator); returns false once the
     // interaction ended with text. Throws GeminiClientError.

@@ -16,9 +16,9 @@ public:
     // The longest error body read before its message is extracted.
     static constexpr std::size_t errorBodyLimit = 65'536;
 
-    explicit HTTPGeminiInteractionsClient(HTTPTransport& transport,
-                                          std::chrono::milliseconds inactivityTimeout = defaultInactivityTimeout,
-                                          std::string endpointURL = std::string(GeminiAPIConfiguration::interactionsStreamURL))
+    explicit HTTPGeminiInteractionsClient(
+        HTTPTransport& transport, std::chrono::milliseconds inactivityTimeout = defaultInactivityTimeout,
+        std::string endpointURL = std::string(GeminiAPIConfiguration::interactionsStreamURL))
         : transport_(transport), inactivityTimeout_(inactivityTimeout), endpointURL_(std::move(endpointURL))
     {
     }

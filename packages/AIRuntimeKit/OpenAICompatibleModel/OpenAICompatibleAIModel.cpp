@@ -65,8 +65,8 @@ OpenAICompatibleAIModel::OpenAICompatibleAIModel(AIModelDescriptor descriptor, O
 AsyncStream<AIModelEvent> OpenAICompatibleAIModel::stream(AIModelRequest request, const CancellationToken& parent)
 {
     return AsyncStream<AIModelEvent>::make(
-        [descriptor = descriptor_, connection = connection_, client = &client_, request = std::move(request)](
-            auto continuation, auto token) {
+        [descriptor = descriptor_, connection = connection_, client = &client_,
+         request = std::move(request)](auto continuation, auto token) {
             return streamModel(descriptor, connection, client, request, continuation, token);
         },
         parent);

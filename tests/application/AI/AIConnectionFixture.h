@@ -81,8 +81,13 @@ struct AIConnectionFixture {
     UnusedResponsesClient responsesClient;
     RecordingClaudeClient claudeClient;
     RecordingGeminiClient geminiClient;
-    OrvaneModelFactory factory{configuration,   configuration.chatGPTCredentialProvider(),
-                               chatCompletionsClient, responsesClient, claudeClient, geminiClient, clock};
+    OrvaneModelFactory factory{configuration,
+                               configuration.chatGPTCredentialProvider(),
+                               chatCompletionsClient,
+                               responsesClient,
+                               claudeClient,
+                               geminiClient,
+                               clock};
 };
 
 inline OrvaneGenerationMetadata connectionMetadata(std::string provider, std::optional<std::string> method,

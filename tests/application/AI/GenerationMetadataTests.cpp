@@ -51,7 +51,8 @@ TEST_F(GenerationMetadataTest, NamesTheActiveConnectionAndItsStoredModel)
         {AIProvider::claude, AIAuthMethod::chatGPTOAuth, "apiKey", "claude-model"},
     };
     for (const auto& connection : cases) {
-        SCOPED_TRACE(std::string(rawValue(connection.provider)) + " " + std::string(rawValue(connection.storedOpenAIMethod)));
+        SCOPED_TRACE(std::string(rawValue(connection.provider)) + " "
+                     + std::string(rawValue(connection.storedOpenAIMethod)));
         preferences_.provider.set(connection.provider);
         preferences_.openAIAuthMethod.set(connection.storedOpenAIMethod);
 
@@ -81,8 +82,9 @@ TEST_F(GenerationMetadataTest, SummaryCarriesOnlyTheSummaryPreferencesAtVersionF
         const auto result = metadata(OrvaneAction::summarize);
 
         EXPECT_EQ(result.promptVersion, 5);
-        EXPECT_EQ(result.promptPreferences.value,
-                  (OrvanePromptPreferences{SummaryPromptPreferences{SummaryPromptLength::long_, written, "   "}}.value));
+        EXPECT_EQ(
+            result.promptPreferences.value,
+            (OrvanePromptPreferences{SummaryPromptPreferences{SummaryPromptLength::long_, written, "   "}}.value));
     }
 }
 

@@ -33,7 +33,10 @@ struct RunStep {
     std::variant<AIRunEvent, AIProviderError, Stall, CancelAndStall> action;
 };
 
-RunStep runDelta(std::string text) { return {AIRunEvent{AIRunEvent::TextDelta{std::move(text)}}}; }
+RunStep runDelta(std::string text)
+{
+    return {AIRunEvent{AIRunEvent::TextDelta{std::move(text)}}};
+}
 const RunStep usage{AIRunEvent{AIUsage{10, 20}}};
 const RunStep toolCall{AIRunEvent{AIToolCall{"call-1", "search", "{}"}}};
 const RunStep runCompleted{AIRunEvent{AIRunResult{AIMessage::text(AIMessage::Role::assistant, "unused"), {}, nullopt}}};
@@ -150,7 +153,8 @@ class OrvaneAIServicesTest : public testing::Test {
 protected:
     OrvaneAIServicesTest() { ai_.keychain.plantItem("openRouter", "sk-or"); }
 
-    std::vector<std::string> generate(std::vector<RunStep> script, const OrvaneRequest& request = generationRequest(openRouter))
+    std::vector<std::string> generate(std::vector<RunStep> script,
+                                      const OrvaneRequest& request = generationRequest(openRouter))
     {
         runtime_.script = std::move(script);
         return runTask(transcript(generation_.generate(request, {})));
@@ -215,10 +219,12 @@ TEST_F(OrvaneAIServicesTest, GenerationRunsTheBuiltRequestOnTheBuiltModel)
 TEST_F(OrvaneAIServicesTest, GenerationFailsBeforeRunningWhenPromptOrModelCannotBeMade)
 {
     // The prompt is composed before the model is built.
-    EXPECT_EQ(generate({runCompleted}, generationRequest(connectionMetadata("mistral", "apiKey", nullopt, {shortSummary}), "\xff")),
+    EXPECT_EQ(generate({runCompleted},
+                       generationRequest(connectionMetadata("mistral", "apiKey", nullopt, {shortSummary}), "\xff")),
               Transcript{"!" + PromptEncodingError::invalidUTF8().description()});
-    EXPECT_EQ(generate({runCompleted}, generationRequest(connectionMetadata("openAI", "apiKey", nullopt, {shortSummary}))),
-              Transcript{"!Connect OpenAI in AI Settings before generating a result."});
+    EXPECT_EQ(
+        generate({runCompleted}, generationRequest(connectionMetadata("openAI", "apiKey", nullopt, {shortSummary}))),
+        Transcript{"!Connect OpenAI in AI Settings before generating a result."});
     EXPECT_TRUE(runtime_.probe->requests.empty());
 }
 
@@ -248,9 +254,13 @@ TEST_F(OrvaneAIServicesTest, PreparationReturnsTheTrimmedAnswer)
 {
     const PreparationCase cases[] = {
         {"answer", {runDelta("  ## Visual"), usage, runDelta(" description\n"), runCompleted}, "## Visual description"},
-        {"blank answer", {runDelta(" \n"), runDelta("\t "), runCompleted}, "!" + ImagePreparationError::emptyResponse().description()},
+        {"blank answer",
+         {runDelta(" \n"), runDelta("\t "), runCompleted},
+         "!" + ImagePreparationError::emptyResponse().description()},
         {"no answer", {runCompleted}, "!The AI returned no usable content from the image. Try again."},
-        {"tool call", {runDelta("a"), toolCall, runCompleted}, "!OpenRouter does not support tool calls during image preparation."},
+        {"tool call",
+         {runDelta("a"), toolCall, runCompleted},
+         "!OpenRouter does not support tool calls during image preparation."},
         {"ended early", {runDelta("a")}, "!OpenRouter ended the response before reporting completion."},
     };
     for (const auto& preparation : cases) {

@@ -50,31 +50,66 @@ TEST_F(OrvaneModelFactoryTest, BuildsTheModelOfEachConnection)
     const std::string previousOpenAIModel = OpenAIModelCatalog::previousOptions().back().id;
     const std::string listedGeminiModel = GeminiModelCatalog::options().front().id;
     const ModelCase cases[] = {
-        {"OpenRouter sends the stored model unchecked", connectionMetadata("openRouter", "chatGPTOAuth", "any/model"),
-         Purpose::generation, typeid(OpenAICompatibleAIModel), {"OpenRouter", "openRouter", "any/model", textAndImages}},
-        {"OpenRouter without a model", connectionMetadata("openRouter", "apiKey", nullopt), Purpose::generation,
-         typeid(OpenAICompatibleAIModel), {"OpenRouter", "openRouter", "openrouter/free", textAndImages}},
-        {"OpenRouter images always use the free model", connectionMetadata("openRouter", "apiKey", "any/model"),
-         Purpose::imagePreparation, typeid(OpenAICompatibleAIModel),
+        {"OpenRouter sends the stored model unchecked",
+         connectionMetadata("openRouter", "chatGPTOAuth", "any/model"),
+         Purpose::generation,
+         typeid(OpenAICompatibleAIModel),
+         {"OpenRouter", "openRouter", "any/model", textAndImages}},
+        {"OpenRouter without a model",
+         connectionMetadata("openRouter", "apiKey", nullopt),
+         Purpose::generation,
+         typeid(OpenAICompatibleAIModel),
          {"OpenRouter", "openRouter", "openrouter/free", textAndImages}},
-        {"OpenAI with a previous model", connectionMetadata("openAI", "apiKey", previousOpenAIModel),
-         Purpose::imagePreparation, typeid(OpenAICompatibleAIModel), {"OpenAI", "openAI", previousOpenAIModel, textAndImages}},
-        {"OpenAI with an unknown model", connectionMetadata("openAI", "apiKey", "GPT-5.5"), Purpose::generation,
-         typeid(OpenAICompatibleAIModel), {"OpenAI", "openAI", "gpt-5.6-luna", textAndImages}},
-        {"ChatGPT sends an unknown model unchanged", connectionMetadata("openAI", "chatGPTOAuth", "unlisted"),
-         Purpose::imagePreparation, typeid(ChatGPTSubscriptionAIModel), {"ChatGPT", "openAI", "unlisted", textAndImages}},
-        {"ChatGPT sends even an empty model", connectionMetadata("openAI", "chatGPTOAuth", ""), Purpose::generation,
-         typeid(ChatGPTSubscriptionAIModel), {"ChatGPT", "openAI", "", textAndImages}},
-        {"ChatGPT without a model", connectionMetadata("openAI", "chatGPTOAuth", nullopt), Purpose::generation,
-         typeid(ChatGPTSubscriptionAIModel), {"ChatGPT", "openAI", "gpt-5.6-sol", textAndImages}},
-        {"Gemini with a listed model", connectionMetadata("gemini", "chatGPTOAuth", listedGeminiModel),
-         Purpose::generation, typeid(GeminiAIModel), {"Google Gemini", "gemini", listedGeminiModel, text}},
-        {"Gemini with an unknown model", connectionMetadata("gemini", nullopt, "gemini-0"), Purpose::generation,
-         typeid(GeminiAIModel), {"Google Gemini", "gemini", "gemini-3.5-flash", text}},
-        {"Claude without a model", connectionMetadata("claude", "chatGPTOAuth", nullopt), Purpose::generation,
-         typeid(ClaudeAIModel), {"Claude", "claude", "claude-haiku-4-5", text}},
-        {"Claude with an unknown model", connectionMetadata("claude", "apiKey", "claude-0"), Purpose::generation,
-         typeid(ClaudeAIModel), {"Claude", "claude", "claude-haiku-4-5", text}},
+        {"OpenRouter images always use the free model",
+         connectionMetadata("openRouter", "apiKey", "any/model"),
+         Purpose::imagePreparation,
+         typeid(OpenAICompatibleAIModel),
+         {"OpenRouter", "openRouter", "openrouter/free", textAndImages}},
+        {"OpenAI with a previous model",
+         connectionMetadata("openAI", "apiKey", previousOpenAIModel),
+         Purpose::imagePreparation,
+         typeid(OpenAICompatibleAIModel),
+         {"OpenAI", "openAI", previousOpenAIModel, textAndImages}},
+        {"OpenAI with an unknown model",
+         connectionMetadata("openAI", "apiKey", "GPT-5.5"),
+         Purpose::generation,
+         typeid(OpenAICompatibleAIModel),
+         {"OpenAI", "openAI", "gpt-5.6-luna", textAndImages}},
+        {"ChatGPT sends an unknown model unchanged",
+         connectionMetadata("openAI", "chatGPTOAuth", "unlisted"),
+         Purpose::imagePreparation,
+         typeid(ChatGPTSubscriptionAIModel),
+         {"ChatGPT", "openAI", "unlisted", textAndImages}},
+        {"ChatGPT sends even an empty model",
+         connectionMetadata("openAI", "chatGPTOAuth", ""),
+         Purpose::generation,
+         typeid(ChatGPTSubscriptionAIModel),
+         {"ChatGPT", "openAI", "", textAndImages}},
+        {"ChatGPT without a model",
+         connectionMetadata("openAI", "chatGPTOAuth", nullopt),
+         Purpose::generation,
+         typeid(ChatGPTSubscriptionAIModel),
+         {"ChatGPT", "openAI", "gpt-5.6-sol", textAndImages}},
+        {"Gemini with a listed model",
+         connectionMetadata("gemini", "chatGPTOAuth", listedGeminiModel),
+         Purpose::generation,
+         typeid(GeminiAIModel),
+         {"Google Gemini", "gemini", listedGeminiModel, text}},
+        {"Gemini with an unknown model",
+         connectionMetadata("gemini", nullopt, "gemini-0"),
+         Purpose::generation,
+         typeid(GeminiAIModel),
+         {"Google Gemini", "gemini", "gemini-3.5-flash", text}},
+        {"Claude without a model",
+         connectionMetadata("claude", "chatGPTOAuth", nullopt),
+         Purpose::generation,
+         typeid(ClaudeAIModel),
+         {"Claude", "claude", "claude-haiku-4-5", text}},
+        {"Claude with an unknown model",
+         connectionMetadata("claude", "apiKey", "claude-0"),
+         Purpose::generation,
+         typeid(ClaudeAIModel),
+         {"Claude", "claude", "claude-haiku-4-5", text}},
     };
     for (const auto& model : cases) {
         SCOPED_TRACE(model.name);
@@ -128,14 +163,16 @@ TEST_F(OrvaneModelFactoryTest, MissingKeysAndKeyringFailuresPassThrough)
               AIProviderError::authenticationRequired("Claude"));
 
     ai_.keychain.failure = KeychainError::status(5, "The collection is locked");
-    EXPECT_THROW(runTask(ai_.factory.makeModel(connectionMetadata("openRouter", "apiKey", nullopt), Purpose::generation)),
-                 KeychainError);
+    EXPECT_THROW(
+        runTask(ai_.factory.makeModel(connectionMetadata("openRouter", "apiKey", nullopt), Purpose::generation)),
+        KeychainError);
 }
 
 TEST_F(OrvaneModelFactoryTest, BuildsAChatGPTModelWithoutSignInOrKeyring)
 {
     ai_.keychain.failure = KeychainError::status(5, "The collection is locked");
-    const auto model = runTask(ai_.factory.makeModel(connectionMetadata("openAI", "chatGPTOAuth", nullopt), Purpose::generation));
+    const auto model =
+        runTask(ai_.factory.makeModel(connectionMetadata("openAI", "chatGPTOAuth", nullopt), Purpose::generation));
     EXPECT_EQ(model->descriptor().displayName, "ChatGPT");
 }
 
@@ -143,7 +180,8 @@ TEST_F(OrvaneModelFactoryTest, ModelsSendTheTrimmedKey)
 {
     const AIModelRequest request{{AIMessage::text(AIMessage::Role::user, "Hello")}, {}, {}};
     for (const char* provider : {"gemini", "claude", "openRouter"}) {
-        const auto model = runTask(ai_.factory.makeModel(connectionMetadata(provider, "apiKey", nullopt), Purpose::generation));
+        const auto model =
+            runTask(ai_.factory.makeModel(connectionMetadata(provider, "apiKey", nullopt), Purpose::generation));
         runTask(modelTranscript(model->stream(request, {})));
     }
     EXPECT_EQ(ai_.geminiClient.apiKey, "gemini-key");
@@ -156,11 +194,11 @@ TEST_F(OrvaneModelFactoryTest, RoutesTheChatCompletionsConnections)
 {
     const OpenAICompatibleRouteResolver resolver(ai_.configuration);
 
-    EXPECT_EQ(runTask(resolver.resolve(AIProvider::openRouter, nullopt, "any/model", Purpose::generation)),
-              (OpenAICompatibleRoute{"any/model",
-                                     {"https://openrouter.ai/api/v1/chat/completions",
-                                      "openRouter-key",
-                                      {{"X-OpenRouter-Title", "Orvane"}}}}));
+    EXPECT_EQ(
+        runTask(resolver.resolve(AIProvider::openRouter, nullopt, "any/model", Purpose::generation)),
+        (OpenAICompatibleRoute{
+            "any/model",
+            {"https://openrouter.ai/api/v1/chat/completions", "openRouter-key", {{"X-OpenRouter-Title", "Orvane"}}}}));
     EXPECT_EQ(runTask(resolver.resolve(AIProvider::openAI, AIAuthMethod::apiKey, "gpt-5", Purpose::imagePreparation)),
               (OpenAICompatibleRoute{"gpt-5", {"https://api.openai.com/v1/chat/completions", "openAI-key", {}}}));
 }

@@ -13,25 +13,27 @@ namespace {
 
 using Role = AIMessage::Role;
 
-const CopyMetadata copied{.sourceApplication = CopySourceApplication{.bundleIdentifier = "org.example.Editor",
-                                                                     .localizedName = "Editor"},
-                          .contentType = CopiedContentType::text};
+const CopyMetadata copied{
+    .sourceApplication = CopySourceApplication{.bundleIdentifier = "org.example.Editor", .localizedName = "Editor"},
+    .contentType = CopiedContentType::text};
 
 OrvaneRequest request(std::string sourceText, OrvanePromptPreferences preferences)
 {
     return OrvaneRequest{.itemID = Uuid::random(),
                          .sourceText = std::move(sourceText),
                          .metadata = copied,
-                         .generationMetadata = connectionMetadata("openRouter", "apiKey", std::nullopt, std::move(preferences)),
+                         .generationMetadata =
+                             connectionMetadata("openRouter", "apiKey", std::nullopt, std::move(preferences)),
                          .invocationMetadata = {},
                          .requestedAt = Date(0)};
 }
 
 AIModelRequest textRequest(const AITextPrompt& prompt)
 {
-    return AIModelRequest{{AIMessage::text(Role::system, prompt.instructions), AIMessage::text(Role::user, prompt.input)},
-                          AIResponseFormat{AIResponseFormat::Text{}},
-                          {}};
+    return AIModelRequest{
+        {AIMessage::text(Role::system, prompt.instructions), AIMessage::text(Role::user, prompt.input)},
+        AIResponseFormat{AIResponseFormat::Text{}},
+        {}};
 }
 
 } // namespace

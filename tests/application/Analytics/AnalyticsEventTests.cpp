@@ -15,25 +15,36 @@ namespace {
 
 using Properties = AnalyticsEvent::Properties;
 
-AnalyticsPropertyValue textValue(std::string value) { return {AnalyticsPropertyValue::String{std::move(value)}}; }
-AnalyticsPropertyValue number(std::int64_t value) { return {AnalyticsPropertyValue::Integer{value}}; }
-AnalyticsPropertyValue flag(bool value) { return {AnalyticsPropertyValue::Boolean{value}}; }
+AnalyticsPropertyValue textValue(std::string value)
+{
+    return {AnalyticsPropertyValue::String{std::move(value)}};
+}
+AnalyticsPropertyValue number(std::int64_t value)
+{
+    return {AnalyticsPropertyValue::Integer{value}};
+}
+AnalyticsPropertyValue flag(bool value)
+{
+    return {AnalyticsPropertyValue::Boolean{value}};
+}
 
 OrvaneRequest summaryRequest()
 {
     return OrvaneRequest{
         .sourceText = "Copied 👩‍👩‍👧 text",
-        .metadata = CopyMetadata{.sourceApplication = CopySourceApplication{.bundleIdentifier = "org.kde.kate",
-                                                                            .localizedName = "Kate",
-                                                                            .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
+        .metadata = CopyMetadata{.sourceApplication =
+                                     CopySourceApplication{
+                                         .bundleIdentifier = "org.kde.kate",
+                                         .localizedName = "Kate",
+                                         .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
                                  .contentType = CopiedContentType::phoneNumber},
-        .generationMetadata = OrvaneGenerationMetadata{.providerIdentifier = "openAI",
-                                                       .authMethodIdentifier = "chatGPTOAuth",
-                                                       .modelIdentifier = "gpt-5",
-                                                       .promptVersion = 3,
-                                                       .promptPreferences = {SummaryPromptPreferences{
-                                                           .length = SummaryPromptLength::long_,
-                                                           .language = "Chinese (Simplified)"}}},
+        .generationMetadata =
+            OrvaneGenerationMetadata{.providerIdentifier = "openAI",
+                                     .authMethodIdentifier = "chatGPTOAuth",
+                                     .modelIdentifier = "gpt-5",
+                                     .promptVersion = 3,
+                                     .promptPreferences = {SummaryPromptPreferences{
+                                         .length = SummaryPromptLength::long_, .language = "Chinese (Simplified)"}}},
         .invocationMetadata = {.trigger = OrvaneTriggerSource::manual, .presentation = OrvanePresentation::notch},
         .requestedAt = Date{1000},
     };
@@ -124,7 +135,8 @@ TEST(AnalyticsEvent, OptionalPropertiesAreLeftOutRatherThanEmpty)
         request.metadata.sourceApplication = c.source;
         request.generationMetadata.authMethodIdentifier = c.authMethod;
         request.generationMetadata.modelIdentifier = c.model;
-        request.generationMetadata.promptPreferences = {TranslationPromptPreferences{.targetLanguage = "Brazilian Portuguese"}};
+        request.generationMetadata.promptPreferences = {
+            TranslationPromptPreferences{.targetLanguage = "Brazilian Portuguese"}};
         const AnalyticsEvent event = AnalyticsEvent::generationStarted(request);
         EXPECT_EQ(event.name, "translation_started") << c.name;
         const Properties& properties = event.properties;
@@ -146,7 +158,8 @@ TEST(AnalyticsEvent, TheOtherEventsHaveFixedNamesAndProperties)
     EXPECT_EQ(AnalyticsEvent::settingsOpened(), (AnalyticsEvent{"settings_opened", {}}));
     EXPECT_EQ(AnalyticsEvent::onboardingRestarted(), (AnalyticsEvent{"onboarding_restarted", {}}));
     EXPECT_EQ(AnalyticsEvent::pluginInvoked(OrvanePluginID::obsidian, OrvanePluginInvocationSource::automatic),
-              (AnalyticsEvent{"plugin_invoked", {{"plugin", textValue("obsidian")}, {"invocation_source", textValue("automatic")}}}));
+              (AnalyticsEvent{"plugin_invoked",
+                              {{"plugin", textValue("obsidian")}, {"invocation_source", textValue("automatic")}}}));
     EXPECT_EQ(AnalyticsEvent::onboardingCompleted("openRouter", "apiKey", OrvaneAction::translate),
               (AnalyticsEvent{"onboarding_completed",
                               {{"ai_provider", textValue("openrouter")},
@@ -154,9 +167,11 @@ TEST(AnalyticsEvent, TheOtherEventsHaveFixedNamesAndProperties)
                                {"default_action", textValue("translate")}}}));
     EXPECT_EQ(AnalyticsEvent::onboardingCompleted("claude", "", OrvaneAction::summarize).properties,
               (Properties{{"ai_provider", textValue("claude")}, {"default_action", textValue("summarize")}}));
-    EXPECT_EQ(AnalyticsEvent::appLaunched(true, false),
-              (AnalyticsEvent{"app_launched", {{"is_first_launch", flag(true)}, {"has_completed_onboarding", flag(false)}}}));
-    EXPECT_EQ(AnalyticsEvent::onboardingStarted(false), (AnalyticsEvent{"onboarding_started", {{"is_first_launch", flag(false)}}}));
+    EXPECT_EQ(
+        AnalyticsEvent::appLaunched(true, false),
+        (AnalyticsEvent{"app_launched", {{"is_first_launch", flag(true)}, {"has_completed_onboarding", flag(false)}}}));
+    EXPECT_EQ(AnalyticsEvent::onboardingStarted(false),
+              (AnalyticsEvent{"onboarding_started", {{"is_first_launch", flag(false)}}}));
     EXPECT_EQ(AnalyticsEvent::withOptionalStrings({{"kept", textValue("a")}, {"replaced", textValue("old")}},
                                                   {{"replaced", "new"}, {"absent", std::nullopt}, {"empty", ""}}),
               (Properties{{"kept", textValue("a")}, {"replaced", textValue("new")}}));

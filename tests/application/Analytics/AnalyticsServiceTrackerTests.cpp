@@ -58,7 +58,10 @@ private:
     ClientLog& log_;
 };
 
-AnalyticsEvent event(std::string name = "settings_opened") { return AnalyticsEvent{.name = std::move(name)}; }
+AnalyticsEvent event(std::string name = "settings_opened")
+{
+    return AnalyticsEvent{.name = std::move(name)};
+}
 
 class AnalyticsServiceTrackerTest : public testing::Test {
 protected:
@@ -109,7 +112,8 @@ TEST_F(AnalyticsServiceTrackerTest, OptsAClientInThatWasLeftOptedOut)
                                   .properties = {{"is_first_launch", {AnalyticsPropertyValue::Boolean{true}}}}});
     ASSERT_EQ(log.tracked.size(), 1u);
     EXPECT_EQ(log.tracked.front().first, "app_launched");
-    EXPECT_EQ(log.tracked.front().second.at("is_first_launch"), AnalyticsPropertyValue{AnalyticsPropertyValue::Boolean{true}});
+    EXPECT_EQ(log.tracked.front().second.at("is_first_launch"),
+              AnalyticsPropertyValue{AnalyticsPropertyValue::Boolean{true}});
 }
 
 TEST_F(AnalyticsServiceTrackerTest, OneEventIsSentSixtySecondsLater)

@@ -421,8 +421,8 @@ TEST_F(AppRuntimeTest, TheLegacyDefaultShortcutIsReplacedOnceAndOthersAreKept)
         bool alreadyMigrated;
         TarrowHotkey expected;
     };
-    for (const Case& c : {Case{legacy, false, TarrowHotkey::default_()}, Case{chosen, false, chosen},
-                          Case{legacy, true, legacy}}) {
+    for (const Case& c :
+         {Case{legacy, false, TarrowHotkey::default_()}, Case{chosen, false, chosen}, Case{legacy, true, legacy}}) {
         runtime.reset();
         coordinator.reset();
         defaults.remove(AppRuntime::hotkeyMigrationKey);
@@ -670,7 +670,8 @@ TEST_F(AppRuntimeTest, APreparationFailureOpensTheHistoryOnlyWhenTheResultWasToB
         coordinator.reset();
         makeAttached();
         runtime->preferences().automaticallyClosesUnattendedResults.set(false);
-        const std::string missing = QUrl::fromLocalFile(QString::fromStdString((folder / "gone.txt").string())).toString().toStdString();
+        const std::string missing =
+            QUrl::fromLocalFile(QString::fromStdString((folder / "gone.txt").string())).toString().toStdString();
         runtime->handleDoubleCopy(filesCopy({missing}));
         if (hiddenMeanwhile) {
             coordinator->dismissTarrow();
@@ -836,8 +837,10 @@ TEST_F(AppRuntimeTest, RequestsCountAsNotchOnlyWhenTheShellSaysSo)
                           Case{TarrowPresentation::auto_, true, OrvanePresentation::notch},
                           Case{TarrowPresentation::notch, false, OrvanePresentation::notch},
                           Case{TarrowPresentation::floating, true, OrvanePresentation::floating}}) {
-        screens.list.front().auxiliaryTopLeftArea = c.notchedScreen ? std::optional(QRectF(0, 0, 400, 30)) : std::nullopt;
-        screens.list.front().auxiliaryTopRightArea = c.notchedScreen ? std::optional(QRectF(600, 0, 400, 30)) : std::nullopt;
+        screens.list.front().auxiliaryTopLeftArea =
+            c.notchedScreen ? std::optional(QRectF(0, 0, 400, 30)) : std::nullopt;
+        screens.list.front().auxiliaryTopRightArea =
+            c.notchedScreen ? std::optional(QRectF(600, 0, 400, 30)) : std::nullopt;
         TarrowAppearancePreferences appearance = state().appearancePreferences();
         appearance.presentation = c.presentation;
         state().replaceAppearancePreferences(appearance);
@@ -850,8 +853,14 @@ TEST_F(AppRuntimeTest, RequestsCountAsNotchOnlyWhenTheShellSaysSo)
 
 // Usage events, update probes, launch at login and the activation policy.
 
-AnalyticsPropertyValue flag(bool value) { return {AnalyticsPropertyValue::Boolean{value}}; }
-AnalyticsPropertyValue text(std::string value) { return {AnalyticsPropertyValue::String{std::move(value)}}; }
+AnalyticsPropertyValue flag(bool value)
+{
+    return {AnalyticsPropertyValue::Boolean{value}};
+}
+AnalyticsPropertyValue text(std::string value)
+{
+    return {AnalyticsPropertyValue::String{std::move(value)}};
+}
 
 TEST_F(AppRuntimeTest, EachStartRecordsItsLaunchAndAnUnfinishedSetupOnce)
 {
@@ -862,8 +871,9 @@ TEST_F(AppRuntimeTest, EachStartRecordsItsLaunchAndAnUnfinishedSetupOnce)
     EXPECT_EQ(superProperties.at("environment"), "release");
     EXPECT_FALSE(superProperties.at("app_version").empty());
     EXPECT_FALSE(superProperties.at("build_number").empty());
-    EXPECT_EQ(analytics.events, (decltype(analytics.events){
-                                    {"app_launched", {{"is_first_launch", flag(true)}, {"has_completed_onboarding", flag(false)}}}}));
+    EXPECT_EQ(analytics.events,
+              (decltype(analytics.events){
+                  {"app_launched", {{"is_first_launch", flag(true)}, {"has_completed_onboarding", flag(false)}}}}));
     makeCoordinator();
     runtime->attach(*coordinator);
     runtime->attach(*coordinator);

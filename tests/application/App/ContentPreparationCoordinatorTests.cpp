@@ -46,7 +46,8 @@ struct ScriptedPreparation {
         if (preparation->error) {
             std::rethrow_exception(preparation->error);
         }
-        co_return PreparedContent{.text = std::move(text), .skippedFileNames = {}, .contentType = CopiedContentType::text};
+        co_return PreparedContent{
+            .text = std::move(text), .skippedFileNames = {}, .contentType = CopiedContentType::text};
     }
 
     ContentPreparationCoordinator::Operation operation(std::shared_ptr<ScriptedPreparation> self, std::string text)
@@ -60,10 +61,11 @@ struct ScriptedPreparation {
 
 PreparedContentContext context(std::string application)
 {
-    return PreparedContentContext{.sourceApplication = CopySourceApplication{application, application,
-                                                                             CopySourceApplication::Resolution::inferredFrontmost},
-                                  .generationMetadata = {},
-                                  .invocationMetadata = {}};
+    return PreparedContentContext{
+        .sourceApplication =
+            CopySourceApplication{application, application, CopySourceApplication::Resolution::inferredFrontmost},
+        .generationMetadata = {},
+        .invocationMetadata = {}};
 }
 
 // Events as short texts: "preparing A", "ready A: text", "failed A: message".
@@ -165,9 +167,11 @@ TEST_F(ContentPreparationCoordinatorTest, FailuresAreReportedInTheUsersWordsAndC
         std::vector<std::string> events;
     };
     const std::vector<Case> cases{
-        {"missing key", std::make_exception_ptr(AIProviderError::authenticationRequired("OpenAI")),
+        {"missing key",
+         std::make_exception_ptr(AIProviderError::authenticationRequired("OpenAI")),
          {"preparing A", "failed A: Connect OpenAI in AI Settings before generating a result."}},
-        {"provider failure", std::make_exception_ptr(AIProviderError::unreachable("Claude")),
+        {"provider failure",
+         std::make_exception_ptr(AIProviderError::unreachable("Claude")),
          {"preparing A", "failed A: Claude could not be reached. Check the connection and try again."}},
         {"cancellation", std::make_exception_ptr(CancellationError()), {"preparing A"}},
     };

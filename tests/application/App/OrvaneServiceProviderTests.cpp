@@ -36,7 +36,9 @@ TEST(OrvaneServiceProvider, HandsOnLocalFilesInOrderAndRefusesAnythingElse)
         std::vector<std::string> expected; // empty: "No files to summarize."
     };
     const Case cases[] = {
-        {"two paths, in order", {"/home/me/b.txt", "/home/me/a.txt"}, {"file:///home/me/b.txt", "file:///home/me/a.txt"}},
+        {"two paths, in order",
+         {"/home/me/b.txt", "/home/me/a.txt"},
+         {"file:///home/me/b.txt", "file:///home/me/a.txt"}},
         {"a local file URL", {"file:///home/me/notes.txt"}, {"file:///home/me/notes.txt"}},
         {"localhost", {"file://localhost/tmp/x.txt"}, {"file:///tmp/x.txt"}},
         {"names keep every byte", {"/tmp/caf\xE9 50%#1?.txt"}, {"file:///tmp/caf%E9%2050%25%231%3F.txt"}},

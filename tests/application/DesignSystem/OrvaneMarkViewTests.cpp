@@ -31,10 +31,8 @@ TEST(OrvaneMarkViewTest, TheTemplateIconIsTheTemplateImageDrawnAheadOfTime)
     EXPECT_EQ(QResource(QStringLiteral(":/orvane/MenuGlyphTemplate.alpha")).uncompressedSize(),
               qint64(pixels.width()) * pixels.height());
     const QImage fresh = OrvaneMarkView::templateImage(pixels);
-    const QImage icon = OrvaneMarkView::templateIcon()
-                            .pixmap(pixels)
-                            .toImage()
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage icon =
+        OrvaneMarkView::templateIcon().pixmap(pixels).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (icon != fresh) {
         const QString saved = QDir::temp().filePath(QStringLiteral("MenuGlyphTemplate.alpha"));
         QFile file(saved);

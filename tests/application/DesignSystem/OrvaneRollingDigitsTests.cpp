@@ -41,7 +41,8 @@ protected:
 
     void advance(double seconds)
     {
-        const auto end = clock.now() + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds));
+        const auto end =
+            clock.now() + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds));
         while (clock.now() < end) {
             clock.advance(std::min(TarrowFrameClock::nextFrameTime(clock.now()), end) - clock.now());
             QCoreApplication::processEvents();

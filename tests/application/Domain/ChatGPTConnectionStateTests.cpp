@@ -31,7 +31,8 @@ TEST(ChatGPTConnectionState, StatesDifferByCaseAndEveryPayload)
 
 TEST(ChatGPTLoginSuccess, EverySignInIsTold)
 {
-    const ChatGPTLoginSuccess first{.id = Uuid::random(), .source = ChatGPTLoginSource::onboarding, .email = "a@example.com", .planType = "pro"};
+    const ChatGPTLoginSuccess first{
+        .id = Uuid::random(), .source = ChatGPTLoginSource::onboarding, .email = "a@example.com", .planType = "pro"};
     ChatGPTLoginSuccess again = first;
     EXPECT_EQ(again, first);
     again.id = Uuid::random();
@@ -44,6 +45,7 @@ TEST(ChatGPTLoginSuccess, EverySignInIsTold)
     withoutPlan.planType.reset();
     EXPECT_NE(withoutPlan, first);
 
-    std::unordered_map<ChatGPTLoginSource, int> handled{{ChatGPTLoginSource::onboarding, 1}, {ChatGPTLoginSource::settings, 2}};
+    std::unordered_map<ChatGPTLoginSource, int> handled{{ChatGPTLoginSource::onboarding, 1},
+                                                        {ChatGPTLoginSource::settings, 2}};
     EXPECT_EQ(handled.at(first.source), 1);
 }

@@ -99,7 +99,8 @@ TEST(DomainRecords, PhasesCompareByCaseAndPayload)
 
     using Trigger = OrvaneTriggerPhase;
     EXPECT_EQ(Trigger{}, (Trigger{Trigger::Idle{}}));
-    EXPECT_NE((Trigger{Trigger::Preparing{OrvaneAction::summarize}}), (Trigger{Trigger::Preparing{OrvaneAction::translate}}));
+    EXPECT_NE((Trigger{Trigger::Preparing{OrvaneAction::summarize}}),
+              (Trigger{Trigger::Preparing{OrvaneAction::translate}}));
     EXPECT_NE((Trigger{Trigger::Processing{key}}), (Trigger{Trigger::Result{key}}));
     EXPECT_NE((Trigger{Trigger::Result{key}}), (Trigger{Trigger::Failure{key}}));
     EXPECT_NE((Trigger{Trigger::Result{key}}), (Trigger{Trigger::Result{{itemID, OrvaneAction::translate}}}));
@@ -108,15 +109,17 @@ TEST(DomainRecords, PhasesCompareByCaseAndPayload)
     using Generation = OrvaneGenerationState;
     EXPECT_NE((Generation{Generation::Processing{request, "a"}}), (Generation{Generation::Processing{request, "ab"}}));
     EXPECT_NE((Generation{Generation::Processing{request, ""}}), (Generation{Generation::Failure{"", request}}));
-    EXPECT_EQ((Generation{Generation::Failure{"failed", request}}), (Generation{Generation::Failure{"failed", request}}));
+    EXPECT_EQ((Generation{Generation::Failure{"failed", request}}),
+              (Generation{Generation::Failure{"failed", request}}));
 }
 
 TEST(DomainRecords, PreparedContentComparesEveryMember)
 {
     const PreparedContent content{.text = "a", .skippedFileNames = {"one.bin", "two.bin"}};
     EXPECT_NE(content, (PreparedContent{.text = "a", .skippedFileNames = {"two.bin", "one.bin"}}));
-    EXPECT_NE(content, (PreparedContent{.text = "a", .skippedFileNames = {"one.bin", "two.bin"},
-                                        .contentType = CopiedContentType::image}));
+    EXPECT_NE(content,
+              (PreparedContent{
+                  .text = "a", .skippedFileNames = {"one.bin", "two.bin"}, .contentType = CopiedContentType::image}));
 
     const PreparedContentContext withoutSource{};
     const PreparedContentContext withSource{.sourceApplication = CopySourceApplication{}};
@@ -126,5 +129,6 @@ TEST(DomainRecords, PreparedContentComparesEveryMember)
     EXPECT_NE((Event{Event::Failed{"unreadable", withoutSource}}), (Event{Event::Failed{"unreadable", withSource}}));
     EXPECT_EQ((Event{Event::Failed{"unreadable", withSource}}), (Event{Event::Failed{"unreadable", withSource}}));
     EXPECT_NE((Event{Event::Preparing{withSource}}), (Event{Event::Failed{"", withSource}}));
-    EXPECT_NE((Event{Event::Ready{content, withSource}}), (Event{Event::Ready{PreparedContent{.text = "a"}, withSource}}));
+    EXPECT_NE((Event{Event::Ready{content, withSource}}),
+              (Event{Event::Ready{PreparedContent{.text = "a"}, withSource}}));
 }

@@ -11,16 +11,18 @@ namespace {
 OrvaneOutput summary(std::string text, double generatedAt)
 {
     return OrvaneOutput{std::move(text),
-                        OrvaneGenerationMetadata{.providerIdentifier = "openAI", .promptVersion = 5,
-                                                 .promptPreferences = {SummaryPromptPreferences{
-                                                     SummaryPromptLength::short_, "source", ""}}},
+                        OrvaneGenerationMetadata{
+                            .providerIdentifier = "openAI",
+                            .promptVersion = 5,
+                            .promptPreferences = {SummaryPromptPreferences{SummaryPromptLength::short_, "source", ""}}},
                         Date{generatedAt}};
 }
 
 OrvaneOutput translation(std::string text, double generatedAt)
 {
     return OrvaneOutput{std::move(text),
-                        OrvaneGenerationMetadata{.providerIdentifier = "claude", .promptVersion = 4,
+                        OrvaneGenerationMetadata{.providerIdentifier = "claude",
+                                                 .promptVersion = 4,
                                                  .promptPreferences = {TranslationPromptPreferences{"German"}}},
                         Date{generatedAt}};
 }
@@ -59,7 +61,8 @@ TEST(MarkdownPlainText, KeepsTheTextOfEveryBlockInOrderWithoutMarkupAndOneBlankB
         {"> first\n>\n> second\n\n    code\n\nlast", "first second code last"},
         {"| h1 | h2 |\n|----|----|\n| c1 | c2 |", "h1 h2 c1 c2"},
         {"\\*not emphasis\\* \\# no heading", "*not emphasis* # no heading"},
-        {"&amp; &copy; &ngE; &#35; &#x1F600; &#0; &bogus; &amp", "& \u00A9 \u2267\u0338 # \U0001F600 \uFFFD &bogus; &amp"},
+        {"&amp; &copy; &ngE; &#35; &#x1F600; &#0; &bogus; &amp",
+         "& \u00A9 \u2267\u0338 # \U0001F600 \uFFFD &bogus; &amp"},
         {"text <b>bold</b> text\n\n<div>\nblock\n</div>\n\nend", "text bold text end"},
         {std::string("nul\0char", 8), "nul\uFFFDchar"},
         {"\u05E9\u05DC\u05D5\u05DD **\u05E2\u05D5\u05DC\u05DD**", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
@@ -79,8 +82,8 @@ TEST(OrvaneHistoryPreviewCache, AnItemWithoutOutputsPreviewsAsItsSourceTextUncac
 
 TEST(OrvaneHistoryPreviewCache, PreviewsTheLatestOutputOnceAndFollowsANewOne)
 {
-    const auto first = item({summary("# Summary\n\n- **one**\n- two", 1'700'000'100),
-                             translation("*Older* translation", 1'700'000'050)});
+    const auto first = item(
+        {summary("# Summary\n\n- **one**\n- two", 1'700'000'100), translation("*Older* translation", 1'700'000'050)});
     const auto costBefore = OrvaneHistoryPreviewCache::storage().totalCost();
     EXPECT_EQ(OrvaneHistoryPreviewCache::preview(first), "Summary one two");
     EXPECT_EQ(OrvaneHistoryPreviewCache::storage().totalCost(), costBefore + std::string("Summary one two").size());

@@ -94,16 +94,11 @@ TEST(SummaryLanguagePreference, AcceptsSourceLanguagesAndOlderNames)
         std::optional<std::string> stored;
     };
     const Case cases[] = {
-        {"source", "source"},
-        {"english", "en"},
-        {"ukrainian", "uk"},
-        {"en", "en"},
-        {"zh-Hans", "zh-Hans"},
-        {"fa", "fa"},
-        {"Source", std::nullopt},
-        {"french", std::nullopt},
-        {"English", std::nullopt},
-        {"zh-hans", std::nullopt},
+        {"source", "source"},      {"english", "en"},
+        {"ukrainian", "uk"},       {"en", "en"},
+        {"zh-Hans", "zh-Hans"},    {"fa", "fa"},
+        {"Source", std::nullopt},  {"french", std::nullopt},
+        {"English", std::nullopt}, {"zh-hans", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,14 @@ ChatGPTOAuthCredential expiredCredential()
                                   .planType = "plus"};
 }
 
-CredentialFeedback success(std::string message) { return CredentialFeedback{std::move(message), false}; }
-CredentialFeedback failure(std::string message) { return CredentialFeedback{std::move(message), true}; }
+CredentialFeedback success(std::string message)
+{
+    return CredentialFeedback{std::move(message), false};
+}
+CredentialFeedback failure(std::string message)
+{
+    return CredentialFeedback{std::move(message), true};
+}
 
 const KeychainError keyringLocked = KeychainError::status(5, "The collection is locked");
 
@@ -174,21 +180,21 @@ TEST_P(SaveTokenTest, StoresReportsAndClearsTheDraft)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveTokenTest,
-    testing::Values(
-        SaveCase{"NewKeyIsStoredTrimmed", std::nullopt, "  sk-new \n", true, true,
-                 success("Google Gemini token saved in the keyring."), "sk-new", true, "", true},
-        SaveCase{"NewKeyReplacesTheStoredOne", "sk-old", "sk-new", true, true,
-                 success("Google Gemini token saved in the keyring."), "sk-new", true, "", true},
-        SaveCase{"BlankDraftKeepsAConfiguredKey", "sk-old", " \n ", true, true,
-                 success("Google Gemini is already configured."), "sk-old", true, " \n ", false},
-        SaveCase{"NoDraftKeepsAConfiguredKey", "sk-old", std::nullopt, false, true,
-                 success("Google Gemini is already configured."), "sk-old", true, std::nullopt, false},
-        SaveCase{"BlankDraftIsRefusedWhenAValueIsRequired", std::nullopt, " \n ", true, false,
-                 failure("Enter the Google Gemini API key to continue."), std::nullopt, false, " \n ", false},
-        SaveCase{"BlankDraftRemovesABlankStoredItem", " ", "\n", false, true,
-                 success("Token removed from the keyring."), std::nullopt, false, "", true},
-        SaveCase{"BlankDraftWithNothingStoredCountsAsRemoved", std::nullopt, std::nullopt, false, true,
-                 success("Token removed from the keyring."), std::nullopt, false, "", true}),
+    testing::Values(SaveCase{"NewKeyIsStoredTrimmed", std::nullopt, "  sk-new \n", true, true,
+                             success("Google Gemini token saved in the keyring."), "sk-new", true, "", true},
+                    SaveCase{"NewKeyReplacesTheStoredOne", "sk-old", "sk-new", true, true,
+                             success("Google Gemini token saved in the keyring."), "sk-new", true, "", true},
+                    SaveCase{"BlankDraftKeepsAConfiguredKey", "sk-old", " \n ", true, true,
+                             success("Google Gemini is already configured."), "sk-old", true, " \n ", false},
+                    SaveCase{"NoDraftKeepsAConfiguredKey", "sk-old", std::nullopt, false, true,
+                             success("Google Gemini is already configured."), "sk-old", true, std::nullopt, false},
+                    SaveCase{"BlankDraftIsRefusedWhenAValueIsRequired", std::nullopt, " \n ", true, false,
+                             failure("Enter the Google Gemini API key to continue."), std::nullopt, false, " \n ",
+                             false},
+                    SaveCase{"BlankDraftRemovesABlankStoredItem", " ", "\n", false, true,
+                             success("Token removed from the keyring."), std::nullopt, false, "", true},
+                    SaveCase{"BlankDraftWithNothingStoredCountsAsRemoved", std::nullopt, std::nullopt, false, true,
+                             success("Token removed from the keyring."), std::nullopt, false, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AIConfigurationStoreTest, AlreadyConfiguredNamesTheProvider)
@@ -310,8 +316,8 @@ TEST_F(AIConfigurationStoreTest, UsableConnectionsNeedAStoredKeyOrAConnectedAcco
     store.setTokenDraft(AIProvider::claude, "typed but not saved");
 
     const std::vector<std::pair<AIConnectionOption, bool>> expected{
-        {AIConnectionOption::chatGPT, false},     {AIConnectionOption::openAIAPIKey, true},
-        {AIConnectionOption::openRouter, false},  {AIConnectionOption::gemini, true},
+        {AIConnectionOption::chatGPT, false},    {AIConnectionOption::openAIAPIKey, true},
+        {AIConnectionOption::openRouter, false}, {AIConnectionOption::gemini, true},
         {AIConnectionOption::claude, false},
     };
     for (const auto& [option, usable] : expected) {
@@ -475,9 +481,9 @@ TEST_F(AIConfigurationStoreTest, KeysInALockedKeyringStayConfiguredAndLockedAfte
     runTask(store.storedCredentialsRead());
     EXPECT_EQ(keychain_.unlockPromptCount(), 1) << "one prompt for all five reads";
     EXPECT_EQ(store.configuredTokenProviders(), (Providers{AIProvider::openRouter, AIProvider::claude}));
-    EXPECT_EQ(store.lockedConnections(), (std::set<AIConnectionOption>{AIConnectionOption::openRouter,
-                                                                       AIConnectionOption::claude,
-                                                                       AIConnectionOption::chatGPT}));
+    EXPECT_EQ(store.lockedConnections(),
+              (std::set<AIConnectionOption>{AIConnectionOption::openRouter, AIConnectionOption::claude,
+                                            AIConnectionOption::chatGPT}));
     EXPECT_TRUE(store.hasUsableConnection(AIConnectionOption::chatGPT)) << "a sign-in is there";
     EXPECT_FALSE(store.hasUsableConnection(AIConnectionOption::gemini));
     EXPECT_EQ(store.feedback(), std::nullopt) << "a locked keyring is no error";

@@ -13,9 +13,18 @@ namespace {
 
 using Values = InMemoryUserDefaults::Values;
 
-UserDefaultsValue number(double value) { return UserDefaultsValue{value}; }
-UserDefaultsValue text(std::string value) { return UserDefaultsValue{std::move(value)}; }
-UserDefaultsValue flag(bool value) { return UserDefaultsValue{value}; }
+UserDefaultsValue number(double value)
+{
+    return UserDefaultsValue{value};
+}
+UserDefaultsValue text(std::string value)
+{
+    return UserDefaultsValue{std::move(value)};
+}
+UserDefaultsValue flag(bool value)
+{
+    return UserDefaultsValue{value};
+}
 
 class AppPreferencesStoreTest : public testing::Test {
 protected:
@@ -81,21 +90,11 @@ TEST_F(AppPreferencesStoreTest, ClampsAndRoundsStoredNumbers)
         double timeout;
     };
     const std::vector<Case> cases = {
-        {number(0.1), 0.2, 10, 1},
-        {number(0.2), 0.2, 10, 1},
-        {number(0.75), 0.75, 10, 1},
-        {number(4), 1.0, 10, 4},
-        {number(12.5), 1.0, 13, 13},
-        {number(9.4), 1.0, 10, 9},
-        {number(2.5), 1.0, 10, 3},
-        {number(-2.5), 0.2, 10, 1},
-        {number(30), 1.0, 22, 30},
-        {number(45), 1.0, 22, 30},
-        {number(0), 0.2, 10, 1},
-        {number(infinity), 1.0, 22, 30},
-        {number(-infinity), 0.2, 10, 1},
-        {number(nan), 0.3, 15, 4},
-        {text("0.5"), 0.3, 15, 4},
+        {number(0.1), 0.2, 10, 1},       {number(0.2), 0.2, 10, 1},   {number(0.75), 0.75, 10, 1},
+        {number(4), 1.0, 10, 4},         {number(12.5), 1.0, 13, 13}, {number(9.4), 1.0, 10, 9},
+        {number(2.5), 1.0, 10, 3},       {number(-2.5), 0.2, 10, 1},  {number(30), 1.0, 22, 30},
+        {number(45), 1.0, 22, 30},       {number(0), 0.2, 10, 1},     {number(infinity), 1.0, 22, 30},
+        {number(-infinity), 0.2, 10, 1}, {number(nan), 0.3, 15, 4},   {text("0.5"), 0.3, 15, 4},
         {flag(true), 1.0, 10, 1},
     };
     for (const auto& testCase : cases) {
@@ -158,8 +157,8 @@ TEST_F(AppPreferencesStoreTest, LoadsModelsFromTheirCataloguesAndTheLegacyKey)
     EXPECT_EQ(legacy.chatGPTModelIdentifier(), "account-only-model");
     EXPECT_TRUE(defaults_->writes().empty()) << "a migrated value is written only when next set";
 
-    auto& current = open({{"orvane.ai.modelIdentifier", text("gpt-5.4-mini")},
-                          {"orvane.ai.openAIModelIdentifier", text("gpt-5.5")}});
+    auto& current = open(
+        {{"orvane.ai.modelIdentifier", text("gpt-5.4-mini")}, {"orvane.ai.openAIModelIdentifier", text("gpt-5.5")}});
     EXPECT_EQ(current.openAIModelIdentifier(), "gpt-5.5");
 }
 
@@ -229,7 +228,8 @@ TEST_F(AppPreferencesStoreTest, ResetWritesEveryProductDefaultInOrder)
                              }));
     const auto& values = defaults_->values();
     EXPECT_EQ(values.at("orvane.ai.provider"), text("openRouter"));
-    EXPECT_EQ(values.at("orvane.ai.translationTargetLanguage"), text(std::string(rawValue(OutputLanguagePreference::polish))));
+    EXPECT_EQ(values.at("orvane.ai.translationTargetLanguage"),
+              text(std::string(rawValue(OutputLanguagePreference::polish))));
     EXPECT_EQ(values.at("orvane.ai.summaryLanguage"), text("source"));
     EXPECT_EQ(values.at("orvane.ai.modelIdentifier"), text("gpt-5.4")) << "legacy keys stay";
     EXPECT_EQ(values.at("orvane.ai.additionalInstructions"), text("old"));
@@ -262,7 +262,8 @@ TEST_F(AppPreferencesStoreTest, ChangeStreamsStartWithTheCurrentValue)
     std::vector<double> all;
     std::vector<double> distinct;
     auto allSubscription = store.doubleCopyInterval.sink([&](const double& value) { all.push_back(value); });
-    auto distinctSubscription = store.doubleCopyInterval.sinkRemovingDuplicates([&](const double& value) { distinct.push_back(value); });
+    auto distinctSubscription =
+        store.doubleCopyInterval.sinkRemovingDuplicates([&](const double& value) { distinct.push_back(value); });
     for (double value : {0.5, 0.4, 0.4, 0.5}) {
         store.doubleCopyInterval.set(value);
     }
@@ -284,12 +285,12 @@ TEST_F(AppPreferencesStoreTest, ConnectionOptionsReadAndWriteTheTwoChoices)
     EXPECT_EQ(store.openAIAuthMethod(), AIAuthMethod::chatGPTOAuth) << "another provider leaves the method alone";
 
     std::vector<std::pair<AIProvider, AIAuthMethod>> seenByProviderObserver;
-    auto subscription = store.provider.observe([&](const AIProvider& provider) {
-        seenByProviderObserver.emplace_back(provider, store.openAIAuthMethod());
-    });
+    auto subscription = store.provider.observe(
+        [&](const AIProvider& provider) { seenByProviderObserver.emplace_back(provider, store.openAIAuthMethod()); });
     const auto writesBefore = defaults_->writes().size();
     activate(AIConnectionOption::openAIAPIKey, store);
-    EXPECT_EQ(seenByProviderObserver, (std::vector<std::pair<AIProvider, AIAuthMethod>>{{AIProvider::openAI, AIAuthMethod::chatGPTOAuth}}));
+    EXPECT_EQ(seenByProviderObserver,
+              (std::vector<std::pair<AIProvider, AIAuthMethod>>{{AIProvider::openAI, AIAuthMethod::chatGPTOAuth}}));
     const auto keys = writtenKeys();
     EXPECT_EQ(std::vector<std::string>(keys.begin() + static_cast<long>(writesBefore), keys.end()),
               (std::vector<std::string>{"orvane.ai.provider", "orvane.ai.openAIAuthMethod"}));

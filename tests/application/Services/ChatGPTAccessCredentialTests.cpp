@@ -34,8 +34,8 @@
 
 namespace {
 
-const auto connected = ChatGPTConnectionState{
-    ChatGPTConnectionState::Connected{.email = "person@example.com", .planType = "plus"}};
+const auto connected =
+    ChatGPTConnectionState{ChatGPTConnectionState::Connected{.email = "person@example.com", .planType = "plus"}};
 const auto disconnected = ChatGPTConnectionState{ChatGPTConnectionState::Disconnected{}};
 const KeychainError lockedKeyring = KeychainError::status(5, "The collection is locked");
 
@@ -52,10 +52,8 @@ ChatGPTOAuthCredential signIn(double secondsToExpiry)
 
 ChatGPTTokenRefreshResponse renewal(std::string accessToken)
 {
-    return ChatGPTTokenRefreshResponse{.idToken = std::nullopt,
-                                       .accessToken = std::move(accessToken),
-                                       .refreshToken = "refresh-2",
-                                       .expiresIn = 3600};
+    return ChatGPTTokenRefreshResponse{
+        .idToken = std::nullopt, .accessToken = std::move(accessToken), .refreshToken = "refresh-2", .expiresIn = 3600};
 }
 
 // Answers each refresh with the next scripted answer (a response or an error), after
@@ -171,7 +169,10 @@ protected:
     std::unique_ptr<AIConfigurationStore> store_;
 };
 
-std::string accessToken(QCoro::Task<ChatGPTCredential>&& task) { return runTask(std::move(task)).accessToken; }
+std::string accessToken(QCoro::Task<ChatGPTCredential>&& task)
+{
+    return runTask(std::move(task)).accessToken;
+}
 
 TEST_F(ChatGPTAccessCredentialTest, RenewsFromThreeHundredSecondsBeforeExpiryOnOrWhenForced)
 {

@@ -70,10 +70,9 @@ ChatGPTConnectionState failed(std::string message)
 
 ChatGPTTokenResponse grantedTokens()
 {
-    const nlohmann::json identity = {
-        {std::string(ChatGPTOAuthEndpoints::authClaimName),
-         {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "plus"}}},
-        {"email", "person@example.com"}};
+    const nlohmann::json identity = {{std::string(ChatGPTOAuthEndpoints::authClaimName),
+                                      {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "plus"}}},
+                                     {"email", "person@example.com"}};
     return ChatGPTTokenResponse{.idToken = unsignedJwt(identity),
                                 .accessToken = unsignedJwt({{"exp", 4'000'000'000}}),
                                 .refreshToken = "refresh-1",

@@ -25,10 +25,10 @@
 namespace {
 
 // A 1×1 PNG.
-const std::string pngBytes(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\nIDATx\x9c"
-    "c\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xae\x42\x60\x82",
-    67);
+const std::string
+    pngBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\nIDATx\x9c"
+             "c\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xae\x42\x60\x82",
+             67);
 
 // Answers in the order scripted ("A picture." once the script runs out), records every
 // request, and can hold an answer until released or cancelled.
@@ -172,8 +172,8 @@ TEST_F(FileContentPreparationTest, OpensFilesByTheBytesOfTheirNames)
     // A Latin-1 name, as an older archive or a Windows share leaves it.
     const std::string latin1Name = "caf\xe9.txt";
     std::ofstream(folder_ / latin1Name, std::ios::binary) << "Menu du jour";
-    const std::string latin1URL
-        = "file://" + QByteArray::fromStdString((folder_ / latin1Name).string()).toPercentEncoding("/").toStdString();
+    const std::string latin1URL =
+        "file://" + QByteArray::fromStdString((folder_ / latin1Name).string()).toPercentEncoding("/").toStdString();
     ASSERT_TRUE(latin1URL.ends_with("/caf%E9.txt"));
 
     const PreparedContent prepared = prepare({latin1URL, file("readable.txt", "Hello")});
@@ -184,9 +184,8 @@ TEST_F(FileContentPreparationTest, OpensFilesByTheBytesOfTheirNames)
 
 TEST_F(FileContentPreparationTest, TakesOnlyAbsoluteLocalPathsAsFiles)
 {
-    const PreparedContent prepared
-        = prepare({"file:notes.txt", "file://", "file://server" + url("readable.txt").substr(7),
-                   file("readable.txt", "Hello")});
+    const PreparedContent prepared = prepare(
+        {"file:notes.txt", "file://", "file://server" + url("readable.txt").substr(7), file("readable.txt", "Hello")});
     EXPECT_EQ(prepared.text, "--- File: readable.txt ---\n\nHello");
     EXPECT_EQ(prepared.skippedFileNames, (std::vector<std::string>{"notes.txt", "", "readable.txt"}));
 }
@@ -272,9 +271,8 @@ TEST_F(FileContentPreparationTest, SkipsFilesItCannotUseAndNamesThem)
     };
     const PreparedContent prepared = prepare(urls);
     EXPECT_EQ(prepared.text, "--- File: notes.txt ---\n\nNotes");
-    EXPECT_EQ(prepared.skippedFileNames,
-              (std::vector<std::string>{"Folder", "manual.pdf", "pipe", "blob", "blank.txt", "broken.png",
-                                        "minutes.gif", "remote.txt"}));
+    EXPECT_EQ(prepared.skippedFileNames, (std::vector<std::string>{"Folder", "manual.pdf", "pipe", "blob", "blank.txt",
+                                                                   "broken.png", "minutes.gif", "remote.txt"}));
     EXPECT_TRUE(preparer_.requests.empty());
 
     for (const auto& alone : {urls[0], urls[1], urls[5]}) {
@@ -341,8 +339,7 @@ TEST_F(FileContentPreparationTest, DescribesImageFilesThroughTheAI)
                                .skippedFileNames = {},
                                .contentType = CopiedContentType::image}));
     ASSERT_EQ(preparer_.requests.size(), 2U);
-    const std::string dataURL =
-        "data:image/png;base64," + QByteArray::fromStdString(pngBytes).toBase64().toStdString();
+    const std::string dataURL = "data:image/png;base64," + QByteArray::fromStdString(pngBytes).toBase64().toStdString();
     EXPECT_EQ(preparer_.requests[0],
               (ImagePreparationRequest{.imageDataURL = dataURL, .generationMetadata = metadata_}));
 
@@ -407,9 +404,9 @@ TEST_F(FileContentPreparationTest, CancellingWhileAFileIsReadDropsItAndStartsNoO
         }
     };
     // Reading the missing file would fail with a file-system error instead.
-    EXPECT_THROW(prepare({file("a.png", pngBytes), file("b.png", pngBytes), file("c.txt", "text"), url("missing.txt")},
-                         token),
-                 CancellationError);
+    EXPECT_THROW(
+        prepare({file("a.png", pngBytes), file("b.png", pngBytes), file("c.txt", "text"), url("missing.txt")}, token),
+        CancellationError);
     EXPECT_EQ(preparer_.requests.size(), 2U);
 }
 

@@ -40,7 +40,8 @@ std::string encoded(const QImage& image, const char* format, int quality = -1)
     return bytes.toStdString();
 }
 
-template <std::size_t size> std::string stored(const unsigned char (&bytes)[size])
+template <std::size_t size>
+std::string stored(const unsigned char (&bytes)[size])
 {
     return std::string(reinterpret_cast<const char*>(bytes), size);
 }
@@ -79,10 +80,11 @@ QImage decoded(const std::string& bytes)
 std::string withOrientation(std::string jpeg, int orientation)
 {
     const std::string exif{'\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,
-                           'M', 'M', 0, 42, 0, 0, 0, 8,                 // big-endian TIFF header, first directory at 8
-                           0, 1,                                         // one entry
-                           1, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, // Orientation, one SHORT
-                           0, 0, 0, 0};                                  // no further directory
+                           'M',    'M',    0, 42, 0,   0,   0,   8, // big-endian TIFF header, first directory at 8
+                           0,      1,                               // one entry
+                           1,      0x12,   0, 3,  0,   0,   0,   1,   0, char(orientation),
+                           0,      0,             // Orientation, one SHORT
+                           0,      0,      0, 0}; // no further directory
     std::size_t position = 2;
     if (jpeg.compare(2, 2, "\xff\xe0") == 0) {
         position += 2 + (std::uint8_t(jpeg[4]) << 8 | std::uint8_t(jpeg[5]));
@@ -139,7 +141,11 @@ std::string heicWithGridComposing(std::string heic, std::uint16_t width, std::ui
 std::string gifOnScreen(std::uint16_t width, std::uint16_t height)
 {
     return std::string("GIF89a", 6) + char(width) + char(width >> 8) + char(height) + char(height >> 8)
-           + std::string("\x80\0\0" "\xff\0\0\0\0\xff" ",\0\0\0\0\x01\0\x01\0\0" "\x02\x02\x44\x01\0;", 25);
+           + std::string("\x80\0\0"
+                         "\xff\0\0\0\0\xff"
+                         ",\0\0\0\0\x01\0\x01\0\0"
+                         "\x02\x02\x44\x01\0;",
+                         25);
 }
 
 ImagePayloadPreparationError errorOf(const ImagePayloadPreprocessor& preprocessor, const std::string& bytes,
@@ -198,10 +204,12 @@ TEST(ImagePayloadPreprocessor, RefusesWhatCannotBeDecoded)
         {"HEIC whose grid composes 3000 × 2000", heicWithGridComposing(stored(opaqueHeic), 3000, 2000), "image/heic"},
         {"HEIC whose grid composes 26992 × 28001", heicWithGridComposing(stored(opaqueHeic), 26'992, 28'001),
          "image/heic"},
-        {"PNG cut after its IDAT chunk header", [] {
+        {"PNG cut after its IDAT chunk header",
+         [] {
              const std::string small = encoded(halves(16, 12), "png");
              return small.substr(0, small.find("IDAT") + 4);
-         }(), "image/png"},
+         }(),
+         "image/png"},
         {"text declared as GIF", "Dear all,\nthe minutes of Tuesday's meeting are attached. Best regards, Anna\n",
          "image/gif"},
         {"text declared as HEIC", "Dear all,\nthe minutes of Tuesday's meeting are attached.", "image/heic"},
@@ -247,8 +255,8 @@ TEST(ImagePayloadPreprocessor, ScalesTheLongestSideDownAndNeverUp)
          QSize(1568, 999)},
         {"JPEG 1000 × 3000", ImagePayloadPreprocessor::standard(), encoded(halves(1000, 3000), "jpeg"), "image/jpeg",
          QSize(523, 1568)},
-        {"JPEG over the output limit", preprocessor(1568, std::int64_t(noisyJpeg.size()) - 1), noisyJpeg,
-         "image/jpeg", QSize(300, 200)},
+        {"JPEG over the output limit", preprocessor(1568, std::int64_t(noisyJpeg.size()) - 1), noisyJpeg, "image/jpeg",
+         QSize(300, 200)},
     };
     for (const auto& testCase : cases) {
         const PreparedImagePayload payload = testCase.preprocessor.prepare(testCase.bytes, "image/png");

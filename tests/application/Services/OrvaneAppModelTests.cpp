@@ -55,10 +55,22 @@ Uuid fixedID(char last)
     return *Uuid::parse(std::string("00000000-0000-0000-0000-00000000000") + last);
 }
 
-OrvaneTriggerPhase processingPhase(OrvaneOutputKey key) { return {OrvaneTriggerPhase::Processing{key}}; }
-OrvaneTriggerPhase resultPhase(OrvaneOutputKey key) { return {OrvaneTriggerPhase::Result{key}}; }
-OrvaneTriggerPhase failurePhase(OrvaneOutputKey key) { return {OrvaneTriggerPhase::Failure{key}}; }
-OrvaneTriggerPhase idlePhase() { return {OrvaneTriggerPhase::Idle{}}; }
+OrvaneTriggerPhase processingPhase(OrvaneOutputKey key)
+{
+    return {OrvaneTriggerPhase::Processing{key}};
+}
+OrvaneTriggerPhase resultPhase(OrvaneOutputKey key)
+{
+    return {OrvaneTriggerPhase::Result{key}};
+}
+OrvaneTriggerPhase failurePhase(OrvaneOutputKey key)
+{
+    return {OrvaneTriggerPhase::Failure{key}};
+}
+OrvaneTriggerPhase idlePhase()
+{
+    return {OrvaneTriggerPhase::Idle{}};
+}
 
 class OrvaneAppModelTest : public testing::Test {
 protected:
@@ -89,15 +101,21 @@ protected:
     {
         model = std::make_unique<OrvaneAppModel>(
             generator, store, OrvaneRequestFactory(preferences), clock,
-            [] { return OrvaneInvocationMetadata{.trigger = OrvaneTriggerSource::manual, .presentation = OrvanePresentation::notch}; },
+            [] {
+                return OrvaneInvocationMetadata{.trigger = OrvaneTriggerSource::manual,
+                                                .presentation = OrvanePresentation::notch};
+            },
             [this](const OrvaneRequest& request) { hooks.push_back("started " + describe(request)); },
             [this](const OrvaneRequest& request, const OrvaneOutput& output) {
                 hooks.push_back("completed " + describe(request) + " \"" + output.text + "\" " + slotState(request));
             },
-            [this](const OrvaneRequest& request) { hooks.push_back("failed " + describe(request) + " " + slotState(request)); },
+            [this](const OrvaneRequest& request) {
+                hooks.push_back("failed " + describe(request) + " " + slotState(request));
+            },
             [this](const OrvaneHistoryItem& item, const OrvaneOutput& output) {
-                hooks.push_back("output " + std::to_string(item.outputs().size()) + " \"" + output.text + "\" " +
-                                slotState(OrvaneRequest{.itemID = item.id(), .generationMetadata = output.generationMetadata}));
+                hooks.push_back(
+                    "output " + std::to_string(item.outputs().size()) + " \"" + output.text + "\" "
+                    + slotState(OrvaneRequest{.itemID = item.id(), .generationMetadata = output.generationMetadata}));
             },
             [this] { return now; });
         settle(); // the history load
@@ -123,7 +141,8 @@ protected:
         const OrvaneOutputKey key{request.itemID, request.generationMetadata.promptPreferences.action()};
         std::string state = "none";
         if (const auto entry = model->generationStates().find(key); entry != model->generationStates().end()) {
-            state = std::holds_alternative<OrvaneGenerationState::Processing>(entry->second.value) ? "processing" : "failure";
+            state = std::holds_alternative<OrvaneGenerationState::Processing>(entry->second.value) ? "processing"
+                                                                                                   : "failure";
         }
         const bool phaseIsProcessing = model->triggerPhase() == processingPhase(key);
         return "[" + state + (phaseIsProcessing ? ", phase processing]" : "]");
@@ -306,18 +325,41 @@ struct FailureCase {
 TEST_F(OrvaneAppModelTest, FailedGenerationReportsItsSentenceAndKeepsTheRequestForARetry)
 {
     const std::vector<FailureCase> cases{
-        {"missing key", OrvaneAction::summarize, {}, std::make_exception_ptr(AIProviderError::authenticationRequired("OpenRouter")),
+        {"missing key",
+         OrvaneAction::summarize,
+         {},
+         std::make_exception_ptr(AIProviderError::authenticationRequired("OpenRouter")),
          "Connect OpenRouter in AI Settings before generating a result."},
-        {"provider", OrvaneAction::translate, {"Part"}, std::make_exception_ptr(AIProviderError::unreachable("Claude")),
+        {"provider",
+         OrvaneAction::translate,
+         {"Part"},
+         std::make_exception_ptr(AIProviderError::unreachable("Claude")),
          "Claude could not be reached. Check the connection and try again."},
-        {"signed out", OrvaneAction::summarize, {}, std::make_exception_ptr(ChatGPTAccessCredentialError::notConnected()),
+        {"signed out",
+         OrvaneAction::summarize,
+         {},
+         std::make_exception_ptr(ChatGPTAccessCredentialError::notConnected()),
          "Connect ChatGPT in AI Settings before summarizing."},
-        {"other described", OrvaneAction::summarize, {}, std::make_exception_ptr(DescribedError("Socket closed.")),
+        {"other described",
+         OrvaneAction::summarize,
+         {},
+         std::make_exception_ptr(DescribedError("Socket closed.")),
          "The summary could not be created."},
-        {"other", OrvaneAction::translate, {}, std::make_exception_ptr(std::runtime_error("boom")),
+        {"other",
+         OrvaneAction::translate,
+         {},
+         std::make_exception_ptr(std::runtime_error("boom")),
          "The translation could not be created."},
-        {"blank summary", OrvaneAction::summarize, {" \n", "\t"}, nullptr, "The AI returned an empty summary. Try again."},
-        {"blank translation", OrvaneAction::translate, {"\n"}, nullptr, "The AI returned an empty translation. Try again."},
+        {"blank summary",
+         OrvaneAction::summarize,
+         {" \n", "\t"},
+         nullptr,
+         "The AI returned an empty summary. Try again."},
+        {"blank translation",
+         OrvaneAction::translate,
+         {"\n"},
+         nullptr,
+         "The AI returned an empty translation. Try again."},
     };
     makeModel();
     for (const auto& testCase : cases) {
@@ -338,7 +380,8 @@ TEST_F(OrvaneAppModelTest, FailedGenerationReportsItsSentenceAndKeepsTheRequestF
         settle();
 
         const auto action = std::string(rawValue(testCase.action));
-        EXPECT_EQ(hooks, (std::vector<std::string>{"started " + action, "failed " + action + " [processing, phase processing]"}));
+        EXPECT_EQ(hooks, (std::vector<std::string>{"started " + action,
+                                                   "failed " + action + " [processing, phase processing]"}));
         EXPECT_EQ(state(key), (OrvaneGenerationState{OrvaneGenerationState::Failure{testCase.message, call.request}}));
         EXPECT_EQ(model->triggerPhase(), failurePhase(key));
         EXPECT_EQ(store.saveAttempts.size(), saves + 1); // the new item only
@@ -399,10 +442,10 @@ TEST_F(OrvaneAppModelTest, TwoCopiesInARowBothCompleteAndThePhaseFollowsTheNewer
     settle();
     EXPECT_EQ(item(second.itemID).output(OrvaneAction::summarize)->text, "Two");
     EXPECT_EQ(model->triggerPhase(), resultPhase(second));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"started summarize", "started summarize",
-                                               "completed summarize \"One\" [processing]", "output 1 \"One\" [processing]",
-                                               "completed summarize \"Two\" [processing, phase processing]",
-                                               "output 1 \"Two\" [processing, phase processing]"}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{
+                         "started summarize", "started summarize", "completed summarize \"One\" [processing]",
+                         "output 1 \"One\" [processing]", "completed summarize \"Two\" [processing, phase processing]",
+                         "output 1 \"Two\" [processing, phase processing]"}));
     EXPECT_EQ(store.saveAttempts.size(), 4u);
 }
 
@@ -500,7 +543,8 @@ TEST_F(OrvaneAppModelTest, DeletingAnotherItemLeavesSelectionAndPhaseAndAFailedR
     EXPECT_EQ(model->route(), OrvaneRoute::detail);
     EXPECT_EQ(model->triggerPhase(), processingPhase(key));
     EXPECT_EQ(model->history().size(), 1u);
-    EXPECT_EQ(model->historyPersistenceNotice(), "The history item was removed here, but its saved file could not be deleted.");
+    EXPECT_EQ(model->historyPersistenceNotice(),
+              "The history item was removed here, but its saved file could not be deleted.");
 }
 
 TEST_F(OrvaneAppModelTest, DeletingTheTriggeredResultReturnsThePhaseToIdle)
@@ -600,7 +644,8 @@ TEST_F(OrvaneAppModelTest, ShowPicksTheTabAndGeneratesOnlyAnEmptyOne)
     settle();
     ASSERT_EQ(generator.calls.size(), 1u);
     const auto& request = generator.calls[0]->request;
-    EXPECT_EQ(request.generationMetadata, OrvaneRequestFactory(preferences).generationMetadata(OrvaneAction::translate));
+    EXPECT_EQ(request.generationMetadata,
+              OrvaneRequestFactory(preferences).generationMetadata(OrvaneAction::translate));
     EXPECT_EQ(request.generationMetadata.providerIdentifier, "claude");
     EXPECT_EQ(request.invocationMetadata.trigger, OrvaneTriggerSource::manual);
     EXPECT_EQ(request.sourceText, "Bare");
@@ -667,8 +712,8 @@ TEST_F(OrvaneAppModelTest, RetryUsesTheFailedAttemptsProviderAndModel)
     settle();
     ASSERT_EQ(generator.calls.size(), 2u);
     auto expected = failedRequest;
-    expected.invocationMetadata = OrvaneInvocationMetadata{.trigger = OrvaneTriggerSource::manual,
-                                                           .presentation = OrvanePresentation::notch};
+    expected.invocationMetadata =
+        OrvaneInvocationMetadata{.trigger = OrvaneTriggerSource::manual, .presentation = OrvanePresentation::notch};
     expected.requestedAt = now;
     EXPECT_EQ(generator.calls[1]->request, expected);
     EXPECT_EQ(store.saveAttempts.size(), 1u); // no new item to save

@@ -79,10 +79,8 @@ TEST(RTFPlainTextReader, DecodesCodePagesAndFontCharacterSets)
         {"Mac Roman", "{\\rtf1\\mac \\'8e}", "\u00E9"},
         {"DOS 437", "{\\rtf1\\pc \\'82}", "\u00E9"},
         {"8-bit bytes in the text", "{\\rtf1\\ansi\\ansicpg1251 \xE9}", "\u0439"},
-        {"Shift-JIS with an ASCII trail byte", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'83e}",
-         "\u3042\u30C6"},
-        {"Vietnamese, whose decoder holds the last letter back", "{\\rtf1\\ansi\\ansicpg1258 \\'c3}",
-         "\u0102"},
+        {"Shift-JIS with an ASCII trail byte", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'83e}", "\u3042\u30C6"},
+        {"Vietnamese, whose decoder holds the last letter back", "{\\rtf1\\ansi\\ansicpg1258 \\'c3}", "\u0102"},
         {"GBK", "{\\rtf1\\ansi\\ansicpg936 \\'c4\\'e3}", "\u4F60"},
         {"undefined byte", "{\\rtf1\\ansi\\ansicpg1252 a\\'81b}", "a\uFFFDb"},
         {"lead byte without its trail byte", "{\\rtf1\\ansi\\ansicpg932 \\'82\\par}", "\uFFFD\n"},
@@ -93,8 +91,8 @@ TEST(RTFPlainTextReader, DecodesCodePagesAndFontCharacterSets)
          "\u00E9 \u0439 \u00E9"},
         {"default font's character set",
          "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset161 Greek;}}\\'e1}", "\u03B1"},
-        {"font code page over its character set",
-         "{\\rtf1\\ansi{\\fonttbl\\f0\\fcharset0\\cpg1253 Arial;}\\f0\\'e1}", "\u03B1"},
+        {"font code page over its character set", "{\\rtf1\\ansi{\\fonttbl\\f0\\fcharset0\\cpg1253 Arial;}\\f0\\'e1}",
+         "\u03B1"},
     });
 }
 
@@ -131,10 +129,8 @@ TEST(RTFPlainTextReader, ReadsEscapesBreaksAndSpecialCharacters)
 {
     expectTexts({
         {"escaped braces and backslash", "{\\rtf1 \\{a\\}\\\\}", "{a}\\"},
-        {"non-breaking space and hyphen, optional hyphen",
-         "{\\rtf1 a\\~b\\_c\\-d}", "a\u00A0b\u2011cd"},
-        {"named characters",
-         "{\\rtf1 \\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}",
+        {"non-breaking space and hyphen, optional hyphen", "{\\rtf1 a\\~b\\_c\\-d}", "a\u00A0b\u2011cd"},
+        {"named characters", "{\\rtf1 \\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}",
          "\u2014\u2013\u2022\u2018\u2019\u201C\u201D"},
         {"tab, line and paragraph", "{\\rtf1 a\\tab b\\line c\\par d\\sect e\\page f}", "a\tb\nc\nd\ne\nf"},
         {"table cells and rows", "{\\rtf1 a\\cell b\\cell\\row c\\cell\\row}", "a\tb\nc\n"},
@@ -169,8 +165,7 @@ TEST(RTFPlainTextReader, RefusesWhatItCannotRead)
          "The RTF document nests groups more than 1024 levels deep."},
         {"long control word", "{\\rtf1 \\" + std::string(33, 'a') + " x}",
          "The RTF document contains a control word longer than 32 letters."},
-        {"long number", "{\\rtf1 \\fs12345678901 x}",
-         "The RTF document contains a number longer than 10 digits."},
+        {"long number", "{\\rtf1 \\fs12345678901 x}", "The RTF document contains a number longer than 10 digits."},
     };
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.name);

@@ -111,6 +111,7 @@ struct AppWindowStores {
 
     bool isConnecting() const
     {
-        return std::holds_alternative<ChatGPTConnectionState::Connecting>(aiConfiguration.openAIChatGPTConnection().value);
+        return std::holds_alternative<ChatGPTConnectionState::Connecting>(
+            aiConfiguration.openAIChatGPTConnection().value);
     }
 };

@@ -18,14 +18,15 @@ struct OnboardingServices {
     std::unique_ptr<OrvaneAppModel> model;
 
     OnboardingServices(AppWindowStores& stores, Clock& clock)
-        : model(std::make_unique<OrvaneAppModel>(generator, history, OrvaneRequestFactory(stores.preferences), clock,
-                                                 [] { return OrvaneInvocationMetadata{}; }, nullptr, nullptr, nullptr,
-                                                 nullptr, [] { return Date{1'800'001'000}; }))
+        : model(std::make_unique<OrvaneAppModel>(
+            generator, history, OrvaneRequestFactory(stores.preferences), clock,
+            [] { return OrvaneInvocationMetadata{}; }, nullptr, nullptr, nullptr, nullptr,
+            [] { return Date{1'800'001'000}; }))
     {
     }
 
-    OnboardingWindowController::Services controllerServices(AppWindowStores& stores, const DesktopCompositing& compositing,
-                                                            const OrvaneViewContext& context)
+    OnboardingWindowController::Services
+    controllerServices(AppWindowStores& stores, const DesktopCompositing& compositing, const OrvaneViewContext& context)
     {
         return {.appState = *stores.appState,
                 .preferences = stores.preferences,

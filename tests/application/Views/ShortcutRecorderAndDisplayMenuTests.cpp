@@ -75,26 +75,26 @@ TEST_F(RecorderAndMenuTest, EachWindowShowsARefusedShortcutAsItsPartSays)
          [&](QWidget& parent) {
              auto* row = new SettingsShortcutRow(appState, &parent, monitoring);
              return RecorderPresentation{row, &row->recorder(), row->recordButton(), [row] {
-                                     const auto subtitle = row->subtitle();
-                                     return subtitle.isWarning ? subtitle.text : std::string();
-                                 }};
+                                             const auto subtitle = row->subtitle();
+                                             return subtitle.isWarning ? subtitle.text : std::string();
+                                         }};
          },
          refusal, failure.message()},
         {"settings window",
          [&](QWidget& parent) {
              auto* row = new SettingsHotkeyRecorder(appState, &parent, monitoring);
              return RecorderPresentation{row, &row->recorder(), row->button(), [row] {
-                                     return row->messageLabel()->isVisible()
-                                                ? row->messageLabel()->text()->text().toStdString()
-                                                : std::string();
-                                 }};
+                                             return row->messageLabel()->isVisible()
+                                                        ? row->messageLabel()->text()->text().toStdString()
+                                                        : std::string();
+                                         }};
          },
          refusal, failure.message()},
         {"setup window",
          [&](QWidget& parent) {
              auto* control = new OnboardingHotkeyRecorder(appState, view.frameClock, &parent, monitoring);
              return RecorderPresentation{control, &control->recorder(), control->button(),
-                                 [control] { return control->status()->text().toStdString(); }};
+                                         [control] { return control->status()->text().toStdString(); }};
          },
          "Works from any app", failure.message()},
     };
@@ -208,14 +208,14 @@ TEST_F(RecorderAndMenuTest, TheDisplayMenuKeepsEachWindowsListAndTags)
     AppearanceSettingsPage settings(appState, preferences, &screens, &identities);
     using Items = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(listedWithTags(shell.picker()), (Items{{"Built-in display", "builtIn"},
-                                             {"Primary display", "main"},
-                                             {"—", ""},
-                                             {"Dell U2720Q", "uuid:AAA"},
-                                             {"Saved display (not connected)", "uuid:ZZZ"}}));
+                                                     {"Primary display", "main"},
+                                                     {"—", ""},
+                                                     {"Dell U2720Q", "uuid:AAA"},
+                                                     {"Saved display (not connected)", "uuid:ZZZ"}}));
     EXPECT_EQ(listedWithTags(settings.displayMenu()), (Items{{"Built-in display", "builtIn."},
-                                                     {"Primary display", "main."},
-                                                     {"Dell U2720Q", "specific.AAA"},
-                                                     {"Saved display (not connected)", "specific.ZZZ"}}));
+                                                             {"Primary display", "main."},
+                                                             {"Dell U2720Q", "specific.AAA"},
+                                                             {"Saved display (not connected)", "specific.ZZZ"}}));
     for (QComboBox* menu : {shell.picker(), settings.displayMenu()}) {
         EXPECT_EQ(menu->currentText(), "Saved display (not connected)");
     }

@@ -14,9 +14,12 @@ struct ViewContextFixture {
     UnusedBrowser browser;
     Date startDate = Date::fromSecondsSinceReferenceDate(800'000'000);
     OrvaneViewContext context{
-        clock, frameClock,
+        clock,
+        frameClock,
         [this] { return startDate.addingSeconds(std::chrono::duration<double>(clock.now().sinceStart).count()); },
-        pasteboard, browser, {}};
+        pasteboard,
+        browser,
+        {}};
 
     // The views end before the fixture: their cancelled waits resume on the event loop and
     // must finish while the clock still exists.

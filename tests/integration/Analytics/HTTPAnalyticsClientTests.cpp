@@ -39,7 +39,7 @@ std::string readText(const std::filesystem::path& file)
 
 unsigned modeOf(const std::filesystem::path& path)
 {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
@@ -116,12 +116,12 @@ TEST_F(HTTPAnalyticsClientTest, TwentyTrackedEventsGoOutAsOnePost)
 {
     server.setHandler([](const LoopbackRecordedRequest&) { return LoopbackResponse::json(200, "{}"); });
     ManualClock clock;
-    AnalyticsServiceTracker tracker(true, {{"platform", "linux"}, {"app_version", "1.0"}},
-                                    [this](AnalyticsClientConfiguration configuration) {
-                                        return std::make_unique<HTTPAnalyticsClient>(
-                                            std::move(configuration), token, endpoint, folder, transport);
-                                    },
-                                    clock);
+    AnalyticsServiceTracker tracker(
+        true, {{"platform", "linux"}, {"app_version", "1.0"}},
+        [this](AnalyticsClientConfiguration configuration) {
+            return std::make_unique<HTTPAnalyticsClient>(std::move(configuration), token, endpoint, folder, transport);
+        },
+        clock);
     for (int index = 0; index < 20; ++index) {
         tracker.track(AnalyticsEvent{.name = "summary_started",
                                      .properties = {{"input_character_count", {AnalyticsPropertyValue::Integer{index}}},
@@ -161,12 +161,12 @@ TEST_F(HTTPAnalyticsClientTest, TheApplicationsEventsReachTheServiceNamingLinux)
 {
     server.setHandler([](const LoopbackRecordedRequest&) { return LoopbackResponse::json(200, "{}"); });
     ManualClock clock;
-    AnalyticsServiceTracker tracker(true, AnalyticsConfiguration::superProperties(),
-                                    [this](AnalyticsClientConfiguration configuration) {
-                                        return std::make_unique<HTTPAnalyticsClient>(
-                                            std::move(configuration), token, endpoint, folder, transport);
-                                    },
-                                    clock);
+    AnalyticsServiceTracker tracker(
+        true, AnalyticsConfiguration::superProperties(),
+        [this](AnalyticsClientConfiguration configuration) {
+            return std::make_unique<HTTPAnalyticsClient>(std::move(configuration), token, endpoint, folder, transport);
+        },
+        clock);
     for (int index = 0; index < AnalyticsServiceTracker::batchSize; ++index) {
         tracker.track(AnalyticsEvent::settingsOpened());
     }
@@ -179,7 +179,8 @@ TEST_F(HTTPAnalyticsClientTest, TheApplicationsEventsReachTheServiceNamingLinux)
         EXPECT_EQ(event.at("event"), "settings_opened");
         EXPECT_EQ(event.at("properties").at("platform"), "linux");
         EXPECT_EQ(event.at("properties").at("environment"), "release");
-        EXPECT_EQ(event.at("properties").at("app_version"), AnalyticsConfiguration::superProperties().at("app_version"));
+        EXPECT_EQ(event.at("properties").at("app_version"),
+                  AnalyticsConfiguration::superProperties().at("app_version"));
     }
 }
 

@@ -56,7 +56,6 @@
 // photographed whole.
 namespace {
 
-
 void appWindowsSettle(int milliseconds = 400)
 {
     QElapsedTimer timer;
@@ -254,8 +253,7 @@ TEST_F(AppWindowsTest, SettingsSearchKeysMoveToTheFirstMatchAndShowItsPage)
         searchFor(each.query);
         xdotool({"key", each.key});
         ASSERT_TRUE(waitUntil([&] {
-            return navigator->navigation().selectedCategory() == each.expected &&
-                   navigator->categoryList()->hasFocus();
+            return navigator->navigation().selectedCategory() == each.expected && navigator->categoryList()->hasFocus();
         }));
         EXPECT_EQ(navigator->title()->text(), each.title);
         EXPECT_EQ(navigator->categoryList()->currentItem()->text(), each.title);
@@ -388,10 +386,7 @@ struct OnboardingAIStepTest : AppWindowsTest {
         appWindowsSettle(300);
     }
 
-    static void pointerTo(QPoint point)
-    {
-        movePointerTo(point);
-    }
+    static void pointerTo(QPoint point) { movePointerTo(point); }
 
     // Presses in the middle of the stage, moves `distance` in steps of 5 over about 150 ms, rests
     // `pause` ms and releases. `whileHeld` runs before the release.

@@ -110,9 +110,11 @@ std::string applicationPagesNewerFeed(const std::string& version)
     const std::string signature = QByteArray(64, 's').toBase64().toStdString();
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:orvane="https://orvane.org/xml/appcast"><channel><title>Orvane</title>)"
-           "<item><title>Orvane " + version + "</title><orvane:version>" + version
+           "<item><title>Orvane "
+           + version + "</title><orvane:version>" + version
            + "</orvane:version><enclosure url=\"https://updates.example.org/orvane.tar.gz\" length=\"10\""
-             " type=\"application/gzip\" orvane:signature=\"" + signature + "\"/></item></channel></rss>";
+             " type=\"application/gzip\" orvane:signature=\""
+           + signature + "\"/></item></channel></rss>";
 }
 
 // The settings window over every store its General, Plugins and About pages read.
@@ -140,12 +142,13 @@ struct ApplicationPagesWindow {
         modules.push_back(std::make_unique<NotionPlugin>(
             std::make_unique<NotionPluginConfiguration>(stores.keychain, stores.defaults),
             std::make_unique<FakeNotionClient>(), OrvanePluginFactory::notionSettingsView));
-        modules.push_back(std::make_unique<ObsidianPlugin>(std::make_unique<ObsidianPluginConfiguration>(stores.defaults),
-                                                           ObsidianPlugin::canWriteInFolderByPermissions,
-                                                           OrvanePluginFactory::obsidianSettingsView));
+        modules.push_back(std::make_unique<ObsidianPlugin>(
+            std::make_unique<ObsidianPluginConfiguration>(stores.defaults),
+            ObsidianPlugin::canWriteInFolderByPermissions, OrvanePluginFactory::obsidianSettingsView));
         plugins = std::make_unique<PluginRegistry>(std::move(modules), stores.defaults,
                                                    [](OrvanePluginID, OrvanePluginInvocationSource) {});
-        const UpdateConfiguration feed{feedServer.baseUrl() + "/feed.xml", "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="};
+        const UpdateConfiguration feed{feedServer.baseUrl() + "/feed.xml",
+                                       "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="};
         updates = std::make_unique<AppUpdateController>(
             std::make_unique<SoftwareUpdateService>(
                 feed, std::make_unique<AppcastSoftwareUpdater>(transport, feed, applicationPagesBuild, updateDriver)),
@@ -266,7 +269,8 @@ TEST(ApplicationPages, WhatEachPageOpensIsDrawnInTheWindowsScheme)
             settleApplicationPages(200);
             QWidget* page = settings.root->page();
             ASSERT_NE(page, nullptr);
-            const QString shot = QStringLiteral("settings-%1-open-%2").arg(QString::fromStdString(std::string(rawValue(category))), name);
+            const QString shot = QStringLiteral("settings-%1-open-%2")
+                                     .arg(QString::fromStdString(std::string(rawValue(category))), name);
             QComboBox* combo = nullptr;
             for (QComboBox* candidate : page->findChildren<QComboBox*>()) {
                 if (candidate->isVisible() && !combo) {
@@ -281,18 +285,21 @@ TEST(ApplicationPages, WhatEachPageOpensIsDrawnInTheWindowsScheme)
                 const QRect row = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
                 const QImage screen = rootScreenshot();
                 const QPoint inRow = list->viewport()->mapToGlobal(QPoint(row.left() + 2, row.center().y()));
-                EXPECT_EQ(isDark(screen.pixelColor(inRow)), dark) << "the list of " << combo->accessibleName().toStdString();
+                EXPECT_EQ(isDark(screen.pixelColor(inRow)), dark)
+                    << "the list of " << combo->accessibleName().toStdString();
             } else {
                 QWidget* search = settings.root->findChild<QLineEdit*>();
                 const QPoint point = search->mapToGlobal(search->rect().center());
                 xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
                 settleApplicationPages(80);
                 xdotool({"click", "3"});
-                ASSERT_TRUE(waitUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+                ASSERT_TRUE(
+                    waitUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
                 saveApplicationPageScreenshot(shot);
                 QWidget* menu = QApplication::activePopupWidget();
                 const QImage screen = rootScreenshot();
-                EXPECT_EQ(isDark(screen.pixelColor(menu->mapToGlobal(QPoint(menu->width() / 2, 2)))), dark) << "the menu";
+                EXPECT_EQ(isDark(screen.pixelColor(menu->mapToGlobal(QPoint(menu->width() / 2, 2)))), dark)
+                    << "the menu";
             }
             xdotool({"key", "--clearmodifiers", "Escape"});
             settleApplicationPages(150);
@@ -302,7 +309,8 @@ TEST(ApplicationPages, WhatEachPageOpensIsDrawnInTheWindowsScheme)
         ASSERT_TRUE(waitUntil([&] { return settings.page<GeneralSettingsPage>() != nullptr; }));
         auto* general = settings.page<GeneralSettingsPage>();
         general->resetButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return general->resetConfirmation() && general->resetConfirmation()->isVisible(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return general->resetConfirmation() && general->resetConfirmation()->isVisible(); }));
         saveApplicationPageScreenshot("settings-reset-box-" + name);
         QMessageBox* box = general->resetConfirmation();
         const QImage screen = rootScreenshot();

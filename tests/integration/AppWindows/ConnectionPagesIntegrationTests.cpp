@@ -113,12 +113,12 @@ struct SettingsWindow {
 
     SettingsWindow(AppPreferencesStore& preferences, AIConfigurationStore& configuration, UserDefaults& defaults,
                    ForegroundSurfaceActivationController& foregroundSurfaces, const OrvaneViewContext& context)
-        : controller(std::make_unique<OrvaneSettingsWindowController>(
-              shell.services({.preferences = &preferences,
-                              .aiConfiguration = &configuration,
-                              .defaults = &defaults,
-                              .foregroundSurfaces = &foregroundSurfaces,
-                              .viewContext = &context})))
+        : controller(
+            std::make_unique<OrvaneSettingsWindowController>(shell.services({.preferences = &preferences,
+                                                                             .aiConfiguration = &configuration,
+                                                                             .defaults = &defaults,
+                                                                             .foregroundSurfaces = &foregroundSurfaces,
+                                                                             .viewContext = &context})))
     {
         controller->bringForward();
         QWidget& window = controller->window();
@@ -145,9 +145,9 @@ struct SettingsWindow {
 
 std::string tokenAnswer()
 {
-    const nlohmann::json identity = {
-        {std::string(ChatGPTOAuthEndpoints::authClaimName), {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "pro"}}},
-        {"email", "person@example.com"}};
+    const nlohmann::json identity = {{std::string(ChatGPTOAuthEndpoints::authClaimName),
+                                      {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "pro"}}},
+                                     {"email", "person@example.com"}};
     return nlohmann::json{{"id_token", unsignedJwt(identity)},
                           {"access_token", unsignedJwt({{"exp", 4'000'000'000}})},
                           {"refresh_token", "refresh-secret"},
@@ -261,11 +261,14 @@ TEST(ConnectionPages, TheModelPickerWritesThePreferenceAndClosesWithoutOne)
         clickOn(picker);
         return waitUntil([&] {
             return picker->isPresented() && picker->popover()->isVisible()
-                && QApplication::focusWidget() == picker->popover()->searchField();
+                   && QApplication::focusWidget() == picker->popover()->searchField();
         });
     };
     const std::vector<std::pair<const char*, std::function<void()>>> closings{
-        {"Escape", [] { xdotool({"key", "Escape"}); }},
+        {"Escape",
+         [] {
+             xdotool({"key", "Escape"});
+         }},
         {"a click elsewhere", [&] { clickOn(page->usageControl()); }},
         {"the trigger again", [&] { clickOn(picker); }},
     };
@@ -353,18 +356,21 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
          [](AppWindowStores& stores) { runTask(stores.aiConfiguration.saveToken(AIProvider::openRouter, true)); }},
         {"key-connected", Option::claude, Option::openRouter,
          [&](AppWindowStores& stores) { saveKey(stores, AIProvider::claude); }},
-        {"key-in-use", Option::gemini, Option::gemini, [&](AppWindowStores& stores) {
+        {"key-in-use", Option::gemini, Option::gemini,
+         [&](AppWindowStores& stores) {
              saveKey(stores, AIProvider::gemini);
              stores.aiConfiguration.feedback = std::nullopt;
          }},
         {"chatgpt-signed-out", Option::chatGPT, Option::openRouter, [](AppWindowStores&) {}},
         {"chatgpt-signing-in", Option::chatGPT, Option::openRouter,
          [](AppWindowStores& stores) {
-             stores.aiConfiguration.openAIChatGPTConnection.set(ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
+             stores.aiConfiguration.openAIChatGPTConnection.set(
+                 ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
          }},
         {"chatgpt-signing-in-default", Option::chatGPT, Option::chatGPT,
          [](AppWindowStores& stores) {
-             stores.aiConfiguration.openAIChatGPTConnection.set(ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
+             stores.aiConfiguration.openAIChatGPTConnection.set(
+                 ChatGPTConnectionState{ChatGPTConnectionState::Connecting{}});
          }},
         {"chatgpt-failed", Option::chatGPT, Option::openRouter,
          [](AppWindowStores& stores) {
@@ -373,9 +379,11 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
          }},
         {"chatgpt-connected", Option::chatGPT, Option::openRouter,
          [&](AppWindowStores& stores) { stores.aiConfiguration.openAIChatGPTConnection.set(signedIn); }},
-        {"chatgpt-in-use-long-model", Option::chatGPT, Option::chatGPT, [&](AppWindowStores& stores) {
+        {"chatgpt-in-use-long-model", Option::chatGPT, Option::chatGPT,
+         [&](AppWindowStores& stores) {
              stores.aiConfiguration.openAIChatGPTConnection.set(signedIn);
-             stores.preferences.chatGPTModelIdentifier.set("gpt-experimental-research-preview-with-a-very-long-name-2026-12-01");
+             stores.preferences.chatGPTModelIdentifier.set(
+                 "gpt-experimental-research-preview-with-a-very-long-name-2026-12-01");
          }},
     };
     RealViewContext view;
@@ -386,8 +394,8 @@ TEST(ConnectionPages, EveryPageStateLightAndDark)
             AppWindowStores stores;
             stores.preferences.interfaceAppearance.set(appearance);
             activate(state.current, stores.preferences);
-            SettingsWindow settings(stores.preferences, stores.aiConfiguration, stores.defaults, stores.foregroundSurfaces,
-                            view.context);
+            SettingsWindow settings(stores.preferences, stores.aiConfiguration, stores.defaults,
+                                    stores.foregroundSurfaces, view.context);
             settings.navigator->open(SettingsRoute::aiConnection(state.page));
             ASSERT_TRUE(waitUntil([&] { return settings.page() && settings.page()->isVisible(); }));
             state.arrange(stores);

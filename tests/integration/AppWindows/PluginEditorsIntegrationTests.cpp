@@ -149,7 +149,8 @@ TEST(PluginEditors, NotionSavesTheKeyToTheKeyringAndDisconnectRemovesIt)
     EXPECT_TRUE(editor->automationSwitch()->isChecked());
 
     clickWidget(editor->disconnectButton());
-    ASSERT_TRUE(waitUntil([&] { return editor->disconnectConfirmation() && editor->disconnectConfirmation()->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return editor->disconnectConfirmation() && editor->disconnectConfirmation()->isVisible(); }));
     saveEditorScreenshot("notion-editor-disconnect-question");
     clickWidget(buttonTitled(editor->disconnectConfirmation(), "Disconnect"));
     ASSERT_TRUE(waitUntil([&] { return editor->feedbackLabel()->text()->text() == "Notion disconnected."; }));
@@ -250,7 +251,8 @@ TEST(PluginEditors, EachRowOfTheStateTablesOnScreen)
             if (row.folder) {
                 defaults.set(ObsidianPluginConfiguration::folderBookmarkKey,
                              UserDefaultsValue{UserDefaultsValue::Data{row.folder->string()}});
-                defaults.set(ObsidianPluginConfiguration::folderDisplayPathKey, UserDefaultsValue{row.folder->string()});
+                defaults.set(ObsidianPluginConfiguration::folderDisplayPathKey,
+                             UserDefaultsValue{row.folder->string()});
                 defaults.set(ObsidianPluginConfiguration::automaticallySavesResultsKey, UserDefaultsValue{true});
             }
             ObsidianPlugin plugin(std::make_unique<ObsidianPluginConfiguration>(defaults),

@@ -99,12 +99,11 @@ struct SettingsPagesOnXTest : testing::Test {
             appState->replaceHotkey(hotkey);
             return HotkeyRebindResult::accepted();
         };
-        controller = std::make_unique<OrvaneSettingsWindowController>(
-            stores.services({.appState = appState.get(),
-                             .screens = &screens,
-                             .displayIdentities = &identities,
-                             .viewContext = &context,
-                             .onQuit = [this] { ++quits; }}));
+        controller = std::make_unique<OrvaneSettingsWindowController>(stores.services({.appState = appState.get(),
+                                                                                       .screens = &screens,
+                                                                                       .displayIdentities = &identities,
+                                                                                       .viewContext = &context,
+                                                                                       .onQuit = [this] { ++quits; }}));
         controller->bringForward();
         ASSERT_TRUE(waitUntil([&] { return controller->window().isActiveWindow(); }));
         root = dynamic_cast<SettingsRootView*>(static_cast<OrvaneSettingsWindow&>(controller->window()).content());
@@ -193,7 +192,8 @@ TEST_F(SettingsPagesOnXTest, TheDisplayMenuListsTwoScreensWithoutEdidAndKeepsThe
         photographSettingsPage("settings-appearance-display-menu-two-screens");
         xdotool({"key", "--clearmodifiers", "End"});
         xdotool({"key", "--clearmodifiers", "Return"});
-        ASSERT_TRUE(waitUntil([&] { return appState->displayPreference() == TarrowDisplayPreference::specific(second); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return appState->displayPreference() == TarrowDisplayPreference::specific(second); }));
         EXPECT_EQ(menu.currentText(), "Virtual-2");
     }
     ASSERT_TRUE(waitUntil([&] { return menu.currentText() == "Saved display (not connected)"; }));
@@ -262,12 +262,13 @@ TEST_F(SettingsPagesOnXTest, AMenuKeepsItsKeyboardOutlineAfterItsListAndAnotherW
         letSettingsPagesSettle(200);
         // The field's top border: the row of pixels the 2-point outline covers whole.
         const QRectF field = menu->fieldRect();
-        const QPoint border = menu->mapToGlobal(QPoint(static_cast<int>(field.center().x()), static_cast<int>(field.top())));
+        const QPoint border =
+            menu->mapToGlobal(QPoint(static_cast<int>(field.center().x()), static_cast<int>(field.top())));
         const QColor shown = rootScreenshot().pixelColor(border);
         const QColor highlight = menu->palette().color(QPalette::Active, QPalette::Highlight);
-        return std::abs(shown.red() - highlight.red()) + std::abs(shown.green() - highlight.green()) +
-                   std::abs(shown.blue() - highlight.blue()) <
-               60;
+        return std::abs(shown.red() - highlight.red()) + std::abs(shown.green() - highlight.green())
+                   + std::abs(shown.blue() - highlight.blue())
+               < 60;
     };
 
     for (int presses = 0; presses < 40 && !menu->hasFocus(); ++presses) {
@@ -315,7 +316,8 @@ TEST_F(SettingsPagesOnXTest, EveryPagesMenuOpensItsListInTheWindowsScheme)
         ASSERT_TRUE(waitUntil([&] { return !menu->view()->isVisible(); }));
     };
     for (const bool dark : {false, true}) {
-        stores.preferences.interfaceAppearance.set(dark ? OrvaneInterfaceAppearance::dark : OrvaneInterfaceAppearance::light);
+        stores.preferences.interfaceAppearance.set(dark ? OrvaneInterfaceAppearance::dark
+                                                        : OrvaneInterfaceAppearance::light);
         const QString scheme = dark ? "dark" : "light";
         auto* actions = open<ActionsSettingsPage>(SettingsCategory::actions);
         ASSERT_NE(actions, nullptr);

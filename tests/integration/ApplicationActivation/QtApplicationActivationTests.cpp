@@ -11,7 +11,6 @@
 
 namespace {
 
-
 TEST(QtApplicationActivationTest, ReportsActivationWhenOurWindowTakesTheFocus)
 {
     QtApplicationActivation activation;

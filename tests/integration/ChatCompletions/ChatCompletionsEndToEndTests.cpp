@@ -23,8 +23,8 @@ protected:
     {
         auto model = std::make_shared<OpenAICompatibleAIModel>(
             AIModelDescriptor{"OpenRouter", "openRouter", "openrouter/free", {AIModelCapabilities::textStreaming}},
-            OpenAICompatibleConnection{server.baseUrl() + "/api/v1/chat/completions", std::move(apiKey),
-                                       {{"X-OpenRouter-Title", "Orvane"}}},
+            OpenAICompatibleConnection{
+                server.baseUrl() + "/api/v1/chat/completions", std::move(apiKey), {{"X-OpenRouter-Title", "Orvane"}}},
             client);
         AIModelRequest request;
         request.messages = {AIMessage::text(AIMessage::Role::system, "Summarize."),
@@ -43,7 +43,8 @@ protected:
 TEST_F(ChatCompletionsEndToEndTest, StreamsAnAnswerDeltaByDelta)
 {
     server.enqueue(LoopbackResponse::sse({chunk("Hel"), chunk("lo, "), chunk("w\\u00f6rld"), "data: [DONE]\n\n"}));
-    EXPECT_EQ(runTask(runTranscript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
+    EXPECT_EQ(runTask(runTranscript(run())),
+              (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
     EXPECT_EQ(server.requests().at(0).header("X-OpenRouter-Title"), "Orvane");
 }
 
@@ -60,24 +61,34 @@ TEST_F(ChatCompletionsEndToEndTest, EndsEveryFailureInTheUsersWords)
         std::vector<std::vector<std::string>> acceptable;
     };
     const std::vector<Case> cases = {
-        {"refused with a message", LoopbackResponse::json(401, R"({"error":{"message":"No auth credentials found"}})"),
+        {"refused with a message",
+         LoopbackResponse::json(401, R"({"error":{"message":"No auth credentials found"}})"),
          {{failed("The AI provider rejected the request: No auth credentials found")}}},
-        {"refused without a message", LoopbackResponse::json(503, "Service Unavailable"),
+        {"refused without a message",
+         LoopbackResponse::json(503, "Service Unavailable"),
          {{failed("The AI provider returned HTTP status 503.")}}},
-        {"error in the stream", LoopbackResponse::sse({chunk("A"), "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
+        {"error in the stream",
+         LoopbackResponse::sse({chunk("A"), "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
          {{"A", failed("The AI provider rejected the request: Overloaded")}}},
         {"finish reason error",
-         LoopbackResponse::sse({chunk("A"), "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"error\"}]}\n\n"}),
+         LoopbackResponse::sse(
+             {chunk("A"), "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"error\"}]}\n\n"}),
          {{"A", failed("The AI provider rejected the request: The model stopped with an error.")}}},
         {"finish reason error with an empty message",
-         LoopbackResponse::sse({"data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"error\",\"error\":{\"message\":\"\"}}]}\n\n"}),
+         LoopbackResponse::sse({"data: "
+                                "{\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"error\",\"error\":{"
+                                "\"message\":\"\"}}]}\n\n"}),
          {{failed("The AI provider returned HTTP status 200.")}}},
-        {"invalid UTF-8", LoopbackResponse::sse({"data: \xc3\x28\n\n"}), {{failed("The AI provider returned invalid stream data.")}}},
+        {"invalid UTF-8",
+         LoopbackResponse::sse({"data: \xc3\x28\n\n"}),
+         {{failed("The AI provider returned invalid stream data.")}}},
         {"no done", LoopbackResponse::sse({chunk("A")}), {{"A", incomplete}}},
         {"stall past the limit", LoopbackResponse::sse({chunk("A")}).stall(), {{"A", unreachable}}},
         // Qt may read a reset connection as the end of the body, or drop what it had
         // buffered, so each of these endings is right.
-        {"dropped connection", LoopbackResponse::sse({chunk("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
+        {"dropped connection",
+         LoopbackResponse::sse({chunk("A")}).drop(),
+         {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -92,10 +103,12 @@ TEST_F(ChatCompletionsEndToEndTest, EndsEveryFailureInTheUsersWords)
 TEST_F(ChatCompletionsEndToEndTest, KeepsTheKeyToTheEndpoint)
 {
     const auto failed = [](std::string message) {
-        return std::vector<std::string>{"!" + AIProviderError::requestFailed("OpenRouter", std::move(message)).description()};
+        return std::vector<std::string>{
+            "!" + AIProviderError::requestFailed("OpenRouter", std::move(message)).description()};
     };
     LoopbackHttpServer elsewhere;
-    server.enqueue(LoopbackResponse::json(307, "").header("Location", elsewhere.baseUrl() + "/api/v1/chat/completions"));
+    server.enqueue(
+        LoopbackResponse::json(307, "").header("Location", elsewhere.baseUrl() + "/api/v1/chat/completions"));
     EXPECT_EQ(runTask(runTranscript(run())), failed("The AI provider returned HTTP status 307."));
     EXPECT_TRUE(elsewhere.requests().empty());
 

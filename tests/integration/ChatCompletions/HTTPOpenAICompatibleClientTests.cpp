@@ -62,7 +62,8 @@ TEST_F(HTTPOpenAICompatibleClientTest, SendsTheRequestWithItsHeadersInOrderOfPre
 {
     server.enqueue(LoopbackResponse::sse({chunk("Hi"), done}));
     const auto seen = runTask(transcript(client.streamChatCompletion(
-        request, connection({{"authorization", "Basic nope"}, {"accept", "text/html"}, {"X-OpenRouter-Title", "Orvane"}}),
+        request,
+        connection({{"authorization", "Basic nope"}, {"accept", "text/html"}, {"X-OpenRouter-Title", "Orvane"}}),
         CancellationToken())));
     EXPECT_EQ(seen, (std::vector<std::string>{"Hi", "<completed>"}));
     const auto& sent = server.requests().at(0);
@@ -93,21 +94,32 @@ TEST_F(HTTPOpenAICompatibleClientTest, EndsEveryAnswerAsItShould)
          {"\xc3\xa9", "<completed>"}},
         {"done without final line feed", LoopbackResponse::sse({chunk("A"), "data: [DONE]"}), {"A", "<completed>"}},
         {"text after done is never read", LoopbackResponse::sse({chunk("A"), done, chunk("B")}), {"A", "<completed>"}},
-        {"malformed chunk ignored", LoopbackResponse::sse({"data: {not json\n\n", chunk("A"), done}), {"A", "<completed>"}},
+        {"malformed chunk ignored",
+         LoopbackResponse::sse({"data: {not json\n\n", chunk("A"), done}),
+         {"A", "<completed>"}},
         {"no done", LoopbackResponse::sse({chunk("A")}), {"A", "!The AI response stream ended before completion."}},
         {"empty body", LoopbackResponse::sse({}), {"!The AI response stream ended before completion."}},
         {"error in the stream",
          LoopbackResponse::sse({chunk("A"), "data: {\"error\":{\"message\":\"Overloaded\"}}\n\n", chunk("B")}),
          {"A", "!The AI provider rejected the request: Overloaded"}},
-        {"invalid UTF-8", LoopbackResponse::sse({chunk("A"), "data: \xff\n\n"}), {"A", "!The AI provider returned invalid stream data."}},
+        {"invalid UTF-8",
+         LoopbackResponse::sse({chunk("A"), "data: \xff\n\n"}),
+         {"A", "!The AI provider returned invalid stream data."}},
         {"refused with an envelope",
          LoopbackResponse::json(401, R"({"error":{"message":"Incorrect API key"},"message":"other"})"),
          {"!The AI provider rejected the request: Incorrect API key"}},
         {"refused with an unreadable envelope",
          LoopbackResponse::json(429, R"({"error":"rate limited","message":"slow down"})"),
          {"!The AI provider returned HTTP status 429."}},
-        {"refused with a page", LoopbackResponse::json(500, "<html>oops</html>"), {"!The AI provider returned HTTP status 500."}},
-        {"status 299 is success", [] { auto r = LoopbackResponse::sse({chunk("A"), done}); r.status = 299; return r; }(),
+        {"refused with a page",
+         LoopbackResponse::json(500, "<html>oops</html>"),
+         {"!The AI provider returned HTTP status 500."}},
+        {"status 299 is success",
+         [] {
+             auto r = LoopbackResponse::sse({chunk("A"), done});
+             r.status = 299;
+             return r;
+         }(),
          {"A", "<completed>"}},
         {"status 300 is refused", LoopbackResponse::json(300, "{}"), {"!The AI provider returned HTTP status 300."}},
     };
@@ -143,6 +155,7 @@ TEST_F(HTTPOpenAICompatibleClientTest, ReportsAStallPastTheLimitAsATransportTime
     HTTPOpenAICompatibleClient impatient{transport, 300ms};
     server.enqueue(LoopbackResponse::sse({chunk("A")}).stall());
     auto stream = impatient.streamChatCompletion(request, connection(), CancellationToken());
-    EXPECT_EQ(runTask(stream.next())->value, ChatCompletionStreamEvent{ChatCompletionStreamEvent::TextDelta{"A"}}.value);
+    EXPECT_EQ(runTask(stream.next())->value,
+              ChatCompletionStreamEvent{ChatCompletionStreamEvent::TextDelta{"A"}}.value);
     EXPECT_THROW(runTask(stream.next()), HTTPTransportError);
 }

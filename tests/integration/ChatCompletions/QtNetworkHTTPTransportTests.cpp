@@ -84,8 +84,7 @@ private:
     void serve()
     {
         pollfd waiting{listener_, POLLIN, 0};
-        while (!stopping_ && ::poll(&waiting, 1, 100) == 0) {
-        }
+        while (!stopping_ && ::poll(&waiting, 1, 100) == 0) {}
         if (stopping_) {
             return;
         }
@@ -267,9 +266,8 @@ TEST_F(QtNetworkHTTPTransportTest, FollowsTheRedirectsItsPolicyAllows)
     EXPECT_EQ(trusted.requests()[0].header("Content-Type"), std::nullopt);
 
     // A loop ends with the last redirect as the answer.
-    server.setHandler([](const LoopbackRecordedRequest&) {
-        return LoopbackResponse::json(302, "{}").header("Location", "/again");
-    });
+    server.setHandler(
+        [](const LoopbackRecordedRequest&) { return LoopbackResponse::json(302, "{}").header("Location", "/again"); });
     auto looping = post();
     looping.method = "GET";
     looping.body.clear();
@@ -301,7 +299,8 @@ TEST_F(QtNetworkHTTPTransportTest, RefusesHeadersWithLineBreaksOrNulBeforeSendin
     }
     EXPECT_FALSE(runTask(server.waitForRequests(1, 100ms)));
     EXPECT_EQ(HTTPRequestError::invalidHeader("x-api-key").description(),
-              "The request header \u201Cx-api-key\u201D contains a line break or a NUL character, so the request was not sent.");
+              "The request header \u201Cx-api-key\u201D contains a line break or a NUL character, so the request was "
+              "not sent.");
 }
 
 // A 407 from the server is its answer like any other status, with its body.
@@ -351,7 +350,7 @@ TEST_F(QtNetworkHTTPTransportTest, ALargeBodyIsReadNoFasterThanItsReaderTakesIt)
     bool intact = true;
     const auto take = [&](const std::string& chunk) {
         intact = intact && chunk.size() <= 1024 * 1024
-            && std::memcmp(chunk.data(), repeatingBytes().data() + taken % 251, chunk.size()) == 0;
+                 && std::memcmp(chunk.data(), repeatingBytes().data() + taken % 251, chunk.size()) == 0;
         taken += chunk.size();
     };
     take(runTask(response.body.next()).value());

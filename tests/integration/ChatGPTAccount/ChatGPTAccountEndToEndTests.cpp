@@ -48,15 +48,14 @@ class ChatGPTAccountEndToEndTest : public testing::Test {
 protected:
     ChatGPTAccountEndToEndTest()
     {
-        runTask(keychain.saveChatGPTOAuthCredential(
-            ChatGPTOAuthCredential{.idToken = std::nullopt,
-                                   .accessToken = "access-1",
-                                   .refreshToken = "refresh-1",
-                                   .expiresAt = Date::now().addingSeconds(3600),
-                                   .accountId = "account-1",
-                                   .email = "person@example.com",
-                                   .planType = "plus"},
-            AIProvider::openAI));
+        runTask(keychain.saveChatGPTOAuthCredential(ChatGPTOAuthCredential{.idToken = std::nullopt,
+                                                                           .accessToken = "access-1",
+                                                                           .refreshToken = "refresh-1",
+                                                                           .expiresAt = Date::now().addingSeconds(3600),
+                                                                           .accountId = "account-1",
+                                                                           .email = "person@example.com",
+                                                                           .planType = "plus"},
+                                                    AIProvider::openAI));
         server.setHandler([this](const LoopbackRecordedRequest& request) {
             const auto path = request.target.substr(0, request.target.find('?'));
             auto& queue = answers[path];
@@ -73,7 +72,9 @@ protected:
     AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken())
     {
         auto model = std::make_shared<ChatGPTSubscriptionAIModel>(
-            AIModelDescriptor{"ChatGPT", "openAI", "gpt-5.6-sol",
+            AIModelDescriptor{"ChatGPT",
+                              "openAI",
+                              "gpt-5.6-sol",
                               {AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}},
             provider, responsesClient, clock);
         AIModelRequest request;
@@ -179,15 +180,19 @@ TEST_F(ChatGPTAccountEndToEndTest, RefusalsThatARetryCannotMendEndAtOnce)
     };
     const std::vector<Case> cases{
         {"usage limit",
-         LoopbackResponse::json(429, R"({"error":{"type":"usage_limit_reached","message":"The Usage Limit has been reached"}})"),
+         LoopbackResponse::json(
+             429, R"({"error":{"type":"usage_limit_reached","message":"The Usage Limit has been reached"}})"),
          {"!ChatGPT is rate limited. Try again after the limit resets."}},
-        {"long rate limit", LoopbackResponse::json(429, "{}").header("Retry-After", "30"),
+        {"long rate limit",
+         LoopbackResponse::json(429, "{}").header("Retry-After", "30"),
          {"!ChatGPT is rate limited. Try again in 30 seconds."}},
         {"text, then the failure",
-         LoopbackResponse::sse({chatGPTDelta("A"), R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}}})"
-                                            "\n\n"}),
+         LoopbackResponse::sse({chatGPTDelta("A"),
+                                R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}}})"
+                                "\n\n"}),
          {"A", "!ChatGPT: Overloaded"}},
-        {"text, then the end of the connection", LoopbackResponse::sse({chatGPTDelta("A")}),
+        {"text, then the end of the connection",
+         LoopbackResponse::sse({chatGPTDelta("A")}),
          {"A", "!ChatGPT ended the response before reporting completion."}},
     };
     for (const auto& [name, response, transcript] : cases) {

@@ -19,7 +19,8 @@ namespace {
 std::string claudeDelta(std::string_view text)
 {
     return "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,"
-           "\"delta\":{\"type\":\"text_delta\",\"text\":\"" + std::string(text) + "\"}}\n\n";
+           "\"delta\":{\"type\":\"text_delta\",\"text\":\""
+           + std::string(text) + "\"}}\n\n";
 }
 
 const std::string start = "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"msg_1\"}}\n\n";
@@ -27,7 +28,8 @@ const std::string stop = "event: message_stop\ndata: {\"type\":\"message_stop\"}
 
 class ClaudeEndToEndTest : public testing::Test {
 protected:
-    AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken(), std::string apiKey = "sk-ant-test")
+    AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken(),
+                                std::string apiKey = "sk-ant-test")
     {
         auto model = std::make_shared<ClaudeAIModel>(
             AIModelDescriptor{"Claude", "claude", "claude-sonnet-4-6", {AIModelCapabilities::textStreaming}},
@@ -50,7 +52,8 @@ TEST_F(ClaudeEndToEndTest, StreamsAnAnswerAndSendsTheMessagesRequest)
 {
     server.enqueue(LoopbackResponse::sse({start, claudeDelta("Hel"), "event: ping\ndata: {\"type\": \"ping\"}\n\n",
                                           claudeDelta("lo, "), claudeDelta("w\\u00f6rld"), stop}));
-    EXPECT_EQ(runTask(runTranscript(run())), (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
+    EXPECT_EQ(runTask(runTranscript(run())),
+              (std::vector<std::string>{"Hel", "lo, ", "w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
 
     const auto& sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "POST");
@@ -75,19 +78,24 @@ TEST_F(ClaudeEndToEndTest, EndsEveryFailureInTheUsersWords)
     };
     const std::vector<Case> cases = {
         {"refused with a message",
-         LoopbackResponse::json(401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"),
+         LoopbackResponse::json(
+             401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"),
          {{failed("Claude rejected the request: invalid x-api-key")}}},
-        {"refused with a page", LoopbackResponse::json(500, "<html>Internal error</html>"),
+        {"refused with a page",
+         LoopbackResponse::json(500, "<html>Internal error</html>"),
          {{failed("Claude returned HTTP status 500.")}}},
         {"refused with a body past the limit",
          LoopbackResponse::json(400, R"({"error":{"message":")" + std::string(70'000, 'y') + "\"}}"),
          {{failed("Claude returned HTTP status 400.")}}},
         {"error event with a message",
-         LoopbackResponse::sse({claudeDelta("A"), "event: error\ndata: {\"type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
+         LoopbackResponse::sse(
+             {claudeDelta("A"), "event: error\ndata: {\"type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
          {{"A", failed("Claude rejected the request: Overloaded")}}},
-        {"error event without a message", LoopbackResponse::sse({"data: {\"type\":\"error\"}\n\n"}),
+        {"error event without a message",
+         LoopbackResponse::sse({"data: {\"type\":\"error\"}\n\n"}),
          {{failed("Claude returned HTTP status 200.")}}},
-        {"data that is not JSON", LoopbackResponse::sse({claudeDelta("A"), "data: [DONE]\n\n"}),
+        {"data that is not JSON",
+         LoopbackResponse::sse({claudeDelta("A"), "data: [DONE]\n\n"}),
          {{"A", failed("Claude returned invalid stream data.")}}},
         {"stop without text", LoopbackResponse::sse({start, stop}), {{incomplete}}},
         {"ends without stop", LoopbackResponse::sse({claudeDelta("A")}), {{"A", incomplete}}},
@@ -95,7 +103,9 @@ TEST_F(ClaudeEndToEndTest, EndsEveryFailureInTheUsersWords)
         {"stall past the limit", LoopbackResponse::sse({claudeDelta("A")}).stall(), {{"A", unreachable}}},
         // Qt may read a reset connection as the end of the body, or drop what it had
         // buffered, so each of these endings is right.
-        {"dropped connection", LoopbackResponse::sse({claudeDelta("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
+        {"dropped connection",
+         LoopbackResponse::sse({claudeDelta("A")}).drop(),
+         {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -126,8 +136,9 @@ TEST_F(ClaudeEndToEndTest, ReportsARefusedConnectionAsUnreachable)
         closedPort = gone.port();
     }
     HTTPClaudeMessagesClient nowhere{transport, 2s, "http://127.0.0.1:" + std::to_string(closedPort) + "/v1/messages"};
-    auto model = std::make_shared<ClaudeAIModel>(AIModelDescriptor{"Claude", "claude", "claude-haiku-4-5", {AIModelCapabilities::textStreaming}},
-                                                 "sk-ant-test", nowhere);
+    auto model = std::make_shared<ClaudeAIModel>(
+        AIModelDescriptor{"Claude", "claude", "claude-haiku-4-5", {AIModelCapabilities::textStreaming}}, "sk-ant-test",
+        nowhere);
     AIModelRequest request;
     request.messages = {AIMessage::text(AIMessage::Role::user, "Source")};
     EXPECT_EQ(runTask(runTranscript(runtime.run(std::move(request), model, CancellationToken()))),

@@ -66,7 +66,10 @@ public:
         process_.waitForFinished();
     }
 
-    bool printed(const std::string& line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
+    bool printed(const std::string& line) const
+    {
+        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    }
     // Waits for `line` without running the event loop, as a process held up elsewhere does.
     bool blockUntilPrinted(const std::string& line)
     {
@@ -119,8 +122,8 @@ protected:
     xcb_window_t syncWithServer()
     {
         auto* xcb = connection_.get();
-        auto* reply = xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, connection_.atom("CLIPBOARD")),
-                                                    nullptr);
+        auto* reply =
+            xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, connection_.atom("CLIPBOARD")), nullptr);
         const xcb_window_t owner = reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
         std::free(reply);
         connection_.dispatchPending();
@@ -143,7 +146,8 @@ protected:
 TEST_F(X11ClipboardTests, CountsEveryCopyOfOneApplicationAndPublishesEachCount)
 {
     std::vector<std::int64_t> published;
-    const auto observation = clipboard_.publishedChangeCount.observe([&](std::int64_t count) { published.push_back(count); });
+    const auto observation =
+        clipboard_.publishedChangeCount.observe([&](std::int64_t count) { published.push_back(count); });
     EXPECT_EQ(clipboard_.name(), "CLIPBOARD");
 
     auto& application = copyingApplication({"--type", "UTF8_STRING=twice", "--copies", "2", "--gap-ms", "30"});
@@ -283,7 +287,8 @@ TEST_F(X11ClipboardTests, AClipboardManagerSlowerThanATenthOfASecondIsFoldedWith
         ASSERT_TRUE(clipboardWaitUntil([&] { return manager.printed("watching"); }));
         const auto before = clipboard_.changeCount();
         auto& application = copyingApplication({"--type", "UTF8_STRING=kept slowly"});
-        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1") && manager.printed("managed 1"); }));
+        ASSERT_TRUE(
+            clipboardWaitUntil([&] { return application.printed("copied 1") && manager.printed("managed 1"); }));
         settle();
 
         EXPECT_EQ(clipboard_.changeCount() - before, 1);
@@ -335,8 +340,9 @@ TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
         return std::vector<std::string>{"UTF8_STRING", "text/html"};
     });
     // A busy application: the second copy comes before it answers for the first.
-    auto& application = copyingApplication({"--type", "UTF8_STRING=copied while busy", "--type", "text/html=<i>busy</i>",
-                                            "--copies", "2", "--gap-ms", "100", "--answer-delay-ms", "250"});
+    auto& application =
+        copyingApplication({"--type", "UTF8_STRING=copied while busy", "--type", "text/html=<i>busy</i>", "--copies",
+                            "2", "--gap-ms", "100", "--answer-delay-ms", "250"});
     ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
     settle();
 
@@ -350,9 +356,8 @@ TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
 
 TEST_F(X11ClipboardTests, ACopyItsWindowReplacedBeforeItCouldBeReadIsReadFromTheNextCopy)
 {
-    clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
-        return std::vector<std::string>{"UTF8_STRING"};
-    });
+    clipboard_.setTypesReadOnAnnouncement(
+        [](const std::vector<std::string>&) { return std::vector<std::string>{"UTF8_STRING"}; });
     auto& application = copyingApplication({"--type", "UTF8_STRING=twice", "--copies", "2", "--gap-ms", "150"});
     // Held up until both copies are made: the first is asked for only once the second replaced it.
     ASSERT_TRUE(application.blockUntilPrinted("copied 2"));
@@ -381,7 +386,8 @@ TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOf
     for (const auto& [name, secondArguments, current] : cases) {
         SCOPED_TRACE(name);
         const auto before = clipboard_.changeCount();
-        auto& second = copyingApplication(QStringList(secondArguments) << "--after-other-owner" << "30");
+        auto& second = copyingApplication(QStringList(secondArguments) << "--after-other-owner"
+                                                                       << "30");
         ASSERT_TRUE(clipboardWaitUntil([&] { return second.printed("waiting"); }));
         auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
         ASSERT_TRUE(clipboardWaitUntil([&] { return first.printed("copied 1") && second.printed("copied 1"); }));
@@ -407,9 +413,8 @@ TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComp
                                [&suspended] { return suspended; });
         const auto counted = [&](std::int64_t changeCount) {
             syncWithServer();
-            return clipboardWaitUntil([&] {
-                return clipboard.changeCount() == changeCount && clipboard.undecidedPublicationCount() == 0;
-            });
+            return clipboardWaitUntil(
+                [&] { return clipboard.changeCount() == changeCount && clipboard.undecidedPublicationCount() == 0; });
         };
         auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
         ASSERT_TRUE(clipboardWaitUntil([&] { return first.printed("copied 1"); }));
@@ -471,7 +476,8 @@ TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
     // Later than a clipboard manager would take the copy over.
     clipboard_.setDoubleCopyThreshold(0.1);
     clipboardWaitUntil([] { return false; }, 300ms);
-    QCoro::Task<> reading = [](X11Clipboard& clipboard, std::optional<std::optional<std::string>>& result) -> QCoro::Task<> {
+    QCoro::Task<> reading = [](X11Clipboard& clipboard,
+                               std::optional<std::optional<std::string>>& result) -> QCoro::Task<> {
         result = co_await clipboard.publishedData(1, "UTF8_STRING");
     }(clipboard_, slowRead);
 
@@ -493,7 +499,8 @@ TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimit)
         const auto before = clipboard_.changeCount();
         auto& application = copyingApplication(
             {"--type-file", QString::fromStdString("UTF8_STRING=" + file.string()), "--incr-above", incrementalAbove});
-        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1") && clipboard_.changeCount() == before + 1; }));
+        ASSERT_TRUE(clipboardWaitUntil(
+            [&] { return application.printed("copied 1") && clipboard_.changeCount() == before + 1; }));
         const auto bytes = runTask(clipboard_.data("UTF8_STRING"));
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(bytes->size(), 100'000U);

@@ -87,7 +87,8 @@ protected:
         auto* x = connection.get();
         const auto atom = connection.atom("_NET_ACTIVE_WINDOW");
         if (window) {
-            xcb_change_property(x, XCB_PROP_MODE_REPLACE, connection.rootWindow(), atom, XCB_ATOM_WINDOW, 32, 1, &*window);
+            xcb_change_property(x, XCB_PROP_MODE_REPLACE, connection.rootWindow(), atom, XCB_ATOM_WINDOW, 32, 1,
+                                &*window);
         } else {
             xcb_delete_property(x, connection.rootWindow(), atom);
         }

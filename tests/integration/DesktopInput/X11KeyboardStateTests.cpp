@@ -163,15 +163,13 @@ TEST_F(X11KeyboardStateTest, DurationsAreTheIdleTimeThatInputResets)
 {
     const auto first = keyboard.capture();
     EXPECT_EQ(first.secondsSinceLastKeyDown, first.secondsSinceLastFlagsChanged);
-    const auto later = captureUntil([&first](const auto& evidence) {
-        return evidence.secondsSinceLastKeyDown > first.secondsSinceLastKeyDown;
-    });
+    const auto later = captureUntil(
+        [&first](const auto& evidence) { return evidence.secondsSinceLastKeyDown > first.secondsSinceLastKeyDown; });
     EXPECT_EQ(later.secondsSinceLastKeyDown, later.secondsSinceLastFlagsChanged);
 
     xdotool({"key", "shift"});
-    captureUntil([&later](const auto& evidence) {
-        return evidence.secondsSinceLastKeyDown < later.secondsSinceLastKeyDown;
-    });
+    captureUntil(
+        [&later](const auto& evidence) { return evidence.secondsSinceLastKeyDown < later.secondsSinceLastKeyDown; });
 }
 
 TEST_F(X11KeyboardStateTest, FollowingKeyEventsTimesKeyPressesAndModifierChanges)
@@ -296,9 +294,10 @@ TEST_F(X11KeyboardStateTest, ControlCountsWhenHeldAtTheCopyOrLetGoJustBeforeTheA
     };
     // The release fell between the two times: known to be within the window only when they are close.
     if (released - beforeRelease <= X11KeyboardState::releaseWindowMilliseconds) {
-        cases.push_back({"announced just after the release",
-                         {.copiedAt = beforePress, .announcedAt = beforeRelease + X11KeyboardState::releaseWindowMilliseconds},
-                         true});
+        cases.push_back(
+            {"announced just after the release",
+             {.copiedAt = beforePress, .announcedAt = beforeRelease + X11KeyboardState::releaseWindowMilliseconds},
+             true});
     }
     for (const auto& [name, times, counts] : cases) {
         SCOPED_TRACE(name);

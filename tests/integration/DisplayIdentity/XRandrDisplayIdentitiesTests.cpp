@@ -107,8 +107,8 @@ TEST_F(XRandrDisplayIdentitiesTests, TwoScreensWithoutEdidAreBothListed)
     // An EDID on the output gives it its EDID identifier; the other screen keeps its own.
     setEdid(edidFixture(1));
     EXPECT_EQ(TarrowScreenLocator::connectedDisplays(screens, identities),
-              (std::vector<TarrowScreenLocator::DisplayInfo>{{"A59DEC97-8986-52F8-8B5B-604A5ADD73E1", "ORVANE 27Q", false},
-                                                             {second, "Virtual-2", false}}));
+              (std::vector<TarrowScreenLocator::DisplayInfo>{
+                  {"A59DEC97-8986-52F8-8B5B-604A5ADD73E1", "ORVANE 27Q", false}, {second, "Virtual-2", false}}));
 }
 
 TEST_F(XRandrDisplayIdentitiesTests, TheEdidGivesTheIdentifierAndTheProductName)

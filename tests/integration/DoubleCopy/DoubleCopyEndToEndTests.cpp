@@ -50,15 +50,13 @@ protected:
         }
         monitor = std::make_unique<PasteboardDoubleCopyMonitor>(
             DoubleCopyConfiguration::standard(),
-            PasteboardDoubleCopyMonitor::Ports{.pasteboard = clipboard,
-                                               .keyboard = keyboard,
-                                               .applications = applications,
-                                               .clock = clock,
-                                               .makeTimer =
-                                                   [this] {
-                                                       return std::make_unique<ChangeDrivenTimer>(
-                                                           clock, clipboard.publishedChangeCount);
-                                                   }},
+            PasteboardDoubleCopyMonitor::Ports{
+                .pasteboard = clipboard,
+                .keyboard = keyboard,
+                .applications = applications,
+                .clock = clock,
+                .makeTimer =
+                    [this] { return std::make_unique<ChangeDrivenTimer>(clock, clipboard.publishedChangeCount); }},
             false, nullptr, [this](const DoubleCopyEvent& event) { triggers.push_back(event); });
         monitor->start();
     }
@@ -75,7 +73,6 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-
 
     // Waits until the monitor has observed every publication, and a little longer.
     void settle(int waitMs = 300)
@@ -99,8 +96,9 @@ protected:
         programs.push_back(server->launch(arguments));
         ASSERT_TRUE(waitUntil([&] {
             return clipboard.changeCount() >= before + copies
-                && monitor->detector().observedChangeCount() == clipboard.changeCount();
-        })) << "copies seen: " << clipboard.changeCount() - before;
+                   && monitor->detector().observedChangeCount() == clipboard.changeCount();
+        })) << "copies seen: "
+            << clipboard.changeCount() - before;
         // Lets a trigger that is due arrive.
         waitUntil([] { return false; }, 150);
     }
@@ -165,7 +163,8 @@ TEST_P(DoubleCopyEndToEndTest, ADoubleCopyMadeWhileTheMonitorIsHeldUpTriggersOnc
 
     ASSERT_TRUE(waitUntil([&] {
         return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
-    })) << "copies seen: " << clipboard.changeCount() - before;
+    })) << "copies seen: "
+        << clipboard.changeCount() - before;
     settle();
     ASSERT_EQ(triggers.size(), 1U);
     EXPECT_EQ(triggers[0].payload,
@@ -176,15 +175,16 @@ TEST_P(DoubleCopyEndToEndTest, ADoubleCopyWhoseSecondCopyIsHandedOverLateTrigger
 {
     holdControl();
     const auto before = clipboard.changeCount();
-    programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
-                                       "UTF8_STRING=Copied before a stall"}));
+    programs.push_back(server->launch(
+        {CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type", "UTF8_STRING=Copied before a stall"}));
     ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() == before + 1; }));
     // Held up for 2 s (a long read under load, a heavy layout) while the second copy is made.
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     ASSERT_TRUE(waitUntil([&] {
         return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
-    })) << "copies seen: " << clipboard.changeCount() - before;
+    })) << "copies seen: "
+        << clipboard.changeCount() - before;
     settle();
     ASSERT_EQ(triggers.size(), 1U);
     EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied before a stall"}}));
@@ -202,17 +202,21 @@ TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
     programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--on-control-key", "--copies", "2", "--type",
                                        "UTF8_STRING=Copied with a quick shortcut"}));
     // Until the program has grabbed the keys.
-    ASSERT_TRUE(waitUntil([] {
-        return server->run({"sh", "-c", "xprop -root CLIPBOARD_OWNER_READY | grep -q ="}) == 0;
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return server->run({"sh", "-c", "xprop -root CLIPBOARD_OWNER_READY | grep -q ="}) == 0;
+        },
+        10000));
     ASSERT_EQ(runServing({"xdotool", "key", "ctrl+c", "sleep", "0.15", "key", "ctrl+c"}), 0);
 
     ASSERT_TRUE(waitUntil([&] {
         return clipboard.changeCount() == before + 2 && monitor->detector().observedChangeCount() == before + 2;
-    })) << "copies seen: " << clipboard.changeCount() - before;
+    })) << "copies seen: "
+        << clipboard.changeCount() - before;
     settle();
     ASSERT_EQ(triggers.size(), 1U);
-    EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied with a quick shortcut"}}));
+    EXPECT_EQ(triggers[0].payload,
+              (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied with a quick shortcut"}}));
 }
 
 TEST_P(DoubleCopyEndToEndTest, CopiesThatAreNotADoubleCopyNeverTrigger)
@@ -260,8 +264,9 @@ TEST_P(DoubleCopyEndToEndTest, CopiedFilesTriggerWithTheirURLs)
     copy({"text/uri-list=file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\r\n", "UTF8_STRING=/tmp/a.txt"}, 2, 150);
 
     ASSERT_EQ(triggers.size(), 1U);
-    EXPECT_EQ(triggers[0].payload,
-              (CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{{"file:///tmp/a.txt", "file:///tmp/b%20c.txt"}}}));
+    EXPECT_EQ(
+        triggers[0].payload,
+        (CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{{"file:///tmp/a.txt", "file:///tmp/b%20c.txt"}}}));
 }
 
 TEST_P(DoubleCopyEndToEndTest, AClipboardManagerSlowerThanATenthOfASecondNeverMakesOneCopyTrigger)
@@ -291,8 +296,8 @@ TEST_P(DoubleCopyEndToEndTest, AnOwnerAnsweringSlowlyHoldsUpNoLaterDoubleCopy)
     holdControl();
     const auto before = clipboard.changeCount();
     // Twenty bytes, one every 400 ms.
-    programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--trickle-ms", "400", "--type",
-                                       "UTF8_STRING=twenty bytes, slowly"}));
+    programs.push_back(
+        server->launch({CLIPBOARD_OWNER_PROGRAM, "--trickle-ms", "400", "--type", "UTF8_STRING=twenty bytes, slowly"}));
     ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() == before + 1; }));
     // Later than a clipboard manager would take that copy over.
     waitUntil([] { return false; }, 500);
@@ -305,12 +310,18 @@ TEST_P(DoubleCopyEndToEndTest, AnOwnerAnsweringSlowlyHoldsUpNoLaterDoubleCopy)
 TEST_P(DoubleCopyEndToEndTest, ARealEditorsDoubleCopyTriggersOnceWithItsTextAndItsDesktopEntry)
 {
     const std::string config = testing::TempDir() + "orvane-featherpad-" + std::to_string(::getpid());
-    programs.push_back(server->launch(
-        {"env", "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=xcb", "featherpad", "--standalone"}));
+    programs.push_back(
+        server->launch({"env", "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=xcb", "featherpad", "--standalone"}));
     ASSERT_TRUE(waitUntil(
-        [&] { return server->run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0; }, 20000));
+        [&] {
+            return server->run({"xdotool", "search", "--onlyvisible", "--class", "featherpad"}) == 0;
+        },
+        20000));
     // Focus goes to the new window through the window manager.
-    ASSERT_EQ(server->run({"sh", "-c", "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"}), 0);
+    ASSERT_EQ(
+        server->run({"sh", "-c",
+                     "xdotool windowactivate --sync $(xdotool search --onlyvisible --class featherpad | head -n1)"}),
+        0);
     struct Case {
         const char* name;
         std::string text;

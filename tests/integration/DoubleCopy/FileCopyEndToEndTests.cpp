@@ -42,7 +42,6 @@ protected:
         }
     }
 
-
     // Copies the given targets, each with the exact bytes given, and reads the payload.
     std::optional<Payload> copyAndResolve(const std::vector<std::pair<std::string, std::string>>& offered)
     {

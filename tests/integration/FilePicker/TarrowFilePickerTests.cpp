@@ -94,9 +94,9 @@ protected:
         const std::optional<TarrowScreen> screen = screens.mainScreen();
         ASSERT_TRUE(screen);
         const QRect frame(screen->frame.topLeft(), QSize(screen->frame.width(), screen->frame.height() / 2));
-        window = factory.makeWindow({.screen = *screen,
-            .frame = frame,
-            .makeRootView = [](QWidget* parent) { return new PaintedPanelView(parent); }});
+        window = factory.makeWindow({.screen = *screen, .frame = frame, .makeRootView = [](QWidget* parent) {
+                                         return new PaintedPanelView(parent);
+                                     }});
         const QRegion chrome(PaintedPanelView::chrome());
         window->setRegions(chrome, chrome);
         window->orderFront();
@@ -129,7 +129,7 @@ protected:
         QFileDialog* dialog = picker->activePanel();
         return waitUntil([&] {
             return dialog && dialog->isVisible() && dialog->windowHandle()->isExposed()
-                && QApplication::activeWindow() == dialog;
+                   && QApplication::activeWindow() == dialog;
         });
     }
 
@@ -199,8 +199,8 @@ TEST_F(TarrowFilePickerTest, EscapeAnswersNoneAndReleasesThePin)
 
 TEST_F(TarrowFilePickerTest, ASaveWithAGivenNameAnswersThatPlace)
 {
-    const auto outcome = start(picker->save(
-        TarrowSaveOptions{.nameFieldStringValue = "report.txt", .directoryURL = folder.path()}, {}));
+    const auto outcome =
+        start(picker->save(TarrowSaveOptions{.nameFieldStringValue = "report.txt", .directoryURL = folder.path()}, {}));
     ASSERT_TRUE(dialogIsReady());
     pressKey("Return");
     ASSERT_TRUE(finishes(*outcome));

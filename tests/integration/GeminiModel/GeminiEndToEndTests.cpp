@@ -21,7 +21,8 @@ std::string geminiDelta(std::string_view text)
 }
 
 const std::string geminiCompleted =
-    "event: interaction.completed\ndata: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\n\n";
+    "event: interaction.completed\ndata: "
+    "{\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"completed\"}}\n\n";
 
 // The deltas, then "=" and the whole result text, or "!" and the error's description.
 QCoro::Task<std::vector<std::string>> geminiTranscript(AsyncStream<AIRunEvent> run)
@@ -53,7 +54,8 @@ protected:
     AsyncStream<AIRunEvent> run(const CancellationToken& token = CancellationToken())
     {
         auto model = std::make_shared<GeminiAIModel>(
-            AIModelDescriptor{"Google Gemini", "gemini", "gemini-3-flash-preview", {AIModelCapabilities::textStreaming}},
+            AIModelDescriptor{
+                "Google Gemini", "gemini", "gemini-3-flash-preview", {AIModelCapabilities::textStreaming}},
             apiKey, client);
         AIModelRequest request;
         request.messages = {AIMessage::text(AIMessage::Role::system, "Summarize."),
@@ -71,8 +73,10 @@ protected:
 
 TEST_F(GeminiEndToEndTest, StreamsAnAnswerAndSendsTheInteractionsRequest)
 {
-    server.enqueue(LoopbackResponse::sse({geminiDelta("Hel"), "data: [DONE]\r\n", geminiDelta("lo, w\\u00f6rld"), geminiCompleted}));
-    EXPECT_EQ(runTask(geminiTranscript(run())), (std::vector<std::string>{"Hel", "lo, w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
+    server.enqueue(LoopbackResponse::sse(
+        {geminiDelta("Hel"), "data: [DONE]\r\n", geminiDelta("lo, w\\u00f6rld"), geminiCompleted}));
+    EXPECT_EQ(runTask(geminiTranscript(run())),
+              (std::vector<std::string>{"Hel", "lo, w\xc3\xb6rld", "=Hello, w\xc3\xb6rld"}));
 
     const auto& sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "POST");
@@ -99,29 +103,41 @@ TEST_F(GeminiEndToEndTest, EndsEveryFailureInTheUsersWords)
     };
     const std::vector<Case> cases = {
         {"refused with a message",
-         LoopbackResponse::json(400, R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key."}})"),
+         LoopbackResponse::json(
+             400, R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key."}})"),
          {{failed("Google Gemini rejected the request: API key not valid. Please pass a valid API key.")}}},
-        {"refused without a message", LoopbackResponse::json(503, "Service Unavailable"),
+        {"refused without a message",
+         LoopbackResponse::json(503, "Service Unavailable"),
          {{failed("Google Gemini returned HTTP status 503.")}}},
         {"refused with a huge body",
          LoopbackResponse::json(400, R"({"error":{"message":")" + std::string(70'000, 'x') + "\"}}"),
          {{failed("Google Gemini returned HTTP status 400.")}}},
-        {"error event", LoopbackResponse::sse({geminiDelta("A"), "data: {\"event_type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
+        {"error event",
+         LoopbackResponse::sse(
+             {geminiDelta("A"), "data: {\"event_type\":\"error\",\"error\":{\"message\":\"Overloaded\"}}\n\n"}),
          {{"A", failed("Google Gemini rejected the request: Overloaded")}}},
-        {"error event without a message", LoopbackResponse::sse({"data: {\"event_type\":\"error\"}\n\n"}),
+        {"error event without a message",
+         LoopbackResponse::sse({"data: {\"event_type\":\"error\"}\n\n"}),
          {{failed("Google Gemini returned HTTP status 200.")}}},
-        {"malformed data", LoopbackResponse::sse({geminiDelta("A"), "data: {oops\r\n"}), {{"A", failed("Google Gemini returned invalid stream data.")}}},
-        {"invalid UTF-8 outside a string", LoopbackResponse::sse({"data: \xc3\x28\n\n"}),
+        {"malformed data",
+         LoopbackResponse::sse({geminiDelta("A"), "data: {oops\r\n"}),
+         {{"A", failed("Google Gemini returned invalid stream data.")}}},
+        {"invalid UTF-8 outside a string",
+         LoopbackResponse::sse({"data: \xc3\x28\n\n"}),
          {{failed("Google Gemini returned invalid stream data.")}}},
         {"completed without text", LoopbackResponse::sse({geminiCompleted}), {{incomplete}}},
         {"unfinished interaction then the end",
-         LoopbackResponse::sse({geminiDelta("A"), "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"failed\"}}\n"}),
+         LoopbackResponse::sse(
+             {geminiDelta("A"),
+              "data: {\"event_type\":\"interaction.completed\",\"interaction\":{\"status\":\"failed\"}}\n"}),
          {{"A", incomplete}}},
         {"plain JSON answer", LoopbackResponse::json(200, R"({"outputs":[{"text":"A"}]})"), {{incomplete}}},
         {"stall past the limit", LoopbackResponse::sse({geminiDelta("A")}).stall(), {{"A", unreachable}}},
         // Qt may read a reset connection as the end of the body, or drop what it had
         // buffered, so each of these endings is right.
-        {"dropped connection", LoopbackResponse::sse({geminiDelta("A")}).drop(), {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
+        {"dropped connection",
+         LoopbackResponse::sse({geminiDelta("A")}).drop(),
+         {{"A", incomplete}, {"A", unreachable}, {unreachable}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -139,11 +155,11 @@ TEST_F(GeminiEndToEndTest, AServerThatIsNotThereIsUnreachable)
         LoopbackHttpServer gone;
         closedPort = gone.port();
     }
-    HTTPGeminiInteractionsClient nowhere{transport, 500ms,
-                                         "http://127.0.0.1:" + std::to_string(closedPort) + "/v1beta/interactions?alt=sse"};
+    HTTPGeminiInteractionsClient nowhere{
+        transport, 500ms, "http://127.0.0.1:" + std::to_string(closedPort) + "/v1beta/interactions?alt=sse"};
     auto model = std::make_shared<GeminiAIModel>(
-        AIModelDescriptor{"Google Gemini", "gemini", "gemini-3-flash-preview", {AIModelCapabilities::textStreaming}}, apiKey,
-        nowhere);
+        AIModelDescriptor{"Google Gemini", "gemini", "gemini-3-flash-preview", {AIModelCapabilities::textStreaming}},
+        apiKey, nowhere);
     AIModelRequest request;
     request.messages = {AIMessage::text(AIMessage::Role::user, "Source")};
     EXPECT_EQ(runTask(geminiTranscript(runtime.run(std::move(request), model, CancellationToken()))),

@@ -106,11 +106,17 @@ protected:
     {
         return std::make_unique<OrvaneAppModel>(
             generator, historyStore, requestFactory, clock,
-            [] { return OrvaneInvocationMetadata{OrvaneTriggerSource::manual, OrvanePresentation::floating}; },
+            [] {
+                return OrvaneInvocationMetadata{OrvaneTriggerSource::manual, OrvanePresentation::floating};
+            },
             [this](const OrvaneRequest& request) { hooks.push_back("started " + request.sourceText); },
-            [this](const OrvaneRequest& request, const OrvaneOutput&) { hooks.push_back("completed " + request.sourceText); },
+            [this](const OrvaneRequest& request, const OrvaneOutput&) {
+                hooks.push_back("completed " + request.sourceText);
+            },
             [this](const OrvaneRequest& request) { hooks.push_back("failed " + request.sourceText); },
-            [this](const OrvaneHistoryItem& item, const OrvaneOutput&) { hooks.push_back("output " + item.sourceText()); });
+            [this](const OrvaneHistoryItem& item, const OrvaneOutput&) {
+                hooks.push_back("output " + item.sourceText());
+            });
     }
 
     void copy(const std::string& text, OrvaneAction action = OrvaneAction::summarize)
@@ -151,8 +157,8 @@ protected:
     AIConfigurationStore configuration{keychain, tokenClient, modelsClient, browser, clock};
     InMemoryUserDefaults defaults;
     AppPreferencesStore preferences{defaults};
-    OrvaneModelFactory factory{configuration, configuration.chatGPTCredentialProvider(), chatCompletions, responses,
-                               claude, gemini, clock};
+    OrvaneModelFactory factory{
+        configuration, configuration.chatGPTCredentialProvider(), chatCompletions, responses, claude, gemini, clock};
     SingleTurnAIRuntime runtime;
     OrvaneGenerationService generator{runtime, factory};
     OrvaneRequestFactory requestFactory{preferences};
@@ -216,9 +222,7 @@ TEST_F(GenerationEndToEndTest, FailuresEndTheSlotInTheUsersWordsAndKeepTheItem)
     };
     const std::vector<Case> cases{
         {"provider error",
-         [&] {
-             server.enqueue(LoopbackResponse::json(500, R"({"error":{"message":"Overloaded"}})"));
-         },
+         [&] { server.enqueue(LoopbackResponse::json(500, R"({"error":{"message":"Overloaded"}})")); },
          "OpenRouter: The AI provider rejected the request: Overloaded"},
         {"missing key", [&] { runTask(keychain.deleteCredential("openRouter")); },
          "Connect OpenRouter in AI Settings before generating a result."},
@@ -252,7 +256,7 @@ TEST_F(GenerationEndToEndTest, ASecondCopyWhileTheFirstStreamsLetsBothFinish)
 
     ASSERT_TRUE(generationWaitUntil([&] {
         return model->generationStates().empty() && model->history().at(0).output(OrvaneAction::summarize)
-            && model->history().at(1).output(OrvaneAction::summarize);
+               && model->history().at(1).output(OrvaneAction::summarize);
     }));
     EXPECT_TRUE(phaseIs(OrvaneTriggerPhase{OrvaneTriggerPhase::Result{second}}));
     // The first finished last, so it is the newest item now.

@@ -91,8 +91,7 @@ TEST_F(PortalGlobalShortcutsTest, RegistersItselfThenBindsInASessionAnsweredOnTh
     EXPECT_TRUE(options.contains("session_handle_token"));
     EXPECT_EQ(portal.caller, clientName_);
     ASSERT_EQ(portal.requestPaths.size(), 3u);
-    EXPECT_EQ(portal.requestPaths[0],
-              PortalRequest::path(clientName_, options.value("handle_token").toString()));
+    EXPECT_EQ(portal.requestPaths[0], PortalRequest::path(clientName_, options.value("handle_token").toString()));
     EXPECT_TRUE(portal.requestPaths[0].startsWith("/org/freedesktop/portal/desktop/request/"
                                                   + clientName_.mid(1).replace('.', '_') + "/"));
     EXPECT_TRUE(client->hasSession());

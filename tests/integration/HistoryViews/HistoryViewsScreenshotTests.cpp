@@ -62,7 +62,8 @@ TEST(HistoryViewsScreenshots, ListAndRows)
     std::unique_ptr<QWidget> window(darkWindow());
     auto* columns = new QHBoxLayout(window.get());
 
-    auto* empty = new OrvaneHistoryView(views.context, {}, [](const auto&) {}, [](const auto&) {});
+    auto* empty = new OrvaneHistoryView(
+        views.context, {}, [](const auto&) {}, [](const auto&) {});
     empty->setFixedWidth(360);
     columns->addWidget(empty, 0, Qt::AlignTop);
 
@@ -72,12 +73,16 @@ TEST(HistoryViewsScreenshots, ListAndRows)
         item("A hovered row shows its chevron, copy and delete controls.", 1'799'990'000),
         item("A focused row draws the accent ring around its open button.", 1'799'980'000, editor),
         item(std::string("A long preview ") + std::string(4000, 'x') + " that never ends", 1'799'970'000),
-        item("\u05D6\u05D4\u05D5 \u05D8\u05E7\u05E1\u05D8 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA \u05E9\u05E0\u05DB\u05EA\u05D1 "
-             "\u05DE\u05D9\u05DE\u05D9\u05DF \u05DC\u05E9\u05DE\u05D0\u05DC \u05D5\u05D4\u05D5\u05D0 \u05D0\u05E8\u05D5\u05DA "
-             "\u05DE\u05E1\u05E4\u05D9\u05E7 \u05DB\u05D3\u05D9 \u05DC\u05E9\u05EA\u05D9 \u05E9\u05D5\u05E8\u05D5\u05EA",
-             1'799'960'000),
+        item(
+            "\u05D6\u05D4\u05D5 \u05D8\u05E7\u05E1\u05D8 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA "
+            "\u05E9\u05E0\u05DB\u05EA\u05D1 "
+            "\u05DE\u05D9\u05DE\u05D9\u05DF \u05DC\u05E9\u05DE\u05D0\u05DC \u05D5\u05D4\u05D5\u05D0 "
+            "\u05D0\u05E8\u05D5\u05DA "
+            "\u05DE\u05E1\u05E4\u05D9\u05E7 \u05DB\u05D3\u05D9 \u05DC\u05E9\u05EA\u05D9 \u05E9\u05D5\u05E8\u05D5\u05EA",
+            1'799'960'000),
     };
-    auto* list = new OrvaneHistoryView(views.context, {items, {}}, [](const auto&) {}, [](const auto&) {});
+    auto* list = new OrvaneHistoryView(
+        views.context, {items, {}}, [](const auto&) {}, [](const auto&) {});
     list->setFixedWidth(360); // its height is its own
     columns->addWidget(list, 0, Qt::AlignTop);
     window->resize(760, 340);
@@ -111,8 +116,9 @@ TEST(HistoryViewsScreenshots, CompactStatus)
             }
         }
         models.push_back(std::make_unique<OrvaneAppModel>(
-            generator, *store, OrvaneRequestFactory(preferences), views.clock, [] { return OrvaneInvocationMetadata{}; },
-            [](const OrvaneRequest&) {}, [](const OrvaneRequest&, const OrvaneOutput&) {}, [](const OrvaneRequest&) {},
+            generator, *store, OrvaneRequestFactory(preferences), views.clock,
+            [] { return OrvaneInvocationMetadata{}; }, [](const OrvaneRequest&) {},
+            [](const OrvaneRequest&, const OrvaneOutput&) {}, [](const OrvaneRequest&) {},
             [](const OrvaneHistoryItem&, const OrvaneOutput&) {}, [] { return Date{1'800'000'000}; }));
         stores.push_back(std::move(store));
     }

@@ -40,9 +40,9 @@ public:
 
 std::string tokenAnswer()
 {
-    const nlohmann::json identity = {
-        {std::string(ChatGPTOAuthEndpoints::authClaimName), {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "pro"}}},
-        {"email", "person@example.com"}};
+    const nlohmann::json identity = {{std::string(ChatGPTOAuthEndpoints::authClaimName),
+                                      {{"chatgpt_account_id", "account-1"}, {"chatgpt_plan_type", "pro"}}},
+                                     {"email", "person@example.com"}};
     return nlohmann::json{{"id_token", unsignedJwt(identity)},
                           {"access_token", unsignedJwt({{"exp", 4'000'000'000}})},
                           {"refresh_token", "refresh-secret"},
@@ -131,7 +131,8 @@ TEST(ApiKeysInTheKeyring, SaveReplaceAndRemoveEachProvidersKey)
     }
     for (auto provider : allCases<AIProvider>()) {
         runTask(store.removeToken(provider));
-        EXPECT_EQ(store.feedback(), (CredentialFeedback{std::string(displayName(provider)) + " token removed from the keyring.", false}));
+        EXPECT_EQ(store.feedback(),
+                  (CredentialFeedback{std::string(displayName(provider)) + " token removed from the keyring.", false}));
         EXPECT_EQ(runTask(keychain.credential(std::string(rawValue(provider)))), std::nullopt);
     }
     EXPECT_TRUE(store.configuredTokenProviders().empty());

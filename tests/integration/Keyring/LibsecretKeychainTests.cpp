@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

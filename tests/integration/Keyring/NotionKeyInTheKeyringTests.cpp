@@ -29,7 +29,8 @@ TEST(NotionKeyInTheKeyring, SavedFoundAtTheNextStartAndDeletedByADisconnect)
 
     PluginRegistry restarted(OrvanePluginFactory::makePlugins(keychain, defaults, transport), defaults, {});
     ASSERT_TRUE(waitUntil([&] { return notionOf(restarted).configuration().hasAPIKey(); }));
-    EXPECT_EQ(notionOf(restarted).state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
+    EXPECT_EQ(notionOf(restarted).state(),
+              (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
     ASSERT_EQ(restarted.availableActions().size(), 1u);
     EXPECT_EQ(restarted.availableActions().front().displayName, "Notion");
 

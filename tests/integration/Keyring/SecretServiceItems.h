@@ -34,9 +34,9 @@ inline bool store(const std::string& service, const std::string& account, std::s
 {
     SecretValue* value = secret_value_new(bytes.data(), gssize(bytes.size()), "application/octet-stream");
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, "test item", value,
-                                                              nullptr, &error, "service", service.c_str(), "account",
-                                                              account.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, "test item", value, nullptr, &error,
+                                          "service", service.c_str(), "account", account.c_str(), nullptr);
     secret_value_unref(value);
     if (error != nullptr) {
         g_error_free(error);
@@ -83,8 +83,8 @@ inline bool lockDefaultCollection()
     const gchar* paths[] = {collection, nullptr};
     gchar** lockedPaths = nullptr;
     const gint locked = collection != nullptr
-        ? secret_service_lock_dbus_paths_sync(secretService, paths, nullptr, &lockedPaths, &error)
-        : 0;
+                            ? secret_service_lock_dbus_paths_sync(secretService, paths, nullptr, &lockedPaths, &error)
+                            : 0;
     g_strfreev(lockedPaths);
     g_free(collection);
     g_object_unref(secretService);

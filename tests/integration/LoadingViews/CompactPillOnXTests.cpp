@@ -36,7 +36,9 @@ QImage panelPixels(const QWidget& inPanel, const QRect& area)
 {
     const QWidget* panel = inPanel.window();
     const QPoint origin = area.topLeft() - panel->geometry().topLeft();
-    return panel->screen()->grabWindow(panel->winId(), origin.x(), origin.y(), area.width(), area.height()).toImage()
+    return panel->screen()
+        ->grabWindow(panel->winId(), origin.x(), origin.y(), area.width(), area.height())
+        .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -128,7 +130,8 @@ TEST(CompactPillOnX, TheGlyphAndTheIndicatorShowEveryRowTheyDraw)
     for (QWidget* view : std::vector<QWidget*>{glyph, indicator}) {
         SCOPED_TRACE(view == glyph ? "the glyph" : "the indicator");
         const QImage alone = drawnAlone(*view);
-        EXPECT_EQ(rowsDrawnButNotShown(alone, shot.copy(screenAreaOf(*view).translated(-pillArea.topLeft()))), std::vector<int>{})
+        EXPECT_EQ(rowsDrawnButNotShown(alone, shot.copy(screenAreaOf(*view).translated(-pillArea.topLeft()))),
+                  std::vector<int>{})
             << "at " << screenAreaOf(*view).y() << " on the screen, " << view->height() << " high";
     }
     TarrowMotionPreference::shared().setReduceMotion(false);
@@ -190,7 +193,9 @@ TEST(CompactPillOnX, ACollapsePaintsNothingBehindTheGlyphOrTheIndicator)
     {
         QPainter painter(&column);
         for (std::size_t index = 0; index < strip.size(); ++index) {
-            painter.drawImage(QRect(0, static_cast<int>(index) * area.height() * 4, area.width() * 4, area.height() * 4), strip[index]);
+            painter.drawImage(
+                QRect(0, static_cast<int>(index) * area.height() * 4, area.width() * 4, area.height() * 4),
+                strip[index]);
         }
     }
     save(column, "compact-pill-collapse-frames");

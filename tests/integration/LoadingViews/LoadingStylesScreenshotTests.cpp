@@ -35,7 +35,10 @@ public:
     }
 
     OrvaneLoadingStyle style() const { return style_; }
-    QRect largeCell(int index) const { return {index * (20 * magnification + 4), 0, 20 * magnification, 20 * magnification}; }
+    QRect largeCell(int index) const
+    {
+        return {index * (20 * magnification + 4), 0, 20 * magnification, 20 * magnification};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -100,7 +103,8 @@ TEST(LoadingStylesScreenshotTests, TwentyStylesAtThreeTimesAndALiveIndicator)
         column->addWidget(styles.back());
         grid->addWidget(block, index / 4, index % 4);
     }
-    auto* live = new OrvaneLoadingIndicator(OrvaneLoadingStyle::starlightWave, QColor(10, 132, 255), "Summarizing", frameClock, &Date::now);
+    auto* live = new OrvaneLoadingIndicator(OrvaneLoadingStyle::starlightWave, QColor(10, 132, 255), "Summarizing",
+                                            frameClock, &Date::now);
     grid->addWidget(live, 5, 0);
     window.move(10, 10);
     window.show();

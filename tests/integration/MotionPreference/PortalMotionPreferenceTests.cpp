@@ -91,9 +91,8 @@ protected:
     void SetUp() override
     {
         TarrowMotionPreference::shared().setReduceMotion(false);
-        subscription_ = TarrowMotionPreference::shared().reduceMotion.observe([this](bool reduce) {
-            told_.push_back(reduce);
-        });
+        subscription_ =
+            TarrowMotionPreference::shared().reduceMotion.observe([this](bool reduce) { told_.push_back(reduce); });
     }
 
     void TearDown() override { stopPortal(); }

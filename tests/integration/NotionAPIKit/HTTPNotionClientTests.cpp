@@ -26,7 +26,8 @@ QCoro::Task<std::string> pageOutcome(QCoro::Task<std::string> call)
     }
 }
 
-QCoro::Task<bool> cancelledWhileStalled(LoopbackHttpServer& server, QCoro::Task<std::string> call, CancellationToken token)
+QCoro::Task<bool> cancelledWhileStalled(LoopbackHttpServer& server, QCoro::Task<std::string> call,
+                                        CancellationToken token)
 {
     const bool arrived = co_await server.waitForRequests(1);
     token.cancel();
@@ -58,8 +59,9 @@ protected:
 
 TEST_F(HTTPNotionClientTest, PostsTheExactBodyAndHeadersAndReturnsTheIdAsSent)
 {
-    EXPECT_EQ(create(LoopbackResponse::json(200, R"({"object":"page","id":"59833787-2CF9-4FDF-8782-E53DB20768A5","x":1})")),
-              "59833787-2CF9-4FDF-8782-E53DB20768A5");
+    EXPECT_EQ(
+        create(LoopbackResponse::json(200, R"({"object":"page","id":"59833787-2CF9-4FDF-8782-E53DB20768A5","x":1})")),
+        "59833787-2CF9-4FDF-8782-E53DB20768A5");
     EXPECT_EQ(transport.requestedURLs, std::vector<std::string>{"https://api.notion.com/v1/pages"});
     const auto& sent = server.requests().at(0);
     EXPECT_EQ(sent.method, "POST");
@@ -76,7 +78,8 @@ TEST_F(HTTPNotionClientTest, PostsTheExactBodyAndHeadersAndReturnsTheIdAsSent)
     EXPECT_EQ(ours, (std::vector<std::string>{"Authorization", "Notion-Version", "Content-Type"}));
     EXPECT_EQ(sent.body,
               "{\"parent\":{\"page_id\":\"01234567-89ab-cdef-abcd-ef0123456789\"},\"properties\":{\"title\":{\"title\":"
-              "[{\"type\":\"text\",\"text\":{\"content\":\"Notes / ideas\"}}]}},\"markdown\":\"# Hi\\n\\n\u65e5\u672c a/b\"}");
+              "[{\"type\":\"text\",\"text\":{\"content\":\"Notes / ideas\"}}]}},\"markdown\":\"# Hi\\n\\n\u65e5\u672c "
+              "a/b\"}");
 }
 
 TEST_F(HTTPNotionClientTest, ReportsEveryUnusableAnswer)
@@ -88,12 +91,16 @@ TEST_F(HTTPNotionClientTest, ReportsEveryUnusableAnswer)
     };
     const std::vector<Case> cases = {
         {"400 with a message",
-         LoopbackResponse::json(400, R"({"object":"error","status":400,"code":"validation_error","message":"Title is too long."})"),
+         LoopbackResponse::json(
+             400, R"({"object":"error","status":400,"code":"validation_error","message":"Title is too long."})"),
          "!Notion: Title is too long."},
         {"502 not JSON", LoopbackResponse::json(502, "<html>Bad gateway</html>"), "!Notion request failed (HTTP 502)."},
-        {"401 not in UTF-8", LoopbackResponse::json(401, "{\"message\":\"\xff\xfe\"}"), "!Notion request failed (HTTP 401)."},
-        {"200 without id", LoopbackResponse::json(200, R"({"object":"page"})"), "!Notion returned an unexpected response."},
-        {"200 with a numeric id", LoopbackResponse::json(200, R"({"id":42})"), "!Notion returned an unexpected response."},
+        {"401 not in UTF-8", LoopbackResponse::json(401, "{\"message\":\"\xff\xfe\"}"),
+         "!Notion request failed (HTTP 401)."},
+        {"200 without id", LoopbackResponse::json(200, R"({"object":"page"})"),
+         "!Notion returned an unexpected response."},
+        {"200 with a numeric id", LoopbackResponse::json(200, R"({"id":42})"),
+         "!Notion returned an unexpected response."},
         {"200 with a list", LoopbackResponse::json(200, R"([{"id":"a"}])"), "!Notion returned an unexpected response."},
         {"200 not JSON", LoopbackResponse::json(200, "ok"), "!Notion returned an unexpected response."},
         {"299 is success", LoopbackResponse::json(299, R"({"id":"p-299"})"), "p-299"},
@@ -121,7 +128,8 @@ TEST_F(HTTPNotionClientTest, KeepsTheRefusedBodyAsTextAndReadsNoMoreThanTheLimit
         ADD_FAILURE() << "not refused";
         return NotionClientError::invalidResponse();
     };
-    EXPECT_EQ(refusal("{\"code\":\"x\"}\n").reason(), NotionClientError::Reason(NotionClientError::Server{400, "{\"code\":\"x\"}\n"}));
+    EXPECT_EQ(refusal("{\"code\":\"x\"}\n").reason(),
+              NotionClientError::Reason(NotionClientError::Server{400, "{\"code\":\"x\"}\n"}));
     EXPECT_EQ(refusal("\xff{}").reason(), NotionClientError::Reason(NotionClientError::Server{400, ""}));
     const auto huge = refusal(std::string(3 * HTTPNotionClient::replyLimit, 'x'));
     EXPECT_EQ(std::get<NotionClientError::Server>(huge.reason()).body.size(), HTTPNotionClient::replyLimit);

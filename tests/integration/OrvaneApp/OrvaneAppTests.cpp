@@ -233,19 +233,22 @@ struct SignedUpdateFeed {
         unsigned char signature[crypto_sign_BYTES];
         crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
                              secretKey);
-        publicKeyBase64 = QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64().toStdString();
+        publicKeyBase64 =
+            QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64().toStdString();
         const std::string signatureBase64 =
             QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64().toStdString();
         xml = R"(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:orvane="https://orvane.org/xml/appcast"><channel><title>Orvane</title>)"
               "<item><title>Orvane 99.0</title><orvane:version>99.0</orvane:version>"
               "<orvane:displayVersion>99.0</orvane:displayVersion>"
-              "<enclosure url=\"http://127.0.0.1/files/orvane-99.0.tar.gz\" length=\"" + std::to_string(file.size())
-            + "\" type=\"application/gzip\" orvane:signature=\"" + signatureBase64 + "\"/></item></channel></rss>";
+              "<enclosure url=\"http://127.0.0.1/files/orvane-99.0.tar.gz\" length=\""
+              + std::to_string(file.size()) + "\" type=\"application/gzip\" orvane:signature=\"" + signatureBase64
+              + "\"/></item></channel></rss>";
     }
 };
 
-const std::vector<std::string> answerPieces{"The harness ", "copied a sentence ", "twice, ", "and this is its summary."};
+const std::vector<std::string> answerPieces{"The harness ", "copied a sentence ", "twice, ",
+                                            "and this is its summary."};
 
 class OrvaneAppTest : public testing::Test {
 protected:
@@ -323,9 +326,9 @@ protected:
         auto* owner = new QProcess;
         owners.push_back(owner);
         // In one property, as Qt sends what fits in one request.
-        owner->start(CLIPBOARD_OWNER_PROGRAM, {"--on-control-key", "--copies", "2", "--busy-ms",
-                                               QString::number(busyMilliseconds), "--incr-above", "16000000",
-                                               "--type-file", offered});
+        owner->start(CLIPBOARD_OWNER_PROGRAM,
+                     {"--on-control-key", "--copies", "2", "--busy-ms", QString::number(busyMilliseconds),
+                      "--incr-above", "16000000", "--type-file", offered});
         ASSERT_TRUE(owner->waitForStarted());
         QByteArray printed;
         ASSERT_TRUE(waitUntil([&] {
@@ -385,7 +388,9 @@ TEST_F(OrvaneAppTest, ADoubleCopyOfTextStreamsOneAnswerAndThePanelOpensThenClose
     ASSERT_EQ(app.requestedURLs().size(), 1U);
     EXPECT_EQ(app.requestedURLs()[0], "https://openrouter.ai/api/v1/chat/completions");
     ASSERT_FALSE(app.runtime().model().history().empty());
-    const auto stateWas = [&](TarrowState state) { return std::find(states.begin(), states.end(), state) != states.end(); };
+    const auto stateWas = [&](TarrowState state) {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    };
     EXPECT_TRUE(stateWas(TarrowState::expanded));
     EXPECT_EQ(states.back(), TarrowState::compact);
     appSaveScreenshot("app-pill-idle");
@@ -395,18 +400,24 @@ TEST_F(OrvaneAppTest, ADoubleCopyWhileAResultIsOpenOpensTheNextResult)
 {
     OrvaneAppHarness app(withKeyKeepingResultsOpen());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"The first ", "summary."}));
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"The second ", "summary."}, std::chrono::milliseconds(100)));
+    app.aiServer().enqueue(
+        OrvaneAppHarness::chatCompletionStream({"The second ", "summary."}, std::chrono::milliseconds(100)));
 
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("first.txt", "The first sentence copied twice."))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("first.txt", "The first sentence copied twice."))});
     ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
 
     std::vector<TarrowState> states;
-    Subscription panel = app.coordinator().tarrowStateChanges().sink([&](TarrowState state) { states.push_back(state); });
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("second.txt", "The second sentence copied twice."))});
-    ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 2 && isResult(app.runtime().model().triggerPhase()); }));
+    Subscription panel =
+        app.coordinator().tarrowStateChanges().sink([&](TarrowState state) { states.push_back(state); });
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("second.txt", "The second sentence copied twice."))});
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.aiServer().requests().size() == 2 && isResult(app.runtime().model().triggerPhase()); }));
     ASSERT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the second result opens the panel as the first did";
-    EXPECT_NE(std::find(states.begin(), states.end(), TarrowState::compact), states.end()) << "compact while it was made";
+    EXPECT_NE(std::find(states.begin(), states.end(), TarrowState::compact), states.end())
+        << "compact while it was made";
     ASSERT_EQ(app.runtime().model().history().size(), 2U);
     EXPECT_EQ(app.runtime().model().selectedItemID(), app.runtime().model().history()[0].id());
     EXPECT_EQ(app.runtime().model().history()[0].sourceText(), "The second sentence copied twice.");
@@ -476,7 +487,8 @@ TEST_F(OrvaneAppTest, TheShortcutOpensThePanelAtEveryPhaseOfARequest)
         EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the panel the person opened stays open";
         EXPECT_EQ(std::count(states.begin(), states.end(), TarrowState::expanded), 1) << "it opened once";
         const auto opened = std::find(states.begin(), states.end(), TarrowState::expanded);
-        EXPECT_EQ(std::find(opened, states.end(), TarrowState::compact), states.end()) << "it did not close after opening";
+        EXPECT_EQ(std::find(opened, states.end(), TarrowState::compact), states.end())
+            << "it did not close after opening";
         EXPECT_NE(visibleView<OrvaneOutputView>(), nullptr) << "the result shows";
     }
 }
@@ -488,7 +500,8 @@ TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShow
     OrvaneAppHarness::Options options = withKeyKeepingResultsOpen();
     options.apiKeys["plugins.notion.apiKey"] = "ntn_harness";
     options.defaults = [folder](UserDefaults& defaults) {
-        defaults.set("orvane.plugins.notion.parentPageID", UserDefaultsValue{std::string("59833787-2cf9-4fdf-8782-e53db20768a5")});
+        defaults.set("orvane.plugins.notion.parentPageID",
+                     UserDefaultsValue{std::string("59833787-2cf9-4fdf-8782-e53db20768a5")});
         defaults.set("orvane.plugins.notion.automaticallySavesResults", UserDefaultsValue{true});
         defaults.set("orvane.plugins.obsidian.folderBookmark", UserDefaultsValue{UserDefaultsValue::Data{folder}});
         defaults.set("orvane.plugins.obsidian.folderDisplayPath", UserDefaultsValue{folder});
@@ -513,7 +526,8 @@ TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShow
 
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"Kettles whistle."}));
     app.aiServer().enqueue(LoopbackResponse::json(502, "<html>Bad gateway</html>"));
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("second.txt", "Kettles whistle when done."))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("second.txt", "Kettles whistle when done."))});
     ASSERT_TRUE(waitUntil([&] { return app.appState().errorMessage().has_value(); }));
     EXPECT_EQ(app.appState().errorMessage(),
               std::optional<std::string>("Automatic save failed:\nNotion: Notion request failed (HTTP 502)."));
@@ -557,7 +571,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     OrvaneAppHarness::Options options = withKeyKeepingResultsOpen();
     options.apiKeys["plugins.notion.apiKey"] = "ntn_harness";
     options.defaults = [folder](UserDefaults& defaults) {
-        defaults.set("orvane.plugins.notion.parentPageID", UserDefaultsValue{std::string("59833787-2cf9-4fdf-8782-e53db20768a5")});
+        defaults.set("orvane.plugins.notion.parentPageID",
+                     UserDefaultsValue{std::string("59833787-2cf9-4fdf-8782-e53db20768a5")});
         defaults.set("orvane.plugins.notion.automaticallySavesResults", UserDefaultsValue{false});
         defaults.set("orvane.plugins.obsidian.folderBookmark", UserDefaultsValue{UserDefaultsValue::Data{folder}});
         defaults.set("orvane.plugins.obsidian.folderDisplayPath", UserDefaultsValue{folder});
@@ -583,7 +598,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     appSaveScreenshot("app-plugin-button-hover");
 
     LoopbackResponse slowPage = LoopbackResponse::json(200, R"({"object":"page","id":"a-new-page"})");
-    slowPage.body.insert(slowPage.body.begin(), LoopbackResponse::Step{LoopbackResponse::Step::Pause{std::chrono::milliseconds(2500)}});
+    slowPage.body.insert(slowPage.body.begin(),
+                         LoopbackResponse::Step{LoopbackResponse::Step::Pause{std::chrono::milliseconds(2500)}});
     app.aiServer().enqueue(slowPage);
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return notion->spinner()->isVisible(); }));
@@ -595,7 +611,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     EXPECT_EQ(app.aiServer().requests()[1].target, "/v1/pages");
     EXPECT_TRUE(waitUntil([&] { return notion->model().icon() == PluginActionButtonModel::Icon::logo; }));
 
-    app.aiServer().enqueue(LoopbackResponse::json(400, R"({"object":"error","status":400,"message":"Could not find page."})"));
+    app.aiServer().enqueue(
+        LoopbackResponse::json(400, R"({"object":"error","status":400,"message":"Could not find page."})"));
     clickWithPointer(notion);
     ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
     QMessageBox* alert = visibleMessageBox();
@@ -643,8 +660,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     appPause(500); // the window manager places the box
     clickWithPointer(messageBoxButton(visibleMessageBox(), "Save Again"));
     ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 4U; }))
-        << app.aiServer().requests().size() << " requests; status " << notion->model().status().index()
-        << ", alert " << (visibleMessageBox() != nullptr) << ", state " << int(app.tarrowState()) << ", help "
+        << app.aiServer().requests().size() << " requests; status " << notion->model().status().index() << ", alert "
+        << (visibleMessageBox() != nullptr) << ", state " << int(app.tarrowState()) << ", help "
         << notion->model().helpText() << ", banner " << app.appState().errorMessage().value_or("none");
     EXPECT_TRUE(notion->spinner()->isVisible());
     clickOnText();
@@ -679,7 +696,8 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     };
     ASSERT_TRUE(waitUntil([&] { return focusedWindow() == editor.winId(); })) << "the editor never got the focus";
 
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence with a long answer."))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence with a long answer."))});
     ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
     ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneOutputView>() != nullptr; }));
@@ -707,7 +725,8 @@ TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)
     OrvaneAppHarness app;
     ASSERT_EQ(visibleWindow<OnboardingWindow>(), nullptr) << "setup was completed";
 
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize, with no key."))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize, with no key."))});
 
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return isViewable(*visibleWindow<OnboardingWindow>()); }));
@@ -731,7 +750,8 @@ TEST_F(OrvaneAppTest, AKeyringThatDoesNotAnswerFreezesNothingAndHoldsUpNoQuit)
     ASSERT_TRUE(stalled->isStopped());
 
     // The copy waits for the keyring, and the program goes on meanwhile.
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
     runEventLoopFor(300);
     EXPECT_EQ(visibleWindow<OnboardingWindow>(), nullptr) << "no key is not known yet";
     app->runtime().showSettings();
@@ -760,8 +780,11 @@ TEST_F(OrvaneAppTest, TwoCopiedFilesOneUnreadableGiveAResultAndKeepTheSkippedNot
 {
     OrvaneAppHarness app(withKey());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(answerPieces));
-    const std::string notes = writeFile("notes.txt", "Meeting notes: the harness reads this file and leaves the other.");
-    const std::string tape = writeFile("tape.bin", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\xff\xfe\x80", 12));
+    const std::string notes =
+        writeFile("notes.txt", "Meeting notes: the harness reads this file and leaves the other.");
+    const std::string tape = writeFile("tape.bin", std::string("\x7f"
+                                                               "ELF\x02\x01\x01\x00\x00\xff\xfe\x80",
+                                                               12));
     const std::string list = "file://" + notes + "\r\nfile://" + tape + "\r\n";
 
     copyTwiceWithControl({QString::fromStdString("text/uri-list=" + writeFile("list", list))});
@@ -845,8 +868,9 @@ TEST_F(OrvaneAppTest, TheHomeShowsTheAnswerStreamingUnderItsSourceAndItsBackGoes
     }
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(slowPieces, std::chrono::milliseconds(1000)));
 
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "Kettles boil water.")),
-                          QString::fromStdString("org.nspasteboard.source=" + writeFile("source", "org.example.Kettle"))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "Kettles boil water.")),
+         QString::fromStdString("org.nspasteboard.source=" + writeFile("source", "org.example.Kettle"))});
 
     ASSERT_TRUE(waitUntil([] {
         auto* status = visibleView<CompactOrvaneStatusView>();
@@ -933,8 +957,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
 {
     std::string longSummary;
     for (int paragraph = 0; paragraph < 24; ++paragraph) {
-        longSummary += "Paragraph " + std::to_string(paragraph) +
-                       " of the long summary, long enough to wrap over a couple of lines in the panel.\n\n";
+        longSummary += "Paragraph " + std::to_string(paragraph)
+                       + " of the long summary, long enough to wrap over a couple of lines in the panel.\n\n";
     }
     auto options = withKey();
     options.preferences = [](AppPreferencesStore&) {};
@@ -943,12 +967,14 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
         const Date start = Date::now().addingSeconds(-12.0 * 60);
         for (int index = 0; index < 12; ++index) {
             const Date date = start.addingSeconds(index * 60.0);
-            OrvaneOutput summary{.text = index == 0 ? longSummary : "Summary " + std::to_string(index), .generatedAt = date};
+            OrvaneOutput summary{.text = index == 0 ? longSummary : "Summary " + std::to_string(index),
+                                 .generatedAt = date};
             OrvaneOutput translation{.text = "Translation " + std::to_string(index), .generatedAt = date};
-            translation.generationMetadata.promptPreferences = OrvanePromptPreferences{TranslationPromptPreferences{"German"}};
-            QCoro::waitFor(store.save(OrvaneHistoryItem(Uuid::random(), "Copied paragraph " + std::to_string(index),
-                                                        CopyMetadata{}, {std::move(summary), std::move(translation)},
-                                                        date)));
+            translation.generationMetadata.promptPreferences =
+                OrvanePromptPreferences{TranslationPromptPreferences{"German"}};
+            QCoro::waitFor(
+                store.save(OrvaneHistoryItem(Uuid::random(), "Copied paragraph " + std::to_string(index),
+                                             CopyMetadata{}, {std::move(summary), std::move(translation)}, date)));
         }
     };
     OrvaneAppHarness app(options);
@@ -988,7 +1014,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     ASSERT_TRUE(waitUntil([&] { return home.detailView() != nullptr && home.detailView()->outputView() != nullptr; }));
     OrvaneOutputView* output = home.detailView()->outputView();
     if (roomy) {
-        EXPECT_TRUE(waitUntil([&] { return output->height() == 244; })) << "the output is " << output->height() << " high";
+        EXPECT_TRUE(waitUntil([&] { return output->height() == 244; }))
+            << "the output is " << output->height() << " high";
     }
     EXPECT_TRUE(waitUntil(chromeInsideItsWindow));
     const QRect outputInWindow(output->mapTo(output->window(), QPoint(0, 0)), output->size());
@@ -1108,7 +1135,8 @@ TEST_F(OrvaneAppTest, UnreadablePreferencesAreReportedInTheBannerAtTheStartNamin
     }
     ASSERT_EQ(setAside.size(), 1U);
     EXPECT_EQ(app.appState().errorMessage(),
-              "Your preferences could not be read and were reset. The old file was kept as " + setAside[0].string() + ".");
+              "Your preferences could not be read and were reset. The old file was kept as " + setAside[0].string()
+                  + ".");
     ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTransientStatusBanner>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     appSaveScreenshot("app-preferences-reset-banner");
@@ -1234,7 +1262,6 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     appSaveScreenshot("app-update-button-dark");
 }
 
-
 // The setup window as a first start shows it, walked with the keyboard and the pointer, ending
 // with a real double copy of its sentence followed until the result shows in the panel.
 // The setup window over a busy editor, its text selected: nothing of the editor may be read
@@ -1246,7 +1273,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSetupStepsOverABusyWindow)
     editor.setWindowTitle("busy editor");
     QString text;
     for (int line = 0; line < 120; ++line) {
-        text += QStringLiteral("Line %1 of a busy editor behind the setup window, selected and easy to read.\n").arg(line);
+        text +=
+            QStringLiteral("Line %1 of a busy editor behind the setup window, selected and easy to read.\n").arg(line);
     }
     editor.setPlainText(text);
     editor.selectAll();
@@ -1272,8 +1300,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSetupStepsOverABusyWindow)
 TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
 {
     OrvaneAppHarness app({.completedOnboarding = false});
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"Orvane ", "traduit le texte."},
-                                                                  std::chrono::milliseconds(200)));
+    app.aiServer().enqueue(
+        OrvaneAppHarness::chatCompletionStream({"Orvane ", "traduit le texte."}, std::chrono::milliseconds(200)));
     ASSERT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
     OnboardingWindow& window = *visibleWindow<OnboardingWindow>();
     ASSERT_TRUE(waitUntil([&] { return isViewable(window) && window.isActiveWindow(); }));
@@ -1344,8 +1372,7 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     appPause(500);
     EXPECT_FALSE(flow->primaryButton()->isEnabled()) << "no key yet";
     appSaveScreenshot("setup-ai-disabled");
-    auto* form = dynamic_cast<APIKeyOnboardingForm*>(
-        visibleView<AIOnboardingStep>()->panel()->details());
+    auto* form = dynamic_cast<APIKeyOnboardingForm*>(visibleView<AIOnboardingStep>()->panel()->details());
     ASSERT_NE(form, nullptr);
     appClickOn(*form->keyField());
     ASSERT_TRUE(waitUntil([&] { return form->keyField()->hasFocus(); }));
@@ -1375,13 +1402,15 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     EXPECT_EQ(app.runtime().preferences().defaultAction(), OrvaneAction::translate);
     auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
     ASSERT_NE(tryIt, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return tryIt->sample()->isAllSelected() && QApplication::focusWidget() == tryIt->sample(); }))
-        << "the sentence is selected and focused without a click";
+    ASSERT_TRUE(waitUntil([&] {
+        return tryIt->sample()->isAllSelected() && QApplication::focusWidget() == tryIt->sample();
+    })) << "the sentence is selected and focused without a click";
     appSaveScreenshot("setup-try-it-waiting");
 
     std::vector<TryItTrial::State> seen;
     Subscription phases = app.runtime().model().triggerPhase.observe([&](const OrvaneTriggerPhase&) {
-        QMetaObject::invokeMethod(qApp, [&, tryIt] { seen.push_back(tryIt->trialState()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&, tryIt] { seen.push_back(tryIt->trialState()); }, Qt::QueuedConnection);
     });
     xdotoolAlongside({"keydown", "ctrl", "key", "c", "sleep", "0.15", "key", "c", "keyup", "ctrl"});
     ASSERT_TRUE(waitUntil([&] { return tryIt->trialState() == TryItTrial::State::working; })) << "working";
@@ -1400,9 +1429,8 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     movePointerTo(onBox);
     xdotool({"click", "1"});
     const std::filesystem::path autostart = app.home() / ".config" / "autostart";
-    EXPECT_TRUE(waitUntil([&] {
-        return std::filesystem::exists(autostart) && !std::filesystem::is_empty(autostart);
-    })) << "the box writes the autostart entry";
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(autostart) && !std::filesystem::is_empty(autostart); }))
+        << "the box writes the autostart entry";
     EXPECT_TRUE(tryIt->launchControl()->checkBox()->isChecked());
     appSaveScreenshot("setup-try-it-launch-at-login", 400);
 
@@ -1528,17 +1556,18 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
 
     // Plugins → Notion → Back.
     chooseSettingsCategory(SettingsCategory::plugins);
-    ASSERT_TRUE(waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
     const auto& rows = shownSettingsPage<PluginsSettingsPage>()->rows();
-    const auto notion = std::find_if(rows.begin(), rows.end(), [](const PluginSettingsRow* row) {
-        return row->title()->text() == "Notion";
-    });
+    const auto notion = std::find_if(rows.begin(), rows.end(),
+                                     [](const PluginSettingsRow* row) { return row->title()->text() == "Notion"; });
     ASSERT_NE(notion, rows.end());
     appClickOn(**notion);
     ASSERT_TRUE(waitUntil([] { return settingsShow("Notion"); }));
     EXPECT_EQ(highlightedCategory(), "Plugins");
     appClickOn(*root.backButton());
-    ASSERT_TRUE(waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([] { return settingsShow("Plugins") && shownSettingsPage<PluginsSettingsPage>() != nullptr; }));
     EXPECT_TRUE(root.forwardButton()->isEnabled());
 
     // Dark, chosen in the theme menu, darkens the window at once.
@@ -1551,9 +1580,8 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
     ASSERT_TRUE(waitUntil([&] { return theme->view()->isVisible(); })) << "the menu opens";
     xdotool({"key", "--clearmodifiers", "End"});
     xdotool({"key", "--clearmodifiers", "Return"});
-    ASSERT_TRUE(waitUntil([&] {
-        return app.runtime().preferences().interfaceAppearance() == OrvaneInterfaceAppearance::dark;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.runtime().preferences().interfaceAppearance() == OrvaneInterfaceAppearance::dark; }));
     EXPECT_LT(window->palette().color(QPalette::Window).lightness(), lightWindow) << "in the same turn as the choice";
     appPause(300);
     const QImage screen = rootScreenshot();
@@ -1584,8 +1612,9 @@ TEST_F(OrvaneAppTest, AShortcutRecordedInSettingsOpensThePanelAndCtrlQMeanwhileQ
 
     appClickOn(*row.button());
     ASSERT_TRUE(waitUntil([&] { return row.button()->text() == "Recording…"; }));
-    EXPECT_TRUE(applicationKeepsRunningThrough([] { xdotool({"key", "--clearmodifiers", "ctrl+q"}); }))
-        << "Ctrl+Q while recording quits nothing";
+    EXPECT_TRUE(applicationKeepsRunningThrough([] {
+        xdotool({"key", "--clearmodifiers", "ctrl+q"});
+    })) << "Ctrl+Q while recording quits nothing";
     EXPECT_TRUE(row.messageLabel()->isVisible());
     EXPECT_EQ(row.messageLabel()->text()->text(), "Ctrl+Q is reserved for Quit. Choose another shortcut.");
     EXPECT_NE(settingsWindow(), nullptr);
@@ -1708,8 +1737,8 @@ TEST_F(OrvaneAppTest, WithTheKeyringLockedAndItsUnlockDismissedACopySaysSoAndSen
     options.beforeLaunch = [](OrvaneAppHarness&) {
         // Plain method calls: an interface object would introspect the service for nothing.
         const auto call = [](const QString& method, const QVariant& argument) {
-            QDBusMessage message = QDBusMessage::createMethodCall(
-                "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", method);
+            QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                                  "org.freedesktop.Secret.Service", method);
             message << argument;
             return QDBusConnection::sessionBus().call(message);
         };
@@ -1727,7 +1756,8 @@ TEST_F(OrvaneAppTest, WithTheKeyringLockedAndItsUnlockDismissedACopySaysSoAndSen
     runEventLoopFor(500);
     EXPECT_TRUE(unlockPromptWindow().isEmpty()) << "one prompt, not one per key";
 
-    copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
     ASSERT_TRUE(dismissUnlockPromptWithEscape()) << "the copy asked again";
     const std::optional<std::string> locked("The keyring is locked. Unlock it to use your saved key.");
     ASSERT_TRUE(waitUntil([&] { return app.appState().errorMessage() == locked; }));

@@ -75,8 +75,8 @@ struct OutputWindow {
 
 std::string paragraph(int index)
 {
-    return "Paragraph " + std::to_string(index) +
-           " of the streamed answer, long enough to wrap over a couple of lines in the panel.\n\n";
+    return "Paragraph " + std::to_string(index)
+           + " of the streamed answer, long enough to wrap over a couple of lines in the panel.\n\n";
 }
 
 } // namespace

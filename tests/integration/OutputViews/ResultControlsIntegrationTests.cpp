@@ -113,8 +113,8 @@ struct OtherClient {
     xcb_window_t clipboardOwner()
     {
         auto* xcb = connection.get();
-        auto* reply = xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, connection.atom("CLIPBOARD")),
-                                                    nullptr);
+        auto* reply =
+            xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, connection.atom("CLIPBOARD")), nullptr);
         const xcb_window_t owner = reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
         std::free(reply);
         return owner;
@@ -155,15 +155,18 @@ TEST(ResultControlsIntegration, ACopyClickPutsExactlyTheTextOnTheClipboard)
     ControlsWindow controls;
     const std::string text = "# Summary\n\n- **first** point\n- second point with “quotes” and ünïcödé\n";
     const OrvaneOutput output = outputOf(OrvaneAction::summarize, text);
-    auto* view = new OrvaneOutputView(controls.context, {OrvaneHistoryItem(Uuid{}, "source", CopyMetadata{}, {}, Date{}), OrvaneAction::summarize, text, output, 15}, false);
+    auto* view = new OrvaneOutputView(
+        controls.context,
+        {OrvaneHistoryItem(Uuid{}, "source", CopyMetadata{}, {}, Date{}), OrvaneAction::summarize, text, output, 15},
+        false);
     controls.layout->addWidget(view);
     controls.show(460, 268);
     ASSERT_NE(view->copyButton(), nullptr);
     saveScreen("result-copy-idle");
 
     const QPoint centre = view->copyButton()->mapToGlobal(view->copyButton()->rect().center());
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()),
-                                            "click", "1"}),
+    ASSERT_EQ(QProcess::execute("xdotool",
+                                {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}),
               0);
     ASSERT_TRUE(waitUntil([&] { return view->copyButton()->isCopied(); }));
     settle(150);
@@ -176,9 +179,10 @@ TEST(ResultControlsIntegration, ACopyClickPutsExactlyTheTextOnTheClipboard)
         EXPECT_TRUE(targets.contains(required)) << required << " in " << targets.join(' ').toStdString();
     }
     for (const QString& target : targets) {
-        const bool textTarget = target.startsWith("text/plain") || target == "UTF8_STRING" || target == "STRING" ||
-                                target == "TEXT" || target == "COMPOUND_TEXT";
-        const bool qtTarget = target == "TARGETS" || target == "MULTIPLE" || target == "TIMESTAMP" || target == "SAVE_TARGETS";
+        const bool textTarget = target.startsWith("text/plain") || target == "UTF8_STRING" || target == "STRING"
+                                || target == "TEXT" || target == "COMPOUND_TEXT";
+        const bool qtTarget =
+            target == "TARGETS" || target == "MULTIPLE" || target == "TIMESTAMP" || target == "SAVE_TARGETS";
         EXPECT_TRUE(textTarget || qtTarget) << target.toStdString();
     }
     ASSERT_TRUE(waitUntil([&] { return !view->copyButton()->isCopied(); }));
@@ -214,7 +218,8 @@ TEST(ResultControlsIntegration, TabsSkeletonAndDisclosureAsAPersonSeesThem)
     inputs.phases[OrvaneAction::translate] = OrvaneOutputPhase{OrvaneOutputPhase::Failure{"Failed.", {}}};
     auto* generating = new OrvaneActionTabs(controls.context, inputs, {});
     inputs.selection = OrvaneAction::translate;
-    inputs.phases[OrvaneAction::summarize] = OrvaneOutputPhase{OrvaneOutputPhase::Result{outputOf(OrvaneAction::summarize, "x")}};
+    inputs.phases[OrvaneAction::summarize] =
+        OrvaneOutputPhase{OrvaneOutputPhase::Result{outputOf(OrvaneAction::summarize, "x")}};
     inputs.phases.erase(OrvaneAction::translate);
     inputs.preparingAction = OrvaneAction::translate;
     inputs.allowsSelection = false;
@@ -232,8 +237,8 @@ TEST(ResultControlsIntegration, TabsSkeletonAndDisclosureAsAPersonSeesThem)
     saveScreen("result-tabs-skeleton");
 
     const QPoint header = disclosure->header()->mapToGlobal(disclosure->header()->rect().center());
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(header.x()), QString::number(header.y()),
-                                            "click", "1"}),
+    ASSERT_EQ(QProcess::execute("xdotool",
+                                {"mousemove", QString::number(header.x()), QString::number(header.y()), "click", "1"}),
               0);
     ASSERT_TRUE(waitUntil([&] { return disclosure->isExpanded(); }));
     settle(400);
@@ -246,8 +251,10 @@ TEST(ResultControlsIntegration, FailureAndPreparingViewsAsAPersonSeesThem)
     const OrvaneHistoryItem item(Uuid{}, "source", CopyMetadata{}, {}, Date{});
     auto* failed = new OrvaneDetailView(
         controls.context,
-        {item, OrvaneAction::summarize,
-         {{OrvaneAction::summarize, OrvaneOutputPhase{OrvaneOutputPhase::Failure{"The model is overloaded. Try again later.", {}}}}},
+        {item,
+         OrvaneAction::summarize,
+         {{OrvaneAction::summarize,
+           OrvaneOutputPhase{OrvaneOutputPhase::Failure{"The model is overloaded. Try again later.", {}}}}},
          15},
         {}, {});
     auto* preparing = new OrvanePreparingDetailView(controls.context, OrvaneAction::translate);
@@ -301,9 +308,9 @@ TEST(ResultControlsIntegration, KeyboardFocusKeepsItsOutlineThroughAnotherWindow
         const QPoint edge = tab->mapToGlobal(QPoint(0, tab->height() / 2));
         const QColor shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(edge);
         const QColor accent = tab->environment().theme.accent;
-        return std::abs(shown.red() - accent.red()) + std::abs(shown.green() - accent.green()) +
-                   std::abs(shown.blue() - accent.blue()) <
-               90;
+        return std::abs(shown.red() - accent.red()) + std::abs(shown.green() - accent.green())
+                   + std::abs(shown.blue() - accent.blue())
+               < 90;
     };
     const auto tabTo = [&](QWidget* control) {
         for (int presses = 0; presses < 10 && !control->hasFocus(); ++presses) {

@@ -164,7 +164,8 @@ TEST(PanelViewScreenshots, OpenContentTallerThanTheWindowStaysInsideItWithItsCor
         << "the window is half the screen high, whatever its content asks for";
 
     const QImage image = demo.screenshot(window->height() + 40);
-    panelViewSave(image, "floating-expanded-taller-than-window-x" + std::to_string(qRound(window->devicePixelRatioF())));
+    panelViewSave(image,
+                  "floating-expanded-taller-than-window-x" + std::to_string(qRound(window->devicePixelRatioF())));
     const auto drawn = drawnArea(image, image.rect());
     ASSERT_TRUE(drawn);
     EXPECT_LE(drawn->bottom(), window->height() - 1) << "the chrome ends inside the window";

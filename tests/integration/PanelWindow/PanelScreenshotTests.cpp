@@ -87,8 +87,8 @@ void expectRoundedOver(const QImage& image, const QRect& frame, const char* what
 {
     for (const QPoint corner : {frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
                                 frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1)}) {
-        EXPECT_FALSE(isBlack(image, corner)) << what << ": black in the clear corner at " << corner.x() << ","
-                                             << corner.y();
+        EXPECT_FALSE(isBlack(image, corner))
+            << what << ": black in the clear corner at " << corner.x() << "," << corner.y();
     }
     // The backdrop between the content and the straight part of the leading edge.
     const QPoint edge(frame.left() + 3, frame.center().y());

@@ -19,14 +19,14 @@ xcb_window_t mapTopDock(XcbConnection& x, std::uint32_t height)
 {
     auto* connection = x.get();
     const xcb_window_t dock = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, dock, x.rootWindow(), 0, 0, x.screen()->width_in_pixels,
-                      height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, dock, x.rootWindow(), 0, 0, x.screen()->width_in_pixels, height,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t dockType = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, dock, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
                         &dockType);
     const std::uint32_t strut[] = {0, 0, height, 0, 0, 0, 0, 0, 0, x.screen()->width_in_pixels - 1u, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, dock, x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
-                        32, 12, strut);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, dock, x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                        12, strut);
     xcb_map_window(connection, dock);
     x.flush();
     return dock;

@@ -107,19 +107,20 @@ protected:
         normal.setGeometry(100, 100, 400, 300);
         normal.show();
         normal.activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == normal.winId(); })) << "the normal window never got the focus";
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == normal.winId(); }))
+            << "the normal window never got the focus";
 
-        window = factory.makeWindow({.screen = *screen,
-            .frame = frame,
-            .dragDestination = &destination,
-            .makeRootView = [this](QWidget* parent) { return panelView = new ClickCountingWidget(parent); }});
+        window = factory.makeWindow(
+            {.screen = *screen,
+             .frame = frame,
+             .dragDestination = &destination,
+             .makeRootView = [this](QWidget* parent) { return panelView = new ClickCountingWidget(parent); }});
         panelID = window->windowHandle()->winId();
         window->setRegions(chrome, chrome);
         window->orderFront();
         ASSERT_TRUE(waitUntil([&] {
             return window->windowHandle()->isExposed() && isViewable(panelID) && geometryOf(panelID) == frame;
-        }))
-            << "the panel did not appear at its frame with another window open";
+        })) << "the panel did not appear at its frame with another window open";
     }
 
     void TearDown() override
@@ -128,10 +129,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    xcb_window_t activeWindow()
-    {
-        return windowProperty(x.rootWindow(), "_NET_ACTIVE_WINDOW").value_or(XCB_NONE);
-    }
+    xcb_window_t activeWindow() { return windowProperty(x.rootWindow(), "_NET_ACTIVE_WINDOW").value_or(XCB_NONE); }
 
     std::optional<std::uint32_t> windowProperty(xcb_window_t window, const char* name)
     {
@@ -155,13 +153,15 @@ protected:
     {
         xcb_window_t topLevel = window;
         for (;;) {
-            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), topLevel), nullptr));
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), topLevel), nullptr));
             if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) {
                 break;
             }
             topLevel = tree->parent;
         }
-        Reply<xcb_query_tree_reply_t> root(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.rootWindow()), nullptr));
+        Reply<xcb_query_tree_reply_t> root(
+            xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.rootWindow()), nullptr));
         if (!root) {
             return -1;
         }
@@ -193,8 +193,8 @@ protected:
 
     QRegion shape(xcb_shape_sk_t kind)
     {
-        Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
-            x.get(), xcb_shape_get_rectangles(x.get(), panelID, kind), nullptr));
+        Reply<xcb_shape_get_rectangles_reply_t> reply(
+            xcb_shape_get_rectangles_reply(x.get(), xcb_shape_get_rectangles(x.get(), panelID, kind), nullptr));
         QRegion region;
         if (!reply) {
             return region;
@@ -208,8 +208,8 @@ protected:
 
     bool isCompositorRunning()
     {
-        Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-            x.get(), xcb_get_selection_owner(x.get(), x.atom("_NET_WM_CM_S0")), nullptr));
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom("_NET_WM_CM_S0")), nullptr));
         return owner && owner->owner != XCB_NONE;
     }
 

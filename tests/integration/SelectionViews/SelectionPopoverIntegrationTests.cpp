@@ -22,7 +22,6 @@
 
 namespace {
 
-
 void popoverSettle(int milliseconds = 300)
 {
     waitUntil([] { return false; }, milliseconds);
@@ -49,21 +48,25 @@ std::vector<OrvaneSelectionPicker::Section> modelSections()
     const TarrowSchemeColor success{QColor(52, 168, 83), QColor(48, 209, 88)};
     const TarrowSchemeColor warning{QColor(214, 130, 0), QColor(255, 159, 10)};
     const auto item = [](std::string value, std::string title, std::string provider, std::string logo) {
-        return OrvaneSelectionItem<std::string>{.value = value, .title = std::move(title),
+        return OrvaneSelectionItem<std::string>{.value = value,
+                                                .title = std::move(title),
                                                 .icon = OrvaneSelectionIcon::system(std::move(logo)),
                                                 .searchTerms = {value, std::move(provider)}};
     };
     return {
-        {"latest", "Latest", success,
+        {"latest",
+         "Latest",
+         success,
          {item("google/gemini-2.5-pro", "Gemini 2.5 Pro", "Google Gemini", "sparkles"),
           item("google/gemini-2.5-flash", "Gemini 2.5 Flash", "Google Gemini", "sparkles"),
           item("openai/gpt-5", "GPT-5", "OpenAI", "circle"),
           item("openai/gpt-5-mini", "GPT-5 mini", "OpenAI", "circle"),
           item("anthropic/claude-opus-4", "Claude Opus 4", "Claude", "asterisk"),
           item("anthropic/claude-sonnet-4", "Claude Sonnet 4", "Claude", "asterisk")}},
-        {"previous", "Previous", warning,
-         {item("openai/gpt-4o", "GPT-4o", "OpenAI", "circle"),
-          item("openai/gpt-4.1", "GPT-4.1", "OpenAI", "circle"),
+        {"previous",
+         "Previous",
+         warning,
+         {item("openai/gpt-4o", "GPT-4o", "OpenAI", "circle"), item("openai/gpt-4.1", "GPT-4.1", "OpenAI", "circle"),
           item("google/gemini-1.5-pro", "Gemini 1.5 Pro", "Google Gemini", "sparkles"),
           item("meta-llama/llama-3.3-70b", "Llama 3.3 70B", "OpenRouter", "circle"),
           item("mistralai/mistral-large", "Mistral Large", "OpenRouter", "circle")}},
@@ -73,8 +76,8 @@ std::vector<OrvaneSelectionPicker::Section> modelSections()
 // A settings-like window with a model row: the picker at the row's trailing edge.
 struct PickerWindow {
     QWidget window;
-    OrvaneSelectionPicker* picker = new OrvaneSelectionPicker("Choose a model", "Search models", "Model",
-                                                              OrvaneSelectionPickerChrome::standard);
+    OrvaneSelectionPicker* picker =
+        new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::standard);
     std::vector<std::string> writes;
 
     explicit PickerWindow(QPoint position = QPoint(80, 80))
@@ -101,9 +104,9 @@ struct PickerWindow {
     {
         popoverClickAt(triggerCentre());
         ASSERT_TRUE(waitUntil([&] {
-            return picker->isPresented() && picker->popover()->isVisible() && picker->popover()->windowHandle() &&
-                   picker->popover()->windowHandle()->isExposed() &&
-                   QApplication::focusWidget() == picker->popover()->searchField();
+            return picker->isPresented() && picker->popover()->isVisible() && picker->popover()->windowHandle()
+                   && picker->popover()->windowHandle()->isExposed()
+                   && QApplication::focusWidget() == picker->popover()->searchField();
         })) << "the popover did not open with the search field focused";
         popoverSettle(150);
     }
@@ -144,7 +147,8 @@ TEST(SelectionPopoverIntegration, EscapeAClickElsewhereOrTheTriggerCloseWithoutA
         std::function<void()> close;
     };
     const Case cases[] = {
-        {"Escape with text typed", [&] {
+        {"Escape with text typed",
+         [&] {
              xdotool({"type", "--delay", "40", "cl"});
              waitUntil([&] { return shown.picker->popover()->searchField()->text() == "cl"; });
              xdotool({"key", "Escape"});

@@ -86,23 +86,32 @@ struct SettingsKitWindow {
         page->addSection(connections);
 
         auto* model = new SettingsSection(std::string("Model"));
-        auto* picker = new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::standard);
-        picker->setSections({{"latest", "Latest", {QColor(52, 168, 83), QColor(48, 209, 88)},
-                              {{.value = "gemini-2.5-pro", .title = "Gemini 2.5 Pro with a title long enough to be cut in the middle",
-                                .icon = OrvaneSelectionIcon::system("sparkles"), .searchTerms = {}}}}});
+        auto* picker = new OrvaneSelectionPicker("Choose a model", "Search models", "Model",
+                                                 OrvaneSelectionPickerChrome::standard);
+        picker->setSections({{"latest",
+                              "Latest",
+                              {QColor(52, 168, 83), QColor(48, 209, 88)},
+                              {{.value = "gemini-2.5-pro",
+                                .title = "Gemini 2.5 Pro with a title long enough to be cut in the middle",
+                                .icon = OrvaneSelectionIcon::system("sparkles"),
+                                .searchTerms = {}}}}});
         picker->setSelection("gemini-2.5-pro");
         model->addRow(new SettingsLabeledRow("Model", "Used for every summary and translation.", picker));
-        auto* embedded = new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::embedded);
+        auto* embedded = new OrvaneSelectionPicker("Choose a model", "Search models", "Model",
+                                                   OrvaneSelectionPickerChrome::embedded);
         embedded->setSections(picker->sections());
         embedded->setSelection("gemini-2.5-pro");
         model->addRow(embedded);
-        model->addRow(new SettingsLabeledRow("Use as default",
-                                             "A long explanation that wraps within its row, because no line limit is set "
-                                             "anywhere in these rows, and the title stays above it.",
-                                             new QCheckBox));
+        model->addRow(
+            new SettingsLabeledRow("Use as default",
+                                   "A long explanation that wraps within its row, because no line limit is set "
+                                   "anywhere in these rows, and the title stays above it.",
+                                   new QCheckBox));
         page->addSection(model);
-        page->addSection(new SettingsFeedbackSection({.message = "Gemini token saved in the keyring.", .isError = false}));
-        page->addSection(new SettingsFeedbackSection({.message = "Keyring error: the collection is locked.", .isError = true}));
+        page->addSection(
+            new SettingsFeedbackSection({.message = "Gemini token saved in the keyring.", .isError = false}));
+        page->addSection(
+            new SettingsFeedbackSection({.message = "Keyring error: the collection is locked.", .isError = true}));
         auto* untitled = new SettingsSection(std::nullopt);
         untitled->addRow(new QLabel("An untitled section has no header."));
         page->addSection(untitled);
@@ -110,17 +119,17 @@ struct SettingsKitWindow {
         const auto title = [](const SettingsRoute& route) {
             return std::string(displayName(std::get<SettingsRoute::AIConnection>(route.value).option));
         };
-        navigator = new SettingsRootView(
-            {.categoryPage = [page](SettingsCategory) -> QWidget* { return page; },
-             .detailPage = [title](const SettingsRoute& route) -> QWidget* {
-                 auto* detail = new SettingsPage;
-                 auto* section = new SettingsSection(std::string("API key"));
-                 section->addRow(new SettingsLabeledRow(title(route) + " key", "Stored securely in the keyring.", nullptr));
-                 detail->addSection(section);
-                 return detail;
-             },
-             .detailTitle = title},
-            {});
+        navigator = new SettingsRootView({.categoryPage = [page](SettingsCategory) -> QWidget* { return page; },
+                                          .detailPage = [title](const SettingsRoute& route) -> QWidget* {
+                                              auto* detail = new SettingsPage;
+                                              auto* section = new SettingsSection(std::string("API key"));
+                                              section->addRow(new SettingsLabeledRow(
+                                                  title(route) + " key", "Stored securely in the keyring.", nullptr));
+                                              detail->addSection(section);
+                                              return detail;
+                                          },
+                                          .detailTitle = title},
+                                         {});
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(navigator);

@@ -68,7 +68,8 @@ TEST(OrvaneStartFailure, ARequestChannelItCannotOpenIsNamedAndNothingIsSent)
         std::filesystem::create_directory_symlink(elsewhere / "org.orvane.Orvane", link);
 
         const QStringList arguments = summarizing ? QStringList{"--summarize-files", "/srv/notes.txt"} : QStringList{};
-        const ProgramRun run = runOrvane(arguments, orvaneEnvironment(runtime), QString::fromStdString(runtime.path().string()));
+        const ProgramRun run =
+            runOrvane(arguments, orvaneEnvironment(runtime), QString::fromStdString(runtime.path().string()));
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << summarizing;
         EXPECT_EQ(run.exitCode, 1) << summarizing;
         EXPECT_EQ(run.standardError,

@@ -37,7 +37,8 @@ QProcessEnvironment instanceEnvironment(const TemporaryFolder& folder, const std
     std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
     std::filesystem::create_directories(folder / "runtime");
     std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
+    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json")
+        << R"({"orvane.onboarding.completed": true})";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString homePath = QString::fromStdString(home.string());
     environment.insert("HOME", homePath);

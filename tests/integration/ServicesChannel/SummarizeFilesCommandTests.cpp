@@ -42,9 +42,9 @@ protected:
 
 TEST_F(SummarizeFilesCommand, HandsTheFilesMadeAbsoluteToTheRunningInstance)
 {
-    const ProgramRun run = runOrvane({"--summarize-files", "notes.txt", "/srv/other.txt", "file:///srv/third.txt",
-                                      "Meeting 10:30.txt"},
-                                     runtime, workingFolder());
+    const ProgramRun run =
+        runOrvane({"--summarize-files", "notes.txt", "/srv/other.txt", "file:///srv/third.txt", "Meeting 10:30.txt"},
+                  runtime, workingFolder());
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], (std::vector<std::string>{(work / "notes.txt").string(), "/srv/other.txt",

@@ -116,9 +116,9 @@ int extentBetween(const QImage& image, QPoint from, QPoint to, QPoint background
     int last = -1;
     for (int index = 0; from + step * index != to + step; ++index) {
         const QColor here = image.pixelColor(from + step * index);
-        if (std::abs(here.red() - ground.red()) + std::abs(here.green() - ground.green()) +
-                std::abs(here.blue() - ground.blue()) >
-            12) {
+        if (std::abs(here.red() - ground.red()) + std::abs(here.green() - ground.green())
+                + std::abs(here.blue() - ground.blue())
+            > 12) {
             first = first < 0 ? index : first;
             last = index;
         }
@@ -136,9 +136,9 @@ int runFrom(const QImage& image, QPoint start, QPoint background, QPoint step = 
             return false;
         }
         const QColor here = image.pixelColor(at);
-        return std::abs(here.red() - ground.red()) + std::abs(here.green() - ground.green()) +
-                   std::abs(here.blue() - ground.blue()) >
-               12;
+        return std::abs(here.red() - ground.red()) + std::abs(here.green() - ground.green())
+                   + std::abs(here.blue() - ground.blue())
+               > 12;
     };
     QPoint at = start;
     while (differs(at - step)) {
@@ -307,7 +307,8 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     ASSERT_NE(violet, nullptr);
     const QColor accentBefore = TarrowEnvironmentValues::of(surface()).theme.accent;
     settingsFlowClickWidget(violet);
-    ASSERT_TRUE(waitUntil([this] { return appState().appearancePreferences().accentPreset == TarrowAccentPreset::violet; }));
+    ASSERT_TRUE(
+        waitUntil([this] { return appState().appearancePreferences().accentPreset == TarrowAccentPreset::violet; }));
     EXPECT_TRUE(waitUntil([&] { return TarrowEnvironmentValues::of(surface()).theme.accent != accentBefore; }, 3000));
     settingsPause(400);
     saveSettingsScreenshot("settings-accent-violet");
@@ -381,10 +382,10 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
         QImage screen = rootScreenshot();
         QPainter painter(&screen);
         QWidget* panel = panelWindow();
-        painter.drawImage(panel->geometry().topLeft(), QGuiApplication::primaryScreen()
-                                                           ->grabWindow(panel->winId(), 0, 0, panel->width(),
-                                                                        panel->height())
-                                                           .toImage());
+        painter.drawImage(panel->geometry().topLeft(),
+                          QGuiApplication::primaryScreen()
+                              ->grabWindow(panel->winId(), 0, 0, panel->width(), panel->height())
+                              .toImage());
         return screen;
     }();
     ASSERT_FALSE(image.isNull());
@@ -414,7 +415,8 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
                           ->grabWindow(panelWindow()->winId(), 0, 0, panelWindow()->width(), panelWindow()->height())
                           .toImage();
     // Through the cap's middle, a little beyond it on both sides.
-    const QRect capInPanel(cap->mapTo(panelWindow(), cap->capRect().topLeft().toPoint()), cap->capRect().size().toSize());
+    const QRect capInPanel(cap->mapTo(panelWindow(), cap->capRect().topLeft().toPoint()),
+                           cap->capRect().size().toSize());
     const QPoint capOutside = capInPanel.topLeft() - QPoint(3, 3);
     const int capWidth = extentBetween(capImage, QPoint(capInPanel.left() - 3, capInPanel.center().y()),
                                        QPoint(capInPanel.right() + 3, capInPanel.center().y()), capOutside);
@@ -435,7 +437,8 @@ TEST_P(BuiltInSettingsInProcess, TheGearOpensTheSurfaceAndItsRowsWorkAsAPersonUs
     scrollTo(false);
     const QPoint dark = theme->mapToGlobal(theme->segmentRect(1).center().toPoint());
     runXdotool({"mousemove", QString::number(dark.x()), QString::number(dark.y()), "click", "1"});
-    ASSERT_TRUE(waitUntil([this] { return appState().appearancePreferences().chromePalette == TarrowChromePalette::dark; }));
+    ASSERT_TRUE(
+        waitUntil([this] { return appState().appearancePreferences().chromePalette == TarrowChromePalette::dark; }));
     pointAtWidget(visibleView<TarrowTopBar>());
     settingsPause(600);
     saveSettingsScreenshot("settings-all-open-dark");

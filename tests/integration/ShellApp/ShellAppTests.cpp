@@ -38,7 +38,6 @@
 
 namespace {
 
-
 void shellAppPause(int milliseconds)
 {
     waitUntil([] { return false; }, milliseconds);
@@ -268,7 +267,8 @@ protected:
                 }
                 auto item = std::make_unique<QLabel>("Synced");
                 item->setObjectName("chrome-trailing-item");
-                item->setStyleSheet("color: white; background: rgb(52, 120, 246); border-radius: 5px; padding: 1px 6px;");
+                item->setStyleSheet(
+                    "color: white; background: rgb(52, 120, 246); border-radius: 5px; padding: 1px 6px;");
                 return item;
             });
             TarrowHostConfiguration host = TarrowHostConfiguration::singleModule(configuration);

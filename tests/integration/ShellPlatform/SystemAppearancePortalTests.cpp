@@ -130,7 +130,8 @@ private:
 
 TEST_F(SystemAppearancePortalTests, ReadsEachKeyAndFollowsItsChanges)
 {
-    AppearancePortal& portal = startPortal({{"color-scheme", 1u}, {"accent-color", accent(0.2, 0.4, 0.6)}, {"contrast", 1u}});
+    AppearancePortal& portal =
+        startPortal({{"color-scheme", 1u}, {"accent-color", accent(0.2, 0.4, 0.6)}, {"contrast", 1u}});
     ASSERT_TRUE(waitFor([] { return appearance().reduceTransparency(); }));
     ASSERT_TRUE(waitFor([] { return appearance().accentColor() == QColor::fromRgbF(0.2f, 0.4f, 0.6f); }));
     EXPECT_EQ(appearance().colorScheme(), TarrowAppearance::dark);

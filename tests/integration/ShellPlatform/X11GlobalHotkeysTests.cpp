@@ -89,9 +89,9 @@ protected:
             &std::free);
         ASSERT_TRUE(reply);
         keysyms.resize(reply->keysyms_per_keycode, XCB_NO_SYMBOL);
-        ASSERT_EQ(xcb_request_check(editor.get(), xcb_change_keyboard_mapping_checked(
-                                                      editor.get(), 1, keycode, reply->keysyms_per_keycode,
-                                                      keysyms.data())),
+        ASSERT_EQ(xcb_request_check(editor.get(),
+                                    xcb_change_keyboard_mapping_checked(editor.get(), 1, keycode,
+                                                                        reply->keysyms_per_keycode, keysyms.data())),
                   nullptr);
     }
 
@@ -201,8 +201,8 @@ void X11GlobalHotkeysTests::remapThenRemoveK()
 
     setKeysyms(spare, {});
     ASSERT_TRUE(hotkeysWaitFor([&] { return !lost.empty(); }));
-    EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{
-                        {"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
+    EXPECT_EQ(lost,
+              (std::vector<std::pair<std::string, std::int32_t>>{{"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
     type({"key", "ctrl+alt+j"});
     EXPECT_EQ(presses, (std::vector<std::string>{"toggle", "toggle", "cycle"}));
 }
@@ -255,8 +255,8 @@ TEST_F(X11GlobalHotkeysTests, LayoutChangesReachTheShortcutsBesideTheKeyboardSta
 
     ASSERT_EQ(server.run({"setxkbmap", "-layout", "ru"}), 0);
     ASSERT_TRUE(hotkeysWaitFor([&] { return !lost.empty(); }));
-    EXPECT_EQ(lost, (std::vector<std::pair<std::string, std::int32_t>>{
-                        {"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
+    EXPECT_EQ(lost,
+              (std::vector<std::pair<std::string, std::int32_t>>{{"toggle", GlobalHotkeyRegistrar::keyNotOnKeyboard}}));
 }
 
 TEST(X11GlobalHotkeysWithoutDisplayTests, EveryRegistrationAnswersNoDisplay)
@@ -277,8 +277,8 @@ protected:
         const xcb_atom_t check = connection.atom("_NET_SUPPORTING_WM_CHECK");
         const auto running = [&] {
             std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-                xcb_get_property_reply(
-                    x, xcb_get_property(x, 0, connection.rootWindow(), check, XCB_ATOM_WINDOW, 0, 1), nullptr),
+                xcb_get_property_reply(x, xcb_get_property(x, 0, connection.rootWindow(), check, XCB_ATOM_WINDOW, 0, 1),
+                                       nullptr),
                 &std::free);
             return reply && xcb_get_property_value_length(reply.get()) == 4;
         };

@@ -58,7 +58,8 @@ public:
     explicit ReplaceRow(TarrowFrameClock& frameClock, QWidget* parent) : QWidget(parent)
     {
         for (int index = 0; index < 5; ++index) {
-            effects_.push_back(std::make_unique<TarrowSymbolReplaceEffect>(frameClock, "info.circle.fill", [this] { update(); }));
+            effects_.push_back(
+                std::make_unique<TarrowSymbolReplaceEffect>(frameClock, "info.circle.fill", [this] { update(); }));
         }
         setFixedSize(5 * 40, 40);
     }

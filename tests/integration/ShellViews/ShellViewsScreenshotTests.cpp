@@ -24,8 +24,12 @@
 namespace {
 
 // The symbols the shell draws today, and a name without a drawing of ours.
-const char* const symbolNames[] = {"house", "text.bubble", "exclamationmark.circle.fill",
-                                   "exclamationmark.triangle.fill", "info.circle.fill", "checkmark.circle.fill",
+const char* const symbolNames[] = {"house",
+                                   "text.bubble",
+                                   "exclamationmark.circle.fill",
+                                   "exclamationmark.triangle.fill",
+                                   "info.circle.fill",
+                                   "checkmark.circle.fill",
                                    "sparkles"};
 
 class SymbolRow final : public QWidget {
@@ -68,7 +72,8 @@ std::unique_ptr<QWidget> galleryColumn(TarrowAppearance scheme, TarrowEnvironmen
         marks->addWidget(new TarrowMarkView(size, size * 7 / 96, values.theme.primaryLabel));
     }
     auto* templateLabel = new QLabel;
-    templateLabel->setPixmap(TarrowMarkView::makeTemplateImage(14, values.theme.primaryLabel)->pixmap(QSize(14, 14), 2.0));
+    templateLabel->setPixmap(
+        TarrowMarkView::makeTemplateImage(14, values.theme.primaryLabel)->pixmap(QSize(14, 14), 2.0));
     marks->addWidget(templateLabel);
     marks->addSpacing(24);
     marks->addWidget(new TarrowCompactLeadingView);

@@ -43,13 +43,10 @@ const std::string errorBody =
 
 std::string expectedResponse(const std::string& statusLine, const std::string& body)
 {
-    return statusLine + "\r\n"
-        + "Content-Type: text/html; charset=utf-8\r\n"
-        + "Content-Length: " + std::to_string(body.size()) + "\r\n"
-        + "Cache-Control: no-store\r\n"
-        + "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
-        + "Referrer-Policy: no-referrer\r\n"
-        + "Connection: close\r\n\r\n" + body;
+    return statusLine + "\r\n" + "Content-Type: text/html; charset=utf-8\r\n"
+           + "Content-Length: " + std::to_string(body.size()) + "\r\n" + "Cache-Control: no-store\r\n"
+           + "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
+           + "Referrer-Policy: no-referrer\r\n" + "Connection: close\r\n\r\n" + body;
 }
 
 const std::string ok = expectedResponse("HTTP/1.1 200 OK", successBody);
@@ -146,15 +143,15 @@ struct ServerHarness {
 
     explicit ServerHarness(std::vector<std::uint16_t> ports)
         : server(std::make_unique<LoopbackOAuthCallbackServer>(
-              [this](std::uint16_t port) { readyPort = port; },
-              [this](const std::string& url) {
-                  callbacks.push_back(url);
-                  if (afterCallback) {
-                      afterCallback();
-                  }
-              },
-              [this](const LoopbackOAuthCallbackServerError& error) { failures.push_back(error.description()); },
-              std::move(ports)))
+            [this](std::uint16_t port) { readyPort = port; },
+            [this](const std::string& url) {
+                callbacks.push_back(url);
+                if (afterCallback) {
+                    afterCallback();
+                }
+            },
+            [this](const LoopbackOAuthCallbackServerError& error) { failures.push_back(error.description()); },
+            std::move(ports)))
     {
     }
 
@@ -173,11 +170,12 @@ TEST(LoopbackCallbackServer, DeliversTheFirstCallbackOnceAndAnswersRetriesWithCo
     ASSERT_EQ(harness.startAndWaitUntilReady(), ports[0]);
 
     // The header arrives in small pieces; the request is read once its end is there.
-    const auto answer = exchange(ports[0], {"GET /auth/callback?code=c%2B1&st", "ate=s HTTP/1.1\r\nHo", "st: x\r\n", "\r\n"});
+    const auto answer =
+        exchange(ports[0], {"GET /auth/callback?code=c%2B1&st", "ate=s HTTP/1.1\r\nHo", "st: x\r\n", "\r\n"});
     EXPECT_EQ(answer, ok);
     EXPECT_EQ(successBody.size(), 425u);
-    EXPECT_EQ(harness.callbacks,
-              std::vector<std::string>{"http://localhost:" + std::to_string(ports[0]) + "/auth/callback?code=c%2B1&state=s"});
+    EXPECT_EQ(harness.callbacks, std::vector<std::string>{"http://localhost:" + std::to_string(ports[0])
+                                                          + "/auth/callback?code=c%2B1&state=s"});
 
     // The browser retrying, over ::1 where there is one, gets 409 and nothing more is delivered.
     const QHostAddress retryAddress(hasIPv6Loopback() ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost);
@@ -261,8 +259,8 @@ TEST_P(LoopbackCallbackServerBusyPort, MovesToTheNextPortWhenTheFirstIsTakenOnEi
     ServerHarness harness(ports);
     EXPECT_EQ(harness.startAndWaitUntilReady(), ports[1]);
     EXPECT_EQ(get(ports[1], "/auth/callback?code=c&state=s"), ok);
-    EXPECT_EQ(harness.callbacks,
-              std::vector<std::string>{"http://localhost:" + std::to_string(ports[1]) + "/auth/callback?code=c&state=s"});
+    EXPECT_EQ(harness.callbacks, std::vector<std::string>{"http://localhost:" + std::to_string(ports[1])
+                                                          + "/auth/callback?code=c&state=s"});
     EXPECT_TRUE(harness.failures.empty());
 }
 

@@ -98,21 +98,25 @@ TEST_F(ModelsClientTest, RefusalsKeepTheStatusAndTheStartOfTheBodyAsText)
 
     // A long body keeps its first 65,536 bytes, also when they arrive in pieces.
     const std::string prefix(65'535, 'x');
-    server.enqueue(LoopbackResponse{.status = 500}.send(prefix.substr(0, 40'000)).send(
-        prefix.substr(40'000) + "yz" + std::string(100'000 - 65'537, 'w')));
+    server.enqueue(LoopbackResponse{.status = 500}
+                       .send(prefix.substr(0, 40'000))
+                       .send(prefix.substr(40'000) + "yz" + std::string(100'000 - 65'537, 'w')));
     EXPECT_EQ(failure(fetch()), ChatGPTModelsClientError::server(500, prefix + "y"));
 
     // Bytes that are not UTF-8 become U+FFFD, also a character the cut splits.
     server.enqueue(LoopbackResponse{.status = 502}.send(prefix + "\xC3\xA9 and more"));
     EXPECT_EQ(failure(fetch()), ChatGPTModelsClientError::server(502, prefix + "\xEF\xBF\xBD"));
-    server.enqueue(LoopbackResponse{.status = 300}.send("a\xFF" "b"));
-    EXPECT_EQ(failure(fetch()), ChatGPTModelsClientError::server(300, "a\xEF\xBF\xBD" "b"));
+    server.enqueue(LoopbackResponse{.status = 300}.send("a\xFF"
+                                                        "b"));
+    EXPECT_EQ(failure(fetch()), ChatGPTModelsClientError::server(300, "a\xEF\xBF\xBD"
+                                                                      "b"));
 }
 
 TEST_F(ModelsClientTest, AStallPastTheInactivityLimitIsATransportTimeout)
 {
     HTTPChatGPTModelsClient impatient{transport, 300ms, server.url("/backend-api/codex/models")};
-    server.enqueue(LoopbackResponse{.status = 200, .headers = {{"Content-Length", "100"}}}.send(R"({"models":[)").stall());
+    server.enqueue(
+        LoopbackResponse{.status = 200, .headers = {{"Content-Length", "100"}}}.send(R"({"models":[)").stall());
     const auto started = std::chrono::steady_clock::now();
     try {
         runTask(fetch(impatient));

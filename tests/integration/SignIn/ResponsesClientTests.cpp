@@ -23,7 +23,8 @@ std::string deltaFrame(std::string_view text)
 {
     return "data: {\"type\":\"response.output_text.delta\",\"delta\":\"" + std::string(text) + "\"}\n\n";
 }
-const std::string completedFrame = "event: response.completed\ndata: {\"type\":\"response.completed\",\"response\":{}}\n\n";
+const std::string completedFrame =
+    "event: response.completed\ndata: {\"type\":\"response.completed\",\"response\":{}}\n\n";
 
 struct Outcome {
     // The deltas, "<completed>", "<ignored>", "<failed>" and the message, then "!" and the
@@ -73,8 +74,9 @@ protected:
 
 TEST_F(ResponsesClientTest, StreamsUntilTheCompletionAndSendsTheBackendHeaders)
 {
-    server.enqueue(LoopbackResponse::sse({"data: {\"type\":\"response.created\",\"response\":{}}\r\n\r\n", deltaFrame("Hel"),
-                                          deltaFrame("lo\\u00e9 \xe2\x80\xa8"), completedFrame, deltaFrame("never read")}));
+    server.enqueue(
+        LoopbackResponse::sse({"data: {\"type\":\"response.created\",\"response\":{}}\r\n\r\n", deltaFrame("Hel"),
+                               deltaFrame("lo\\u00e9 \xe2\x80\xa8"), completedFrame, deltaFrame("never read")}));
     EXPECT_EQ(runTask(responsesTranscript(stream())).seen,
               (std::vector<std::string>{"<ignored>", "Hel", "lo\xc3\xa9 \xe2\x80\xa8", "<completed>"}));
 
@@ -84,9 +86,12 @@ TEST_F(ResponsesClientTest, StreamsUntilTheCompletionAndSendsTheBackendHeaders)
     EXPECT_EQ(sent.target, "/backend-api/codex/responses");
     EXPECT_EQ(sent.body, declarationOrderJson(request.toJson()));
     const std::vector<std::pair<std::string, std::string>> expectedHeaders = {
-        {"Authorization", "Bearer access-token"}, {"ChatGPT-Account-ID", "account-1"},
-        {"originator", "codex_cli_rs"},           {"User-Agent", "codex_cli_rs/0.0.0 (Orvane)"},
-        {"OpenAI-Beta", "responses=experimental"}, {"accept", "text/event-stream"},
+        {"Authorization", "Bearer access-token"},
+        {"ChatGPT-Account-ID", "account-1"},
+        {"originator", "codex_cli_rs"},
+        {"User-Agent", "codex_cli_rs/0.0.0 (Orvane)"},
+        {"OpenAI-Beta", "responses=experimental"},
+        {"accept", "text/event-stream"},
         {"content-type", "application/json"},
     };
     for (const auto& [name, value] : expectedHeaders) {
@@ -104,38 +109,52 @@ TEST_F(ResponsesClientTest, EndsEveryFailureOnce)
         std::optional<ChatGPTResponsesClientError> error;
     };
     const std::vector<Case> cases = {
-        {"unauthorized", LoopbackResponse::json(401, R"({"detail":"Unauthorized"})"),
+        {"unauthorized",
+         LoopbackResponse::json(401, R"({"detail":"Unauthorized"})"),
          {{"!ChatGPT returned HTTP status 401."}},
          ChatGPTResponsesClientError::server(401, R"({"detail":"Unauthorized"})")},
-        {"refusal with a long body", LoopbackResponse::json(500, longBody),
+        {"refusal with a long body",
+         LoopbackResponse::json(500, longBody),
          {{"!ChatGPT returned HTTP status 500."}},
          ChatGPTResponsesClientError::server(500, longBody.substr(0, 65'536))},
         {"rate limited with a hint in the body",
          LoopbackResponse::json(429, R"({"error":{"message":"slow","retry_after":2.5}})").header("Retry-After", "9"),
          {{"!ChatGPT is rate limited."}},
          ChatGPTResponsesClientError::rateLimited(R"({"error":{"message":"slow","retry_after":2.5}})", 2.5)},
-        {"rate limited with Retry-After", LoopbackResponse::json(429, "busy \xff").header("Retry-After", "1.5"),
+        {"rate limited with Retry-After",
+         LoopbackResponse::json(429, "busy \xff").header("Retry-After", "1.5"),
          {{"!ChatGPT is rate limited."}},
          ChatGPTResponsesClientError::rateLimited("busy \xef\xbf\xbd", 1.5)},
         {"failed event",
-         LoopbackResponse::sse({deltaFrame("A"), R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}}})" "\n\n",
+         LoopbackResponse::sse({deltaFrame("A"),
+                                R"(data: {"type":"response.failed","response":{"error":{"message":"Overloaded"}}})"
+                                "\n\n",
                                 deltaFrame("B")}),
          {{"A", "<failed>Overloaded", "!ChatGPT could not complete the response."}},
          ChatGPTResponsesClientError::server(0, "Overloaded")},
-        {"invalid UTF-8 after a delta", LoopbackResponse::sse({deltaFrame("A"), "data: \xc3\x28\n\n"}),
-         {{"A", "!ChatGPT returned invalid stream data."}}, ChatGPTResponsesClientError::invalidUTF8()},
-        {"no completion", LoopbackResponse::sse({deltaFrame("A"), "data: {oops\n\n"}),
-         {{"A", "!The ChatGPT response stream ended before completion."}}, ChatGPTResponsesClientError::incompleteStream()},
-        {"completion without the closing blank line", LoopbackResponse::sse({deltaFrame("A"), "data: [DONE]"}),
-         {{"A", "<completed>"}}, std::nullopt},
-        {"stall past the limit", LoopbackResponse::sse({deltaFrame("A")}).stall(),
-         {{"A", "!The request timed out."}}, std::nullopt},
+        {"invalid UTF-8 after a delta",
+         LoopbackResponse::sse({deltaFrame("A"), "data: \xc3\x28\n\n"}),
+         {{"A", "!ChatGPT returned invalid stream data."}},
+         ChatGPTResponsesClientError::invalidUTF8()},
+        {"no completion",
+         LoopbackResponse::sse({deltaFrame("A"), "data: {oops\n\n"}),
+         {{"A", "!The ChatGPT response stream ended before completion."}},
+         ChatGPTResponsesClientError::incompleteStream()},
+        {"completion without the closing blank line",
+         LoopbackResponse::sse({deltaFrame("A"), "data: [DONE]"}),
+         {{"A", "<completed>"}},
+         std::nullopt},
+        {"stall past the limit",
+         LoopbackResponse::sse({deltaFrame("A")}).stall(),
+         {{"A", "!The request timed out."}},
+         std::nullopt},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         server.enqueue(testCase.response);
         const auto outcome = runTask(responsesTranscript(stream()));
-        EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), outcome.seen), testCase.acceptable.end())
+        EXPECT_NE(std::find(testCase.acceptable.begin(), testCase.acceptable.end(), outcome.seen),
+                  testCase.acceptable.end())
             << testing::PrintToString(outcome.seen);
         if (testCase.error) {
             EXPECT_EQ(outcome.error, testCase.error);

@@ -48,9 +48,10 @@ protected:
 TEST_F(TokenClientTest, ExchangePostsTheSortedFormAndReadsTheTokens)
 {
     server.enqueue(LoopbackResponse::json(
-        200, R"({"id_token":"id","access_token":"access","refresh_token":"refresh","expires_in":3600,"token_type":"Bearer"})"));
-    const auto answer = runTask(client.exchange("c/o+de é", "ver~i.fier_-", "http://localhost:1457/auth/callback",
-                                                CancellationToken()));
+        200,
+        R"({"id_token":"id","access_token":"access","refresh_token":"refresh","expires_in":3600,"token_type":"Bearer"})"));
+    const auto answer = runTask(
+        client.exchange("c/o+de é", "ver~i.fier_-", "http://localhost:1457/auth/callback", CancellationToken()));
     EXPECT_EQ(answer, (ChatGPTTokenResponse{"id", "access", "refresh", 3600}));
 
     ASSERT_EQ(server.requests().size(), 1u);
@@ -72,7 +73,8 @@ TEST_F(TokenClientTest, RefreshPostsItsThreeFieldsAndAcceptsPartialAnswers)
     server.enqueue(LoopbackResponse::json(200, R"({"access_token":"access"})"));
     EXPECT_EQ(runTask(client.refresh("refresh token", CancellationToken())),
               (ChatGPTTokenRefreshResponse{.accessToken = "access"}));
-    EXPECT_EQ(server.requests().at(0).body, "client_id=" + clientID + "&grant_type=refresh_token&refresh_token=refresh%20token");
+    EXPECT_EQ(server.requests().at(0).body,
+              "client_id=" + clientID + "&grant_type=refresh_token&refresh_token=refresh%20token");
     EXPECT_EQ(server.requests().at(0).header("User-Agent"), "codex_cli_rs/0.0.0 (Orvane)");
 
     server.enqueue(LoopbackResponse::json(200, R"({"id_token":"i","refresh_token":"r","expires_in":null})"));
@@ -107,7 +109,8 @@ TEST_F(TokenClientTest, SuccessAnswersMustBeTheGrantsJSON)
             EXPECT_EQ(failure(exchange()), invalid);
         }
     }
-    for (const char* body : {"{}", R"({"expires_in":60})", R"({"access_token":null})", R"({"refresh_token":5})", "[]"}) {
+    for (const char* body :
+         {"{}", R"({"expires_in":60})", R"({"access_token":null})", R"({"refresh_token":5})", "[]"}) {
         SCOPED_TRACE(body);
         server.enqueue(LoopbackResponse::json(200, body));
         EXPECT_EQ(failure(client.refresh("r", CancellationToken())), invalid);
@@ -135,7 +138,9 @@ TEST_F(TokenClientTest, RefusalsKeepTheStatusAndTheStartOfTheBody)
 
     // A long body keeps its first 65,536 bytes, also when they arrive in pieces...
     const std::string prefix(65'535, 'x');
-    server.enqueue(LoopbackResponse{.status = 500}.send(prefix.substr(0, 40'000)).send(prefix.substr(40'000) + "yz" + std::string(10'000, 'w')));
+    server.enqueue(LoopbackResponse{.status = 500}
+                       .send(prefix.substr(0, 40'000))
+                       .send(prefix.substr(40'000) + "yz" + std::string(10'000, 'w')));
     EXPECT_EQ(failure(exchange()), ChatGPTTokenClientError::server(500, prefix + "y"));
     // ...and none of it when they end inside a character.
     server.enqueue(LoopbackResponse{.status = 500}.send(prefix + "\xC3\xA9 and more"));
@@ -157,7 +162,8 @@ TEST_F(TokenClientTest, ARedirectedGrantIsARefusalAndItsTargetHearsNothing)
 TEST_F(TokenClientTest, AStallPastTheInactivityLimitIsATransportTimeout)
 {
     HTTPChatGPTTokenClient impatient{transport, 300ms, server.baseUrl() + "/oauth/token"};
-    server.enqueue(LoopbackResponse{.status = 200, .headers = {{"Content-Length", "100"}}}.send(R"({"id_token":)").stall());
+    server.enqueue(
+        LoopbackResponse{.status = 200, .headers = {{"Content-Length", "100"}}}.send(R"({"id_token":)").stall());
     const auto started = std::chrono::steady_clock::now();
     try {
         runTask(impatient.exchange("code", "verifier", ChatGPTOAuthEndpoints::redirectURI(), CancellationToken()));

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Runs xdotool while the event loop keeps running (Qt must answer the server meanwhile).
 void trayXdotool(const QStringList& arguments)
 {

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 TEST(StatusNotifierMenu, ExportsTheItemsInOrderWithTheirShortcuts)
 {
     QProcess watcher;
@@ -23,7 +22,8 @@ TEST(StatusNotifierMenu, ExportsTheItemsInOrderWithTheirShortcuts)
     ASSERT_TRUE(waitUntil([&] {
         output += watcher.readAllStandardOutput();
         return output.contains("watching\n");
-    })) << output.toStdString() << watcher.readAllStandardError().toStdString() << watcher.errorString().toStdString();
+    })) << output.toStdString()
+        << watcher.readAllStandardError().toStdString() << watcher.errorString().toStdString();
 
     QtSystemTrayStatusItem item;
     item.setMenu(TarrowStatusMenu::build({.hostName = "Orvane",

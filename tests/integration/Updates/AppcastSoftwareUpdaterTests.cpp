@@ -79,9 +79,9 @@ std::string feed(const std::vector<FeedItem>& items)
 <rss version="2.0" xmlns:orvane="https://orvane.org/xml/appcast"><channel><title>Orvane</title>)";
     for (const auto& item : items) {
         text += "<item><title>Orvane " + item.version + "</title><description>Notes &amp; fixes.</description>"
-            + "<orvane:version>" + item.version + "</orvane:version><enclosure url=\"" + item.url + "\" length=\""
-            + std::to_string(item.length) + "\" type=\"application/gzip\""
-            + (item.signature ? " orvane:signature=\"" + *item.signature + "\"" : std::string()) + "/></item>";
+                + "<orvane:version>" + item.version + "</orvane:version><enclosure url=\"" + item.url + "\" length=\""
+                + std::to_string(item.length) + "\" type=\"application/gzip\""
+                + (item.signature ? " orvane:signature=\"" + *item.signature + "\"" : std::string()) + "/></item>";
     }
     return text + "</channel></rss>";
 }
@@ -143,8 +143,8 @@ protected:
     void SetUp() override
     {
         ASSERT_GE(sodium_init(), 0);
-        for (const auto& [name, folder] : {std::pair{"HOME", "home"}, {"XDG_CONFIG_HOME", "home/.config"},
-                                           {"XDG_DATA_HOME", "home/.local/share"}}) {
+        for (const auto& [name, folder] :
+             {std::pair{"HOME", "home"}, {"XDG_CONFIG_HOME", "home/.config"}, {"XDG_DATA_HOME", "home/.local/share"}}) {
             std::filesystem::create_directories(home / folder);
             saved_.emplace_back(name, qgetenv(name));
             qputenv(name, QByteArray::fromStdString((home / folder).string()));
@@ -402,8 +402,9 @@ TEST_F(AppcastSoftwareUpdaterTest, ACheckThePersonAsksForEndsARunningProbeSilent
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
     updater->checkForUpdates();
     ASSERT_TRUE(waitFor([&] { return delegate.events.size() == 2; }))
-        << server.requests().size() << " requests, " << server.clientClosedConnectionCount() << " closed by the client, "
-        << delegate.events.size() << " events: " << testing::PrintToString(delegate.events);
+        << server.requests().size() << " requests, " << server.clientClosedConnectionCount()
+        << " closed by the client, " << delegate.events.size()
+        << " events: " << testing::PrintToString(delegate.events);
     ASSERT_TRUE(waitFor([&] { return server.clientClosedConnectionCount() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"none", "finished"}));
@@ -417,7 +418,8 @@ TEST_F(AppcastSoftwareUpdaterTest, ABuildWithoutAFeedReportsNothingAndAnInvalidO
         std::optional<std::string> error;
     } builds[] = {
         {UpdateConfiguration{}, std::nullopt},
-        {UpdateConfiguration{"http://updates.example.org/feed.xml", ""}, "Couldn’t check for updates. Try again later."},
+        {UpdateConfiguration{"http://updates.example.org/feed.xml", ""},
+         "Couldn’t check for updates. Try again later."},
     };
     for (const auto& build : builds) {
         SCOPED_TRACE(build.configuration.feedURL);

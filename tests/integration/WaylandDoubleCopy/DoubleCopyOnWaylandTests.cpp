@@ -44,8 +44,7 @@ bool isIdle(const OrvaneTriggerPhase& phase)
 
 OrvaneAppHarness::Options withKey()
 {
-    return {.apiKeys = {{"openRouter", "sk-or-harness"}},
-            .preferences = [](AppPreferencesStore& preferences) {
+    return {.apiKeys = {{"openRouter", "sk-or-harness"}}, .preferences = [](AppPreferencesStore& preferences) {
                 preferences.automaticallyClosesUnattendedResults.set(false);
             }};
 }
@@ -75,12 +74,14 @@ TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensAndClosesThePanelWhileTheNative
     OrvaneAppHarness app(options);
     ASSERT_EQ(app.tarrowState(), TarrowState::compact);
 
-    const ProgramRun opening = runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
+    const ProgramRun opening =
+        runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
     EXPECT_EQ(opening.exitCode, 0) << opening.standardError;
     EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000));
     EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
 
-    const ProgramRun closing = runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
+    const ProgramRun closing =
+        runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
     EXPECT_EQ(closing.exitCode, 0) << closing.standardError;
     EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000));
 }
@@ -123,7 +124,8 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
         file.close();
-        owner.start(CLIPBOARD_OWNER_PROGRAM, {"--copies", "2", "--gap-ms", "150", "--type-file", "UTF8_STRING=" + path});
+        owner.start(CLIPBOARD_OWNER_PROGRAM,
+                    {"--copies", "2", "--gap-ms", "150", "--type-file", "UTF8_STRING=" + path});
         QByteArray printed;
         ASSERT_TRUE(waitUntil([&] {
             printed += owner.readAllStandardOutput();

@@ -44,7 +44,8 @@ std::optional<std::pair<QString, QRect>> panelOnX()
         const auto value = [&](const QString& label) {
             return QRegularExpression(label + ":\\s*(-?\\d+)").match(geometry).captured(1).toInt();
         };
-        const QRect place(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+        const QRect place(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                          value("Height"));
         if (!widest || place.width() > widest->second.width()) {
             widest = std::make_pair(window, place);
         }
@@ -62,7 +63,7 @@ bool atTheTopInTheMiddle(const QRect& place)
 std::optional<QRect> placeInSway(const QString& window)
 {
     const QString rect = commandOutput("sh", {"-c", "swaymsg -t get_tree -r | jq -c '.. | objects | select(.window == "
-                                                   + QString::number(window.toULong()) + ") | .rect'"});
+                                                        + QString::number(window.toULong()) + ") | .rect'"});
     const QRegularExpressionMatch numbers =
         QRegularExpression(R"("x":(-?\d+),"y":(-?\d+),"width":(\d+),"height":(\d+))").match(rect);
     if (!numbers.hasMatch()) {
@@ -79,7 +80,8 @@ QProcessEnvironment sessionStart(const TemporaryFolder& folder)
     std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
     std::filesystem::create_directories(folder / "runtime");
     std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json") << R"({"orvane.onboarding.completed": true})";
+    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json")
+        << R"({"orvane.onboarding.completed": true})";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString homePath = QString::fromStdString(home.string());
     environment.insert("HOME", homePath);
@@ -104,12 +106,13 @@ void expectAtTheTopWithoutTheFocus(const char* moment)
     EXPECT_TRUE(waitUntil([&] {
         panel = panelOnX();
         return panel && atTheTopInTheMiddle(panel->second);
-    })) << "the panel's X window is at " << (panel ? panel->second.y() : -1);
+    })) << "the panel's X window is at "
+        << (panel ? panel->second.y() : -1);
     QThread::msleep(700);
     panel = panelOnX();
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(atTheTopInTheMiddle(panel->second))
-        << panel->second.x() << "," << panel->second.y() << " " << panel->second.width() << "x" << panel->second.height();
+    EXPECT_TRUE(atTheTopInTheMiddle(panel->second)) << panel->second.x() << "," << panel->second.y() << " "
+                                                    << panel->second.width() << "x" << panel->second.height();
     if (WaylandSession::compositor() == "sway") {
         const std::optional<QRect> place = placeInSway(panel->first);
         ASSERT_TRUE(place);

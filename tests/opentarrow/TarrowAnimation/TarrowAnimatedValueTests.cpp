@@ -108,7 +108,7 @@ TEST_F(AnimatedValueTest, RetargetingMidFlightKeepsPositionAndVelocity)
     };
     const auto easeOut = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.3);
     for (const auto& c : {Case{"springToSpring", opening, conversion}, Case{"springToCurve", opening, easeOut},
-             Case{"curveToSpring", easeOut, closing}}) {
+                          Case{"curveToSpring", easeOut, closing}}) {
         SCOPED_TRACE(c.name);
         TarrowAnimatedValue<double> value(*frameClock, 0);
         const double setAt = seconds();

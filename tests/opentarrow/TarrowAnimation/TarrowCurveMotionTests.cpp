@@ -18,8 +18,9 @@ TEST(CurveMotion, EasedProgressFollowsTheCubicBeziers)
     // solved independently by bisection. Qt's Bézier solver is good to a few ten-thousandths,
     // far below a visible step.
     const double tolerance = 5e-4;
-    for (const auto& c : {Case{Easing::linear, 0.25, 0.5, 0.75}, Case{Easing::easeIn, 0.09346, 0.31536, 0.62186},
-             Case{Easing::easeOut, 0.37814, 0.68464, 0.90654}, Case{Easing::easeInOut, 0.12916, 0.5, 0.87084}}) {
+    for (const auto& c :
+         {Case{Easing::linear, 0.25, 0.5, 0.75}, Case{Easing::easeIn, 0.09346, 0.31536, 0.62186},
+          Case{Easing::easeOut, 0.37814, 0.68464, 0.90654}, Case{Easing::easeInOut, 0.12916, 0.5, 0.87084}}) {
         SCOPED_TRACE(static_cast<int>(c.easing));
         EXPECT_EQ(TarrowCurveMotion::easedProgress(c.easing, 0), 0);
         EXPECT_NEAR(TarrowCurveMotion::easedProgress(c.easing, 0.25), c.atQuarter, tolerance);

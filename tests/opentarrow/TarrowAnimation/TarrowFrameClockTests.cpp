@@ -50,7 +50,8 @@ TEST(FrameClockGrid, NextFrameTimeIsTheNextSixtiethOfASecond)
     EXPECT_EQ(TarrowFrameClock::nextFrameTime(frame(59) + 1ns), frame(60));
     EXPECT_EQ(frame(60).sinceStart, 1s);
     EXPECT_EQ(TarrowFrameClock::nextFrameTime(Clock::Instant{1s}), frame(61));
-    EXPECT_EQ(TarrowFrameClock::nextFrameTime(Clock::Instant{86400s * 400 + 5ms}), Clock::Instant{86400s * 400} + frame(1).sinceStart);
+    EXPECT_EQ(TarrowFrameClock::nextFrameTime(Clock::Instant{86400s * 400 + 5ms}),
+              Clock::Instant{86400s * 400} + frame(1).sinceStart);
 }
 
 TEST_F(FrameClockTest, TicksOnTheGridOnlyWhileSomethingWantsFramesThenStopsWaiting)
@@ -137,15 +138,21 @@ TEST_F(FrameClockTest, SlowerRegistrationsGetTheFirstFrameOfEachOfTheirSlotsAndT
 {
     std::vector<std::int64_t> thirty;
     std::vector<std::int64_t> eight;
-    const auto number = [](Clock::Instant now) { return std::int64_t(std::llround(now.sinceStart.count() * 60 / 1e9)); };
-    auto skeleton = frameClock->requestFrames([&](Clock::Instant now) {
-        thirty.push_back(number(now));
-        return true;
-    }, 30);
-    auto spinner = frameClock->requestFrames([&](Clock::Instant now) {
-        eight.push_back(number(now));
-        return true;
-    }, 8);
+    const auto number = [](Clock::Instant now) {
+        return std::int64_t(std::llround(now.sinceStart.count() * 60 / 1e9));
+    };
+    auto skeleton = frameClock->requestFrames(
+        [&](Clock::Instant now) {
+            thirty.push_back(number(now));
+            return true;
+        },
+        30);
+    auto spinner = frameClock->requestFrames(
+        [&](Clock::Instant now) {
+            eight.push_back(number(now));
+            return true;
+        },
+        8);
     for (int i = 0; i < 60; ++i) {
         advanceOneFrame();
     }

@@ -32,7 +32,8 @@ TEST(Motion, ABlendedSpringTakesOverTheRunningOneSmoothly)
 TEST(Motion, ASpringWithoutBlendOrAfterACurveTakesOverAtOnce)
 {
     const auto next = TarrowAnimation::spring(0.4, 0.85);
-    for (const auto& first : {TarrowAnimation::spring(0.4, 0.7), TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeIn, 0.5)}) {
+    for (const auto& first :
+         {TarrowAnimation::spring(0.4, 0.7), TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeIn, 0.5)}) {
         const TarrowMotion running(first, 0, 100, 0);
         const TarrowMotion motion = TarrowMotion::retargeted(running, 0.1, next, 50);
         const TarrowMotion expected(next, running.position(0.1), 50, running.velocity(0.1));

@@ -22,16 +22,20 @@ class SpringSolution : public testing::TestWithParam<SpringCase> {};
 // The panel's three springs (response 0.4), an overdamped one, moves with an initial
 // velocity, and a move of zero length that only has velocity.
 INSTANTIATE_TEST_SUITE_P(Springs, SpringSolution,
-    testing::Values(SpringCase{"opening", 0.7, 0, 100, 0}, SpringCase{"closing", 1.0, 100, 0, 0},
-        SpringCase{"conversion", 0.85, -20, 40, 0}, SpringCase{"overdamped", 1.6, 0, 1, 0},
-        SpringCase{"underdampedWithVelocity", 0.7, 10, 0, 500}, SpringCase{"criticalWithVelocity", 1.0, 0, 1, -30},
-        SpringCase{"overdampedWithVelocity", 2.5, 5, 5.5, 12}, SpringCase{"zeroMoveWithVelocity", 0.85, 3, 3, 80}),
-    [](const auto& info) { return info.param.name; });
+                         testing::Values(SpringCase{"opening", 0.7, 0, 100, 0}, SpringCase{"closing", 1.0, 100, 0, 0},
+                                         SpringCase{"conversion", 0.85, -20, 40, 0},
+                                         SpringCase{"overdamped", 1.6, 0, 1, 0},
+                                         SpringCase{"underdampedWithVelocity", 0.7, 10, 0, 500},
+                                         SpringCase{"criticalWithVelocity", 1.0, 0, 1, -30},
+                                         SpringCase{"overdampedWithVelocity", 2.5, 5, 5.5, 12},
+                                         SpringCase{"zeroMoveWithVelocity", 0.85, 3, 3, 80}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_P(SpringSolution, StartsAtItsStateObeysTheSpringEquationAndEndsAtTheTarget)
 {
     const auto& c = GetParam();
-    const TarrowSpringMotion motion({.response = 0.4, .dampingFraction = c.dampingFraction}, c.from, c.to, c.initialVelocity);
+    const TarrowSpringMotion motion({.response = 0.4, .dampingFraction = c.dampingFraction}, c.from, c.to,
+                                    c.initialVelocity);
 
     EXPECT_NEAR(motion.position(0), c.from, 1e-9);
     EXPECT_NEAR(motion.velocity(0), c.initialVelocity, 1e-9);
@@ -47,8 +51,8 @@ TEST_P(SpringSolution, StartsAtItsStateObeysTheSpringEquationAndEndsAtTheTarget)
         const double slope = (motion.position(t + h) - motion.position(t - h)) / (2 * h);
         const double acceleration = (motion.velocity(t + h) - motion.velocity(t - h)) / (2 * h);
         EXPECT_NEAR(motion.velocity(t), slope, 1e-4 * scale) << "t=" << t;
-        const double residual = acceleration + motion.dampingCoefficient() * motion.velocity(t)
-            + motion.stiffness() * (x - c.to);
+        const double residual =
+            acceleration + motion.dampingCoefficient() * motion.velocity(t) + motion.stiffness() * (x - c.to);
         EXPECT_NEAR(residual, 0, 1e-3 * scale * motion.stiffness()) << "t=" << t;
     }
 

@@ -27,7 +27,8 @@ TEST(Transaction, TheInnermostAnimationIsCurrentAndTheOuterOneComesBack)
         TarrowTransaction::with(std::nullopt, [&] { seen.push_back(TarrowTransaction::current()); });
         seen.push_back(TarrowTransaction::current());
     });
-    EXPECT_EQ(seen, (std::vector<std::optional<TarrowAnimation>>{outerAnimation, innerAnimation, std::nullopt, outerAnimation}));
+    EXPECT_EQ(seen, (std::vector<std::optional<TarrowAnimation>>{outerAnimation, innerAnimation, std::nullopt,
+                                                                 outerAnimation}));
     EXPECT_EQ(TarrowTransaction::current(), std::nullopt);
 
     EXPECT_EQ(TarrowTransaction::with(outerAnimation, [] { return 7; }), 7);
@@ -37,7 +38,7 @@ TEST(Transaction, ABodyThatThrowsStillRestoresTheOuterAnimation)
 {
     TarrowTransaction::with(outerAnimation, [] {
         EXPECT_THROW(TarrowTransaction::with(innerAnimation, [] { throw std::runtime_error("state change failed"); }),
-            std::runtime_error);
+                     std::runtime_error);
         EXPECT_EQ(TarrowTransaction::current(), outerAnimation);
     });
     EXPECT_EQ(TarrowTransaction::current(), std::nullopt);

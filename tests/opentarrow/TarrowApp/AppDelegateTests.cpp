@@ -32,9 +32,8 @@ TarrowHostConfiguration twoModules(TarrowModuleSwitcherPlacement placement)
 
 TarrowHotkey ctrlAltK()
 {
-    return TarrowHotkey{.keyCode = 40,
-                        .carbonModifiers = TarrowHotkey::commandMask | TarrowHotkey::optionMask,
-                        .keySymbol = "K"};
+    return TarrowHotkey{
+        .keyCode = 40, .carbonModifiers = TarrowHotkey::commandMask | TarrowHotkey::optionMask, .keySymbol = "K"};
 }
 
 std::vector<std::string> titles(const TarrowStatusMenu& menu)
@@ -75,12 +74,12 @@ protected:
     // installs the status item.
     void launch(const TarrowHostConfiguration& host, bool finishLaunching = true)
     {
-        delegate = std::make_unique<AppDelegate>(
-            host, platform, [this](ModuleHost&, AppState&, std::shared_ptr<CoordinatorBox>) {
-                auto fake = std::make_unique<FakeTarrowSurface>();
-                surface = fake.get();
-                return fake;
-            });
+        delegate = std::make_unique<AppDelegate>(host, platform,
+                                                 [this](ModuleHost&, AppState&, std::shared_ptr<CoordinatorBox>) {
+                                                     auto fake = std::make_unique<FakeTarrowSurface>();
+                                                     surface = fake.get();
+                                                     return fake;
+                                                 });
         if (finishLaunching) {
             delegate->applicationDidFinishLaunching();
         }
@@ -119,9 +118,8 @@ TEST_F(AppDelegateTests, TheMenuIsRebuiltOnTheNextTurnWhenTheShortcutOrTheModule
     launch(twoModules(TarrowModuleSwitcherPlacement::menuBar));
     ASSERT_EQ(menus().size(), 1u);
     EXPECT_EQ(platform.statusItem->tooltip, "Notes");
-    EXPECT_EQ(titles(menus()[0]),
-              (std::vector<std::string>{"Show Notes", "Settings…", "Toggle Stay Expanded", "-", "Modules", "Module a",
-                                        "Module b", "-", "Quit"}));
+    EXPECT_EQ(titles(menus()[0]), (std::vector<std::string>{"Show Notes", "Settings…", "Toggle Stay Expanded", "-",
+                                                            "Modules", "Module a", "Module b", "-", "Quit"}));
     EXPECT_EQ(checkedModule(menus()[0]), "a");
 
     delegate->coordinator().appState().replaceHotkey(ctrlAltK());
@@ -153,9 +151,11 @@ TEST_F(AppDelegateTests, WhatTheMenuListsDependsOnTheHost)
         {"a single module lists no modules, whatever the placement",
          TarrowHostConfiguration::singleModule(TarrowConfiguration{}),
          {"Show Tarrow", "Settings…", "Toggle Stay Expanded", "-", "Quit"}},
-        {"no switcher placement lists no modules", twoModules(TarrowModuleSwitcherPlacement::none),
+        {"no switcher placement lists no modules",
+         twoModules(TarrowModuleSwitcherPlacement::none),
          {"Show Notes", "Settings…", "Toggle Stay Expanded", "-", "Quit"}},
-        {"settings hidden in the top bar", TarrowHostConfiguration::singleModule(noSettings),
+        {"settings hidden in the top bar",
+         TarrowHostConfiguration::singleModule(noSettings),
          {"Show Tarrow", "Toggle Stay Expanded", "-", "Quit"}},
     };
     for (const Case& testCase : cases) {
@@ -240,14 +240,15 @@ TEST(TarrowLaunchSmokeTests, OnlyTheValueOneSwitchesATestOn)
         bool uiTest;
     };
     const std::vector<Case> cases{
-        {nullptr, nullptr, false, false}, {"1", nullptr, true, false}, {nullptr, "1", false, true},
+        {nullptr, nullptr, false, false}, {"1", nullptr, true, false},   {nullptr, "1", false, true},
         {"1", "1", true, true},           {"true", "yes", false, false}, {"0", " 1", false, false},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.exitValue ? testCase.exitValue : "unset") + " / "
                      + (testCase.uiValue ? testCase.uiValue : "unset"));
         testCase.exitValue ? qputenv("OPENTARROW_SMOKE_TEST", testCase.exitValue) : qunsetenv("OPENTARROW_SMOKE_TEST");
-        testCase.uiValue ? qputenv("OPENTARROW_UI_SMOKE_TEST", testCase.uiValue) : qunsetenv("OPENTARROW_UI_SMOKE_TEST");
+        testCase.uiValue ? qputenv("OPENTARROW_UI_SMOKE_TEST", testCase.uiValue)
+                         : qunsetenv("OPENTARROW_UI_SMOKE_TEST");
         EXPECT_EQ(TarrowLaunchSmoke::runsExitSmokeTest(), testCase.exitTest);
         EXPECT_EQ(TarrowLaunchSmoke::runsUISmokeTest(), testCase.uiTest);
     }

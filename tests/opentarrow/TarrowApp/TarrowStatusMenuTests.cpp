@@ -16,12 +16,8 @@ std::vector<std::string> outline(const TarrowStatusMenu& menu)
     std::vector<std::string> lines;
     for (const TarrowStatusMenuItem& item : menu.items) {
         switch (item.kind) {
-        case Kind::separator:
-            lines.push_back("-");
-            break;
-        case Kind::sectionTitle:
-            lines.push_back("[" + item.title + "]");
-            break;
+        case Kind::separator: lines.push_back("-"); break;
+        case Kind::sectionTitle: lines.push_back("[" + item.title + "]"); break;
         case Kind::command: {
             std::string line = item.title;
             if (!item.shortcut.isEmpty()) {
@@ -60,12 +56,15 @@ TEST(TarrowStatusMenu, ListsItsItemsInOrderWithTheirShortcuts)
     TarrowStatusMenuContent rebound = noSettings;
     rebound.hotkey = {.keyCode = 40, .carbonModifiers = TarrowHotkey::optionMask, .keySymbol = "K"};
     const Case cases[] = {
-        {"modules listed, the active one checked", twoModules(),
+        {"modules listed, the active one checked",
+         twoModules(),
          {"Show Orvane Ctrl+Alt+Space", "Settings… Ctrl+,", "Toggle Stay Expanded Ctrl+K", "-", "[Modules]", "Alpha",
           "Beta *", "-", "Quit Ctrl+Q"}},
-        {"no settings, one module", noSettings,
+        {"no settings, one module",
+         noSettings,
          {"Show Orvane Ctrl+Alt+Space", "Toggle Stay Expanded Ctrl+K", "-", "Quit Ctrl+Q"}},
-        {"the shortcut as it is now", rebound,
+        {"the shortcut as it is now",
+         rebound,
          {"Show Orvane Alt+K", "Toggle Stay Expanded Ctrl+K", "-", "Quit Ctrl+Q"}},
     };
     for (const Case& testCase : cases) {

@@ -23,11 +23,7 @@ TEST(TarrowPaintingTests, OpacityAndMixingActOnEveryChannelAndStayInRange)
         double amount;
         QColor expected;
     } cases[] = {
-        {0, from},
-        {0.5, QColor::fromRgbF(0.5f, 0.4f, 0.5f, 0.5f)},
-        {1, to},
-        {1.3, to},
-        {-0.3, from},
+        {0, from}, {0.5, QColor::fromRgbF(0.5f, 0.4f, 0.5f, 0.5f)}, {1, to}, {1.3, to}, {-0.3, from},
     };
     for (const auto& c : cases) {
         const QColor mixed = mixedColor(from, to, c.amount);
@@ -51,8 +47,8 @@ TEST(TarrowPaintingTests, ContinuousCornersLeaveTheSidesEarlierAndMeetTheCircula
 
     // Where a quarter circle has just joined the side, the continuous curve is still easing
     // into it: a hair below the top side and beside the right side.
-    for (const QPointF point : {QPointF(rect.left() + radius, rect.top() + 0.2),
-                                QPointF(rect.right() - 0.2, rect.bottom() - radius)}) {
+    for (const QPointF point :
+         {QPointF(rect.left() + radius, rect.top() + 0.2), QPointF(rect.right() - 0.2, rect.bottom() - radius)}) {
         SCOPED_TRACE(point.x());
         EXPECT_TRUE(circular.contains(point));
         EXPECT_FALSE(continuous.contains(point));

@@ -55,8 +55,7 @@ private:
     class Window final : public TarrowPanelWindow {
     public:
         Window(std::shared_ptr<Record> record, QWindow* nativeWindow)
-            : record_(std::move(record))
-            , nativeWindow_(nativeWindow)
+            : record_(std::move(record)), nativeWindow_(nativeWindow)
         {
         }
         ~Window() override { record_->destroyed = true; }

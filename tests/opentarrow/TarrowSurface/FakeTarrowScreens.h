@@ -66,5 +66,6 @@ public:
 private:
     std::vector<TarrowScreen> screens_;
     int nextId_ = 1;
-    std::shared_ptr<std::map<int, std::function<void()>>> observers_ = std::make_shared<std::map<int, std::function<void()>>>();
+    std::shared_ptr<std::map<int, std::function<void()>>> observers_ =
+        std::make_shared<std::map<int, std::function<void()>>>();
 };

@@ -31,11 +31,11 @@ std::string describe(const std::optional<TarrowAnimation>& animation)
     }
     if (const auto* spring = std::get_if<TarrowAnimation::Spring>(&animation->value)) {
         return "spring " + std::to_string(spring->response).substr(0, 4) + " damping "
-            + std::to_string(spring->dampingFraction).substr(0, 3);
+               + std::to_string(spring->dampingFraction).substr(0, 3);
     }
     const auto& curve = std::get<TarrowAnimation::Curve>(animation->value);
     return std::string(curve.easing == TarrowAnimation::Curve::Easing::easeOut ? "ease-out " : "other curve ")
-        + std::to_string(curve.duration).substr(0, 4);
+           + std::to_string(curve.duration).substr(0, 4);
 }
 
 // A card of the shelf's configuration on the manual clock. The log holds every state the card
@@ -166,8 +166,7 @@ TEST_F(TarrowAttachedAccessoryPresentationTest, CollapsingNarrowsTheFrameAndKeep
         double collapsedChromeWidth;
         double expectedWidth;
     };
-    for (const auto& [collapsedChromeWidth, expectedWidth] :
-         {Case{300, 300}, Case{600, 512}, Case{-20, 0}}) {
+    for (const auto& [collapsedChromeWidth, expectedWidth] : {Case{300, 300}, Case{600, 512}, Case{-20, 0}}) {
         SCOPED_TRACE(collapsedChromeWidth);
         showCard();
         setInputs(shelf(false, collapsedChromeWidth, 0.5));

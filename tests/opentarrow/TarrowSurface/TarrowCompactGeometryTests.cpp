@@ -45,8 +45,7 @@ TEST(TarrowCompactGeometry, NotchFrameKeepsTheNotchCentredWithTheSlotsEitherSide
 TEST(TarrowCompactGeometry, FloatingFrameHangsBelowTheMenuBarWithAtLeastAnEightPointRadius)
 {
     expectFrame(floatingPill, panel, QRectF(340, 32, 120, 32));
-    expectFrame(with(floatingPill, [](auto& g) { g.notchSize = QSizeF(200, 10); }), panel,
-                QRectF(348, 32, 104, 10));
+    expectFrame(with(floatingPill, [](auto& g) { g.notchSize = QSizeF(200, 10); }), panel, QRectF(348, 32, 104, 10));
 }
 
 TEST(TarrowCompactGeometry, UnusableGeometryOrPanelHasNoFrameAndNoHit)
@@ -67,8 +66,8 @@ TEST(TarrowCompactGeometry, UnusableGeometryOrPanelHasNoFrameAndNoHit)
         EXPECT_FALSE(geometry.contains(QPointF(400, 16), panel));
     }
 
-    for (const QSizeF container : {QSizeF(0, 600), QSizeF(800, 0), QSizeF(-800, 600), QSizeF(infinity, 600),
-                                   QSizeF(800, notANumber)}) {
+    for (const QSizeF container :
+         {QSizeF(0, 600), QSizeF(800, 0), QSizeF(-800, 600), QSizeF(infinity, 600), QSizeF(800, notANumber)}) {
         SCOPED_TRACE(testing::Message() << container.width() << " x " << container.height());
         EXPECT_FALSE(notchPill.frame(container).has_value());
         EXPECT_FALSE(notchPill.contains(QPointF(400, 16), container));

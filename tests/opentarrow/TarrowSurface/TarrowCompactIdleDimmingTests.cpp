@@ -18,8 +18,9 @@ protected:
     {
         make(Options{.dimming = std::move(dimming)});
         changes.clear();
-        subscription = tarrow->compactContentOpacityPublisher().sink(
-            [this](const double& opacity) { changes.push_back({opacity, TarrowTransaction::current()}); });
+        subscription = tarrow->compactContentOpacityPublisher().sink([this](const double& opacity) {
+            changes.push_back({opacity, TarrowTransaction::current()});
+        });
         changes.clear();
     }
 

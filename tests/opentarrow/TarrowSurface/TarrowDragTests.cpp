@@ -95,9 +95,8 @@ TEST_F(TarrowTest, DragStartLiftsTheCompactDimming)
     advance(10.0);
     ASSERT_DOUBLE_EQ(tarrow->compactContentOpacity(), 0.55);
     std::optional<TarrowAnimation> animation;
-    auto subscription = tarrow->compactContentOpacityPublisher().sink([&](const double&) {
-        animation = TarrowTransaction::current();
-    });
+    auto subscription =
+        tarrow->compactContentOpacityPublisher().sink([&](const double&) { animation = TarrowTransaction::current(); });
     tarrow->tarrowPanelDraggingEntered(files);
     EXPECT_DOUBLE_EQ(tarrow->compactContentOpacity(), 1.0);
     EXPECT_EQ(animation, TarrowCompactIdleDimming::standard().restoreAnimation);

@@ -13,8 +13,7 @@ constexpr double longestPlayableDuration = 18446744073.709553;
 
 TarrowFeedbackEvent event(double duration, bool repeats = false)
 {
-    return {.id = Uuid(), .startedAt = Date{startSeconds}, .duration = duration, .tint = Qt::blue,
-            .repeats = repeats};
+    return {.id = Uuid(), .startedAt = Date{startSeconds}, .duration = duration, .tint = Qt::blue, .repeats = repeats};
 }
 
 struct ProgressCase {

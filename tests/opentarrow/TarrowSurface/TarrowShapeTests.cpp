@@ -86,7 +86,7 @@ TEST(TarrowShape, FloatingOutlineIsAClosedRoundedRectangleWithClampedRadii)
     const QRectF rect(0, 0, 120, 32);
     // Each end is two curves meeting at mid-height.
     const std::vector<Segment> pill = {
-        {{16, 0}, std::nullopt},        {{104, 0}, std::nullopt}, {{120, 16}, QPointF(120, 0)},
+        {{16, 0}, std::nullopt},       {{104, 0}, std::nullopt}, {{120, 16}, QPointF(120, 0)},
         {{104, 32}, QPointF(120, 32)}, {{16, 32}, std::nullopt}, {{0, 16}, QPointF(0, 32)},
         {{16, 0}, QPointF(0, 0)},
     };

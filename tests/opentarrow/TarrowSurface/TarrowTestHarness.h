@@ -70,9 +70,9 @@ protected:
             tarrow = Tarrow::withoutCompactContent(environment, options.hoverBehavior, TarrowStyle::standard(),
                                                    options.dimming, TarrowAttachedAccessoryStyle::standard(), nullptr);
         } else {
-            tarrow = std::make_unique<Tarrow>(environment, options.hoverBehavior, TarrowStyle::standard(),
-                                              options.dimming, TarrowAttachedAccessoryStyle::standard(),
-                                              Tarrow::Content{});
+            tarrow =
+                std::make_unique<Tarrow>(environment, options.hoverBehavior, TarrowStyle::standard(), options.dimming,
+                                         TarrowAttachedAccessoryStyle::standard(), Tarrow::Content{});
         }
         log.clear();
         stateSubscription = tarrow->statePublisher().sink([this](const TarrowState& state) {

@@ -173,7 +173,8 @@ TEST_F(TarrowTest, WaitsOfUnboundedDurationsLastBeyondAnySessionAndNotANumberWai
         anHourLater();
         EXPECT_EQ(tarrow->isLayoutGraceActive(), !std::isnan(duration)) << "the layout grace";
 
-        make(Options{.dimming = TarrowCompactIdleDimming(duration, 0.5, standard.dimAnimation, standard.restoreAnimation)});
+        make(Options{.dimming =
+                         TarrowCompactIdleDimming(duration, 0.5, standard.dimAnimation, standard.restoreAnimation)});
         start(tarrow->compact(std::nullopt));
         runPending();
         anHourLater();

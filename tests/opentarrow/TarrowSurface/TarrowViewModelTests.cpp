@@ -88,7 +88,8 @@ TEST_F(TarrowViewModelTest, SlotMeasurementsCountOnlyWhileCompactAndWhenUsable)
 
     start(tarrow->compact(std::nullopt));
     advance(1.0);
-    for (const double unusable : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0}) {
+    for (const double unusable :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0}) {
         view->noteCompactLeadingWidth(unusable);
     }
     EXPECT_DOUBLE_EQ(view->compactLeadingWidth(), 0);

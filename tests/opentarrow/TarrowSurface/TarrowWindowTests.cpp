@@ -148,7 +148,8 @@ TEST_F(TarrowTest, WindowDrawsAndTakesThePointerOnlyInsideTheChromeAndTheShownAc
         {{300, 12}, false, false}, // beside the chrome
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lastWindow().interactiveRegion.contains(c.point), c.takesThePointer) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(lastWindow().interactiveRegion.contains(c.point), c.takesThePointer)
+            << c.point.x() << "," << c.point.y();
         EXPECT_EQ(lastWindow().drawnRegion.contains(c.point), c.isDrawn) << c.point.x() << "," << c.point.y();
     }
 

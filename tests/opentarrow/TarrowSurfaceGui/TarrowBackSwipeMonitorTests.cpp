@@ -28,18 +28,15 @@ protected:
         switch (event->type()) {
         case QEvent::Wheel:
         case QEvent::NativeGesture:
-        case QEvent::MouseButtonPress:
-            ++receivedInputEvents;
-            break;
-        default:
-            break;
+        case QEvent::MouseButtonPress: ++receivedInputEvents; break;
+        default: break;
         }
         return QWindow::event(event);
     }
 };
 
-constexpr auto touchpadCapabilities = QInputDevice::Capability::Position | QInputDevice::Capability::Scroll
-    | QInputDevice::Capability::PixelScroll;
+constexpr auto touchpadCapabilities =
+    QInputDevice::Capability::Position | QInputDevice::Capability::Scroll | QInputDevice::Capability::PixelScroll;
 
 // A touchpad scroll step: a pixel distance, or an angle when the touchpad gives no pixels.
 struct ScrollStep {
@@ -86,7 +83,7 @@ protected:
     bool scroll(ScrollStep step, const QPointingDevice* device, bool inverted = false, QWindow* target = nullptr)
     {
         QWheelEvent event(QPointF(10, 10), QPointF(10, 10), step.pixels.toPoint(), step.angle, Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, inverted, Qt::MouseEventNotSynthesized, device);
+                          Qt::NoModifier, Qt::NoScrollPhase, inverted, Qt::MouseEventNotSynthesized, device);
         return send(target ? *target : window, event);
     }
 
@@ -94,8 +91,8 @@ protected:
 
     bool gesture(GestureStep step, QWindow* target = nullptr)
     {
-        QNativeGestureEvent event(
-            step.type, &touchpad, 3, QPointF(10, 10), QPointF(10, 10), QPointF(10, 10), 0, step.delta);
+        QNativeGestureEvent event(step.type, &touchpad, 3, QPointF(10, 10), QPointF(10, 10), QPointF(10, 10), 0,
+                                  step.delta);
         return send(target ? *target : window, event);
     }
 
@@ -114,10 +111,20 @@ protected:
     ManualClock clock;
     RecordingWindow window;
     RecordingWindow otherWindow;
-    QPointingDevice touchpad{"touchpad", 9001, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
-        touchpadCapabilities, 5, 0};
-    QPointingDevice mouse{"mouse", 9002, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 1, 5};
+    QPointingDevice touchpad{"touchpad",
+                             9001,
+                             QInputDevice::DeviceType::TouchPad,
+                             QPointingDevice::PointerType::Finger,
+                             touchpadCapabilities,
+                             5,
+                             0};
+    QPointingDevice mouse{"mouse",
+                          9002,
+                          QInputDevice::DeviceType::Mouse,
+                          QPointingDevice::PointerType::Generic,
+                          QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
+                          1,
+                          5};
     bool enabled = true;
     int predicateCalls = 0;
     int actions = 0;
@@ -127,8 +134,7 @@ protected:
             ++predicateCalls;
             return enabled;
         },
-        [this] { ++actions; },
-        clock);
+        [this] { ++actions; }, clock);
 };
 
 struct ScrollCase {
@@ -343,14 +349,16 @@ TEST_F(BackSwipeMonitorTest, TheActionMayTearTheMonitorDown)
     monitor->start();
     EXPECT_FALSE(scroll(pixels(-200)));
     EXPECT_EQ(monitor, nullptr);
-    monitor = std::make_unique<TarrowBackSwipeMonitor>(&window, [] { return true; }, [] {}, clock);
+    monitor = std::make_unique<TarrowBackSwipeMonitor>(
+        &window, [] { return true; }, [] {}, clock);
 }
 
 TEST(BackSwipeMonitorWindow, AGoneWindowIsNeitherWatchedNorTouched)
 {
     ManualClock clock;
     auto window = std::make_unique<QWindow>();
-    TarrowBackSwipeMonitor monitor(window.get(), [] { return true; }, [] {}, clock);
+    TarrowBackSwipeMonitor monitor(
+        window.get(), [] { return true; }, [] {}, clock);
     monitor.start();
     EXPECT_TRUE(monitor.isStarted());
     window.reset();

@@ -205,7 +205,8 @@ TEST(TarrowBlurModifier, SpreadsTheContentPastItsEdgesKeepingItsAmount)
         const int middle = blurred.height() / 2;
         EXPECT_NEAR(qAlpha(blurred.pixel(margin, middle)), 0.5 * 255, 0.05 * 255) << "half at the old edge";
         EXPECT_LE(qAlpha(blurred.pixel(0, middle)), 2) << "faded out at the reach of the blur";
-        EXPECT_NEAR(qAlpha(blurred.pixel(blurred.width() / 2, middle)), 0.975 * 255, 5) << "the centre of a square 5σ wide";
+        EXPECT_NEAR(qAlpha(blurred.pixel(blurred.width() / 2, middle)), 0.975 * 255, 5)
+            << "the centre of a square 5σ wide";
     }
 }
 
@@ -218,7 +219,8 @@ TEST(TarrowBlurModifier, BlursColumnsAsItBlursRows)
     QImage turned(23, 37, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            const QRgb pixel = qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 64 + (x * 7 + y * 13) % 192));
+            const QRgb pixel =
+                qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 64 + (x * 7 + y * 13) % 192));
             picture.setPixel(x, y, pixel);
             turned.setPixel(y, x, pixel);
         }
@@ -235,7 +237,8 @@ TEST(TarrowBlurModifier, BlursColumnsAsItBlursRows)
                 const QRgb one = blurred.pixel(x, y);
                 const QRgb other = blurredTurned.pixel(y, x);
                 for (const int shift : {0, 8, 16, 24}) {
-                    largestDifference = std::max(largestDifference, std::abs(int((one >> shift) & 0xff) - int((other >> shift) & 0xff)));
+                    largestDifference = std::max(largestDifference,
+                                                 std::abs(int((one >> shift) & 0xff) - int((other >> shift) & 0xff)));
                 }
             }
         }
@@ -248,14 +251,16 @@ TEST(TarrowBlurModifier, WorksOutTheNeededPixelsAsTheWholeBlurDoes)
     QImage picture(61, 43, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x * 7 + y * 13) % 256)));
+            picture.setPixel(
+                x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x * 7 + y * 13) % 256)));
         }
     }
     for (const double intensity : {0.8, 2.0, 4.5}) {
         const TarrowBlurModifier blur{intensity};
         const QImage whole = blur.applied(picture);
         // Inside, against each edge, past the picture, one pixel.
-        for (const QRect needed : {QRect(20, 15, 12, 9), QRect(0, 0, 30, 20), QRect(40, 30, 40, 40), QRect(33, 21, 1, 1)}) {
+        for (const QRect needed :
+             {QRect(20, 15, 12, 9), QRect(0, 0, 30, 20), QRect(40, 30, 40, 40), QRect(33, 21, 1, 1)}) {
             SCOPED_TRACE(testing::Message() << intensity << " inside " << needed.x() << "," << needed.y() << " "
                                             << needed.width() << "×" << needed.height());
             std::vector<std::uint32_t> storage;

@@ -97,11 +97,8 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::DragLeave:
-        case QEvent::Drop:
-            received.push_back(event->type());
-            break;
-        default:
-            break;
+        case QEvent::Drop: received.push_back(event->type()); break;
+        default: break;
         }
         return QWindow::event(event);
     }
@@ -124,26 +121,86 @@ const std::string droppedFiles = "drop file:///tmp/a.txt file:///tmp/b.pdf";
 std::vector<DragCase> dragCases()
 {
     return {
-        {"EntryAsksTheDestination", DragStep::enter, true, true, Qt::CopyAction, true, {enteredFiles},
+        {"EntryAsksTheDestination",
+         DragStep::enter,
+         true,
+         true,
+         Qt::CopyAction,
+         true,
+         {enteredFiles},
          {true, Qt::CopyAction}},
-        {"EveryMoveAsksAgain", DragStep::move, true, true, Qt::CopyAction, true, {enteredFiles},
+        {"EveryMoveAsksAgain",
+         DragStep::move,
+         true,
+         true,
+         Qt::CopyAction,
+         true,
+         {enteredFiles},
          {true, Qt::CopyAction}},
-        {"DestinationRefusingTheEntry", DragStep::enter, true, true, Qt::IgnoreAction, true, {enteredFiles},
+        {"DestinationRefusingTheEntry",
+         DragStep::enter,
+         true,
+         true,
+         Qt::IgnoreAction,
+         true,
+         {enteredFiles},
          {false, Qt::IgnoreAction}},
-        {"EntryWithoutFilesNeverReachesTheDestination", DragStep::enter, false, true, Qt::CopyAction, true, {},
+        {"EntryWithoutFilesNeverReachesTheDestination",
+         DragStep::enter,
+         false,
+         true,
+         Qt::CopyAction,
+         true,
+         {},
          {false, Qt::IgnoreAction}},
-        {"MoveWithoutFilesNeverReachesTheDestination", DragStep::move, false, true, Qt::CopyAction, true, {},
+        {"MoveWithoutFilesNeverReachesTheDestination",
+         DragStep::move,
+         false,
+         true,
+         Qt::CopyAction,
+         true,
+         {},
          {false, Qt::IgnoreAction}},
-        {"TakenDropThenExit", DragStep::drop, true, true, Qt::CopyAction, true, {droppedFiles, "exited"},
+        {"TakenDropThenExit",
+         DragStep::drop,
+         true,
+         true,
+         Qt::CopyAction,
+         true,
+         {droppedFiles, "exited"},
          {true, Qt::CopyAction}},
-        {"DeclinedDropThenExit", DragStep::drop, true, true, Qt::CopyAction, false, {droppedFiles, "exited"},
+        {"DeclinedDropThenExit",
+         DragStep::drop,
+         true,
+         true,
+         Qt::CopyAction,
+         false,
+         {droppedFiles, "exited"},
          {false, Qt::IgnoreAction}},
-        {"DropWithoutFilesOnlyExits", DragStep::drop, false, true, Qt::CopyAction, true, {"exited"},
+        {"DropWithoutFilesOnlyExits",
+         DragStep::drop,
+         false,
+         true,
+         Qt::CopyAction,
+         true,
+         {"exited"},
          {false, Qt::IgnoreAction}},
         {"LeavingExits", DragStep::leave, true, true, Qt::CopyAction, true, {"exited"}, {}},
-        {"NoDestinationRefusesTheEntry", DragStep::enter, true, false, Qt::CopyAction, true, {},
+        {"NoDestinationRefusesTheEntry",
+         DragStep::enter,
+         true,
+         false,
+         Qt::CopyAction,
+         true,
+         {},
          {false, Qt::IgnoreAction}},
-        {"NoDestinationRefusesTheDrop", DragStep::drop, true, false, Qt::CopyAction, true, {},
+        {"NoDestinationRefusesTheDrop",
+         DragStep::drop,
+         true,
+         false,
+         Qt::CopyAction,
+         true,
+         {},
          {false, Qt::IgnoreAction}},
         {"NoDestinationIgnoresLeaving", DragStep::leave, true, false, Qt::CopyAction, true, {}, {}},
     };
@@ -173,7 +230,7 @@ TEST_P(DragInterceptorCaseTest, ForwardsToTheDestination)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, DragInterceptorCaseTest, testing::ValuesIn(dragCases()),
-    [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 TEST(DragInterceptorTest, PointerEventsPassThroughUntouched)
 {
@@ -183,19 +240,20 @@ TEST(DragInterceptorTest, PointerEventsPassThroughUntouched)
     window.installEventFilter(&interceptor);
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
+                      Qt::NoModifier);
     QMouseEvent move(QEvent::MouseMove, QPointF(6, 5), QPointF(6, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(6, 5), QPointF(6, 5), Qt::LeftButton, Qt::NoButton,
-        Qt::NoModifier);
+                        Qt::NoModifier);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(0, 3), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+                      Qt::NoScrollPhase, false);
     QHoverEvent hover(QEvent::HoverMove, QPointF(7, 7), QPointF(7, 7), QPointF(6, 6));
     for (QEvent* event : std::vector<QEvent*>{&press, &move, &release, &wheel, &hover}) {
         QCoreApplication::sendEvent(&window, event);
     }
 
-    EXPECT_EQ(window.received, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseMove,
-                                   QEvent::MouseButtonRelease, QEvent::Wheel, QEvent::HoverMove}));
+    EXPECT_EQ(window.received,
+              (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease,
+                                         QEvent::Wheel, QEvent::HoverMove}));
     EXPECT_TRUE(destination.calls.empty());
 }
 
@@ -266,8 +324,8 @@ TEST_F(DragPanelTest, FileDragsReachTheDestinationBeforeHostedWidgetsThatTakeDro
 TEST_F(DragPanelTest, ClicksReachTheHostedWidgets)
 {
     const QPointF overHosted(hosted->mapTo(&panel, QPoint(10, 10)));
-    QMouseEvent press(QEvent::MouseButtonPress, overHosted, overHosted, panel.mapToGlobal(overHosted),
-        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, overHosted, overHosted, panel.mapToGlobal(overHosted), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(panel.windowHandle(), &press);
 
     EXPECT_EQ(hosted->presses, 1);

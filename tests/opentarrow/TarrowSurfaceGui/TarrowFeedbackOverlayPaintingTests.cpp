@@ -34,8 +34,8 @@ protected:
 
     static TarrowFeedbackEvent playOf(double duration, bool repeats = false)
     {
-        return {.id = Uuid(), .startedAt = Date{startSeconds}, .duration = duration, .tint = Qt::blue,
-                .repeats = repeats};
+        return {
+            .id = Uuid(), .startedAt = Date{startSeconds}, .duration = duration, .tint = Qt::blue, .repeats = repeats};
     }
 
     QImage paintAt(double elapsed, const QRectF& rect = chromeRect, QColor background = Qt::transparent) const
@@ -116,7 +116,9 @@ TEST_F(TarrowFeedbackOverlayPainting, ReducedMotionDrawsOnlyTheTintedOutlineSwel
         double expectedMaxAlpha;
     };
     for (const auto& [progress, expectedMaxAlpha] :
-         std::vector<Case>{{0.5, 0.7 * 255}, {0.25, 0.7 * std::sin(std::numbers::pi / 4) * 255}, {0.9, 0.7 * std::sin(0.9 * std::numbers::pi) * 255}}) {
+         std::vector<Case>{{0.5, 0.7 * 255},
+                           {0.25, 0.7 * std::sin(std::numbers::pi / 4) * 255},
+                           {0.9, 0.7 * std::sin(0.9 * std::numbers::pi) * 255}}) {
         SCOPED_TRACE(progress);
         const QImage image = paintAtProgress(progress);
         EXPECT_NEAR(maxChannel(image, qAlpha), expectedMaxAlpha, 3);
@@ -168,8 +170,8 @@ TEST_F(TarrowFeedbackOverlayPainting, RepeatingPlayDrawsTheSameCycleAgain)
 
 TEST_F(TarrowFeedbackOverlayPainting, UnplayableDurationsDrawNothing)
 {
-    for (const double duration : {0.0, -1.0, std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN(), 2e10}) {
+    for (const double duration :
+         {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 2e10}) {
         SCOPED_TRACE(duration);
         overlay.event = playOf(duration, true);
         EXPECT_TRUE(isBlank(paintAt(0.5)));

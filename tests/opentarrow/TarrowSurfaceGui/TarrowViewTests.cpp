@@ -81,7 +81,8 @@ protected:
             accessoryProbe = content.attachedAccessory.get();
         }
         Tarrow::Environment environment{clock, *frameClock, screens, windows, &haptics, [this] { return Date{date}; }};
-        TarrowAttachedAccessoryStyle accessoryStyle{6, 15, TarrowEdgeInsets{8, 8, 10, 10}, TarrowAttachedAccessoryMotion::standard()};
+        TarrowAttachedAccessoryStyle accessoryStyle{6, 15, TarrowEdgeInsets{8, 8, 10, 10},
+                                                    TarrowAttachedAccessoryMotion::standard()};
         tarrow = std::make_unique<Tarrow>(environment, options.hoverBehavior, TarrowStyle::standard(), options.dimming,
                                           accessoryStyle, std::move(content));
     }
@@ -223,7 +224,8 @@ TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
     // The chrome's antialiased edge and the spring's overshoot reach a few pixels past where it
     // settles; the content entering it is clipped to it, blurred or not.
     const QRect reach = view().presentedChromeFrame().adjusted(-4, -4, 4, 4).toAlignedRect();
-    EXPECT_TRUE(reach.contains(counter.area)) << "painted area " << counter.area.width() << "×" << counter.area.height();
+    EXPECT_TRUE(reach.contains(counter.area))
+        << "painted area " << counter.area.width() << "×" << counter.area.height();
     view().removeEventFilter(&counter);
 }
 
@@ -352,7 +354,8 @@ TEST_F(TarrowViewTest, TheChromeMovesOnTheConversionSpringAlsoWithReducedMotion)
             clock.advance(TarrowFrameClock::nextFrameTime(clock.now()) - clock.now());
             runPending();
             const double t = std::chrono::duration<double>(clock.now() - started).count();
-            EXPECT_NEAR(view().presentedChromeFrame().width(), springPosition(from, to, 0.4, 0.85, t), 0.5) << "t = " << t;
+            EXPECT_NEAR(view().presentedChromeFrame().width(), springPosition(from, to, 0.4, 0.85, t), 0.5)
+                << "t = " << t;
         }
         advance(1.0);
     }
@@ -379,9 +382,11 @@ TEST_F(TarrowViewTest, AnOpeningGrowsTheChromeOutOfTheHiddenStripOnTheSpring)
             clock.advance(TarrowFrameClock::nextFrameTime(clock.now()) - clock.now());
             runPending();
             const double t = std::chrono::duration<double>(clock.now() - started).count();
-            EXPECT_NEAR(view().presentedChromeFrame().width(), springPosition(strip.width(), to.width(), 0.4, 0.85, t), 0.5)
+            EXPECT_NEAR(view().presentedChromeFrame().width(), springPosition(strip.width(), to.width(), 0.4, 0.85, t),
+                        0.5)
                 << "t = " << t;
-            EXPECT_NEAR(view().presentedChromeFrame().height(), springPosition(strip.height(), to.height(), 0.4, 0.85, t), 0.5)
+            EXPECT_NEAR(view().presentedChromeFrame().height(),
+                        springPosition(strip.height(), to.height(), 0.4, 0.85, t), 0.5)
                 << "t = " << t;
         }
         advance(1.0);
@@ -462,8 +467,9 @@ TEST_F(TarrowViewTest, TheFeedbackPlayShowsOnlyInsideTheChrome)
         const QRectF chrome = view().presentedChromeFrame();
         const QImage image = view().grab().toImage();
         const QPointF middle = chrome.center();
-        for (const QPointF outside : {QPointF(middle.x(), chrome.top() - 3), QPointF(middle.x(), chrome.bottom() + 3),
-                                      QPointF(chrome.left() - 3, middle.y()), QPointF(chrome.right() + 3, middle.y())}) {
+        for (const QPointF outside :
+             {QPointF(middle.x(), chrome.top() - 3), QPointF(middle.x(), chrome.bottom() + 3),
+              QPointF(chrome.left() - 3, middle.y()), QPointF(chrome.right() + 3, middle.y())}) {
             EXPECT_EQ(image.pixelColor(outside.toPoint()).alpha(), 0) << "at " << outside.x() << ", " << outside.y();
         }
         EXPECT_GT(image.pixelColor(QPoint(qRound(middle.x()), qRound(chrome.top()) + 1)).lightness(), 100)

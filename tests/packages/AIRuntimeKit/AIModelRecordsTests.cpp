@@ -34,7 +34,8 @@ TEST(AIModelRecords, EqualityComparesEveryFieldInOrder)
     EXPECT_NE((AIModelRequest{messages, {}, {lookUp, translate}}), (AIModelRequest{messages, {}, {translate, lookUp}}));
 
     const AIMessage onePart = AIMessage::text(Role::user, "ab");
-    const AIMessage twoParts{Role::user, {AIContentPart{AIContentPart::Text{"a"}}, AIContentPart{AIContentPart::Text{"b"}}}};
+    const AIMessage twoParts{Role::user,
+                             {AIContentPart{AIContentPart::Text{"a"}}, AIContentPart{AIContentPart::Text{"b"}}}};
     EXPECT_NE(onePart, twoParts);
 
     const AIJSONSchema schema{"answer", std::nullopt, R"({"type":"string"})", true};
@@ -51,8 +52,10 @@ TEST(AIModelRecords, EqualityComparesEveryFieldInOrder)
     EXPECT_NE(AIResponseFormat{schema}, AIResponseFormat{AIResponseFormat::Text{}});
     EXPECT_EQ(AIResponseFormat{AIResponseFormat::Text{}}, AIResponseFormat{});
 
-    const std::vector<AIFinishReason> named{{AIFinishReason::Stop{}}, {AIFinishReason::Length{}},
-                                            {AIFinishReason::ToolCalls{}}, {AIFinishReason::ContentFilter{}},
+    const std::vector<AIFinishReason> named{{AIFinishReason::Stop{}},
+                                            {AIFinishReason::Length{}},
+                                            {AIFinishReason::ToolCalls{}},
+                                            {AIFinishReason::ContentFilter{}},
                                             {AIFinishReason::Cancelled{}}};
     for (const char* reason : {"stop", "length", "tool_calls", "content_filter", "cancelled", ""}) {
         for (const auto& namedReason : named) {

@@ -60,7 +60,10 @@ struct ModelProbe {
 
 struct ProducingFlag {
     std::shared_ptr<ModelProbe> probe;
-    explicit ProducingFlag(std::shared_ptr<ModelProbe> probe) : probe(std::move(probe)) { this->probe->producing = true; }
+    explicit ProducingFlag(std::shared_ptr<ModelProbe> probe) : probe(std::move(probe))
+    {
+        this->probe->producing = true;
+    }
     ~ProducingFlag() { probe->producing = false; }
 };
 
@@ -164,8 +167,8 @@ AIContentPart textPart(std::string text)
 
 AIRunEvent runCompleted(std::vector<AIContentPart> content, std::optional<AIUsage> usage = std::nullopt)
 {
-    return {AIRunResult{AIMessage{Role::assistant, std::move(content)},
-                        {AIFinishReason{AIFinishReason::Stop{}}, "resp-1"}, usage}};
+    return {AIRunResult{
+        AIMessage{Role::assistant, std::move(content)}, {AIFinishReason{AIFinishReason::Stop{}}, "resp-1"}, usage}};
 }
 
 const AIToolCall lookUp{"call-1", "lookUp", R"({"word":"orvane"})"};
@@ -236,15 +239,19 @@ TEST(SingleTurnAIRuntime, StreamsTheModelsAnswerAndAccumulatesIt)
          {runDelta("a"), runCompleted({textPart("a")})},
          Finished{}},
         {"completed, then a stall", {modelCompleted(), stall}, {runCompleted({})}, Finished{}},
-        {"ends without completed", {modelDelta("a"), modelDelta("b")}, {runDelta("a"), runDelta("b")},
+        {"ends without completed",
+         {modelDelta("a"), modelDelta("b")},
+         {runDelta("a"), runDelta("b")},
          AIProviderError::incompleteResponse("Acme AI")},
         {"ends at once without completed", {}, {}, AIProviderError::incompleteResponse("Acme AI")},
         {"the model's error passes through unchanged",
          {modelDelta("a"), failure(unreachable)},
          {runDelta("a")},
          unreachable},
-        {"the model's own cancellation stays a cancellation", {modelDelta("a"), ModelStep{CancellationError()}},
-         {runDelta("a")}, Cancelled{}},
+        {"the model's own cancellation stays a cancellation",
+         {modelDelta("a"), ModelStep{CancellationError()}},
+         {runDelta("a")},
+         Cancelled{}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -278,7 +285,8 @@ TEST(SingleTurnAIRuntime, StoppingTheRunWhileTheModelStallsStopsTheModel)
         SCOPED_TRACE(testCase.name);
         auto probe = std::make_shared<ModelProbe>();
         CancellationToken parent;
-        std::optional<AsyncStream<AIRunEvent>> run = startRun({modelDelta("a"), stall, modelCompleted()}, probe, parent);
+        std::optional<AsyncStream<AIRunEvent>> run =
+            startRun({modelDelta("a"), stall, modelCompleted()}, probe, parent);
         EXPECT_EQ(runTask(run->next()), runDelta("a"));
         auto waiting = run->next();
         pumpEvents();

@@ -58,11 +58,14 @@ TEST(ValidatedSingleTurnPrompt, FlattensSystemTextsAndTheUserMessage)
                   AIMessage::text(Role::user, "Q")}),
          {" a \n\n\n\nb\n", "Q", std::nullopt}},
         {"a lone user message", request({AIMessage::text(Role::user, "Q")}), {std::nullopt, "Q", std::nullopt}},
-        {"a system message without parts", request({message(Role::system, {}), AIMessage::text(Role::user, "Q")}),
+        {"a system message without parts",
+         request({message(Role::system, {}), AIMessage::text(Role::user, "Q")}),
          {std::nullopt, "Q", std::nullopt}},
         {"a system message with one empty text",
-         request({AIMessage::text(Role::system, ""), AIMessage::text(Role::user, "Q")}), {"", "Q", std::nullopt}},
-        {"text, image, text", request({message(Role::user, {text("a"), image(pixel), text("b")})}),
+         request({AIMessage::text(Role::system, ""), AIMessage::text(Role::user, "Q")}),
+         {"", "Q", std::nullopt}},
+        {"text, image, text",
+         request({message(Role::user, {text("a"), image(pixel), text("b")})}),
          {std::nullopt, "a\nb", pixel}},
         {"only an image", request({message(Role::user, {image(pixel)})}), {std::nullopt, "", pixel}},
         {"one empty user text", request({AIMessage::text(Role::user, "")}), {std::nullopt, "", std::nullopt}},
@@ -76,8 +79,8 @@ TEST(ValidatedSingleTurnPrompt, FlattensSystemTextsAndTheUserMessage)
 
 TEST(ValidatedSingleTurnPrompt, ReportsAMissingCapabilityBeforeAnyFaultOfShape)
 {
-    const auto history = request({AIMessage::text(Role::system, "S"), AIMessage::text(Role::user, "Q"),
-                                  AIMessage::text(Role::assistant, "A")});
+    const auto history = request(
+        {AIMessage::text(Role::system, "S"), AIMessage::text(Role::user, "Q"), AIMessage::text(Role::assistant, "A")});
     const auto twoUsers = request({AIMessage::text(Role::user, "Q1"), AIMessage::text(Role::user, "Q2")});
     const auto toolMessage = request({AIMessage::text(Role::user, "Q"), message(Role::tool, {})});
     const auto imageInSystem = request({message(Role::system, {image(pixel)}), AIMessage::text(Role::user, "Q")});
@@ -94,8 +97,7 @@ TEST(ValidatedSingleTurnPrompt, ReportsAMissingCapabilityBeforeAnyFaultOfShape)
         AIProviderError expected;
     };
     const std::vector<Case> cases = {
-        {"history, model without it", history, everything - Caps::conversationHistory,
-         lacking("conversation history")},
+        {"history, model without it", history, everything - Caps::conversationHistory, lacking("conversation history")},
         {"history, model with it", history, everything,
          invalid("Conversation history cannot be flattened into a single-turn prompt.")},
         {"two user messages, model without history", twoUsers, Caps::textStreaming, lacking("conversation history")},
@@ -137,13 +139,14 @@ TEST(ValidatedSingleTurnPrompt, ReportsAMissingCapabilityBeforeAnyFaultOfShape)
          everything, invalid("User messages cannot contain tool calls or tool results.")},
         {"a user message without parts", request({message(Role::user, {})}), everything,
          invalid("The user message must contain text or an image.")},
-        {"an image and tools, model with neither",
-         request({message(Role::user, {image(pixel)})}, {}, {tool}), Caps::textStreaming, lacking("image input")},
+        {"an image and tools, model with neither", request({message(Role::user, {image(pixel)})}, {}, {tool}),
+         Caps::textStreaming, lacking("image input")},
         {"every capability missing at once",
          request({message(Role::user, {image(pixel)}), AIMessage::text(Role::assistant, "A")}, jsonSchema, {tool}),
          Caps(32), lacking("image input")},
-        {"structured output and tools, model with both", request({AIMessage::text(Role::user, "Q")}, jsonSchema, {tool}),
-         everything, invalid("Structured output cannot be flattened into a single-turn text prompt.")},
+        {"structured output and tools, model with both",
+         request({AIMessage::text(Role::user, "Q")}, jsonSchema, {tool}), everything,
+         invalid("Structured output cannot be flattened into a single-turn text prompt.")},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -60,15 +60,16 @@ TEST(ChatGPTAuthorizationRequestBuilder, ListsTheNineQueryItemsInOrder)
     const auto request = ChatGPTAuthorizationRequestBuilder::makeRequest(pkce, "0a1b2c", redirect);
 
     const std::string expected = ChatGPTOAuthEndpoints::authorizationURL().toString().toStdString()
-        + "?response_type=code"
-          "&client_id=" + std::string(ChatGPTOAuthEndpoints::clientID)
-        + "&redirect_uri=http://localhost:1457/auth/callback"
-          "&scope=openid%20profile%20email%20offline_access"
-          "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"
-          "&code_challenge_method=S256"
-          "&id_token_add_organizations=true"
-          "&codex_cli_simplified_flow=true"
-          "&state=0a1b2c";
+                                 + "?response_type=code"
+                                   "&client_id="
+                                 + std::string(ChatGPTOAuthEndpoints::clientID)
+                                 + "&redirect_uri=http://localhost:1457/auth/callback"
+                                   "&scope=openid%20profile%20email%20offline_access"
+                                   "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"
+                                   "&code_challenge_method=S256"
+                                   "&id_token_add_organizations=true"
+                                   "&codex_cli_simplified_flow=true"
+                                   "&state=0a1b2c";
     EXPECT_EQ(request.url.toEncoded().toStdString(), expected);
     EXPECT_TRUE(request.url.isValid());
     EXPECT_EQ(request.redirectURI, redirect);

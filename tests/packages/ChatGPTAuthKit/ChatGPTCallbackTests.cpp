@@ -46,20 +46,13 @@ TEST(ChatGPTCallbackParser, MatchesOnlyTheLoopbackCallback)
         const char* url;
         bool matches;
     } cases[] = {
-        {"http://localhost:1455/auth/callback", true},
-        {"http://localhost:1457/auth/callback?code=a#x", true},
-        {"http://LOCALHOST:1455/auth/callback", true},
-        {"http://localhost:1456/auth/callback", false},
-        {"http://localhost/auth/callback", false},
-        {"http://localhost:80/auth/callback", false},
-        {"http://localhost:1455/auth/callback/", false},
-        {"http://localhost:1455/Auth/Callback", false},
-        {"http://user@localhost:1455/auth/callback", false},
-        {"http://user:secret@localhost:1455/auth/callback", false},
-        {"https://localhost:1455/auth/callback", false},
-        {"http://127.0.0.1:1455/auth/callback", false},
-        {"http://localhost:70000/auth/callback", false},
-        {"not a url at all", false},
+        {"http://localhost:1455/auth/callback", true},       {"http://localhost:1457/auth/callback?code=a#x", true},
+        {"http://LOCALHOST:1455/auth/callback", true},       {"http://localhost:1456/auth/callback", false},
+        {"http://localhost/auth/callback", false},           {"http://localhost:80/auth/callback", false},
+        {"http://localhost:1455/auth/callback/", false},     {"http://localhost:1455/Auth/Callback", false},
+        {"http://user@localhost:1455/auth/callback", false}, {"http://user:secret@localhost:1455/auth/callback", false},
+        {"https://localhost:1455/auth/callback", false},     {"http://127.0.0.1:1455/auth/callback", false},
+        {"http://localhost:70000/auth/callback", false},     {"not a url at all", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -97,8 +90,10 @@ TEST(ChatGPTCallbackParser, ReadsTheCodeOrTheFirstFailureThatApplies)
         {"?state=s&code=abc", failure(Error::stateMismatch())},
         {"?state=X&error=access_denied", failure(Error::stateMismatch())},
         {"", failure(Error::stateMismatch())},
-        {"?state=S&error=access_denied&error_description=%20%20Denied%20by%20user%0A", failure(Error::serverError("Denied by user"))},
-        {"?state=S&error=access_denied&error_description=%20%0A%09&code=abc", failure(Error::serverError("access_denied"))},
+        {"?state=S&error=access_denied&error_description=%20%20Denied%20by%20user%0A",
+         failure(Error::serverError("Denied by user"))},
+        {"?state=S&error=access_denied&error_description=%20%0A%09&code=abc",
+         failure(Error::serverError("access_denied"))},
         {"?state=S&error=%20", failure(Error::serverError(" "))},
         {"?state=S&error=%20bad%20", failure(Error::serverError(" bad "))},
         {"?state=S", failure(Error::missingCode())},

@@ -101,7 +101,8 @@ TEST(ChatGPTJWTDecoder, ReadsTheAccountStrictlyAndEmailAndPlanLeniently)
     const auto claims = [](const nlohmann::json& payload) { return ChatGPTJWTDecoder::decodeIdentity(token(payload)); };
     EXPECT_EQ(claims(identityPayload("acc-1", "me@example.com", "plus")),
               (ChatGPTIdentityClaims{"acc-1", "me@example.com", "plus"}));
-    EXPECT_EQ(ChatGPTJWTDecoder::decodeIdentity(token(identityPayload("acc-1"), true)), (ChatGPTIdentityClaims{"acc-1"}));
+    EXPECT_EQ(ChatGPTJWTDecoder::decodeIdentity(token(identityPayload("acc-1"), true)),
+              (ChatGPTIdentityClaims{"acc-1"}));
 
     nlohmann::json both = identityPayload("a", "top@example.com");
     both[profileClaim] = {{"email", "profile@example.com"}};
@@ -143,7 +144,8 @@ TEST(ChatGPTJWTDecoder, ExpirationIsTheNumericExpClaim)
 
 TEST(ChatGPTOAuthCredential, ExpiresAtTheMarginBeforeItsExpiry)
 {
-    const ChatGPTOAuthCredential credential{.accessToken = "a", .refreshToken = "r", .expiresAt = Date{1000}, .accountId = "acc"};
+    const ChatGPTOAuthCredential credential{
+        .accessToken = "a", .refreshToken = "r", .expiresAt = Date{1000}, .accountId = "acc"};
     EXPECT_TRUE(credential.isExpired(Date{700}, 300));
     EXPECT_FALSE(credential.isExpired(Date{699.999}, 300));
     EXPECT_FALSE(credential.isExpired(Date{999.999}, 0));
@@ -166,14 +168,16 @@ TEST(ChatGPTOAuthCredential, JsonIsCompactWithReferenceDateSecondsAndWithoutAbse
                         R"("idToken":"id","planType":"pro","refreshToken":"refresh"})");
     EXPECT_EQ(ChatGPTOAuthCredential::fromJson(parseJson(fullText)), full);
 
-    const ChatGPTOAuthCredential bare{.accessToken = "a", .refreshToken = "r", .expiresAt = Date{978'307'260}, .accountId = "acc"};
+    const ChatGPTOAuthCredential bare{
+        .accessToken = "a", .refreshToken = "r", .expiresAt = Date{978'307'260}, .accountId = "acc"};
     const std::string bareText = compactSortedJson(bare.toJson());
     EXPECT_EQ(bareText, R"({"accessToken":"a","accountId":"acc","expiresAt":60,"refreshToken":"r"})");
     EXPECT_EQ(ChatGPTOAuthCredential::fromJson(parseJson(bareText)), bare);
 
-    EXPECT_EQ(ChatGPTOAuthCredential::fromJson(parseJson(
-                  R"({"other":1,"planType":null,"email":null,"idToken":null,"expiresAt":60.0,"refreshToken":"r","accountId":"acc","accessToken":"a"})")),
-              bare);
+    EXPECT_EQ(
+        ChatGPTOAuthCredential::fromJson(parseJson(
+            R"({"other":1,"planType":null,"email":null,"idToken":null,"expiresAt":60.0,"refreshToken":"r","accountId":"acc","accessToken":"a"})")),
+        bare);
     for (const char* key : {"accessToken", "refreshToken", "expiresAt", "accountId"}) {
         SCOPED_TRACE(key);
         nlohmann::json missing = bare.toJson();
@@ -195,27 +199,33 @@ TEST(ChatGPTOAuthCredentialBuilder, ExchangeTakesTheIdentityAndTheAccessTokensOw
 
     // An unreadable access token falls back to the stated lifetime, when it is positive.
     EXPECT_EQ(ChatGPTOAuthCredentialBuilder::exchanged({id, "opaque", "refresh", 60}, now).expiresAt, Date{1'060});
-    for (std::optional<double> expiresIn : {std::optional<double>(), std::optional<double>(0), std::optional<double>(-5)}) {
+    for (std::optional<double> expiresIn :
+         {std::optional<double>(), std::optional<double>(0), std::optional<double>(-5)}) {
         EXPECT_THROW(ChatGPTOAuthCredentialBuilder::exchanged({id, "opaque", "refresh", expiresIn}, now),
                      ChatGPTOAuthCredentialBuilderError);
     }
     // An identity failure always ends the build.
-    EXPECT_EQ(jwtFailure([&] { ChatGPTOAuthCredentialBuilder::exchanged({"bad", access, "refresh", 60}, now); }), malformed);
+    EXPECT_EQ(jwtFailure([&] {
+                  ChatGPTOAuthCredentialBuilder::exchanged({"bad", access, "refresh", 60}, now);
+              }),
+              malformed);
 }
 
 TEST(ChatGPTOAuthCredentialBuilder, RefreshMergesIntoTheStoredCredential)
 {
     const Date now{1'000};
     const std::string storedId = token(identityPayload("acc", "old@example.com", "plus"));
-    const ChatGPTOAuthCredential stored{storedId, "old-access", "old-refresh", Date{900}, "acc", "old@example.com", "plus"};
+    const ChatGPTOAuthCredential stored{storedId, "old-access",      "old-refresh", Date{900},
+                                        "acc",    "old@example.com", "plus"};
     const std::string newAccess = token({{"exp", 9'000}});
 
     const auto onlyAccess = ChatGPTOAuthCredentialBuilder::refreshed(stored, {.accessToken = newAccess}, now);
     EXPECT_EQ(onlyAccess, (ChatGPTOAuthCredential{storedId, newAccess, "old-refresh", Date{9'000}, "acc",
                                                   "old@example.com", "plus"}));
 
-    EXPECT_EQ(ChatGPTOAuthCredentialBuilder::refreshed(stored, {.accessToken = "opaque", .expiresIn = 30}, now).expiresAt,
-              Date{1'030});
+    EXPECT_EQ(
+        ChatGPTOAuthCredentialBuilder::refreshed(stored, {.accessToken = "opaque", .expiresIn = 30}, now).expiresAt,
+        Date{1'030});
     EXPECT_THROW(ChatGPTOAuthCredentialBuilder::refreshed(stored, {.accessToken = "opaque"}, now),
                  ChatGPTOAuthCredentialBuilderError);
 
@@ -244,8 +254,9 @@ TEST(ChatGPTOAuthCredentialBuilder, RefreshMergesIntoTheStoredCredential)
     // The stored identity token is read again; when it has become unreadable, so is the refresh.
     ChatGPTOAuthCredential unreadable = stored;
     unreadable.idToken = "bad";
-    EXPECT_EQ(jwtFailure([&] { ChatGPTOAuthCredentialBuilder::refreshed(unreadable, {.accessToken = newAccess}, now); }),
-              malformed);
+    EXPECT_EQ(
+        jwtFailure([&] { ChatGPTOAuthCredentialBuilder::refreshed(unreadable, {.accessToken = newAccess}, now); }),
+        malformed);
     // Without any identity token the stored account fields stay.
     unreadable.idToken.reset();
     EXPECT_EQ(ChatGPTOAuthCredentialBuilder::refreshed(unreadable, {.accessToken = newAccess}, now).accountId, "acc");

@@ -61,7 +61,11 @@ TEST(ChatGPTModelCatalogue, CleansDeduplicatesAndOrdersAMessyCatalogue)
         {"alpha", "Alpha", "Visible", 1},
         {"beta", "Beta", "hidden-ish", 1},
         {"zeta", "Zeta", "list", 1},
-        {"\xC3\xA9" "clair", "\xC3\xA9" "clair", "", 1},
+        {"\xC3\xA9"
+         "clair",
+         "\xC3\xA9"
+         "clair",
+         "", 1},
         {"tie", "First tie", "", 2},
         {"dup", "Dup at three", "", 3},
         {"bad-fields", "bad-fields", "", 10'000},
@@ -138,7 +142,8 @@ TEST(ChatGPTModelsClientError, DescribesEachCaseWithoutTheBody)
     EXPECT_EQ(refused.description(), "ChatGPT model discovery failed with HTTP status 401.");
     EXPECT_EQ(ChatGPTModelsClientError::server(503, "").description(),
               "ChatGPT model discovery failed with HTTP status 503.");
-    EXPECT_EQ(ChatGPTModelsClientError::invalidResponse().description(), "ChatGPT returned an invalid models response.");
+    EXPECT_EQ(ChatGPTModelsClientError::invalidResponse().description(),
+              "ChatGPT returned an invalid models response.");
     EXPECT_EQ(ChatGPTModelsClientError::invalidPayload().description(), "ChatGPT returned an invalid models catalog.");
 
     EXPECT_EQ(refused, ChatGPTModelsClientError::server(401, R"({"detail":"token sk-secret expired"})"));

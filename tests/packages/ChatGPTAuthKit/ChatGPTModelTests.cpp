@@ -13,10 +13,8 @@ TEST(ChatGPTModel, ComparesEveryFieldAndIsIdentifiedBySlug)
     EXPECT_EQ(model.id(), "gpt-5.5");
     EXPECT_EQ(model, (ChatGPTModel{"gpt-5.5", "GPT-5.5", "visible", 6}));
     const ChatGPTModel changed[] = {
-        {"gpt-5.4", "GPT-5.5", "visible", 6},
-        {"gpt-5.5", "GPT 5.5", "visible", 6},
-        {"gpt-5.5", "GPT-5.5", "Visible", 6},
-        {"gpt-5.5", "GPT-5.5", "", 6},
+        {"gpt-5.4", "GPT-5.5", "visible", 6}, {"gpt-5.5", "GPT 5.5", "visible", 6},
+        {"gpt-5.5", "GPT-5.5", "Visible", 6}, {"gpt-5.5", "GPT-5.5", "", 6},
         {"gpt-5.5", "GPT-5.5", "visible", 7},
     };
     for (const ChatGPTModel& other : changed) {

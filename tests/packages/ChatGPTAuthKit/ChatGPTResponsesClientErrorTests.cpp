@@ -21,8 +21,10 @@ TEST(ChatGPTResponsesClientError, DescriptionsNeverShowTheBody)
     for (const auto& testCase : cases) {
         EXPECT_EQ(testCase.error.description(), testCase.description);
     }
-    EXPECT_EQ(ChatGPTResponsesClientError::rateLimited("b", std::nullopt), ChatGPTResponsesClientError::rateLimited("b", std::nullopt));
-    EXPECT_NE(ChatGPTResponsesClientError::rateLimited("b", 1), ChatGPTResponsesClientError::rateLimited("b", std::nullopt));
+    EXPECT_EQ(ChatGPTResponsesClientError::rateLimited("b", std::nullopt),
+              ChatGPTResponsesClientError::rateLimited("b", std::nullopt));
+    EXPECT_NE(ChatGPTResponsesClientError::rateLimited("b", 1),
+              ChatGPTResponsesClientError::rateLimited("b", std::nullopt));
     EXPECT_NE(ChatGPTResponsesClientError::server(500, "a"), ChatGPTResponsesClientError::server(500, "b"));
 }
 
@@ -39,7 +41,10 @@ TEST(HTTPChatGPTResponsesClient, RetryHintComesFromTheBodyThenTheHeader)
         {"error object text", R"({"error":{"retry_after":"4"}})", {}, 4.0},
         {"negative in the body", R"({"error":{"retry_after":-3}})", {{"Retry-After", "9"}}, 0.0},
         {"top level without an error object", R"({"retry_after":7,"error":"slow down"})", {}, 7.0},
-        {"error object hides the top level", R"({"error":{"message":"m"},"retry_after":7})", {{"retry-after", "1.5"}}, 1.5},
+        {"error object hides the top level",
+         R"({"error":{"message":"m"},"retry_after":7})",
+         {{"retry-after", "1.5"}},
+         1.5},
         {"text with blanks", R"({"retry_after":" 4"})", {}, std::nullopt},
         {"not JSON, header", "Too Many Requests", {{"Retry-After", "1.5"}}, 1.5},
         {"negative header", "", {{"Retry-After", "-1"}}, std::nullopt},

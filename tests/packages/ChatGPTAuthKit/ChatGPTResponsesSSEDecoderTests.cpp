@@ -109,7 +109,9 @@ TEST(ChatGPTResponsesSSEDecoder, CutsFramesAtTheEarlierSeparatorWhereverThePiece
                              "data: \"delta\":\"3\xe2\x80\xa8\"}\n\n"
                              "data: [DONE]\n\n"
                              "data: {\"type\":\"response.output_text.delta\",\"delta\":\"4\"}";
-    const std::vector<ResponsesStreamEvent> expected = {responsesStreamDelta("1"), responsesStreamDelta("2"), responsesStreamDelta("3\xe2\x80\xa8"), completedResponsesEvent, responsesStreamDelta("4")};
+    const std::vector<ResponsesStreamEvent> expected = {responsesStreamDelta("1"), responsesStreamDelta("2"),
+                                                        responsesStreamDelta("3\xe2\x80\xa8"), completedResponsesEvent,
+                                                        responsesStreamDelta("4")};
     EXPECT_EQ(decodeWhole(body), expected);
     EXPECT_EQ(decodeByteByByte(body), expected);
 }

@@ -12,8 +12,9 @@ TEST(FormURLEncoding, KeepsLettersMarksDigitsAndFourSymbolsAndSortsThePairs)
         {"a-b.c_d~e", "a-b.c_d~e"},
         {"a b+c", "a%20b%2Bc"},
         {"&=%?#", "%26%3D%25%3F%23"},
-        {"\xC3\xA9t\xC3\xA9 \xD9\xA3 e\xCC\x81", "\xC3\xA9t\xC3\xA9%20\xD9\xA3%20e\xCC\x81"}, // letters, an Arabic digit, a combining mark
-        {"\xE2\x82\xAC\xF0\x9F\x98\x80", "%E2%82%AC%F0%9F%98%80"},                            // symbols
+        {"\xC3\xA9t\xC3\xA9 \xD9\xA3 e\xCC\x81",
+         "\xC3\xA9t\xC3\xA9%20\xD9\xA3%20e\xCC\x81"},              // letters, an Arabic digit, a combining mark
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", "%E2%82%AC%F0%9F%98%80"}, // symbols
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -118,7 +118,8 @@ TEST(CopyMetadata, DetectingClassifiesTheTextAndKeepsTheSource)
     const CopySourceApplication source{.bundleIdentifier = "org.example.Browser", .localizedName = "Browser"};
     EXPECT_EQ(CopyMetadata::detecting(" https://example.com ", source),
               (CopyMetadata{.sourceApplication = source, .contentType = CopiedContentType::link}));
-    EXPECT_EQ(CopyMetadata::detecting("plain words", std::nullopt), CopyMetadata{.contentType = CopiedContentType::text});
+    EXPECT_EQ(CopyMetadata::detecting("plain words", std::nullopt),
+              CopyMetadata{.contentType = CopiedContentType::text});
 }
 
 TEST(CopiedTextFingerprint, IsTheSha256OfTheBytesAsCopied)

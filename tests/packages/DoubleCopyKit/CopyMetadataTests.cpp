@@ -17,18 +17,23 @@ using Resolution = CopySourceApplication::Resolution;
 
 TEST(CopyMetadata, WritesOnlyTheMembersThatArePresent)
 {
-    EXPECT_EQ(compactSortedJson(CopyMetadata{.contentType = CopiedContentType::link}.toJson()), R"({"contentType":"link"})");
+    EXPECT_EQ(compactSortedJson(CopyMetadata{.contentType = CopiedContentType::link}.toJson()),
+              R"({"contentType":"link"})");
 
     const CopyMetadata fromOtherDevice{
-        .sourceApplication = CopySourceApplication{.localizedName = "Other device", .resolution = Resolution::universalClipboard},
+        .sourceApplication =
+            CopySourceApplication{.localizedName = "Other device", .resolution = Resolution::universalClipboard},
         .contentType = CopiedContentType::text};
-    EXPECT_EQ(compactSortedJson(fromOtherDevice.toJson()),
-              R"({"contentType":"text","sourceApplication":{"localizedName":"Other device","resolution":"universalClipboard"}})");
+    EXPECT_EQ(
+        compactSortedJson(fromOtherDevice.toJson()),
+        R"({"contentType":"text","sourceApplication":{"localizedName":"Other device","resolution":"universalClipboard"}})");
 
-    const CopySourceApplication full{.bundleIdentifier = "org.example.Editor", .localizedName = "Editor",
+    const CopySourceApplication full{.bundleIdentifier = "org.example.Editor",
+                                     .localizedName = "Editor",
                                      .resolution = Resolution::explicitPasteboardMetadata};
-    EXPECT_EQ(compactSortedJson(full.toJson()),
-              R"({"bundleIdentifier":"org.example.Editor","localizedName":"Editor","resolution":"explicitPasteboardMetadata"})");
+    EXPECT_EQ(
+        compactSortedJson(full.toJson()),
+        R"({"bundleIdentifier":"org.example.Editor","localizedName":"Editor","resolution":"explicitPasteboardMetadata"})");
     EXPECT_EQ(compactSortedJson(CopySourceApplication{}.toJson()), R"({"resolution":"inferredFrontmost"})");
 }
 
@@ -39,7 +44,8 @@ TEST(CopyMetadata, RoundTripsThroughJsonText)
         {.contentType = CopiedContentType::image},
         {.sourceApplication = CopySourceApplication{.resolution = Resolution::universalClipboard},
          .contentType = CopiedContentType::phoneNumber},
-        {.sourceApplication = CopySourceApplication{.bundleIdentifier = "", .localizedName = "",
+        {.sourceApplication = CopySourceApplication{.bundleIdentifier = "",
+                                                    .localizedName = "",
                                                     .resolution = Resolution::explicitPasteboardMetadata},
          .contentType = CopiedContentType::email},
         {.sourceApplication = CopySourceApplication{.bundleIdentifier = "com.example/app",
@@ -61,9 +67,10 @@ TEST(CopyMetadata, ReadingToleratesNullSourceAndUnknownMembers)
 
     const auto read = CopyMetadata::fromJson(parseJson(
         R"({"contentType":"link","future":[1,2],"sourceApplication":{"resolution":"inferredFrontmost","bundleIdentifier":null,"localizedName":"Browser","extra":{"x":1}}})"));
-    EXPECT_EQ(read, (CopyMetadata{.sourceApplication = CopySourceApplication{.localizedName = "Browser",
-                                                                            .resolution = Resolution::inferredFrontmost},
-                                  .contentType = CopiedContentType::link}));
+    EXPECT_EQ(read,
+              (CopyMetadata{.sourceApplication = CopySourceApplication{.localizedName = "Browser",
+                                                                       .resolution = Resolution::inferredFrontmost},
+                            .contentType = CopiedContentType::link}));
 }
 
 TEST(CopyMetadata, ReadingRejectsMalformedRecords)
@@ -115,8 +122,10 @@ TEST(CopySourceApplication, DisplayNamePrefersTheLocalizedNameThenTheIdentifier)
 TEST(CopyRecords, RawValuesAreExactAndCaseSensitive)
 {
     const std::pair<CopiedContentType, std::string_view> contentTypes[] = {
-        {CopiedContentType::text, "text"},   {CopiedContentType::link, "link"},
-        {CopiedContentType::phoneNumber, "phoneNumber"}, {CopiedContentType::email, "email"},
+        {CopiedContentType::text, "text"},
+        {CopiedContentType::link, "link"},
+        {CopiedContentType::phoneNumber, "phoneNumber"},
+        {CopiedContentType::email, "email"},
         {CopiedContentType::image, "image"},
     };
     ASSERT_EQ(allCases<CopiedContentType>().size(), std::size(contentTypes));

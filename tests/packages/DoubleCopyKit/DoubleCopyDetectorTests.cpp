@@ -143,10 +143,11 @@ TEST(DoubleCopyDetector, RemembersTheFirstCopyAsASample)
 {
     DoubleCopyDetector detector(7, 0.25);
     detector.observe(9, 3.5, textPayload("hello"), true);
-    EXPECT_EQ(detector.pendingSample(),
-              (DoubleCopyPublicationSample{.payload = {DoubleCopyPayloadIdentity::Text{CopiedTextFingerprint::make("hello")}},
-                                           .mutationClass = Mutation::composite,
-                                           .timestamp = 3.5}));
+    EXPECT_EQ(
+        detector.pendingSample(),
+        (DoubleCopyPublicationSample{.payload = {DoubleCopyPayloadIdentity::Text{CopiedTextFingerprint::make("hello")}},
+                                     .mutationClass = Mutation::composite,
+                                     .timestamp = 3.5}));
 
     // An unchanged count leaves the pending copy exactly as it was.
     const auto pending = detector.pendingSample();
@@ -154,9 +155,9 @@ TEST(DoubleCopyDetector, RemembersTheFirstCopyAsASample)
     EXPECT_EQ(detector.pendingSample(), pending);
 
     detector.observe(10, 4.0, imagePayload("bytes"), true);
-    EXPECT_EQ(detector.pendingSample(),
-              (DoubleCopyPublicationSample{.payload = {DoubleCopyPayloadIdentity::Image{}}, .mutationClass = Mutation::single,
-                                           .timestamp = 4.0}));
+    EXPECT_EQ(detector.pendingSample(), (DoubleCopyPublicationSample{.payload = {DoubleCopyPayloadIdentity::Image{}},
+                                                                     .mutationClass = Mutation::single,
+                                                                     .timestamp = 4.0}));
 }
 
 TEST(DoubleCopyDetector, AnIntervalThatIsNotANumberRearms)

@@ -103,9 +103,10 @@ TEST(DoubleCopyDetectionResult, ReadingRejectsMalformedObjects)
 
 TEST(DoubleCopyInputEvidence, WritesAndRequiresAllSevenFields)
 {
-    EXPECT_EQ(compactSortedJson(evidence.toJson()),
-              R"({"appKitCommandActive":true,"cKeyPressed":true,"leftCommandPressed":false,"quartzCommandActive":false,)"
-              R"("rightCommandPressed":true,"secondsSinceLastFlagsChanged":2.25,"secondsSinceLastKeyDown":0.5})");
+    EXPECT_EQ(
+        compactSortedJson(evidence.toJson()),
+        R"({"appKitCommandActive":true,"cKeyPressed":true,"leftCommandPressed":false,"quartzCommandActive":false,)"
+        R"("rightCommandPressed":true,"secondsSinceLastFlagsChanged":2.25,"secondsSinceLastKeyDown":0.5})");
     expectRoundTrip(evidence);
     expectRoundTrip(DoubleCopyInputEvidence{});
 
@@ -128,25 +129,32 @@ TEST(CopiedPasteboardPayloadSummary, SummarisesEachKindOfPayload)
                                            .contentType = CopiedContentType::text,
                                            .utf8ByteCount = 4,
                                            .fingerprint = CopiedTextFingerprint::make(" \u00e9 ")}}));
-    EXPECT_EQ(std::get<Summary::Text>(Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"\u00e9"}}).value).utf8ByteCount, 2);
-    EXPECT_EQ(std::get<Summary::Text>(Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"example.com"}}).value).contentType,
-              CopiedContentType::link);
+    EXPECT_EQ(std::get<Summary::Text>(Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"\u00e9"}}).value)
+                  .utf8ByteCount,
+              2);
+    EXPECT_EQ(
+        std::get<Summary::Text>(Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"example.com"}}).value)
+            .contentType,
+        CopiedContentType::link);
 
     EXPECT_EQ(Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{{"file:///b", "file:///a"}}}),
               (Summary{Summary::Files{{"file:///b", "file:///a"}}}));
-    EXPECT_EQ(Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::ImageData{std::string(1234, '\xff'), "image/png"}}),
-              (Summary{Summary::Image{.typeIdentifier = "image/png", .byteCount = 1234}}));
+    EXPECT_EQ(
+        Summary(CopiedPasteboardPayload{CopiedPasteboardPayload::ImageData{std::string(1234, '\xff'), "image/png"}}),
+        (Summary{Summary::Image{.typeIdentifier = "image/png", .byteCount = 1234}}));
 }
 
 TEST(CopiedPasteboardPayloadSummary, WritesOneKeyPerCase)
 {
     const std::pair<Summary, std::string_view> cases[] = {
-        {{Summary::Text{.value = "a/b", .contentType = CopiedContentType::phoneNumber, .utf8ByteCount = 3, .fingerprint = "ff"}},
+        {{Summary::Text{
+             .value = "a/b", .contentType = CopiedContentType::phoneNumber, .utf8ByteCount = 3, .fingerprint = "ff"}},
          R"({"text":{"contentType":"phoneNumber","fingerprint":"ff","utf8ByteCount":3,"value":"a/b"}})"},
         {{Summary::Files{{"file:///home/me/a%20b.txt", "file:///tmp/c"}}},
          R"({"files":{"_0":["file:///home/me/a%20b.txt","file:///tmp/c"]}})"},
         {{Summary::Files{}}, R"({"files":{"_0":[]}})"},
-        {{Summary::Image{.typeIdentifier = "image/jpeg", .byteCount = 0}}, R"({"image":{"byteCount":0,"typeIdentifier":"image/jpeg"}})"},
+        {{Summary::Image{.typeIdentifier = "image/jpeg", .byteCount = 0}},
+         R"({"image":{"byteCount":0,"typeIdentifier":"image/jpeg"}})"},
     };
     for (const auto& [summary, json] : cases) {
         SCOPED_TRACE(std::string(json));
@@ -179,9 +187,9 @@ TEST(CopiedPasteboardPayloadSummary, ReadingRejectsMalformedObjects)
 TEST(PasteboardDiagnosticSnapshot, CaptureSortsTheTypesAndSummarisesThePayload)
 {
     const CopySourceApplication source{.localizedName = "Editor"};
-    const auto snapshot = PasteboardDiagnosticSnapshot::capture(
-        "CLIPBOARD", {"text/plain", "UTF8_STRING", "TARGETS", "text/html"},
-        CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"hi"}}, source);
+    const auto snapshot =
+        PasteboardDiagnosticSnapshot::capture("CLIPBOARD", {"text/plain", "UTF8_STRING", "TARGETS", "text/html"},
+                                              CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"hi"}}, source);
     EXPECT_EQ(snapshot, (PasteboardDiagnosticSnapshot{
                             .pasteboardName = "CLIPBOARD",
                             .typeIdentifiers = {"TARGETS", "UTF8_STRING", "text/html", "text/plain"},
@@ -200,8 +208,10 @@ TEST(PasteboardDiagnosticSnapshot, CaptureSortsTheTypesAndSummarisesThePayload)
 
 TEST(PasteboardDiagnosticSnapshot, WritesOptionalMembersOnlyWhenPresent)
 {
-    const PasteboardDiagnosticSnapshot bare{.pasteboardName = "CLIPBOARD", .typeIdentifiers = {"b", "a"}, .itemCount = 0};
-    EXPECT_EQ(compactSortedJson(bare.toJson()), R"({"itemCount":0,"pasteboardName":"CLIPBOARD","typeIdentifiers":["b","a"]})");
+    const PasteboardDiagnosticSnapshot bare{
+        .pasteboardName = "CLIPBOARD", .typeIdentifiers = {"b", "a"}, .itemCount = 0};
+    EXPECT_EQ(compactSortedJson(bare.toJson()),
+              R"({"itemCount":0,"pasteboardName":"CLIPBOARD","typeIdentifiers":["b","a"]})");
     expectRoundTrip(bare);
 
     const PasteboardDiagnosticSnapshot full{
@@ -209,19 +219,22 @@ TEST(PasteboardDiagnosticSnapshot, WritesOptionalMembersOnlyWhenPresent)
         .typeIdentifiers = {"image/png"},
         .itemCount = 1,
         .payload = Summary{Summary::Image{.typeIdentifier = "image/png", .byteCount = 9}},
-        .sourceApplication = CopySourceApplication{.bundleIdentifier = "org.example.Viewer",
-                                                   .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
+        .sourceApplication =
+            CopySourceApplication{.bundleIdentifier = "org.example.Viewer",
+                                  .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
     };
-    EXPECT_EQ(compactSortedJson(full.toJson()),
-              R"({"itemCount":1,"pasteboardName":"CLIPBOARD",)"
-              R"("payload":{"image":{"byteCount":9,"typeIdentifier":"image/png"}},)"
-              R"("sourceApplication":{"bundleIdentifier":"org.example.Viewer","resolution":"explicitPasteboardMetadata"},)"
-              R"("typeIdentifiers":["image/png"]})");
+    EXPECT_EQ(
+        compactSortedJson(full.toJson()),
+        R"({"itemCount":1,"pasteboardName":"CLIPBOARD",)"
+        R"("payload":{"image":{"byteCount":9,"typeIdentifier":"image/png"}},)"
+        R"("sourceApplication":{"bundleIdentifier":"org.example.Viewer","resolution":"explicitPasteboardMetadata"},)"
+        R"("typeIdentifiers":["image/png"]})");
     expectRoundTrip(full);
 
-    EXPECT_EQ(PasteboardDiagnosticSnapshot::fromJson(parseJson(
-                  R"({"itemCount":0,"pasteboardName":"CLIPBOARD","typeIdentifiers":["b","a"],"payload":null,"sourceApplication":null})")),
-              bare);
+    EXPECT_EQ(
+        PasteboardDiagnosticSnapshot::fromJson(parseJson(
+            R"({"itemCount":0,"pasteboardName":"CLIPBOARD","typeIdentifiers":["b","a"],"payload":null,"sourceApplication":null})")),
+        bare);
 }
 
 TEST(PasteboardDiagnosticSnapshot, ReadingRejectsMalformedObjects)
@@ -242,8 +255,8 @@ TEST(PasteboardDiagnosticSnapshot, ReadingRejectsMalformedObjects)
 
 TEST(DoubleCopyDiagnosticEvent, ComparesCaseAndEveryField)
 {
-    const auto snapshot = PasteboardDiagnosticSnapshot::capture("CLIPBOARD", {"text/plain"},
-                                                                CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"a"}}, std::nullopt);
+    const auto snapshot = PasteboardDiagnosticSnapshot::capture(
+        "CLIPBOARD", {"text/plain"}, CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"a"}}, std::nullopt);
     const DoubleCopyDetectorDiagnostic observation{.uptime = 10,
                                                    .previousChangeCount = 1,
                                                    .changeCount = 2,

@@ -22,7 +22,10 @@ using Result = DoubleCopyDetectionResult;
 
 class PasteboardDoubleCopyMonitorTest : public testing::Test {
 protected:
-    PasteboardDoubleCopyMonitorTest() { applications.active = DesktopApplications::Application{"org.kde.kate", "Kate"}; }
+    PasteboardDoubleCopyMonitorTest()
+    {
+        applications.active = DesktopApplications::Application{"org.kde.kate", "Kate"};
+    }
 
     std::unique_ptr<PasteboardDoubleCopyMonitor> makeMonitor(bool withDiagnostics = false, bool capturesRaw = false,
                                                              double threshold = 0.3)
@@ -80,10 +83,7 @@ protected:
         return observed;
     }
 
-    Result lastDetection() const
-    {
-        return std::get<DoubleCopyDetectorDiagnostic>(diagnostics.back().value).detection;
-    }
+    Result lastDetection() const { return std::get<DoubleCopyDetectorDiagnostic>(diagnostics.back().value).detection; }
 
     FakePasteboard pasteboard;
     FakeKeyboardState keyboard;
@@ -123,8 +123,12 @@ TEST_F(PasteboardDoubleCopyMonitorTest, ASecondCopyThatDoesNotPairNeverTriggers)
     const std::vector<Case> cases{
         {"too far apart", 400ms, true, {}, Result{Result::Rearmed{}}.value.index(), true},
         {"made by a program", 100ms, false, {}, Result{Result::IgnoredInput{}}.value.index(), false},
-        {"marked secret by a password manager", 100ms, true, {{"x-kde-passwordManagerHint", "secret"}},
-         Result{Result::IgnoredInput{}}.value.index(), false},
+        {"marked secret by a password manager",
+         100ms,
+         true,
+         {{"x-kde-passwordManagerHint", "secret"}},
+         Result{Result::IgnoredInput{}}.value.index(),
+         false},
     };
     for (const auto& [name, gap, controlDown, extra, resultIndex, pending] : cases) {
         SCOPED_TRACE(name);

@@ -13,7 +13,6 @@ namespace {
 
 using Payload = CopiedPasteboardPayload;
 
-
 TEST(PasteboardPayloadResolverTest, TakesFilesThenAnImageThenTextThenAWebAddress)
 {
     struct Case {
@@ -23,7 +22,9 @@ TEST(PasteboardPayloadResolverTest, TakesFilesThenAnImageThenTextThenAWebAddress
     };
     const std::vector<Case> cases{
         {"files beside an image and text",
-         {{"UTF8_STRING", "/home/a b.txt"}, {"image/tiff", "TIFF"}, {"text/uri-list", "file:///home/a%20b.txt\r\nfile:///tmp/c\r\n"}},
+         {{"UTF8_STRING", "/home/a b.txt"},
+          {"image/tiff", "TIFF"},
+          {"text/uri-list", "file:///home/a%20b.txt\r\nfile:///tmp/c\r\n"}},
          filesPayload({"file:///home/a%20b.txt", "file:///tmp/c"})},
         {"files from the GNOME file manager",
          {{"x-special/gnome-copied-files", "copy\nfile:///home/a.txt"}},
@@ -49,17 +50,24 @@ TEST(PasteboardPayloadResolverTest, TakesFilesThenAnImageThenTextThenAWebAddress
         {"relative, empty and remote file URLs are no files",
          {{"text/uri-list", "file:notes.txt\nfile://\nfile://server/share/a.txt\nhttps://example.com/"}},
          textPayload("https://example.com/")},
-        {"PNG preferred over TIFF declared first", {{"image/tiff", "TIFF"}, {"image/png", "PNG"}}, imagePayload("PNG", "image/png")},
+        {"PNG preferred over TIFF declared first",
+         {{"image/tiff", "TIFF"}, {"image/png", "PNG"}},
+         imagePayload("PNG", "image/png")},
         {"another image type", {{"TARGETS", ""}, {"image/webp", "WEBP"}}, imagePayload("WEBP", "image/webp")},
-        {"an image beside text", {{"UTF8_STRING", "caption"}, {"image/jpeg", "JPG"}}, imagePayload("JPG", "image/jpeg")},
+        {"an image beside text",
+         {{"UTF8_STRING", "caption"}, {"image/jpeg", "JPG"}},
+         imagePayload("JPG", "image/jpeg")},
         {"an empty image falls to text", {{"image/png", ""}, {"UTF8_STRING", "caption"}}, textPayload("caption")},
         {"text keeps its white space", {{"UTF8_STRING", "  Hello\n"}}, textPayload("  Hello\n")},
-        {"the best text type first", {{"STRING", "latin"}, {"text/plain;charset=utf-8", "utf-8 \xc3\xa9"}},
+        {"the best text type first",
+         {{"STRING", "latin"}, {"text/plain;charset=utf-8", "utf-8 \xc3\xa9"}},
          textPayload("utf-8 \xc3\xa9")},
         {"Latin-1 text", {{"STRING", "caf\xe9"}}, textPayload("caf\xc3\xa9")},
-        {"a web link also offered as text", {{"text/uri-list", "https://example.com/a"}, {"UTF8_STRING", " https://example.com/a "}},
+        {"a web link also offered as text",
+         {{"text/uri-list", "https://example.com/a"}, {"UTF8_STRING", " https://example.com/a "}},
          textPayload(" https://example.com/a ")},
-        {"a web link alone", {{"text/uri-list", "https://example.com/a?b=c\nhttps://other.example/"}},
+        {"a web link alone",
+         {{"text/uri-list", "https://example.com/a?b=c\nhttps://other.example/"}},
          textPayload("https://example.com/a?b=c")},
         {"blank text alone", {{"UTF8_STRING", " \n\t"}}, std::nullopt},
         {"nothing readable", {{"application/x-unknown", "bytes"}}, std::nullopt},
@@ -76,8 +84,8 @@ TEST(PasteboardPayloadResolverTest, TakesFilesThenAnImageThenTextThenAWebAddress
 TEST(PasteboardCopySourceResolverTest, PrefersTheDeclaredSourceThenTheRemoteMarkerThenTheActiveWindow)
 {
     using Resolution = CopySourceApplication::Resolution;
-    const CopySourceApplication frontmost{.bundleIdentifier = "org.kde.konsole", .localizedName = "Konsole",
-                                          .resolution = Resolution::inferredFrontmost};
+    const CopySourceApplication frontmost{
+        .bundleIdentifier = "org.kde.konsole", .localizedName = "Konsole", .resolution = Resolution::inferredFrontmost};
     struct Case {
         const char* name;
         FakePasteboard::Contents contents;
@@ -89,11 +97,17 @@ TEST(PasteboardCopySourceResolverTest, PrefersTheDeclaredSourceThenTheRemoteMark
          {{"org.nspasteboard.source", " org.kde.kate \n"}, {"com.apple.is-remote-clipboard", ""}},
          true,
          CopySourceApplication{"org.kde.kate", "Kate", Resolution::explicitPasteboardMetadata}},
-        {"declared but unknown", {{"org.nspasteboard.source", "com.example.gone"}}, true,
+        {"declared but unknown",
+         {{"org.nspasteboard.source", "com.example.gone"}},
+         true,
          CopySourceApplication{"com.example.gone", std::nullopt, Resolution::explicitPasteboardMetadata}},
-        {"remote", {{"com.apple.is-remote-clipboard", ""}, {"UTF8_STRING", "x"}}, true,
+        {"remote",
+         {{"com.apple.is-remote-clipboard", ""}, {"UTF8_STRING", "x"}},
+         true,
          CopySourceApplication{std::nullopt, "Universal Clipboard", Resolution::universalClipboard}},
-        {"declared blank", {{"org.nspasteboard.source", "  "}}, true,
+        {"declared blank",
+         {{"org.nspasteboard.source", "  "}},
+         true,
          CopySourceApplication{std::nullopt, std::nullopt, Resolution::explicitPasteboardMetadata}},
         {"no marker", {{"UTF8_STRING", "x"}}, true, frontmost},
         {"no marker and no active window", {{"UTF8_STRING", "x"}}, false, std::nullopt},

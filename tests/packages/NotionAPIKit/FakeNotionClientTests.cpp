@@ -40,9 +40,12 @@ TEST(FakeNotionClient, HeldCallsEndByReleaseOrCancellation)
 
     std::string first, second, third;
     CancellationToken cancelled;
-    auto firstTask = recordFakeOutcome(client.createPage(NotionPageRequest("p", "one", "1"), "key-1", CancellationToken()), first);
-    auto secondTask = recordFakeOutcome(client.createPage(NotionPageRequest("p", "two", "2"), "key-2", cancelled), second);
-    auto thirdTask = recordFakeOutcome(client.createPage(NotionPageRequest("p", "three", "3"), "key-3", CancellationToken()), third);
+    auto firstTask =
+        recordFakeOutcome(client.createPage(NotionPageRequest("p", "one", "1"), "key-1", CancellationToken()), first);
+    auto secondTask =
+        recordFakeOutcome(client.createPage(NotionPageRequest("p", "two", "2"), "key-2", cancelled), second);
+    auto thirdTask =
+        recordFakeOutcome(client.createPage(NotionPageRequest("p", "three", "3"), "key-3", CancellationToken()), third);
     ASSERT_EQ(client.calls.size(), 3u);
     EXPECT_EQ(client.calls[1].request, NotionPageRequest("p", "two", "2"));
     EXPECT_EQ(client.calls[1].apiKey, "key-2");

@@ -11,8 +11,8 @@ TEST(NotionClientError, PrefersNotionsOwnMessage)
         std::string text;
     };
     const Case cases[] = {
-        {"400 with a message",
-         400, R"({"object":"error","status":400,"code":"validation_error","message":"body failed validation"})",
+        {"400 with a message", 400,
+         R"({"object":"error","status":400,"code":"validation_error","message":"body failed validation"})",
          "Notion: body failed validation"},
         {"502 not JSON", 502, "<html>Bad gateway</html>", "Notion request failed (HTTP 502)."},
         {"empty message", 400, R"({"message":""})", "Notion: "},

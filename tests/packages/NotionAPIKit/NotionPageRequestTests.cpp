@@ -14,7 +14,8 @@ TEST(NotionPageRequest, WritesTheExactBody)
         std::string body;
     };
     const Case cases[] = {
-        {"title and Markdown", NotionPageRequest("01234567-89ab-cdef-abcd-ef0123456789", "Notes / ideas", "# Hi\n\nA/B \"q\""),
+        {"title and Markdown",
+         NotionPageRequest("01234567-89ab-cdef-abcd-ef0123456789", "Notes / ideas", "# Hi\n\nA/B \"q\""),
          R"({"parent":{"page_id":"01234567-89ab-cdef-abcd-ef0123456789"},)"
          R"("properties":{"title":{"title":[{"type":"text","text":{"content":"Notes / ideas"}}]}},)"
          R"("markdown":"# Hi\n\nA/B \"q\""})"},
@@ -22,7 +23,8 @@ TEST(NotionPageRequest, WritesTheExactBody)
          R"({"parent":{"page_id":"not an id"},"properties":{"title":{"title":[{"type":"text","text":{"content":""}}]}},)"
          R"("markdown":""})"},
         {"non-Latin text as UTF-8", NotionPageRequest("p", "\u65e5\u672c", "\U0001F600\t\x01"),
-         "{\"parent\":{\"page_id\":\"p\"},\"properties\":{\"title\":{\"title\":[{\"type\":\"text\",\"text\":{\"content\":"
+         "{\"parent\":{\"page_id\":\"p\"},\"properties\":{\"title\":{\"title\":[{\"type\":\"text\",\"text\":{"
+         "\"content\":"
          "\"\u65e5\u672c\"}}]}},\"markdown\":\"\U0001F600\\t\\u0001\"}"},
     };
     for (const auto& test : cases) {

@@ -17,7 +17,8 @@ TEST(ChatCompletionErrorMessage, ReadsTheProviderMessageOfARefusedResponse)
         std::optional<std::string> message;
     };
     const Case cases[] = {
-        {"error object", R"({"error":{"message":"Incorrect API key provided.","type":"invalid_request_error","code":null}})",
+        {"error object",
+         R"({"error":{"message":"Incorrect API key provided.","type":"invalid_request_error","code":null}})",
          "Incorrect API key provided."},
         {"top-level message", R"({"message":"Not Found","code":404})", "Not Found"},
         {"both: the error object's wins", R"({"error":{"message":"A"},"message":"B"})", "A"},

@@ -20,7 +20,8 @@ TEST(ChatCompletionRequest, WritesTheExactBodyForBothForms)
         {"text only", ChatCompletionRequest("gpt-4o-mini", "Summarize the text.", "Hello there"),
          R"({"model":"gpt-4o-mini","messages":[{"role":"system","content":"Summarize the text."},)"
          R"({"role":"user","content":"Hello there"}],"stream":true})"},
-        {"with image", ChatCompletionRequest("gpt-4o", "Describe.", "What is this?", "data:image/png;base64,iVBORw0KGgo="),
+        {"with image",
+         ChatCompletionRequest("gpt-4o", "Describe.", "What is this?", "data:image/png;base64,iVBORw0KGgo="),
          R"({"model":"gpt-4o","messages":[{"role":"system","content":"Describe."},)"
          R"({"role":"user","content":[{"type":"text","text":"What is this?"},)"
          R"({"type":"image_url","image_url":{"url":"data:image/png;base64,iVBORw0KGgo="}}]}],"stream":true})"},
@@ -32,8 +33,10 @@ TEST(ChatCompletionRequest, WritesTheExactBodyForBothForms)
         {"escaping and non-Latin text",
          ChatCompletionRequest("openai/gpt-4o", "Say \"hi\" \\ back\n\t\x01",
                                "\u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c \U0001F600 a/b"),
-         "{\"model\":\"openai/gpt-4o\",\"messages\":[{\"role\":\"system\",\"content\":\"Say \\\"hi\\\" \\\\ back\\n\\t\\u0001\"},"
-         "{\"role\":\"user\",\"content\":\"\u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c \U0001F600 a/b\"}],\"stream\":true}"},
+         "{\"model\":\"openai/gpt-4o\",\"messages\":[{\"role\":\"system\",\"content\":\"Say \\\"hi\\\" \\\\ "
+         "back\\n\\t\\u0001\"},"
+         "{\"role\":\"user\",\"content\":\"\u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c \U0001F600 "
+         "a/b\"}],\"stream\":true}"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -74,8 +77,9 @@ TEST(ChatCompletionRequest, MessagesCompareContentKindPartsAndOrder)
 
 TEST(ChatCompletionRequest, AnyMixOfPartsIsWrittenInOrder)
 {
-    const Message message(Message::Role::system,
-                          std::vector<Part>{{Part::ImageURL{"data:image/jpeg;base64,/9j/"}}, {Part::Text{"a"}}, {Part::Text{"b"}}});
+    const Message message(
+        Message::Role::system,
+        std::vector<Part>{{Part::ImageURL{"data:image/jpeg;base64,/9j/"}}, {Part::Text{"a"}}, {Part::Text{"b"}}});
     EXPECT_EQ(declarationOrderJson(message.toJson()),
               R"({"role":"system","content":[{"type":"image_url","image_url":{"url":"data:image/jpeg;base64,/9j/"}},)"
               R"({"type":"text","text":"a"},{"type":"text","text":"b"}]})");

@@ -35,7 +35,7 @@ std::string chunkWithContent(const std::string& content)
 {
     return R"({"id":"chatcmpl-1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-4o-mini",)"
            R"("choices":[{"index":0,"delta":{"content":")"
-        + content + R"("},"logprobs":null,"finish_reason":null}]})";
+           + content + R"("},"logprobs":null,"finish_reason":null}]})";
 }
 
 // What a decoder gave for a whole body: the events of every feed, then the flush.
@@ -186,8 +186,10 @@ TEST(ChatCompletionSSEDecoder, GivesTheSameEventsHoweverTheBodyIsCut)
         {"an empty body", "", {{}, {}}},
     };
     using Cut = std::function<std::vector<std::string>(const std::string&)>;
-    const std::pair<const char*, Cut> cuts[] = {
-        {"whole", whole}, {"per line", perLine}, {"byte at a time", byteAtATime}, {"three bytes at a time", threeBytesAtATime}};
+    const std::pair<const char*, Cut> cuts[] = {{"whole", whole},
+                                                {"per line", perLine},
+                                                {"byte at a time", byteAtATime},
+                                                {"three bytes at a time", threeBytesAtATime}};
     for (const auto& test : cases) {
         for (const auto& [cutName, cut] : cuts) {
             SCOPED_TRACE(std::string(test.name) + ", " + cutName);

@@ -193,7 +193,8 @@ TEST_F(FileOrvaneHistoryStoreTest, MovesEveryUnreadableFileAsideAndKeepsTheRest)
     EXPECT_EQ(names(directory()), (std::set<std::string>{good.id().lowercaseString() + ".json", "Corrupt"}));
     EXPECT_EQ(modeOf(corrupt()), 0700u);
 
-    const std::regex quarantineName(R"((truncated|empty|array|wrong-type|future|binary)\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.json\.invalid)");
+    const std::regex quarantineName(
+        R"((truncated|empty|array|wrong-type|future|binary)\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.json\.invalid)");
     std::set<std::string> stems;
     for (const auto& name : names(corrupt())) {
         std::smatch match;
@@ -201,8 +202,9 @@ TEST_F(FileOrvaneHistoryStoreTest, MovesEveryUnreadableFileAsideAndKeepsTheRest)
         stems.insert(match[1]);
     }
     EXPECT_EQ(stems.size(), 6u);
-    EXPECT_EQ(readFile(corrupt() / *std::find_if(names(corrupt()).begin(), names(corrupt()).end(),
-                                                [](const auto& name) { return name.starts_with("truncated."); })),
+    EXPECT_EQ(readFile(corrupt()
+                       / *std::find_if(names(corrupt()).begin(), names(corrupt()).end(),
+                                       [](const auto& name) { return name.starts_with("truncated."); })),
               truncated)
         << "quarantined files keep their bytes";
 
@@ -347,7 +349,8 @@ TEST_F(FileOrvaneHistoryStoreTest, KeepsAnItemWhoseDateLiesBeyondWhatAFileDateHo
 
 TEST_F(FileOrvaneHistoryStoreTest, MovesAsideAnUnreadableFileWhoseNameIsAsLongAsNamesGo)
 {
-    const std::regex quarantineSuffix(R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.json\.invalid)");
+    const std::regex quarantineSuffix(
+        R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.json\.invalid)");
     struct Case {
         const char* name;
         std::string stem;

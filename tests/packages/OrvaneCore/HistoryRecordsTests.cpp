@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr double ten = 36'000;        // 10:00
-constexpr double tenFive = 36'300;    // 10:05
+constexpr double ten = 36'000;     // 10:00
+constexpr double tenFive = 36'300; // 10:05
 
 std::vector<OrvaneAction> actionsOf(const OrvaneHistoryItem& item)
 {

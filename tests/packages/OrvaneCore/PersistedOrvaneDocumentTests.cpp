@@ -44,15 +44,16 @@ TEST(PersistedOrvaneDocument, WritesTheDocumentCompactWithSortedKeysAndMilliseco
               R"("updatedAt":1700000012500},"schemaVersion":1})");
 
     const auto pending = itemAt(1'700'000'000, {}, std::nullopt, uuid(exampleId));
-    EXPECT_NE(PersistedOrvaneDocument::encode(pending).find(R"("outputs":[],"sourceText":"Copied text","updatedAt":1700000000000})"),
+    EXPECT_NE(PersistedOrvaneDocument::encode(pending).find(
+                  R"("outputs":[],"sourceText":"Copied text","updatedAt":1700000000000})"),
               std::string::npos);
 }
 
 TEST(PersistedOrvaneDocument, RoundTripsEveryField)
 {
-    const OrvaneHistoryItem item(Uuid::random(), "Ünïcödé / \"quoted\"\n", CopyMetadata{std::nullopt, CopiedContentType::link},
-                                 {translationAt(1'700'000'100.25), summaryAt(1'700'000'050.5)}, Date{1'700'000'000.125},
-                                 Date{1'700'000'200});
+    const OrvaneHistoryItem item(
+        Uuid::random(), "Ünïcödé / \"quoted\"\n", CopyMetadata{std::nullopt, CopiedContentType::link},
+        {translationAt(1'700'000'100.25), summaryAt(1'700'000'050.5)}, Date{1'700'000'000.125}, Date{1'700'000'200});
     EXPECT_EQ(PersistedOrvaneDocument::decode(PersistedOrvaneDocument::encode(item)).item, item);
 }
 
@@ -83,9 +84,8 @@ TEST(PersistedOrvaneDocument, NormalisesTheItemAsItIsRead)
     olderSummary["generatedAt"] = 1700000001000;
     olderSummary["text"] = "Older.";
     auto translation = outputs[0];
-    translation["generationMetadata"]["promptPreferences"] = {{"action", "translate"},
-                                                              {"translation", {{"targetLanguage", "German"}}},
-                                                              {"summary", {{"stray", true}}}};
+    translation["generationMetadata"]["promptPreferences"] = {
+        {"action", "translate"}, {"translation", {{"targetLanguage", "German"}}}, {"summary", {{"stray", true}}}};
     outputs = {translation, outputs[0], olderSummary};
     document["item"]["updatedAt"] = 1700000005000;
 
@@ -135,7 +135,9 @@ TEST(PersistedOrvaneDocument, RejectsEveryMalformedDocument)
         {"unknown content type", [](auto& d) { d["item"]["metadata"]["contentType"] = "video"; }},
         {"no content type", [](auto& d) { d["item"]["metadata"].erase("contentType"); }},
         {"unknown resolution",
-         [](auto& d) { d["item"]["metadata"]["sourceApplication"] = {{"resolution", "guessed"}}; }},
+         [](auto& d) {
+             d["item"]["metadata"]["sourceApplication"] = {{"resolution", "guessed"}};
+         }},
         {"outputs not an array", [](auto& d) { d["item"]["outputs"] = nlohmann::json::object(); }},
         {"source text a number", [](auto& d) { d["item"]["sourceText"] = 3; }},
         {"date as text", [](auto& d) { d["item"]["createdAt"] = "1700000000000"; }},
@@ -143,7 +145,9 @@ TEST(PersistedOrvaneDocument, RejectsEveryMalformedDocument)
         {"fractional prompt version",
          [](auto& d) { d["item"]["outputs"][0]["generationMetadata"]["promptVersion"] = 5.5; }},
         {"unknown summary length",
-         [](auto& d) { d["item"]["outputs"][0]["generationMetadata"]["promptPreferences"]["summary"]["length"] = "medium"; }},
+         [](auto& d) {
+             d["item"]["outputs"][0]["generationMetadata"]["promptPreferences"]["summary"]["length"] = "medium";
+         }},
         {"summarize without summary",
          [](auto& d) {
              d["item"]["outputs"][0]["generationMetadata"]["promptPreferences"] = {
@@ -151,7 +155,8 @@ TEST(PersistedOrvaneDocument, RejectsEveryMalformedDocument)
          }},
         {"unknown action",
          [](auto& d) { d["item"]["outputs"][0]["generationMetadata"]["promptPreferences"]["action"] = "Summarize"; }},
-        {"provider missing", [](auto& d) { d["item"]["outputs"][0]["generationMetadata"].erase("providerIdentifier"); }},
+        {"provider missing",
+         [](auto& d) { d["item"]["outputs"][0]["generationMetadata"].erase("providerIdentifier"); }},
         {"model identifier a number",
          [](auto& d) { d["item"]["outputs"][0]["generationMetadata"]["modelIdentifier"] = 4; }},
     };

@@ -11,7 +11,7 @@ using Resolution = CopySourceApplication::Resolution;
 TEST(PromptSource, MapsEveryCopiedContentType)
 {
     const std::pair<CopiedContentType, const char*> cases[] = {
-        {CopiedContentType::text, "text"},   {CopiedContentType::link, "link"},
+        {CopiedContentType::text, "text"},        {CopiedContentType::link, "link"},
         {CopiedContentType::phoneNumber, "text"}, {CopiedContentType::email, "text"},
         {CopiedContentType::image, "image"},
     };
@@ -34,14 +34,22 @@ TEST(PromptSource, NamesTheApplicationByItsNameThenIdentifierThenPlaceholder)
         {"no application", std::nullopt, nlohmann::json::object()},
         {"name and identifier",
          CopySourceApplication{"org.gnome.Terminal", "Terminal", Resolution::explicitPasteboardMetadata},
-         {{"bundle_identifier", "org.gnome.Terminal"}, {"name", "Terminal"}, {"resolution", "explicitPasteboardMetadata"}}},
-        {"identifier only", CopySourceApplication{"org.gnome.Terminal", std::nullopt, Resolution::inferredFrontmost},
-         {{"bundle_identifier", "org.gnome.Terminal"}, {"name", "org.gnome.Terminal"}, {"resolution", "inferredFrontmost"}}},
-        {"name only", CopySourceApplication{std::nullopt, "Files", Resolution::inferredFrontmost},
+         {{"bundle_identifier", "org.gnome.Terminal"},
+          {"name", "Terminal"},
+          {"resolution", "explicitPasteboardMetadata"}}},
+        {"identifier only",
+         CopySourceApplication{"org.gnome.Terminal", std::nullopt, Resolution::inferredFrontmost},
+         {{"bundle_identifier", "org.gnome.Terminal"},
+          {"name", "org.gnome.Terminal"},
+          {"resolution", "inferredFrontmost"}}},
+        {"name only",
+         CopySourceApplication{std::nullopt, "Files", Resolution::inferredFrontmost},
          {{"name", "Files"}, {"resolution", "inferredFrontmost"}}},
-        {"neither", CopySourceApplication{std::nullopt, std::nullopt, Resolution::universalClipboard},
+        {"neither",
+         CopySourceApplication{std::nullopt, std::nullopt, Resolution::universalClipboard},
          {{"name", "Unknown application"}, {"resolution", "universalClipboard"}}},
-        {"empty name kept", CopySourceApplication{"org.gnome.Terminal", "", Resolution::inferredFrontmost},
+        {"empty name kept",
+         CopySourceApplication{"org.gnome.Terminal", "", Resolution::inferredFrontmost},
          {{"bundle_identifier", "org.gnome.Terminal"}, {"name", ""}, {"resolution", "inferredFrontmost"}}},
     };
     for (const auto& test : cases) {
@@ -74,7 +82,8 @@ TEST(PromptSource, RefusesTextThatIsNotUtf8)
          }},
         {"additional instructions",
          [](const std::string& bad) {
-             return SummaryPromptComposer::compose("ok", copiedFrom(std::nullopt), shortSummaryIn("source", " " + bad + "\n"));
+             return SummaryPromptComposer::compose("ok", copiedFrom(std::nullopt),
+                                                   shortSummaryIn("source", " " + bad + "\n"));
          }},
         {"summary language",
          [](const std::string& bad) {
@@ -82,11 +91,13 @@ TEST(PromptSource, RefusesTextThatIsNotUtf8)
          }},
         {"translation source text",
          [](const std::string& bad) {
-             return TranslationPromptComposer::compose(bad, copiedFrom(std::nullopt), TranslationPromptPreferences{"English"});
+             return TranslationPromptComposer::compose(bad, copiedFrom(std::nullopt),
+                                                       TranslationPromptPreferences{"English"});
          }},
         {"target language",
          [](const std::string& bad) {
-             return TranslationPromptComposer::compose("ok", copiedFrom(std::nullopt), TranslationPromptPreferences{bad});
+             return TranslationPromptComposer::compose("ok", copiedFrom(std::nullopt),
+                                                       TranslationPromptPreferences{bad});
          }},
     };
     const std::pair<const char*, std::string> sequences[] = {

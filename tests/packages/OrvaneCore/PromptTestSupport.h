@@ -27,7 +27,7 @@ inline SummaryPromptPreferences shortSummaryIn(std::string language, std::string
 
 // The parsed input of both composers for one source: what they share must come out alike.
 inline std::vector<std::pair<std::string, nlohmann::json>> bothPayloads(std::string_view sourceText,
-                                                                         const CopyMetadata& metadata)
+                                                                        const CopyMetadata& metadata)
 {
     return {
         {"summary",

@@ -4,11 +4,11 @@
 
 TEST(SummaryPromptComposer, WritesThePayloadSortedPrettyAndUnescaped)
 {
-    const CopyMetadata metadata = copiedFrom(
-        CopySourceApplication{.bundleIdentifier = "org.gnome.TextEditor",
-                              .localizedName = "Text Editor",
-                              .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
-        CopiedContentType::link);
+    const CopyMetadata metadata =
+        copiedFrom(CopySourceApplication{.bundleIdentifier = "org.gnome.TextEditor",
+                                         .localizedName = "Text Editor",
+                                         .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
+                   CopiedContentType::link);
     const SummaryPromptPreferences preferences{
         .length = SummaryPromptLength::long_, .language = "Ukrainian", .additionalInstructions = "\n  Keep names.\t\n"};
 

@@ -10,8 +10,8 @@ TEST(TranslationPromptComposer, WritesThePayloadSortedPrettyAndUnescaped)
                                          .resolution = CopySourceApplication::Resolution::universalClipboard},
                    CopiedContentType::image);
 
-    const AITextPrompt prompt = TranslationPromptComposer::compose(
-        "## Visible text\nÜber C:\\temp/ç \"ok\"", metadata, TranslationPromptPreferences{"Ukrainian"});
+    const AITextPrompt prompt = TranslationPromptComposer::compose("## Visible text\nÜber C:\\temp/ç \"ok\"", metadata,
+                                                                   TranslationPromptPreferences{"Ukrainian"});
 
     EXPECT_EQ(prompt.input, R"json({
   "source": {
@@ -34,9 +34,10 @@ TEST(TranslationPromptComposer, WritesTheTargetLanguageExactlyAsGiven)
 {
     for (const std::string language : {"Ukrainian", "  Ukrainian \n", "", "Português (Brasil)"}) {
         SCOPED_TRACE(language);
-        const auto payload = nlohmann::json::parse(
-            TranslationPromptComposer::compose(" text ", copiedFrom(std::nullopt), TranslationPromptPreferences{language})
-                .input);
+        const auto payload =
+            nlohmann::json::parse(TranslationPromptComposer::compose(" text ", copiedFrom(std::nullopt),
+                                                                     TranslationPromptPreferences{language})
+                                      .input);
         EXPECT_EQ(payload.at("user_preferences"), nlohmann::json({{"target_language", language}}));
         EXPECT_EQ(payload.at("task"), "translate");
         EXPECT_EQ(payload.at("source").at("text"), " text ");

@@ -87,9 +87,8 @@ QCoro::Task<std::vector<int>> collect(AsyncStream<int>& stream)
 
 AsyncStream<int> counting(int count, std::string failure = {})
 {
-    return AsyncStream<int>::make([count, failure](auto continuation, auto token) {
-        return countTo(count, failure, continuation, token);
-    });
+    return AsyncStream<int>::make(
+        [count, failure](auto continuation, auto token) { return countTo(count, failure, continuation, token); });
 }
 
 } // namespace
@@ -136,7 +135,8 @@ TEST(AsyncStream, StoppingReachesTheProducerAndTheWaitingConsumer)
         auto sawCancel = std::make_shared<bool>(false);
         CancellationToken parent;
         auto stream = AsyncStream<int>::make(
-            [sawCancel](auto continuation, auto token) { return yieldThenStall(sawCancel, continuation, token); }, parent);
+            [sawCancel](auto continuation, auto token) { return yieldThenStall(sawCancel, continuation, token); },
+            parent);
         EXPECT_EQ(runTask(stream.next()), 7);
         auto waiting = stream.next();
         QCoreApplication::processEvents();

@@ -9,7 +9,8 @@
 namespace {
 
 // Waits until woken, then records whether its owner still exists.
-QCoro::Task<> waitThenReport(std::shared_ptr<Wakeup> wakeup, LifetimeGuard::Watcher owner, std::vector<std::string>* log)
+QCoro::Task<> waitThenReport(std::shared_ptr<Wakeup> wakeup, LifetimeGuard::Watcher owner,
+                             std::vector<std::string>* log)
 {
     log->push_back("started");
     co_await wakeup->wait();

@@ -50,7 +50,8 @@ TEST(HTTPBodyLineSplitter, CutsLinesWhereverTheReadsEnd)
         }
         EXPECT_EQ(split(testCase.breaks, bytes), testCase.expected) << "one byte at a time";
         for (std::size_t cut = 1; cut < testCase.body.size(); ++cut) {
-            EXPECT_EQ(split(testCase.breaks, {testCase.body.substr(0, cut), testCase.body.substr(cut)}), testCase.expected)
+            EXPECT_EQ(split(testCase.breaks, {testCase.body.substr(0, cut), testCase.body.substr(cut)}),
+                      testCase.expected)
                 << "cut at " << cut;
         }
     }

@@ -81,7 +81,8 @@ TEST(JsonStyle, DeclarationOrderKeepsInsertionOrderCompact)
     value["messages"] = nlohmann::ordered_json::array({nlohmann::ordered_json{{"role", "user"}, {"content", "hi"}}});
     value["stream"] = true;
     value["a"] = 1;
-    EXPECT_EQ(declarationOrderJson(value), R"({"model":"m","messages":[{"role":"user","content":"hi"}],"stream":true,"a":1})");
+    EXPECT_EQ(declarationOrderJson(value),
+              R"({"model":"m","messages":[{"role":"user","content":"hi"}],"stream":true,"a":1})");
 }
 
 TEST(JsonStyle, InvalidUtf8ThrowsEncodingErrorInEveryStyle)

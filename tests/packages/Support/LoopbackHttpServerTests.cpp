@@ -68,7 +68,8 @@ QCoro::Task<std::string> exchange(LoopbackHttpServer& server, std::vector<std::s
     QTcpSocket socket;
     std::string answer;
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll().toStdString(); });
-    const bool connected = co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), server.port(), QIODevice::ReadWrite, 5s);
+    const bool connected = co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), server.port(),
+                                                                QIODevice::ReadWrite, 5s);
     EXPECT_TRUE(connected);
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         if (index > 0) {
@@ -102,7 +103,7 @@ TEST(LoopbackHttpServer, RecordsTheRequestExactlyAndPlaysTheBodyInItsFraming)
     const std::vector<Case> cases{
         {Framing::contentLength, false, answerHead + "Content-Length: 5\r\nConnection: close\r\n\r\nabcde"},
         {Framing::chunked, false,
-            answerHead + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\nab\r\n3\r\ncde\r\n0\r\n\r\n"},
+         answerHead + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\nab\r\n3\r\ncde\r\n0\r\n\r\n"},
         {Framing::closeDelimited, false, answerHead + "Connection: close\r\n\r\nabcde"},
         // The drop leaves the body short of its declared length, its last chunk, or an orderly close.
         {Framing::contentLength, true, answerHead + "Content-Length: 5\r\nConnection: close\r\n\r\nab"},
@@ -121,13 +122,14 @@ TEST(LoopbackHttpServer, RecordsTheRequestExactlyAndPlaysTheBodyInItsFraming)
 
         EXPECT_EQ(runTask(exchange(server, {head + "{\"a\":", "\r\n1}\r\n"})), expected);
         ASSERT_EQ(server.requests().size(), 1u);
-        EXPECT_EQ(server.requests()[0], (LoopbackRecordedRequest{
-                                            .method = "POST",
-                                            .target = "/v1/chat?stream=true",
-                                            .headers = {{"Host", "127.0.0.1"}, {"X-Trace", "a b"}, {"content-length", "11"}},
-                                            .body = "{\"a\":\r\n1}\r\n",
-                                            .raw = head + "{\"a\":\r\n1}\r\n",
-                                        }));
+        EXPECT_EQ(server.requests()[0],
+                  (LoopbackRecordedRequest{
+                      .method = "POST",
+                      .target = "/v1/chat?stream=true",
+                      .headers = {{"Host", "127.0.0.1"}, {"X-Trace", "a b"}, {"content-length", "11"}},
+                      .body = "{\"a\":\r\n1}\r\n",
+                      .raw = head + "{\"a\":\r\n1}\r\n",
+                  }));
         EXPECT_EQ(server.requests()[0].header("Content-Length"), "11");
         EXPECT_EQ(server.clientClosedConnectionCount(), 0u);
         EXPECT_EQ(server.openConnectionCount(), 0);
@@ -141,11 +143,12 @@ TEST(LoopbackHttpServer, StreamsAChunkedEventStreamAsItIsPlayed)
     QNetworkAccessManager network;
     bool finishedAtFirstRead = true;
 
-    const auto outcome = runTask(follow(network.get(QNetworkRequest(server.url("/v1/stream"))), [&](QNetworkReply& reply) {
-        if (finishedAtFirstRead) {
-            finishedAtFirstRead = reply.isFinished();
-        }
-    }));
+    const auto outcome =
+        runTask(follow(network.get(QNetworkRequest(server.url("/v1/stream"))), [&](QNetworkReply& reply) {
+            if (finishedAtFirstRead) {
+                finishedAtFirstRead = reply.isFinished();
+            }
+        }));
 
     EXPECT_EQ(outcome.error, QNetworkReply::NoError);
     EXPECT_EQ(outcome.status, 200);
@@ -190,9 +193,8 @@ TEST(LoopbackHttpServer, NoticesWhenTheClientAbortsAStalledTransfer)
     server.enqueue(LoopbackResponse::sse({"data: one\n\n"}).stall());
     QNetworkAccessManager network;
 
-    const auto outcome = runTask(follow(network.get(QNetworkRequest(server.url("/v1/stream"))), [](QNetworkReply& reply) {
-        reply.abort();
-    }));
+    const auto outcome = runTask(
+        follow(network.get(QNetworkRequest(server.url("/v1/stream"))), [](QNetworkReply& reply) { reply.abort(); }));
 
     EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError);
     EXPECT_EQ(outcome.body(), "data: one\n\n");
@@ -209,9 +211,8 @@ TEST(LoopbackHttpServer, GoingAwayEndsStalledTransfersAndPendingWaits)
     auto pendingWait = server->waitForRequests(2, 30s);
     const auto started = std::chrono::steady_clock::now();
 
-    const auto outcome = runTask(follow(network.get(QNetworkRequest(server->url("/v1/stream"))), [&](QNetworkReply&) {
-        server.reset();
-    }));
+    const auto outcome = runTask(
+        follow(network.get(QNetworkRequest(server->url("/v1/stream"))), [&](QNetworkReply&) { server.reset(); }));
 
     EXPECT_EQ(outcome.body(), "data: one\n\n");
     EXPECT_FALSE(runTask(std::move(pendingWait)));

@@ -151,7 +151,8 @@ TEST(Published, AfterAssignmentRunsOnceEveryAssignmentIsStoredAndTold)
 {
     Published<int> property(1);
     std::vector<std::string> events;
-    auto subscription = property.observe([&](const int& value) { events.push_back("observer " + std::to_string(value)); });
+    auto subscription =
+        property.observe([&](const int& value) { events.push_back("observer " + std::to_string(value)); });
     property.setAfterAssignment([&] { events.push_back("after " + std::to_string(property.value())); });
 
     property = 2;

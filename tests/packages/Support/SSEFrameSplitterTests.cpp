@@ -19,7 +19,8 @@ Split splitInPieces(std::string_view text, std::size_t pieceSize)
     SSEFrameSplitter splitter;
     Split split;
     for (std::size_t start = 0; start < text.size(); start += pieceSize) {
-        splitter.append(text.substr(start, pieceSize), [&](std::string_view frame) { split.frames.emplace_back(frame); });
+        splitter.append(text.substr(start, pieceSize),
+                        [&](std::string_view frame) { split.frames.emplace_back(frame); });
     }
     split.last = splitter.finish();
     return split;

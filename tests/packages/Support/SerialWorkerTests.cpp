@@ -23,7 +23,9 @@ TEST(SerialWorker, ReturnsTheJobsValueComputedOffTheCallingThread)
 {
     SerialWorker worker;
     const auto caller = std::this_thread::get_id();
-    const auto [value, jobThread] = runTask(worker.run([] { return std::pair{std::string("done"), std::this_thread::get_id()}; }));
+    const auto [value, jobThread] = runTask(worker.run([] {
+        return std::pair{std::string("done"), std::this_thread::get_id()};
+    }));
     EXPECT_EQ(value, "done");
     EXPECT_NE(jobThread, caller);
 }

@@ -56,7 +56,8 @@ TEST(UnicodeAlphabetic, FollowsTheAlphabeticPropertyNotLetterCategories)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.what);
-        EXPECT_EQ(isAlphabetic(testCase.codePoint), testCase.alphabetic) << std::hex << std::uint32_t(testCase.codePoint);
+        EXPECT_EQ(isAlphabetic(testCase.codePoint), testCase.alphabetic)
+            << std::hex << std::uint32_t(testCase.codePoint);
     }
 }
 
@@ -70,12 +71,12 @@ TEST(UnicodeAlphabetic, FirstAlphabeticCodePointSkipsEverythingElseAndInvalidByt
         {"", std::nullopt},
         {"123 ... !? \U0001F600", std::nullopt},
         {"42) \u05E9\u05DC\u05D5\u05DD", 0x05E9},
-        {"\u0301\u064Eb", 0x064E},     // a combining acute is passed over, a fatha is not
+        {"\u0301\u064Eb", 0x064E},      // a combining acute is passed over, a fatha is not
         {"\xFF\xC3 x", U'x'},           // invalid lead bytes
         {"\xC1\x81 y", U'y'},           // an overlong "A"
-        {"\xED\xA0\x80z", U'z'},       // an encoded surrogate
+        {"\xED\xA0\x80z", U'z'},        // an encoded surrogate
         {"\xF0\x9F\x98", std::nullopt}, // a truncated sequence
-        {"\u24D0bc", 0x24D0},            // a circled letter
+        {"\u24D0bc", 0x24D0},           // a circled letter
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testing::PrintToString(testCase.text));

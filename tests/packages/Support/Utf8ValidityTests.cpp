@@ -12,10 +12,14 @@ TEST(Utf8Validity, TellsWellFormedTextAndRepairsTheRest)
     const std::vector<Case> cases = {
         {"plain", true, "plain"},
         {"\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80", true, "\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80"},
-        {"a\xff" "b", false, "a\xef\xbf\xbd" "b"},
+        {"a\xff"
+         "b",
+         false,
+         "a\xef\xbf\xbd"
+         "b"},
         {"\xc3", false, "\xef\xbf\xbd"},
-        {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},       // overlong "/"
-        {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // surrogate
+        {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},                                 // overlong "/"
+        {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                 // surrogate
         {"\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // above U+10FFFF
     };
     for (const auto& testCase : cases) {

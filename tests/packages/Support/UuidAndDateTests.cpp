@@ -29,14 +29,14 @@ TEST(Uuid, ParseRejectsAnythingButTheCanonicalForm)
 {
     for (std::string_view text : {
              "",
-             "123e4567-e89b-12d3-a456-42661417400",    // one digit short
-             "123e4567-e89b-12d3-a456-4266141740000",  // one digit long
-             "123e4567e89b12d3a456426614174000",       // no hyphens
-             "123e4567e-89b-12d3-a456-426614174000",   // hyphen one place late
-             "123e456-7e89b-12d3-a456-426614174000",   // hyphen one place early
-             "123e4567-e89b-12d3-a456_426614174000",   // another separator
-             "123e4567-e89b-12d3-a456-4266141740-0",   // hyphen among the last group
-             "123e4567-e89b-12d3-a456-42661417400g",   // not hexadecimal
+             "123e4567-e89b-12d3-a456-42661417400",   // one digit short
+             "123e4567-e89b-12d3-a456-4266141740000", // one digit long
+             "123e4567e89b12d3a456426614174000",      // no hyphens
+             "123e4567e-89b-12d3-a456-426614174000",  // hyphen one place late
+             "123e456-7e89b-12d3-a456-426614174000",  // hyphen one place early
+             "123e4567-e89b-12d3-a456_426614174000",  // another separator
+             "123e4567-e89b-12d3-a456-4266141740-0",  // hyphen among the last group
+             "123e4567-e89b-12d3-a456-42661417400g",  // not hexadecimal
              "123e4567-e89b-12d3-a456-42661417400 ",
              " 23e4567-e89b-12d3-a456-426614174000",
              "+23e4567-e89b-12d3-a456-426614174000",

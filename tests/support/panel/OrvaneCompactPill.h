@@ -21,12 +21,13 @@ public:
     PanelDemo::Options options(PanelDemo::Options options = {})
     {
         options.compactLeading = [this](TarrowFrameClock&) {
-            return std::make_unique<TarrowCompactHost>(appState_, &darkTheme,
-                                                       std::make_unique<CompactOrvaneGlyph>(OrvaneMarkView::templateIcon()));
+            return std::make_unique<TarrowCompactHost>(
+                appState_, &darkTheme, std::make_unique<CompactOrvaneGlyph>(OrvaneMarkView::templateIcon()));
         };
         options.compactTrailing = [this](TarrowFrameClock& frameClock) {
             return std::make_unique<TarrowCompactHost>(
-                appState_, &darkTheme, std::make_unique<ThinkingIndicator>(QStringLiteral("Summarizing"), frameClock, &Date::now));
+                appState_, &darkTheme,
+                std::make_unique<ThinkingIndicator>(QStringLiteral("Summarizing"), frameClock, &Date::now));
         };
         return options;
     }

@@ -96,17 +96,20 @@ PanelDemo::PanelDemo(Options options) : clock_(options.clock ? *options.clock : 
 
     Tarrow::Content content;
     content.expanded = options.expanded ? options.expanded(frameClock_) : expandedPlaceholder();
-    content.compactLeading = options.compactLeading ? options.compactLeading(frameClock_)
-                                                    : std::make_unique<Placeholder>(QSize(24, 16), QColor(255, 159, 10));
-    content.compactTrailing = options.compactTrailing ? options.compactTrailing(frameClock_)
-                                                      : std::make_unique<Placeholder>(QSize(40, 16), QColor(48, 209, 88));
+    content.compactLeading = options.compactLeading
+                                 ? options.compactLeading(frameClock_)
+                                 : std::make_unique<Placeholder>(QSize(24, 16), QColor(255, 159, 10));
+    content.compactTrailing = options.compactTrailing
+                                  ? options.compactTrailing(frameClock_)
+                                  : std::make_unique<Placeholder>(QSize(40, 16), QColor(48, 209, 88));
     if (options.accessory) {
         content.attachedAccessory = std::make_unique<Placeholder>(QSize(492, 60), QColor(60, 60, 66));
     }
     const TarrowAttachedAccessoryStyle accessoryStyle{6, 15, TarrowEdgeInsets{8, 8, 10, 10},
                                                       TarrowAttachedAccessoryMotion::standard()};
-    tarrow_ = std::make_unique<Tarrow>(Tarrow::Environment{clock_, frameClock_, screens, windows_}, TarrowHoverBehavior{},
-                                       TarrowStyle::standard(), std::nullopt, accessoryStyle, std::move(content));
+    tarrow_ =
+        std::make_unique<Tarrow>(Tarrow::Environment{clock_, frameClock_, screens, windows_}, TarrowHoverBehavior{},
+                                 TarrowStyle::standard(), std::nullopt, accessoryStyle, std::move(content));
     tarrow_->setPresentation(options.notch ? TarrowPresentation::notch : TarrowPresentation::floating);
     wait(300);
 }

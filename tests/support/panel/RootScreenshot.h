@@ -39,7 +39,8 @@ inline QImage rootScreenshot()
     }
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
-        std::memcpy(image.scanLine(y), data + static_cast<std::ptrdiff_t>(y) * width * 4, static_cast<std::size_t>(width) * 4);
+        std::memcpy(image.scanLine(y), data + static_cast<std::ptrdiff_t>(y) * width * 4,
+                    static_cast<std::size_t>(width) * 4);
     }
     return image;
 }

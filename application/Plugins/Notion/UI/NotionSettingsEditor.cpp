@@ -59,9 +59,7 @@ NotionSettingsEditor::NotionSettingsEditor(NotionPlugin& plugin, QWidget* parent
     buttonsLayout->addWidget(disconnect);
     buttonsLayout->addStretch(1);
     buttonsLayout->addWidget(save_);
-    connect(save_, &QPushButton::clicked, this, [this] {
-        model_.save([this] { refresh(); });
-    });
+    connect(save_, &QPushButton::clicked, this, [this] { model_.save([this] { refresh(); }); });
     configuration->addRow(buttons);
     addSection(configuration);
 

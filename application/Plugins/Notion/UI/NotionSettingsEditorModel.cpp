@@ -33,8 +33,9 @@ void NotionSettingsEditorModel::save(std::function<void()> done)
 
 void NotionSettingsEditorModel::disconnect(std::function<void()> done)
 {
-    QCoro::Task<> disconnect = reportChange(this, lifetime_.watcher(), plugin_.configuration().disconnect(),
-                                            [this] { synchronize(); }, disconnectedMessage, std::move(done));
+    QCoro::Task<> disconnect = reportChange(
+        this, lifetime_.watcher(), plugin_.configuration().disconnect(), [this] { synchronize(); }, disconnectedMessage,
+        std::move(done));
 }
 
 QCoro::Task<> NotionSettingsEditorModel::reportChange(NotionSettingsEditorModel* model, LifetimeGuard::Watcher watcher,

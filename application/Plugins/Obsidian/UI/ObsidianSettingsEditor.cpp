@@ -42,10 +42,9 @@ ObsidianSettingsEditor::ObsidianSettingsEditor(ObsidianPlugin& plugin, std::uniq
                           {.automationDetail = "Save each newly completed result as an Obsidian note.",
                            .disconnectTitle = "Disconnect Obsidian?",
                            .disconnectMessage = "Existing notes will not be deleted."},
-                          parent)
-    , model_(plugin)
-    , chooser_(chooser ? std::move(chooser) : std::make_unique<QtFolderChooser>())
-    , render_(this, [this] { refresh(); })
+                          parent),
+      model_(plugin), chooser_(chooser ? std::move(chooser) : std::make_unique<QtFolderChooser>()),
+      render_(this, [this] { refresh(); })
 {
     OrvaneSymbolPaths::registerAll();
 

@@ -6,9 +6,8 @@
 #include <QVBoxLayout>
 
 AIProviderCarousel::AIProviderCarousel(TarrowFrameClock& frameClock, AIConnectionOption selection, QWidget* parent)
-    : QWidget(parent)
-    , stage_(new AIProviderCarouselStage(frameClock, selection, this))
-    , navigation_(new AIProviderCarouselNavigation(frameClock, selection, this))
+    : QWidget(parent), stage_(new AIProviderCarouselStage(frameClock, selection, this)),
+      navigation_(new AIProviderCarouselNavigation(frameClock, selection, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -98,11 +98,11 @@ QPixmap AIProviderCarouselItem::snapshot(AIConnectionOption option, bool selecte
     }
     const double logo = logoSize(option, selected);
     const QRectF logoSquare(logoFrame.center().x() - logo / 2, logoFrame.center().y() - logo / 2, logo, logo);
-    const QColor logoColor = emphasized ? OnboardingPalette::primary
-                                        : withOpacity(OnboardingPalette::secondary, 0.84);
+    const QColor logoColor = emphasized ? OnboardingPalette::primary : withOpacity(OnboardingPalette::secondary, 0.84);
     AIProviderLogo::paint(painter, providerOf(option), logoSquare, logoColor);
 
-    const QFont titleFont = (selected ? OnboardingTypography::carouselTitleSelected : OnboardingTypography::emphasis).font();
+    const QFont titleFont =
+        (selected ? OnboardingTypography::carouselTitleSelected : OnboardingTypography::emphasis).font();
     const QFont labelFont = OnboardingTypography::carouselLabel.font();
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF labelMetrics(labelFont);
@@ -118,6 +118,7 @@ QPixmap AIProviderCarouselItem::snapshot(AIConnectionOption option, bool selecte
     painter.setFont(labelFont);
     painter.setPen(withOpacity(OnboardingPalette::tertiary, selected ? 1 : 0.72));
     painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 2, textWidth, labelMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, labelMetrics.elidedText(methodLabel(option), Qt::ElideRight, textWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     labelMetrics.elidedText(methodLabel(option), Qt::ElideRight, textWidth));
     return picture;
 }

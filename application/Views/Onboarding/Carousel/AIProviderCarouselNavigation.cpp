@@ -19,10 +19,9 @@ constexpr double dotSpacing = 5;
 
 AIProviderCarouselNavigation::AIProviderCarouselNavigation(TarrowFrameClock& frameClock, AIConnectionOption selection,
                                                            QWidget* parent)
-    : QWidget(parent)
-    , selection_(selection)
-    , previous_(new AIProviderCarouselArrow(AIProviderCarouselArrow::Direction::previous, frameClock, this))
-    , next_(new AIProviderCarouselArrow(AIProviderCarouselArrow::Direction::next, frameClock, this))
+    : QWidget(parent), selection_(selection),
+      previous_(new AIProviderCarouselArrow(AIProviderCarouselArrow::Direction::previous, frameClock, this)),
+      next_(new AIProviderCarouselArrow(AIProviderCarouselArrow::Direction::next, frameClock, this))
 {
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -95,8 +94,8 @@ void AIProviderCarouselNavigation::layOutControls()
     x += 24 + rowSpacing;
     for (AIProviderCarouselDot* dot : dots_) {
         const double capsule = dot->capsuleWidth();
-        dot->setGeometry(QRectF(x - margin, rowHeight / 2.0 - 2 - margin, capsule + 2 * margin, 4 + 2 * margin)
-                             .toAlignedRect());
+        dot->setGeometry(
+            QRectF(x - margin, rowHeight / 2.0 - 2 - margin, capsule + 2 * margin, 4 + 2 * margin).toAlignedRect());
         x += capsule + dotSpacing;
     }
     x += rowSpacing - dotSpacing;

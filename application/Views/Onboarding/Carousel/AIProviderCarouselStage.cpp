@@ -206,7 +206,8 @@ const QPixmap& AIProviderCarouselStage::cachedSnapshot(AIConnectionOption option
     const auto key = std::make_tuple(indexOf(option), selected, hovered && !selected);
     auto found = snapshots_.find(key);
     if (found == snapshots_.end()) {
-        found = snapshots_.emplace(key, AIProviderCarouselItem::snapshot(option, selected, hovered, snapshotRatio_)).first;
+        found =
+            snapshots_.emplace(key, AIProviderCarouselItem::snapshot(option, selected, hovered, snapshotRatio_)).first;
     }
     return found->second;
 }
@@ -285,8 +286,8 @@ void AIProviderCarouselStage::paintEvent(QPaintEvent*)
         const QPixmap picture = blurredCardPicture(look.option, look.blurRadius);
         const double margin = AIProviderCarouselItem::snapshotMargin;
         const QRectF card = cardFrame(look);
-        const QRectF drawn = card.adjusted(-margin * look.scale, -margin * look.scale, margin * look.scale,
-                                           margin * look.scale);
+        const QRectF drawn =
+            card.adjusted(-margin * look.scale, -margin * look.scale, margin * look.scale, margin * look.scale);
         cards.setOpacity(look.opacity);
         cards.drawPixmap(drawn, picture, QRectF(picture.rect()));
     }

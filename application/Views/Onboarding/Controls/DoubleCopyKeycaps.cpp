@@ -180,8 +180,9 @@ namespace {
 
 QImage blankPicture(QSizeF size, double ratio)
 {
-    QImage picture(QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
-                   QImage::Format_ARGB32_Premultiplied);
+    QImage picture(
+        QSize(static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     return picture;
@@ -197,7 +198,8 @@ double DoubleCopyKeycaps::keysLeft() const
 QRectF DoubleCopyKeycaps::counterRect() const
 {
     const QFontMetricsF metrics(counterFont());
-    const QRectF counter(0, metrics_.keyHeight + metrics_.travel + keycapCounterSpacing, width(), metrics.height() * 1.1);
+    const QRectF counter(0, metrics_.keyHeight + metrics_.travel + keycapCounterSpacing, width(),
+                         metrics.height() * 1.1);
     // Room for the emphasised, larger counter.
     return counter.adjusted(0, -0.1 * counter.height(), 0, 0.1 * counter.height());
 }
@@ -220,15 +222,16 @@ void DoubleCopyKeycaps::renderKeyPictures()
     {
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(tarrowRoundedRect(QRectF(0, 0, metrics_.keyWidth, metrics_.keyHeight + metrics_.travel), radius),
-                         withOpacity(Qt::black, 0.35));
+        painter.fillPath(
+            tarrowRoundedRect(QRectF(0, 0, metrics_.keyWidth, metrics_.keyHeight + metrics_.travel), radius),
+            withOpacity(Qt::black, 0.35));
     }
     const QImage shadow = blur.applied(shape);
 
     // The base's picture starts `spread` left of and above the key.
-    keyBase_ = blankPicture(QSizeF(metrics_.keyWidth + 2 * spread,
-                                   metrics_.keyHeight + metrics_.travel + 2 * spread + keycapShadowDrop),
-                            ratio);
+    keyBase_ = blankPicture(
+        QSizeF(metrics_.keyWidth + 2 * spread, metrics_.keyHeight + metrics_.travel + 2 * spread + keycapShadowDrop),
+        ratio);
     {
         QPainter painter(&keyBase_);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -197,15 +197,17 @@ void OnboardingBackdrop::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawPixmap(dirty, below_, QRectF(dirty.topLeft() * below_.devicePixelRatio(),
-                                             QSizeF(dirty.size()) * below_.devicePixelRatio()));
+    painter.drawPixmap(
+        dirty, below_,
+        QRectF(dirty.topLeft() * below_.devicePixelRatio(), QSizeF(dirty.size()) * below_.devicePixelRatio()));
     paintedGlowRect_ = deviceAlignedGlowRect();
     const bool glowShows = paintedGlowRect_.intersects(dirty);
     if (glowShows) {
         painter.drawImage(paintedGlowRect_.topLeft(), glow_);
     }
-    painter.drawPixmap(dirty, above_, QRectF(dirty.topLeft() * above_.devicePixelRatio(),
-                                             QSizeF(dirty.size()) * above_.devicePixelRatio()));
+    painter.drawPixmap(
+        dirty, above_,
+        QRectF(dirty.topLeft() * above_.devicePixelRatio(), QSizeF(dirty.size()) * above_.devicePixelRatio()));
     // The glow is drawn unclipped (a clip path would blend span by span): what it laid on the
     // rounded corners is cleared again, when the desktop shows through them. Without a
     // compositor the window's mask cuts them.

@@ -57,8 +57,7 @@ std::string OnboardingHotkeyRecorder::statusText(const TarrowShortcutRecorderSta
     switch (state.binding) {
     case GlobalHotkeyBinding::Kind::grabbed: break;
     case GlobalHotkeyBinding::Kind::grabbedForXWindows: return DesktopShortcutText::bindInstead("open Orvane from");
-    case GlobalHotkeyBinding::Kind::desktop:
-        return DesktopShortcutText::setByDesktop(state.desktopCanConfigure);
+    case GlobalHotkeyBinding::Kind::desktop: return DesktopShortcutText::setByDesktop(state.desktopCanConfigure);
     }
     return "Works from any app";
 }

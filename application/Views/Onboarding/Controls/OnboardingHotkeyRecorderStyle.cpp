@@ -97,7 +97,8 @@ void OnboardingHotkeyRecorderStyle::paint(QPainter& painter, const TarrowShortcu
     const QPainterPath shape = tarrowRoundedRect(QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14);
     const QColor idleFill = withOpacity(OnboardingPalette::primary, 0.045 + (0.07 - 0.045) * hover);
     painter.fillPath(shape, mixedColor(idleFill, withOpacity(OnboardingPalette::accent, 0.09), recording));
-    const QColor idleBorder = mixedColor(OnboardingPalette::border, withOpacity(OnboardingPalette::primary, 0.15), hover);
+    const QColor idleBorder =
+        mixedColor(OnboardingPalette::border, withOpacity(OnboardingPalette::primary, 0.15), hover);
     painter.setPen(QPen(mixedColor(idleBorder, withOpacity(OnboardingPalette::accent, 0.75), recording), 1));
     painter.drawPath(shape);
     if (button.focusAmount() > 0) {

@@ -83,8 +83,8 @@ void OnboardingPrimaryButton::paintEvent(QPaintEvent*)
     painter.translate(-button.center());
 
     const QColor fill = isEnabled()
-        ? mixedColor(OnboardingPalette::accent, OnboardingPalette::accentHover, hoverAmount())
-        : withOpacity(OnboardingPalette::accent, 0.32);
+                            ? mixedColor(OnboardingPalette::accent, OnboardingPalette::accentHover, hoverAmount())
+                            : withOpacity(OnboardingPalette::accent, 0.32);
     painter.fillPath(tarrowRoundedRect(button, cornerRadius), fill);
 
     const QColor foreground = withOpacity(OnboardingPalette::canvas, isEnabled() ? 1 : 0.58);
@@ -94,10 +94,12 @@ void OnboardingPrimaryButton::paintEvent(QPaintEvent*)
     const double left = button.center().x() - (textWidth + imageWidth) / 2;
     painter.setFont(titleFont.font());
     painter.setPen(foreground);
-    painter.drawText(QRectF(left, button.top(), textWidth + 1, button.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(left, button.top(), textWidth + 1, button.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
     if (systemImage_) {
         const double glyph = TarrowSymbolImage::glyphSize(titleFont);
-        TarrowSymbolImage::paint(painter, *systemImage_, QPointF(left + textWidth + imageSpacing + glyph / 2, button.center().y()),
-                                 titleFont, foreground);
+        TarrowSymbolImage::paint(painter, *systemImage_,
+                                 QPointF(left + textWidth + imageSpacing + glyph / 2, button.center().y()), titleFont,
+                                 foreground);
     }
 }

@@ -73,8 +73,8 @@ std::vector<OnboardingProgress::Segment> OnboardingProgress::segments(double pos
     for (int i = 0; i < total; ++i) {
         // 1 on the current step, falling to 0 one step away.
         const double currentness = std::clamp(1 - std::abs(position - i), 0.0, 1.0);
-        const QColor resting = i < position ? withOpacity(OnboardingPalette::accent, 0.4)
-                                            : withOpacity(OnboardingPalette::primary, 0.1);
+        const QColor resting =
+            i < position ? withOpacity(OnboardingPalette::accent, 0.4) : withOpacity(OnboardingPalette::primary, 0.1);
         result.push_back({restingSegmentWidth + (currentSegmentWidth - restingSegmentWidth) * currentness,
                           mixedColor(resting, OnboardingPalette::accent, currentness)});
     }
@@ -124,7 +124,8 @@ void OnboardingProgress::paintEvent(QPaintEvent*)
     x += counter + counterSpacing;
     const double y = height() / 2.0 - segmentHeight / 2;
     for (const Segment& segment : all) {
-        painter.fillPath(tarrowRoundedRect(QRectF(x, y, segment.width, segmentHeight), segmentHeight / 2), segment.fill);
+        painter.fillPath(tarrowRoundedRect(QRectF(x, y, segment.width, segmentHeight), segmentHeight / 2),
+                         segment.fill);
         x += segment.width + segmentSpacing;
     }
 }

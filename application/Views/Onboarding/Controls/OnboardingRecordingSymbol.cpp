@@ -15,7 +15,8 @@ const TarrowAnimation recordingPulseAnimation =
 } // namespace
 
 OnboardingRecordingSymbol::OnboardingRecordingSymbol(std::string symbol, double pointSize, QColor color,
-                                                     QFont::Weight weight, TarrowFrameClock& frameClock, QWidget* parent)
+                                                     QFont::Weight weight, TarrowFrameClock& frameClock,
+                                                     QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), pointSize_(pointSize), color_(color), weight_(weight),
       opacity_(frameClock, 1.0)
 {

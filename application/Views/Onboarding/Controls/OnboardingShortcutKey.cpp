@@ -17,7 +17,8 @@ const TarrowFontSpec& shortcutKeyFont = OnboardingTypography::keyCap;
 
 } // namespace
 
-OnboardingShortcutKey::OnboardingShortcutKey(QString symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol))
+OnboardingShortcutKey::OnboardingShortcutKey(QString symbol, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -46,11 +46,8 @@ void setForeground(QLabel* label, const QColor& color)
 
 OnboardingStepHeader::OnboardingStepHeader(std::string systemImage, std::string title, std::string subtitle,
                                            QWidget* parent)
-    : QWidget(parent)
-    , systemImage_(std::move(systemImage))
-    , tile_(new Tile(systemImage_, this))
-    , title_(new QLabel(QString::fromStdString(title), this))
-    , subtitle_(new QLabel(this))
+    : QWidget(parent), systemImage_(std::move(systemImage)), tile_(new Tile(systemImage_, this)),
+      title_(new QLabel(QString::fromStdString(title), this)), subtitle_(new QLabel(this))
 {
     OrvaneSymbolPaths::registerAll();
     QFont titleFont = OnboardingTypography::stepTitle.font();

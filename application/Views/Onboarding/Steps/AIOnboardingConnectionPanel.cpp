@@ -23,15 +23,12 @@ const TarrowSnapshotTransition::Look detailsFarEnd{.opacity = 0, .scale = 0.985,
 AIOnboardingConnectionPanel::AIOnboardingConnectionPanel(AppPreferencesStore& preferences,
                                                          AIConfigurationStore& configuration,
                                                          const OrvaneViewContext& context, QWidget* parent)
-    : QWidget(parent)
-    , preferences_(preferences)
-    , configuration_(configuration)
-    , context_(context)
-    , shownOption_(connectionOption(preferences))
-    , carousel_(new AIProviderCarousel(context.frameClock, shownOption_, this))
-    , detailsArea_(new QWidget(this))
-    , transition_(new TarrowSnapshotTransition(context.frameClock, detailsArea_))
-    , observer_(new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this))
+    : QWidget(parent), preferences_(preferences), configuration_(configuration), context_(context),
+      shownOption_(connectionOption(preferences)),
+      carousel_(new AIProviderCarousel(context.frameClock, shownOption_, this)), detailsArea_(new QWidget(this)),
+      transition_(new TarrowSnapshotTransition(context.frameClock, detailsArea_)),
+      observer_(new ConnectionStoresObserver(
+          preferences, configuration, [this] { refresh(); }, this))
 {
     setFixedWidth(panelSize.width());
     setMinimumHeight(panelSize.height());
@@ -71,7 +68,8 @@ void AIOnboardingConnectionPanel::refresh()
 
 void AIOnboardingConnectionPanel::showDetails(AIConnectionOption option, bool animated)
 {
-    const std::optional<TarrowAnimation> animation = animated ? std::optional(OnboardingMotion::feedback) : std::nullopt;
+    const std::optional<TarrowAnimation> animation =
+        animated ? std::optional(OnboardingMotion::feedback) : std::nullopt;
     if (QWidget* leaving = details_) {
         transition_->remove(leaving, detailsFarEnd, animation);
         leaving->hide();
@@ -88,5 +86,6 @@ QWidget* AIOnboardingConnectionPanel::makeDetails(AIConnectionOption option)
     if (option == AIConnectionOption::chatGPT) {
         return new OpenAIOnboardingLoginControl(preferences_, configuration_, context_, detailsArea_);
     }
-    return new APIKeyOnboardingForm(providerOf(option), preferences_, configuration_, context_.frameClock, detailsArea_);
+    return new APIKeyOnboardingForm(providerOf(option), preferences_, configuration_, context_.frameClock,
+                                    detailsArea_);
 }

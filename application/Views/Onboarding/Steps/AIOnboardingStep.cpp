@@ -9,11 +9,11 @@
 
 AIOnboardingStep::AIOnboardingStep(AppPreferencesStore& preferences, AIConfigurationStore& configuration,
                                    const OrvaneViewContext& context, QWidget* parent)
-    : OnboardingStepView(parent)
-    , header_(new OnboardingStepHeader(
+    : OnboardingStepView(parent),
+      header_(new OnboardingStepHeader(
           "sparkles", "Connect your AI",
-          "Orvane generates results with your own account. Sign in with ChatGPT, or paste an API key.", this))
-    , panel_(new AIOnboardingConnectionPanel(preferences, configuration, context, this))
+          "Orvane generates results with your own account. Sign in with ChatGPT, or paste an API key.", this)),
+      panel_(new AIOnboardingConnectionPanel(preferences, configuration, context, this))
 {
     OrvaneStarSymbols::registerAll();
     header_->setFixedWidth(headerWidth);

@@ -85,19 +85,18 @@ private:
 APIKeyOnboardingForm::APIKeyOnboardingForm(AIProvider provider, AppPreferencesStore& preferences,
                                            AIConfigurationStore& configuration, TarrowFrameClock& frameClock,
                                            QWidget* parent)
-    : QWidget(parent)
-    , provider_(provider)
-    , preferences_(preferences)
-    , configuration_(configuration)
-    , picker_(new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::embedded))
-    , keyField_(new SecretKeyField)
-    , note_(new OnboardingIconLabel("lock.fill", {}, OnboardingPalette::tertiary, this))
-    , error_(new OnboardingIconLabel("exclamationmark.triangle.fill", {}, warningOrange, this))
-    , observer_(new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this))
+    : QWidget(parent), provider_(provider), preferences_(preferences), configuration_(configuration),
+      picker_(
+          new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::embedded)),
+      keyField_(new SecretKeyField), note_(new OnboardingIconLabel("lock.fill", {}, OnboardingPalette::tertiary, this)),
+      error_(new OnboardingIconLabel("exclamationmark.triangle.fill", {}, warningOrange, this)),
+      observer_(new ConnectionStoresObserver(
+          preferences, configuration, [this] { refresh(); }, this))
 {
     picker_->setFrameClock(&frameClock);
     picker_->setSections(AIModelSelectionSections::make(provider_));
-    picker_->setOnSelectionWritten([this](const std::string& model) { modelPreference(preferences_, provider_).set(model); });
+    picker_->setOnSelectionWritten(
+        [this](const std::string& model) { modelPreference(preferences_, provider_).set(model); });
 
     keyField_->setFrame(false);
     keyField_->setAccessibleName(QStringLiteral("API key"));
@@ -149,7 +148,8 @@ void APIKeyOnboardingForm::refresh()
         // The keyring may be asking the person to unlock it: Continue waits for it.
         note_->set("lock.fill", QStringLiteral("Saving to the keyring…"), OnboardingPalette::tertiary);
     } else if (configured) {
-        note_->set("checkmark.circle.fill", QStringLiteral("Already saved in the keyring"), OnboardingPalette::tertiary);
+        note_->set("checkmark.circle.fill", QStringLiteral("Already saved in the keyring"),
+                   OnboardingPalette::tertiary);
     } else {
         note_->set("lock.fill", QStringLiteral("Saved to the keyring when you continue"), OnboardingPalette::tertiary);
     }

@@ -31,12 +31,12 @@ const TarrowFontSpec& tabFont(double selected)
 
 std::array<double, 3> ActionTabsPreview::lineWidths(OrvaneAction action)
 {
-    return action == OrvaneAction::translate ? std::array<double, 3>{210, 224, 188} : std::array<double, 3>{176, 224, 146};
+    return action == OrvaneAction::translate ? std::array<double, 3>{210, 224, 188}
+                                             : std::array<double, 3>{176, 224, 146};
 }
 
 ActionTabsPreview::ActionTabsPreview(OrvaneAction selection, TarrowFrameClock& frameClock, QWidget* parent)
-    : QWidget(parent), selection_(selection),
-      translation_(frameClock, selection == OrvaneAction::translate ? 1.0 : 0.0)
+    : QWidget(parent), selection_(selection), translation_(frameClock, selection == OrvaneAction::translate ? 1.0 : 0.0)
 {
     OrvaneSymbolPaths::registerAll();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -78,8 +78,8 @@ void ActionTabsPreview::paintEvent(QPaintEvent*)
     int index = 0;
     for (const OrvaneAction action : {OrvaneAction::summarize, OrvaneAction::translate}) {
         const double selected = action == OrvaneAction::translate ? t : 1 - t;
-        const QRectF tab(strip.left() + stripInset + index * (tabWidth + tabSpacing), strip.top() + stripInset, tabWidth,
-                         tabHeight);
+        const QRectF tab(strip.left() + stripInset + index * (tabWidth + tabSpacing), strip.top() + stripInset,
+                         tabWidth, tabHeight);
         painter.fillPath(tarrowRoundedRect(tab, 8), withOpacity(OnboardingPalette::primary, 0.09 * selected));
         const auto content = OnboardingActionChoiceCard::content(action);
         const TarrowFontSpec& font = tabFont(selected);
@@ -87,11 +87,12 @@ void ActionTabsPreview::paintEvent(QPaintEvent*)
         const double glyph = TarrowSymbolImage::glyphSize(font);
         const double textWidth = QFontMetricsF(font.font()).horizontalAdvance(content.title);
         const double left = tab.center().x() - (glyph + 5 + textWidth) / 2;
-        TarrowSymbolImage::paint(painter, content.systemImage, QPointF(left + glyph / 2, tab.center().y()), font, color);
+        TarrowSymbolImage::paint(painter, content.systemImage, QPointF(left + glyph / 2, tab.center().y()), font,
+                                 color);
         painter.setFont(font.font());
         painter.setPen(color);
-        painter.drawText(QRectF(left + glyph + 5, tab.top(), textWidth + 1, tab.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         content.title);
+        painter.drawText(QRectF(left + glyph + 5, tab.top(), textWidth + 1, tab.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, content.title);
         ++index;
     }
 
@@ -101,8 +102,8 @@ void ActionTabsPreview::paintEvent(QPaintEvent*)
                              withOpacity(OnboardingPalette::primary, 0.1)};
     double y = strip.bottom() + 14;
     for (int line = 0; line < 3; ++line) {
-        const double width = std::min(summary[line] + (translation[line] - summary[line]) * t,
-                                      inner.width() - 2 * previewLineInset);
+        const double width =
+            std::min(summary[line] + (translation[line] - summary[line]) * t, inner.width() - 2 * previewLineInset);
         painter.fillPath(tarrowRoundedRect(QRectF(inner.left() + previewLineInset, y, width, previewLineHeight),
                                            previewLineHeight / 2),
                          fills[line]);

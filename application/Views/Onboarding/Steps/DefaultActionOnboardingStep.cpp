@@ -17,11 +17,9 @@
 
 DefaultActionOnboardingStep::DefaultActionOnboardingStep(AppPreferencesStore& preferences, TarrowFrameClock& frameClock,
                                                          QWidget* parent)
-    : OnboardingStepView(parent)
-    , preferences_(preferences)
-    , preview_(new ActionTabsPreview(preferences.defaultAction(), frameClock, this))
-    , options_(nullptr)
-    , renderer_(this, [this] { render(); })
+    : OnboardingStepView(parent), preferences_(preferences),
+      preview_(new ActionTabsPreview(preferences.defaultAction(), frameClock, this)), options_(nullptr),
+      renderer_(this, [this] { render(); })
 {
     auto* left = new QWidget(this);
     left->setFixedWidth(300);

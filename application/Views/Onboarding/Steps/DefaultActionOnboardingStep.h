@@ -20,7 +20,8 @@ class TarrowFrameClock;
 // itself and writes nothing when shown or left.
 class DefaultActionOnboardingStep final : public OnboardingStepView {
 public:
-    DefaultActionOnboardingStep(AppPreferencesStore& preferences, TarrowFrameClock& frameClock, QWidget* parent = nullptr);
+    DefaultActionOnboardingStep(AppPreferencesStore& preferences, TarrowFrameClock& frameClock,
+                                QWidget* parent = nullptr);
 
     OnboardingActionChoiceCard* card(OrvaneAction action) const;
     ActionTabsPreview* preview() const { return preview_; }

@@ -13,15 +13,13 @@
 #include <QVBoxLayout>
 
 FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget* parent)
-    : QWidget(parent)
-    , preferences_(preferences)
-    , note_(new OnboardingIconLabel(
+    : QWidget(parent), preferences_(preferences),
+      note_(new OnboardingIconLabel(
           "checkmark.circle.fill",
           QStringLiteral("No extra setup needed. Adjust length and add custom instructions anytime in Settings."),
-          OnboardingPalette::secondary, this))
-    , translationRow_(new QWidget(this))
-    , languageMenu_(new TarrowComboBox(translationRow_))
-    , renderer_(this, [this] { render(); })
+          OnboardingPalette::secondary, this)),
+      translationRow_(new QWidget(this)), languageMenu_(new TarrowComboBox(translationRow_)),
+      renderer_(this, [this] { render(); })
 {
     setFixedHeight(fixedHeight);
     auto* label = new QLabel(QStringLiteral("Translate to"), translationRow_);
@@ -45,8 +43,9 @@ FirstResultOptions::FirstResultOptions(AppPreferencesStore& preferences, QWidget
     languageMenu_->setFixedWidth(menuWidth);
     languageMenu_->setAccessibleName(QStringLiteral("Translate to"));
     for (const OutputLanguagePreference language : outputLanguagePickerCases()) {
-        languageMenu_->addItem(QString::fromUtf8(displayName(language).data(), static_cast<int>(displayName(language).size())),
-                               QString::fromUtf8(rawValue(language).data(), static_cast<int>(rawValue(language).size())));
+        languageMenu_->addItem(
+            QString::fromUtf8(displayName(language).data(), static_cast<int>(displayName(language).size())),
+            QString::fromUtf8(rawValue(language).data(), static_cast<int>(rawValue(language).size())));
     }
     // Only the person's pick writes; showing the stored language never does.
     connect(languageMenu_, &QComboBox::activated, this, [this](int index) {

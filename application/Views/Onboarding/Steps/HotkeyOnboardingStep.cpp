@@ -11,12 +11,12 @@
 
 HotkeyOnboardingStep::HotkeyOnboardingStep(AppState& appState, TarrowFrameClock& frameClock, QWidget* parent,
                                            TarrowKeyDownMonitoring& monitoring)
-    : OnboardingStepView(parent)
-    , header_(new OnboardingStepHeader("keyboard", "Open Orvane from anywhere",
+    : OnboardingStepView(parent),
+      header_(new OnboardingStepHeader("keyboard", "Open Orvane from anywhere",
                                        "Press Ctrl+Alt+Space to browse your results and settings. To capture new "
                                        "text, just double-copy as usual.",
-                                       this))
-    , recorder_(nullptr)
+                                       this)),
+      recorder_(nullptr)
 {
     header_->setFixedWidth(300);
     auto* panel = new OnboardingPanel(this);

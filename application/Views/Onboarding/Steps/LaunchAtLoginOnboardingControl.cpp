@@ -16,12 +16,11 @@
 
 LaunchAtLoginOnboardingControl::LaunchAtLoginOnboardingControl(LaunchAtLoginController& controller,
                                                                TarrowFrameClock& frameClock, QWidget* parent)
-    : QWidget(parent)
-    , controller_(controller)
-    , checkBox_(new TarrowCheckBox(QStringLiteral("Launch Orvane at login"), this))
-    , approvalLink_(new QPushButton(QStringLiteral("Approve in desktop settings"), this))
-    , status_(new OnboardingIconLabel("exclamationmark.circle.fill", {}, OnboardingPalette::secondary, this))
-    , renderer_(this, [this] { render(); })
+    : QWidget(parent), controller_(controller),
+      checkBox_(new TarrowCheckBox(QStringLiteral("Launch Orvane at login"), this)),
+      approvalLink_(new QPushButton(QStringLiteral("Approve in desktop settings"), this)),
+      status_(new OnboardingIconLabel("exclamationmark.circle.fill", {}, OnboardingPalette::secondary, this)),
+      renderer_(this, [this] { render(); })
 {
     checkBox_->setFont(OnboardingTypography::control.font());
     QPalette boxPalette = checkBox_->palette();
@@ -93,7 +92,8 @@ void LaunchAtLoginOnboardingControl::showStatus()
     }
     const QLabel* label = status_->label();
     const int width = label->width() > 0 ? label->width() : std::max(1, this->width() - 20);
-    status_->set(status_->symbol(), elidedToLines(statusText_, label->font(), width, statusLineLimit), status_->color());
+    status_->set(status_->symbol(), elidedToLines(statusText_, label->font(), width, statusLineLimit),
+                 status_->color());
 }
 
 QString LaunchAtLoginOnboardingControl::elidedToLines(const QString& text, const QFont& font, int width, int lines)

@@ -71,9 +71,11 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
     const QRectF bounds = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     const QPainterPath shape = tarrowRoundedRect(bounds, choiceCornerRadius);
 
-    const QColor idleFill = mixedColor(withOpacity(OnboardingPalette::primary, 0.035), OnboardingPalette::raised, hover);
+    const QColor idleFill =
+        mixedColor(withOpacity(OnboardingPalette::primary, 0.035), OnboardingPalette::raised, hover);
     painter.fillPath(shape, mixedColor(idleFill, withOpacity(OnboardingPalette::accent, 0.11), selected));
-    const QColor outline = mixedColor(OnboardingPalette::border, withOpacity(OnboardingPalette::accent, 0.72), selected);
+    const QColor outline =
+        mixedColor(OnboardingPalette::border, withOpacity(OnboardingPalette::accent, 0.72), selected);
     painter.setPen(QPen(outline, 1 + 0.25 * selected));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
@@ -102,6 +104,7 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
     painter.setFont(choiceCaptionFont.font());
     painter.setPen(OnboardingPalette::tertiary);
     const double captionTop = titleTop + titleMetrics.height() + 3;
-    painter.drawText(QRectF(inner.left(), captionTop, inner.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+    painter.drawText(QRectF(inner.left(), captionTop, inner.width(), captionMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop,
                      captionMetrics.elidedText(shown.caption, Qt::ElideRight, inner.width()));
 }

@@ -29,8 +29,8 @@ bool isConnected(const ChatGPTConnectionState& connection)
 } // namespace
 
 OpenAIOnboardingLoginButton::OpenAIOnboardingLoginButton(const OrvaneViewContext& context, QWidget* parent)
-    : TarrowEnvironmentButton(parent)
-    , spinner_(new OrvaneSpinner(context.frameClock, spinnerSize, OnboardingPalette::canvas, this))
+    : TarrowEnvironmentButton(parent),
+      spinner_(new OrvaneSpinner(context.frameClock, spinnerSize, OnboardingPalette::canvas, this))
 {
     OrvaneSymbolPaths::registerAll();
     setFocusPolicy(Qt::StrongFocus);
@@ -126,8 +126,8 @@ void OpenAIOnboardingLoginButton::paintEvent(QPaintEvent*)
                      withOpacity(OnboardingPalette::primary, 0.88 + 0.08 * (isConnecting() ? 0 : hoverAmount())));
 
     double x = button.left() + buttonHorizontalPadding;
-    AIProviderLogo::paint(painter, AIProvider::openAI, QRectF(x, button.center().y() - logoSize / 2, logoSize, logoSize),
-                          OnboardingPalette::canvas);
+    AIProviderLogo::paint(painter, AIProvider::openAI,
+                          QRectF(x, button.center().y() - logoSize / 2, logoSize, logoSize), OnboardingPalette::canvas);
     x += logoSize + spacing;
 
     const std::string trailing = trailingSymbol(connection_, isAccessibleSelected());

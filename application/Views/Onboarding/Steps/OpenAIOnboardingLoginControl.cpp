@@ -42,15 +42,13 @@ QString capitalisedWords(const QString& text)
 OpenAIOnboardingLoginControl::OpenAIOnboardingLoginControl(AppPreferencesStore& preferences,
                                                            AIConfigurationStore& configuration,
                                                            const OrvaneViewContext& context, QWidget* parent)
-    : QWidget(parent)
-    , preferences_(preferences)
-    , configuration_(configuration)
-    , button_(new OpenAIOnboardingLoginButton(context, this))
-    , statusRow_(new QWidget(this))
-    , status_(new OnboardingIconLabel("lock.fill", {}, OnboardingPalette::tertiary, statusRow_))
-    , cancel_(new QPushButton(QStringLiteral("Cancel"), statusRow_))
-    , statusTransition_(new TarrowSnapshotTransition(context.frameClock, this))
-    , observer_(new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this))
+    : QWidget(parent), preferences_(preferences), configuration_(configuration),
+      button_(new OpenAIOnboardingLoginButton(context, this)), statusRow_(new QWidget(this)),
+      status_(new OnboardingIconLabel("lock.fill", {}, OnboardingPalette::tertiary, statusRow_)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), statusRow_)),
+      statusTransition_(new TarrowSnapshotTransition(context.frameClock, this)),
+      observer_(new ConnectionStoresObserver(
+          preferences, configuration, [this] { refresh(); }, this))
 {
     connect(button_, &QAbstractButton::clicked, this, [this] { selectAndConnect(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
@@ -98,7 +96,8 @@ QString OpenAIOnboardingLoginControl::connectedDescription(const std::optional<s
 
 bool OpenAIOnboardingLoginControl::isSelected() const
 {
-    return preferences_.provider() == AIProvider::openAI && preferences_.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
+    return preferences_.provider() == AIProvider::openAI
+           && preferences_.openAIAuthMethod() == AIAuthMethod::chatGPTOAuth;
 }
 
 void OpenAIOnboardingLoginControl::selectAndConnect()
@@ -126,8 +125,8 @@ void OpenAIOnboardingLoginControl::refresh()
     const std::pair shown{connection.value.index(), isSelected()};
     const bool changes = shown_ && *shown_ != shown && statusRow_->isVisible();
     shown_ = shown;
-    const auto animation = TarrowMotionPreference::shared().reduceMotion() ? std::nullopt
-                                                                             : std::optional(OnboardingMotion::feedback);
+    const auto animation =
+        TarrowMotionPreference::shared().reduceMotion() ? std::nullopt : std::optional(OnboardingMotion::feedback);
     const TarrowSnapshotTransition::Look faded{.opacity = 0};
     if (changes) {
         statusTransition_->remove(statusRow_, faded, animation);

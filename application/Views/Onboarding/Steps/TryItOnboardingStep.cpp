@@ -51,15 +51,8 @@ protected:
 TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginController& launchAtLogin,
                                          const OrvaneViewContext& context, bool completed,
                                          std::function<void(bool)> setCompleted, QWidget* parent)
-    : OnboardingStepView(parent)
-    , setCompleted_(std::move(setCompleted))
-    , completed_(completed)
-    , sample_(nullptr)
-    , keycaps_(nullptr)
-    , spinner_(nullptr)
-    , status_(nullptr)
-    , divider_(nullptr)
-    , launchControl_(nullptr)
+    : OnboardingStepView(parent), setCompleted_(std::move(setCompleted)), completed_(completed), sample_(nullptr),
+      keycaps_(nullptr), spinner_(nullptr), status_(nullptr), divider_(nullptr), launchControl_(nullptr)
 {
     auto* header = new OnboardingStepHeader(
         "sparkles.rectangle.stack", "See it in action",
@@ -99,9 +92,9 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
     column->addWidget(box);
 
     column->addSpacing(4);
-    keycaps_ = new DoubleCopyKeycaps(context.clock, context.frameClock,
-                                     {.keyWidth = 36, .keyHeight = 32, .symbolSize = 14, .counterSize = 12, .travel = 3},
-                                     content);
+    keycaps_ = new DoubleCopyKeycaps(
+        context.clock, context.frameClock,
+        {.keyWidth = 36, .keyHeight = 32, .symbolSize = 14, .counterSize = 12, .travel = 3}, content);
     column->addWidget(keycaps_, 0, Qt::AlignHCenter);
 
     auto* statusRow = new QWidget(content);
@@ -164,9 +157,10 @@ void TryItOnboardingStep::render()
                      OrvaneSystemColors::success().dark);
         break;
     case State::failure:
-        status_->set("exclamationmark.triangle.fill",
-                     QStringLiteral("Something went wrong — details are in the panel. Select the sentence and try again."),
-                     OrvaneSystemColors::warning().dark);
+        status_->set(
+            "exclamationmark.triangle.fill",
+            QStringLiteral("Something went wrong — details are in the panel. Select the sentence and try again."),
+            OrvaneSystemColors::warning().dark);
         break;
     }
     // The line takes the width its text needs, up to the panel's, and wraps beyond it.

@@ -37,22 +37,19 @@ QLabel* welcomeText(const QString& text, const QFont& font, const QColor& color,
 
 WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, std::function<void()> onBegin,
                                              std::function<void()> onSkip, QWidget* parent)
-    : OnboardingStepView(parent)
-    , heroMark_(new OrvaneHeroMark(84, this))
-    , title_(nullptr)
-    , explanation_(nullptr)
-    , keycaps_(new DoubleCopyKeycaps(context.clock, context.frameClock, {}, this))
-    , begin_(new OnboardingPrimaryButton(QStringLiteral("Begin setup"), "arrow.right", context.frameClock, this))
-    , skip_(new QPushButton(QStringLiteral("Set up later"), this))
+    : OnboardingStepView(parent), heroMark_(new OrvaneHeroMark(84, this)), title_(nullptr), explanation_(nullptr),
+      keycaps_(new DoubleCopyKeycaps(context.clock, context.frameClock, {}, this)),
+      begin_(new OnboardingPrimaryButton(QStringLiteral("Begin setup"), "arrow.right", context.frameClock, this)),
+      skip_(new QPushButton(QStringLiteral("Set up later"), this))
 {
     QFont titleFont = OnboardingTypography::welcomeTitle.font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.05);
     title_ = welcomeText(QStringLiteral("Summarize and translate\nwithout leaving your flow."), titleFont,
                          OnboardingPalette::primary, this);
-    explanation_ = welcomeText(QStringLiteral("Select text in any app and press Ctrl+C twice.\n"
-                                              "Your result appears in the panel at the top of the screen."),
-                               OnboardingTypography::lead.font(), OnboardingPalette::secondary, this,
-                               explanationLineSpacing);
+    explanation_ =
+        welcomeText(QStringLiteral("Select text in any app and press Ctrl+C twice.\n"
+                                   "Your result appears in the panel at the top of the screen."),
+                    OnboardingTypography::lead.font(), OnboardingPalette::secondary, this, explanationLineSpacing);
 
     skip_->setFlat(true);
     skip_->setAutoDefault(false);

@@ -19,8 +19,8 @@ public:
     // Beyond the font's own line height, between the explanation's two lines.
     static constexpr int explanationLineSpacing = 3;
 
-    WelcomeOnboardingStep(const OrvaneViewContext& context, std::function<void()> onBegin,
-                          std::function<void()> onSkip, QWidget* parent = nullptr);
+    WelcomeOnboardingStep(const OrvaneViewContext& context, std::function<void()> onBegin, std::function<void()> onSkip,
+                          QWidget* parent = nullptr);
 
     OrvaneHeroMark* heroMark() const { return heroMark_; }
     QLabel* title() const { return title_; }

@@ -17,7 +17,8 @@ inline const QColor primary{232, 243, 245};
 inline const QColor secondary{159, 186, 192};
 inline const QColor tertiary{127, 157, 164};
 inline const QColor accent = brandHighlight;
-inline const QColor accentHover = QColor::fromRgbF(brandHighlight.redF(), brandHighlight.greenF(), brandHighlight.blueF(), 0.88F);
+inline const QColor accentHover =
+    QColor::fromRgbF(brandHighlight.redF(), brandHighlight.greenF(), brandHighlight.blueF(), 0.88F);
 inline const QColor windowTint = QColor::fromRgbF(canvas.redF(), canvas.greenF(), canvas.blueF(), 0.62F);
 
 } // namespace OnboardingPalette

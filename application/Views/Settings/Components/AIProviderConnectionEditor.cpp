@@ -104,7 +104,8 @@ void AIProviderConnectionEditor::buildChatGPTEditor(const OrvaneViewContext* con
             [this] { configuration_.startChatGPTLogin(ChatGPTLoginSource::settings); });
     connect(cancel_, &QPushButton::clicked, this,
             [this] { configuration_.cancelChatGPTLogin(ChatGPTLoginSource::settings); });
-    connect(disconnect_, &QPushButton::clicked, this, [this] { QCoro::Task<> disconnect = configuration_.disconnectChatGPT(); });
+    connect(disconnect_, &QPushButton::clicked, this,
+            [this] { QCoro::Task<> disconnect = configuration_.disconnectChatGPT(); });
 
     auto* account = new SettingsLabeledRow("ChatGPT account", signedOutDetail, controls);
     label_ = account->label();

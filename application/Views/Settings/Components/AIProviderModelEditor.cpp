@@ -27,14 +27,12 @@ StoredPublished<std::string>& modelPreference(AIConnectionOption option, AppPref
 AIProviderModelEditor::AIProviderModelEditor(AIConnectionOption option, AppPreferencesStore& preferences,
                                              AIConfigurationStore& configuration, TarrowFrameClock* frameClock,
                                              QWidget* parent)
-    : SettingsLabeledRow("Model", "",
-                         new OrvaneSelectionPicker("Choose a model", "Search models", "Model",
-                                                   OrvaneSelectionPickerChrome::standard),
-                         parent)
-    , option_(option)
-    , preferences_(preferences)
-    , configuration_(configuration)
-    , picker_(static_cast<OrvaneSelectionPicker*>(control()))
+    : SettingsLabeledRow(
+        "Model", "",
+        new OrvaneSelectionPicker("Choose a model", "Search models", "Model", OrvaneSelectionPickerChrome::standard),
+        parent),
+      option_(option), preferences_(preferences), configuration_(configuration),
+      picker_(static_cast<OrvaneSelectionPicker*>(control()))
 {
     label()->detail()->hide();
     picker_->setFrameClock(frameClock);

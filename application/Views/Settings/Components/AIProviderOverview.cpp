@@ -43,4 +43,3 @@ void AIProviderOverview::setStatus(AIProviderPresentationState status)
 {
     badge_->setState(status);
 }
-

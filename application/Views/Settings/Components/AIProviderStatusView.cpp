@@ -16,10 +16,9 @@ constexpr double symbolSize = 13;
 
 AIProviderStatusView::AIProviderStatusView(AIProviderPresentationState state, const OrvaneViewContext* context,
                                            QWidget* parent)
-    : QWidget(parent)
-    , state_(state)
-    , symbol_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system("checkmark"), symbolSize, this))
-    , label_(new QLabel(this))
+    : QWidget(parent), state_(state),
+      symbol_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system("checkmark"), symbolSize, this)),
+      label_(new QLabel(this))
 {
     OrvaneSymbolPaths::registerAll();
     auto* layout = new QHBoxLayout(this);

@@ -11,13 +11,10 @@
 
 AIProviderUsageControl::AIProviderUsageControl(AIConnectionOption option, AppPreferencesStore& preferences,
                                                AIConfigurationStore& configuration, QWidget* parent)
-    : SettingsLabeledRow("Provider", detail(false, false), new QStackedWidget, parent)
-    , option_(option)
-    , preferences_(preferences)
-    , configuration_(configuration)
-    , content_(static_cast<QStackedWidget*>(control()))
-    , defaultMark_(new SettingsSymbolLabel("checkmark", "In use"))
-    , useAsDefault_(new QPushButton(QStringLiteral("Use as Default")))
+    : SettingsLabeledRow("Provider", detail(false, false), new QStackedWidget, parent), option_(option),
+      preferences_(preferences), configuration_(configuration), content_(static_cast<QStackedWidget*>(control())),
+      defaultMark_(new SettingsSymbolLabel("checkmark", "In use")),
+      useAsDefault_(new QPushButton(QStringLiteral("Use as Default")))
 {
     useAsDefault_->setAutoDefault(false);
     content_->addWidget(defaultMark_);
@@ -57,4 +54,3 @@ void AIProviderUsageControl::refresh()
     }
     content_->setFixedSize(content_->currentWidget()->sizeHint());
 }
-

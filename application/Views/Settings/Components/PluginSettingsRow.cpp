@@ -32,12 +32,11 @@ struct PluginSettingsRow::Parts {
     QWidget* badges;
 
     explicit Parts(const OrvanePluginSettingsModule& module)
-        : logo(new PluginLogo(module.descriptor, logoSize, QColor()))
-        , title(pluginRowLabel(module.descriptor.displayName, SettingsTextStyle::body()))
-        , summary(pluginRowLabel(module.descriptor.summary, SettingsTextStyle::subheadline()))
-        , stateBadge(pluginRowLabel({}, SettingsTextStyle::subheadline()))
-        , automaticSaveBadge(pluginRowLabel({}, SettingsTextStyle::caption()))
-        , badges(new QWidget)
+        : logo(new PluginLogo(module.descriptor, logoSize, QColor())),
+          title(pluginRowLabel(module.descriptor.displayName, SettingsTextStyle::body())),
+          summary(pluginRowLabel(module.descriptor.summary, SettingsTextStyle::subheadline())),
+          stateBadge(pluginRowLabel({}, SettingsTextStyle::subheadline())),
+          automaticSaveBadge(pluginRowLabel({}, SettingsTextStyle::caption())), badges(new QWidget)
     {
         summary->setWordWrap(true);
         auto* column = new QVBoxLayout(badges);
@@ -54,15 +53,11 @@ PluginSettingsRow::PluginSettingsRow(const OrvanePluginSettingsModule& module, Q
 }
 
 PluginSettingsRow::PluginSettingsRow(const OrvanePluginSettingsModule& module, const Parts& parts, QWidget* parent)
-    : SettingsLinkRow(new SettingsLogoTile(parts.logo, nullptr, tileEdge, tileCornerRadius), parts.title,
-                      parts.summary, parts.badges, {.columns = 14, .lines = 3}, parent)
-    , id_(module.id)
-    , state_(module.state)
-    , automaticallySavesResults_(module.automaticallySavesResults)
-    , logo_(parts.logo)
-    , summary_(parts.summary)
-    , stateBadge_(parts.stateBadge)
-    , automaticSaveBadge_(parts.automaticSaveBadge)
+    : SettingsLinkRow(new SettingsLogoTile(parts.logo, nullptr, tileEdge, tileCornerRadius), parts.title, parts.summary,
+                      parts.badges, {.columns = 14, .lines = 3}, parent),
+      id_(module.id), state_(module.state), automaticallySavesResults_(module.automaticallySavesResults),
+      logo_(parts.logo), summary_(parts.summary), stateBadge_(parts.stateBadge),
+      automaticSaveBadge_(parts.automaticSaveBadge)
 {
     setAction([this] {
         if (SettingsNavigator* navigator = SettingsNavigator::of(this)) {
@@ -86,9 +81,11 @@ void PluginSettingsRow::apply()
     stateBadge_->setText(QString::fromUtf8(PluginStateBadge::stateText(state_)));
     TarrowWindowTheme::setTextRole(stateBadge_, configured ? TarrowTextRole::success : TarrowTextRole::secondary);
     automaticSaveBadge_->setText(QString::fromUtf8(PluginStateBadge::automaticSaveText(state_)));
-    TarrowWindowTheme::setTextRole(automaticSaveBadge_, configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
+    TarrowWindowTheme::setTextRole(automaticSaveBadge_,
+                                   configured ? TarrowTextRole::accent : TarrowTextRole::secondary);
     automaticSaveBadge_->setVisible(automaticallySavesResults_);
-    const QString badges = automaticallySavesResults_ ? stateBadge_->text() + QStringLiteral(", ") + automaticSaveBadge_->text()
-                                                      : stateBadge_->text();
+    const QString badges = automaticallySavesResults_
+                               ? stateBadge_->text() + QStringLiteral(", ") + automaticSaveBadge_->text()
+                               : stateBadge_->text();
     setAccessibleDescription(summary_->text() + QStringLiteral(". ") + badges);
 }

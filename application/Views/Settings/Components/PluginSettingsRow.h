@@ -28,7 +28,6 @@ public:
     QLabel* automaticSaveBadge() const { return automaticSaveBadge_; }
 
 protected:
-
 private:
     struct Parts;
     PluginSettingsRow(const OrvanePluginSettingsModule& module, const Parts& parts, QWidget* parent);

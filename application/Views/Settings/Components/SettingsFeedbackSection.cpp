@@ -9,10 +9,8 @@
 #include <QLabel>
 
 SettingsFeedbackSection::SettingsFeedbackSection(CredentialFeedback feedback, QWidget* parent)
-    : SettingsSection(std::nullopt, parent)
-    , feedback_(std::move(feedback))
-    , symbol_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system(symbolName(false)), 14))
-    , message_(new QLabel)
+    : SettingsSection(std::nullopt, parent), feedback_(std::move(feedback)),
+      symbol_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system(symbolName(false)), 14)), message_(new QLabel)
 {
     OrvaneSymbolPaths::registerAll();
     auto* row = new QWidget;

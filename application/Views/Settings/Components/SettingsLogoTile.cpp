@@ -19,5 +19,6 @@ void SettingsLogoTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius_), OrvaneSystemColors::controlFill().resolved(palette()));
+    painter.fillPath(tarrowRoundedRect(QRectF(rect()), cornerRadius_),
+                     OrvaneSystemColors::controlFill().resolved(palette()));
 }

@@ -25,13 +25,13 @@ bool isLocked(AIProviderPresentationState status)
 bool isCurrent(AIProviderPresentationState status)
 {
     return status == AIProviderPresentationState::inUse || status == AIProviderPresentationState::defaultNeedsSetup
-        || status == AIProviderPresentationState::defaultLocked;
+           || status == AIProviderPresentationState::defaultLocked;
 }
 
 bool showsBadge(AIProviderPresentationState status)
 {
     return status == AIProviderPresentationState::inUse || status == AIProviderPresentationState::defaultNeedsSetup
-        || status == AIProviderPresentationState::connecting;
+           || status == AIProviderPresentationState::connecting;
 }
 
 } // namespace
@@ -46,13 +46,10 @@ struct SettingsProviderRow::Parts {
     AIProviderStatusView* badge;
 
     Parts(AIConnectionOption option, AIProviderPresentationState status, const OrvaneViewContext* context)
-        : logo(new AIProviderLogo(providerOf(option), 22, QColor()))
-        , logoFrame(new QWidget)
-        , title(new QLabel(QString::fromUtf8(displayName(option).data(), displayName(option).size())))
-        , method(new QLabel)
-        , setup(new QLabel)
-        , secondLine(new QWidget)
-        , badge(new AIProviderStatusView(status, context))
+        : logo(new AIProviderLogo(providerOf(option), 22, QColor())), logoFrame(new QWidget),
+          title(new QLabel(QString::fromUtf8(displayName(option).data(), displayName(option).size()))),
+          method(new QLabel), setup(new QLabel), secondLine(new QWidget),
+          badge(new AIProviderStatusView(status, context))
     {
         logoFrame->setFixedSize(28, 28);
         auto* logoLayout = new QHBoxLayout(logoFrame);
@@ -83,13 +80,9 @@ SettingsProviderRow::SettingsProviderRow(AIConnectionOption option, AIProviderPr
 
 SettingsProviderRow::SettingsProviderRow(AIConnectionOption option, AIProviderPresentationState status,
                                          const Parts& parts, QWidget* parent)
-    : SettingsLinkRow(parts.logoFrame, parts.title, parts.secondLine, parts.badge, {.columns = 12, .lines = 2}, parent)
-    , option_(option)
-    , status_(status)
-    , logo_(parts.logo)
-    , method_(parts.method)
-    , setup_(parts.setup)
-    , badge_(parts.badge)
+    : SettingsLinkRow(parts.logoFrame, parts.title, parts.secondLine, parts.badge, {.columns = 12, .lines = 2}, parent),
+      option_(option), status_(status), logo_(parts.logo), method_(parts.method), setup_(parts.setup),
+      badge_(parts.badge)
 {
     setAction([this] {
         if (SettingsNavigator* navigator = SettingsNavigator::of(this)) {

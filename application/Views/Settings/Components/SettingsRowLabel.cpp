@@ -7,9 +7,8 @@
 #include <QVBoxLayout>
 
 SettingsRowLabel::SettingsRowLabel(std::string title, std::string detail, QWidget* parent)
-    : QWidget(parent)
-    , title_(new QLabel(QString::fromStdString(title), this))
-    , detail_(new QLabel(QString::fromStdString(detail), this))
+    : QWidget(parent), title_(new QLabel(QString::fromStdString(title), this)),
+      detail_(new QLabel(QString::fromStdString(detail), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -23,4 +22,3 @@ SettingsRowLabel::SettingsRowLabel(std::string title, std::string detail, QWidge
     detail_->setFont(SettingsTextStyle::subheadline());
     TarrowWindowTheme::setTextRole(detail_, TarrowTextRole::secondary);
 }
-

@@ -8,10 +8,9 @@
 #include <QLabel>
 
 SettingsSymbolLabel::SettingsSymbolLabel(std::string symbol, std::string text, QWidget* parent)
-    : QWidget(parent)
-    , symbol_(std::move(symbol))
-    , icon_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system(symbol_), 13, this))
-    , text_(new QLabel(QString::fromStdString(text), this))
+    : QWidget(parent), symbol_(std::move(symbol)),
+      icon_(new OrvaneSelectionIconView(OrvaneSelectionIcon::system(symbol_), 13, this)),
+      text_(new QLabel(QString::fromStdString(text), this))
 {
     OrvaneSymbolPaths::registerAll();
     text_->setTextFormat(Qt::PlainText);

@@ -17,12 +17,8 @@
 
 SettingsTextArea::SettingsTextArea(std::function<std::string()> read, std::function<void(std::string)> write,
                                    std::string placeholder, std::string accessibilityLabel, int limit, QWidget* parent)
-    : QWidget(parent)
-    , read_(std::move(read))
-    , write_(std::move(write))
-    , limit_(limit)
-    , field_(new QPlainTextEdit)
-    , counter_(new QLabel)
+    : QWidget(parent), read_(std::move(read)), write_(std::move(write)), limit_(limit), field_(new QPlainTextEdit),
+      counter_(new QLabel)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -106,4 +102,3 @@ void SettingsTextArea::showCount(const std::string& text)
 {
     counter_->setText(counterText(text, limit_, QLocale()));
 }
-

@@ -12,8 +12,23 @@ const TarrowThemeType& settingsType()
 
 } // namespace
 
-QFont SettingsTextStyle::body() { return settingsType().body.font(); }
-QFont SettingsTextStyle::headline() { return settingsType().headline.font(); }
-QFont SettingsTextStyle::title2() { return settingsType().title2.font(); }
-QFont SettingsTextStyle::subheadline() { return settingsType().subheadline.font(); }
-QFont SettingsTextStyle::caption() { return settingsType().caption.font(); }
+QFont SettingsTextStyle::body()
+{
+    return settingsType().body.font();
+}
+QFont SettingsTextStyle::headline()
+{
+    return settingsType().headline.font();
+}
+QFont SettingsTextStyle::title2()
+{
+    return settingsType().title2.font();
+}
+QFont SettingsTextStyle::subheadline()
+{
+    return settingsType().subheadline.font();
+}
+QFont SettingsTextStyle::caption()
+{
+    return settingsType().caption.font();
+}

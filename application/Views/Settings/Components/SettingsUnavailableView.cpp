@@ -12,7 +12,8 @@
 
 SettingsUnavailableView::SettingsUnavailableView(const std::string& title, std::string symbol,
                                                  const std::string& description, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), symbolLabel_(new QLabel), title_(new QLabel), description_(new QLabel)
+    : QWidget(parent), symbol_(std::move(symbol)), symbolLabel_(new QLabel), title_(new QLabel),
+      description_(new QLabel)
 {
     OrvaneSymbolPaths::registerAll();
     auto* column = new QVBoxLayout(this);

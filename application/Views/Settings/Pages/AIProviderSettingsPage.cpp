@@ -32,7 +32,8 @@ AIProviderSettingsPage::AIProviderSettingsPage(AIConnectionOption option, AppPre
     addSection(connection);
 
     auto* model = new SettingsSection(std::string("Model"));
-    modelEditor_ = new AIProviderModelEditor(option, preferences, configuration, context ? &context->frameClock : nullptr);
+    modelEditor_ =
+        new AIProviderModelEditor(option, preferences, configuration, context ? &context->frameClock : nullptr);
     model->addRow(modelEditor_);
     addSection(model);
 
@@ -41,7 +42,8 @@ AIProviderSettingsPage::AIProviderSettingsPage(AIConnectionOption option, AppPre
     usage->addRow(usage_);
     addSection(usage);
 
-    observer_ = new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this);
+    observer_ = new ConnectionStoresObserver(
+        preferences, configuration, [this] { refresh(); }, this);
     refresh();
 }
 

@@ -28,11 +28,8 @@ constexpr const char* needsSetupDetail = "Finish setup in Connections before usi
 
 AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfigurationStore& configuration,
                                const OrvaneViewContext* context, QWidget* parent)
-    : SettingsPage(parent)
-    , preferences_(preferences)
-    , configuration_(configuration)
-    , providerMenu_(new TarrowComboBox)
-    , model_(new QLabel)
+    : SettingsPage(parent), preferences_(preferences), configuration_(configuration), providerMenu_(new TarrowComboBox),
+      model_(new QLabel)
 {
     providerMenu_->setAccessibleName(QStringLiteral("Provider"));
     providerMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -62,13 +59,15 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     }
     addSection(connections);
 
-    observer_ = new ConnectionStoresObserver(preferences, configuration, [this] { refresh(); }, this);
+    observer_ = new ConnectionStoresObserver(
+        preferences, configuration, [this] { refresh(); }, this);
     refresh();
 }
 
 QString AISettingsPage::menuEntryText(AIConnectionOption option, bool connected)
 {
-    return connected ? toQString(displayName(option)) : toQString(displayName(option)) + QStringLiteral(" — Needs setup");
+    return connected ? toQString(displayName(option))
+                     : toQString(displayName(option)) + QStringLiteral(" — Needs setup");
 }
 
 SettingsProviderRow* AISettingsPage::row(AIConnectionOption option) const
@@ -94,9 +93,9 @@ void AISettingsPage::refresh()
     }
 
     providerLabel_->detail()->setText(QString::fromUtf8(currentConnected ? connectedDetail : needsSetupDetail));
-    model_->setText(currentConnected
-                        ? QString::fromStdString(AIConnectionStatus::modelDisplayName(current, preferences_, configuration_))
-                        : QStringLiteral("—"));
+    model_->setText(currentConnected ? QString::fromStdString(
+                        AIConnectionStatus::modelDisplayName(current, preferences_, configuration_))
+                                     : QStringLiteral("—"));
 
     for (const auto option : allCases<AIConnectionOption>()) {
         row(option)->setStatus(presentationState(option, preferences_, configuration_));

@@ -50,8 +50,8 @@ AboutSettingsPage::AboutSettingsPage(AppUpdateController& updates, std::string w
     version_ = aboutLabel(QString::fromStdString(AboutVersionText::current()), SettingsTextStyle::subheadline(),
                           TarrowTextRole::secondary);
     cardLayout->addWidget(version_);
-    tagline_ = aboutLabel(QStringLiteral("Summarize and translate without leaving your flow."), SettingsTextStyle::body(),
-                          TarrowTextRole::secondary);
+    tagline_ = aboutLabel(QStringLiteral("Summarize and translate without leaving your flow."),
+                          SettingsTextStyle::body(), TarrowTextRole::secondary);
     cardLayout->addWidget(tagline_);
     identity->addRow(card);
     addSection(identity);
@@ -124,4 +124,3 @@ void AboutSettingsPage::refresh()
     updatesSection_->setRowVisible(statusRow_, shown.status.has_value());
     status_->setRole(statusIsError_ ? TarrowTextRole::destructive : TarrowTextRole::secondary);
 }
-

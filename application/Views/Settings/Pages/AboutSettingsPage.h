@@ -41,7 +41,6 @@ public:
     void refresh();
 
 private:
-
     AppUpdateController& updates_;
     QLabel* version_;
     QLabel* tagline_;

@@ -26,7 +26,8 @@ struct AboutUpdatesPresentation {
         "This build doesn’t check for updates: they come with your system’s package updates.";
 
     // `hasFeed`: whether the build names an update feed; without one the button stays disabled.
-    static AboutUpdatesPresentation make(bool hasFeed, bool isChecking, const std::optional<std::string>& lastManualCheckMessage,
+    static AboutUpdatesPresentation make(bool hasFeed, bool isChecking,
+                                         const std::optional<std::string>& lastManualCheckMessage,
                                          const std::optional<std::string>& lastCheckError);
 
     bool operator==(const AboutUpdatesPresentation&) const = default;

@@ -15,21 +15,18 @@
 #include <QVBoxLayout>
 
 ActionsSettingsPage::ActionsSettingsPage(AppPreferencesStore& preferences, QWidget* parent)
-    : SettingsPage(parent)
-    , preferences_(preferences)
-    , translatesByDefault_(new SettingsSwitch(
+    : SettingsPage(parent), preferences_(preferences),
+      translatesByDefault_(new SettingsSwitch(
           [&preferences] { return preferences.defaultAction() == OrvaneAction::translate; },
           [&preferences](bool translates) {
               preferences.defaultAction.set(translates ? OrvaneAction::translate : OrvaneAction::summarize);
-          }))
-    , summaryLength_(new TarrowComboBox)
-    , summaryLanguage_(new TarrowComboBox)
-    , instructions_(new SettingsTextArea([&preferences] { return preferences.summaryInstructions(); },
-                                         [&preferences](std::string text) { preferences.summaryInstructions.set(std::move(text)); },
-                                         "For example: Focus on decisions, risks, and next steps.",
-                                         "Custom summary instructions", instructionsLimit))
-    , translationLanguage_(new TarrowComboBox)
-    , renderer_(this, [this] { render(); })
+          })),
+      summaryLength_(new TarrowComboBox), summaryLanguage_(new TarrowComboBox),
+      instructions_(new SettingsTextArea(
+          [&preferences] { return preferences.summaryInstructions(); },
+          [&preferences](std::string text) { preferences.summaryInstructions.set(std::move(text)); },
+          "For example: Focus on decisions, risks, and next steps.", "Custom summary instructions", instructionsLimit)),
+      translationLanguage_(new TarrowComboBox), renderer_(this, [this] { render(); })
 {
     auto* defaultAction = new SettingsSection(std::string("Default action"));
     translatesByDefault_->setAccessibleName(QStringLiteral("Translate by default"));
@@ -72,8 +69,8 @@ ActionsSettingsPage::ActionsSettingsPage(AppPreferencesStore& preferences, QWidg
     for (const OutputLanguagePreference language : outputLanguagePickerCases()) {
         translationLanguage_->addItem(toQString(displayName(language)), static_cast<int>(language));
     }
-    translation->addRow(new SettingsLabeledRow("Translate to", "The source language is detected automatically.",
-                                               translationLanguage_));
+    translation->addRow(
+        new SettingsLabeledRow("Translate to", "The source language is detected automatically.", translationLanguage_));
     addSection(translation);
 
     for (QComboBox* menu : {summaryLength_, summaryLanguage_, translationLanguage_}) {

@@ -20,27 +20,24 @@
 AppearanceSettingsPage::AppearanceSettingsPage(AppState& appState, AppPreferencesStore& preferences,
                                                TarrowScreens* screens, const TarrowDisplayIdentities* displayIdentities,
                                                TarrowFrameClock* frameClock, QWidget* parent)
-    : SettingsPage(parent)
-    , appState_(appState)
-    , preferences_(preferences)
-    , theme_(new TarrowComboBox)
-    , layout_(new TarrowComboBox)
-    , display_(new TarrowDisplayMenu(appState, screens, displayIdentities, [](const auto& current, const auto& displays) {
-        return SettingsDisplayOption::entries(displays, current);
-    }))
-    , accent_(new SettingsAccentPicker([&appState] { return appState.appearancePreferences().accentPreset; },
+    : SettingsPage(parent), appState_(appState), preferences_(preferences), theme_(new TarrowComboBox),
+      layout_(new TarrowComboBox),
+      display_(new TarrowDisplayMenu(
+          appState, screens, displayIdentities,
+          [](const auto& current, const auto& displays) { return SettingsDisplayOption::entries(displays, current); })),
+      accent_(new SettingsAccentPicker([&appState] { return appState.appearancePreferences().accentPreset; },
                                        [&appState](TarrowAccentPreset preset) {
                                            TarrowAppearancePreferences changed = appState.appearancePreferences();
                                            changed.accentPreset = preset;
                                            appState.replaceAppearancePreferences(changed);
                                        },
-                                       frameClock))
-    , textSize_(new SettingsSliderRow(
-          "Result text size", "Applies to summary and translation results.", "10", "22", {.lower = 10, .upper = 22, .step = 1},
-          [&preferences] { return preferences.resultFontSize(); },
+                                       frameClock)),
+      textSize_(new SettingsSliderRow(
+          "Result text size", "Applies to summary and translation results.", "10", "22",
+          {.lower = 10, .upper = 22, .step = 1}, [&preferences] { return preferences.resultFontSize(); },
           [&preferences](double size) { preferences.resultFontSize.set(size); },
-          [](double size) { return std::to_string(static_cast<long long>(std::trunc(size))) + " pt"; }))
-    , renderer_(this, [this] { render(); })
+          [](double size) { return std::to_string(static_cast<long long>(std::trunc(size))) + " pt"; })),
+      renderer_(this, [this] { render(); })
 {
     const auto addLabelledMenu = [](SettingsSection& section, const char* title, const char* detail, QComboBox* menu) {
         auto* row = new SettingsLabeledRow(title, detail, menu);

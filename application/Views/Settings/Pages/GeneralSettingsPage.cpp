@@ -40,7 +40,8 @@ QPushButton* generalRowButton(const char* title)
     return button;
 }
 
-GeneralSettingsPresentation generalPresentationOf(const AppState& appState, const LaunchAtLoginController& launchAtLogin)
+GeneralSettingsPresentation generalPresentationOf(const AppState& appState,
+                                                  const LaunchAtLoginController& launchAtLogin)
 {
     return GeneralSettingsPresentation::make(launchAtLogin.state(), launchAtLogin.errorMessage(),
                                              appState.keepTarrowOpen());
@@ -51,13 +52,8 @@ GeneralSettingsPresentation generalPresentationOf(const AppState& appState, cons
 GeneralSettingsPage::GeneralSettingsPage(AppState& appState, AppPreferencesStore& preferences,
                                          LaunchAtLoginController& launchAtLogin, bool sendsUsageData,
                                          Callbacks callbacks, QWidget* parent)
-    : SettingsPage(parent)
-    , appState_(appState)
-    , preferences_(preferences)
-    , launchAtLoginController_(launchAtLogin)
-    , callbacks_(std::move(callbacks))
-    , sendsUsageData_(sendsUsageData)
-    , render_(this, [this] { refresh(); })
+    : SettingsPage(parent), appState_(appState), preferences_(preferences), launchAtLoginController_(launchAtLogin),
+      callbacks_(std::move(callbacks)), sendsUsageData_(sendsUsageData), render_(this, [this] { refresh(); })
 {
     OrvaneSymbolPaths::registerAll();
     addStartupSection();
@@ -81,7 +77,8 @@ void GeneralSettingsPage::addStartupSection()
     launchAtLoginLabel_ = launchRow->label();
     startup_->addRow(launchRow);
     openLoginItems_ = generalRowButton("Open Login Items");
-    connect(openLoginItems_, &QPushButton::clicked, this, [this] { launchAtLoginController_.openLoginItemsSettings(); });
+    connect(openLoginItems_, &QPushButton::clicked, this,
+            [this] { launchAtLoginController_.openLoginItemsSettings(); });
     approvalRow_ = new SettingsLabeledRow("Approval required", "", openLoginItems_);
     approvalRow_->label()->detail()->hide();
     approvalRow_->layout()->setAlignment(approvalRow_->label(), Qt::AlignVCenter);
@@ -106,8 +103,9 @@ void GeneralSettingsPage::addPanelSection()
 {
     auto* panel = new SettingsSection(std::string("Panel behavior"));
     panel->addRow(makeKeepOpenRow());
-    autoClose_ = new SettingsSwitch([this] { return preferences_.automaticallyClosesUnattendedResults(); },
-                                    [this](bool enabled) { preferences_.automaticallyClosesUnattendedResults.set(enabled); });
+    autoClose_ =
+        new SettingsSwitch([this] { return preferences_.automaticallyClosesUnattendedResults(); },
+                           [this](bool enabled) { preferences_.automaticallyClosesUnattendedResults.set(enabled); });
     panel->addRow(generalSwitchRow("Auto-close results", "Close unattended results automatically.", autoClose_));
     autoCloseDelay_ = new SettingsSliderRow(
         "Auto-close delay", "How long results stay open without interaction.", "1 s", "30 s",
@@ -170,8 +168,8 @@ void GeneralSettingsPage::addSetupSection()
             callbacks_.onShowOnboarding();
         }
     });
-    setup->addRow(new SettingsLabeledRow("Run onboarding again", "Review your shortcut, AI connection, and default action.",
-                                         openOnboarding_));
+    setup->addRow(new SettingsLabeledRow("Run onboarding again",
+                                         "Review your shortcut, AI connection, and default action.", openOnboarding_));
     addSection(setup);
 }
 

@@ -7,8 +7,9 @@ std::string SettingsDisplayOption::id(const TarrowDisplayPreference& preference)
     return std::string(rawValue(preference.mode)) + "." + preference.displayUUID.value_or("");
 }
 
-std::vector<SettingsDisplayOption> SettingsDisplayOption::options(
-    const std::vector<TarrowScreenLocator::DisplayInfo>& displays, const TarrowDisplayPreference& current)
+std::vector<SettingsDisplayOption>
+SettingsDisplayOption::options(const std::vector<TarrowScreenLocator::DisplayInfo>& displays,
+                               const TarrowDisplayPreference& current)
 {
     std::vector<SettingsDisplayOption> options{
         {builtInTitle, TarrowDisplayPreference::builtIn()},
@@ -24,8 +25,9 @@ std::vector<SettingsDisplayOption> SettingsDisplayOption::options(
     return options;
 }
 
-std::vector<TarrowDisplayMenuEntry> SettingsDisplayOption::entries(
-    const std::vector<TarrowScreenLocator::DisplayInfo>& displays, const TarrowDisplayPreference& current)
+std::vector<TarrowDisplayMenuEntry>
+SettingsDisplayOption::entries(const std::vector<TarrowScreenLocator::DisplayInfo>& displays,
+                               const TarrowDisplayPreference& current)
 {
     std::vector<TarrowDisplayMenuEntry> entries;
     for (SettingsDisplayOption& option : options(displays, current)) {

@@ -16,13 +16,12 @@
 #include <QVBoxLayout>
 
 SettingsHotkeyRecorder::SettingsHotkeyRecorder(AppState& appState, QWidget* parent, TarrowKeyDownMonitoring& monitoring)
-    : QWidget(parent)
-    , subtitle_(new QLabel)
-    , button_(nullptr)
-    , message_(new SettingsSymbolLabel("exclamationmark.triangle.fill", ""))
+    : QWidget(parent), subtitle_(new QLabel), button_(nullptr),
+      message_(new SettingsSymbolLabel("exclamationmark.triangle.fill", ""))
 {
     OrvaneSymbolPaths::registerAll();
-    button_ = new TarrowShortcutRecorder(appState, std::make_unique<SettingsHotkeyRecorderStyle>(), nullptr, monitoring);
+    button_ =
+        new TarrowShortcutRecorder(appState, std::make_unique<SettingsHotkeyRecorderStyle>(), nullptr, monitoring);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

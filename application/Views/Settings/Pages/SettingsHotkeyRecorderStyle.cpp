@@ -23,8 +23,7 @@ void SettingsHotkeyRecorderStyle::build(TarrowShortcutRecorder& button)
 
 void SettingsHotkeyRecorderStyle::present(TarrowShortcutRecorder& button, const TarrowShortcutRecorderState& state)
 {
-    button.setText(state.isRecording ? QStringLiteral("Recording…")
-                                     : QString::fromStdString(state.display));
+    button.setText(state.isRecording ? QStringLiteral("Recording…") : QString::fromStdString(state.display));
     QFont font = SettingsTextStyle::body();
     font.setWeight(state.isRecording ? QFont::Normal : QFont::DemiBold);
     button.setFont(font);

@@ -9,13 +9,13 @@
 
 ShortcutsSettingsPage::ShortcutsSettingsPage(AppState& appState, AppPreferencesStore& preferences, QWidget* parent,
                                              TarrowKeyDownMonitoring& monitoring)
-    : SettingsPage(parent)
-    , recorder_(new SettingsHotkeyRecorder(appState, nullptr, monitoring))
-    , interval_(new SettingsSliderRow(
+    : SettingsPage(parent), recorder_(new SettingsHotkeyRecorder(appState, nullptr, monitoring)),
+      interval_(new SettingsSliderRow(
           "Recognition window", "Two matching copy events within this interval trigger the default action.", "200",
-          "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05}, [&preferences] { return preferences.doubleCopyInterval(); },
-          [&preferences](double seconds) { preferences.doubleCopyInterval.set(seconds); }, intervalText))
-    , renderer_(this, [this] { interval_->refresh(); })
+          "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05},
+          [&preferences] { return preferences.doubleCopyInterval(); },
+          [&preferences](double seconds) { preferences.doubleCopyInterval.set(seconds); }, intervalText)),
+      renderer_(this, [this] { interval_->refresh(); })
 {
     auto* shortcut = new SettingsSection(std::string("Global shortcut"));
     shortcut->addRow(recorder_);

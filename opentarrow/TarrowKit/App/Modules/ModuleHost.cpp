@@ -25,7 +25,10 @@ ModuleHost::ModuleHost(std::shared_ptr<TarrowModuleRegistry> registry)
 {
 }
 
-ModuleHost::ModuleHost(TarrowConfiguration configuration) : ModuleHost(TarrowHostConfiguration::singleModule(std::move(configuration)).makeRegistry()) {}
+ModuleHost::ModuleHost(TarrowConfiguration configuration)
+    : ModuleHost(TarrowHostConfiguration::singleModule(std::move(configuration)).makeRegistry())
+{
+}
 
 ModuleHost::~ModuleHost() = default;
 

@@ -17,8 +17,8 @@ TarrowHostConfiguration TarrowHostConfiguration::singleModule(TarrowConfiguratio
     host.showsMenuBarExtra = configuration.showsMenuBarExtra;
     host.registerModule(
         TarrowModuleDescriptor(ModuleHost::singleModuleID, "Tarrow", "square.grid.2x2",
-            TarrowSystemAppearance::shared().accentColor(), std::nullopt,
-            TarrowModuleDescriptor::BackgroundPolicy::unloadOnSwitchAway),
+                               TarrowSystemAppearance::shared().accentColor(), std::nullopt,
+                               TarrowModuleDescriptor::BackgroundPolicy::unloadOnSwitchAway),
         std::function<TarrowConfiguration()>([configuration = std::move(configuration)] { return configuration; }));
     return host;
 }
@@ -29,8 +29,8 @@ void TarrowHostConfiguration::registerModule(TarrowModuleDescriptor descriptor, 
     entries_.push_back(TarrowModuleRegistry::Registration{std::move(descriptor), std::move(factory)});
 }
 
-void TarrowHostConfiguration::registerModule(
-    TarrowModuleDescriptor descriptor, std::function<TarrowConfiguration()> configuration)
+void TarrowHostConfiguration::registerModule(TarrowModuleDescriptor descriptor,
+                                             std::function<TarrowConfiguration()> configuration)
 {
     Factory factory = [descriptor, configuration](std::shared_ptr<TarrowModuleContext>) {
         return std::make_shared<ClosureModule>(descriptor, configuration);
@@ -52,12 +52,12 @@ std::shared_ptr<TarrowModuleRegistry> TarrowHostConfiguration::makeRegistry() co
         }
     }
     return std::make_shared<TarrowModuleRegistry>(entries_, std::move(defaultModuleID),
-        TarrowModuleRegistry::Settings{
-            .cycleHotkey = moduleCycleHotkey,
-            .branding = branding,
-            .chromeBehavior = chromeBehavior,
-            .showsMenuBarExtra = showsMenuBarExtra,
-            .switcherPlacement = moduleSwitcherPlacement,
-        },
-        TarrowPresentationPinning::make());
+                                                  TarrowModuleRegistry::Settings{
+                                                      .cycleHotkey = moduleCycleHotkey,
+                                                      .branding = branding,
+                                                      .chromeBehavior = chromeBehavior,
+                                                      .showsMenuBarExtra = showsMenuBarExtra,
+                                                      .switcherPlacement = moduleSwitcherPlacement,
+                                                  },
+                                                  TarrowPresentationPinning::make());
 }

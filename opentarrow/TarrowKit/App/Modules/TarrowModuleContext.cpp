@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 
 TarrowModuleContext::TarrowModuleContext(TarrowModuleDescriptor descriptor, UserDefaults& defaults,
-    std::shared_ptr<AppServices> services, std::filesystem::path containerURL)
+                                         std::shared_ptr<AppServices> services, std::filesystem::path containerURL)
     : descriptor_(std::move(descriptor)), defaults_(defaults), services_(std::move(services)),
       containerURL_(std::move(containerURL))
 {
@@ -34,12 +34,14 @@ std::filesystem::path TarrowModuleContext::containerURL(const std::string& modul
     return std::filesystem::path(base.toStdString()) / applicationID.toStdString() / "Modules" / moduleID;
 }
 
-std::shared_ptr<TarrowModuleContext> TarrowModuleContext::makeDefault(const TarrowModuleDescriptor& descriptor,
-    std::shared_ptr<TarrowPresentationPinning> presentationPinning, std::shared_ptr<TarrowFilePresenting> filePicker)
+std::shared_ptr<TarrowModuleContext>
+TarrowModuleContext::makeDefault(const TarrowModuleDescriptor& descriptor,
+                                 std::shared_ptr<TarrowPresentationPinning> presentationPinning,
+                                 std::shared_ptr<TarrowFilePresenting> filePicker)
 {
     auto services = std::make_shared<AppServices>();
     services->register_<TarrowPresentationPinningKey>(std::move(presentationPinning));
     services->register_<TarrowFilePickerKey>(std::move(filePicker));
     return std::make_shared<TarrowModuleContext>(descriptor, TarrowModuleStorage::open(suiteName(descriptor.id())),
-        std::move(services), containerURL(descriptor.id()));
+                                                 std::move(services), containerURL(descriptor.id()));
 }

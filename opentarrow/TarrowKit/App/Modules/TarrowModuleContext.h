@@ -15,14 +15,16 @@ class UserDefaults;
 // the folder for its own files. Fixed when made; lives as long as its module instance.
 class TarrowModuleContext {
 public:
-    TarrowModuleContext(TarrowModuleDescriptor descriptor, UserDefaults& defaults, std::shared_ptr<AppServices> services,
-        std::filesystem::path containerURL);
+    TarrowModuleContext(TarrowModuleDescriptor descriptor, UserDefaults& defaults,
+                        std::shared_ptr<AppServices> services, std::filesystem::path containerURL);
 
     // The suite "opentarrow.module.<id>" through TarrowModuleStorage; the folder
     // <data folder>/<application id>/Modules/<id> (not created here); services holding the
     // broker and the picker.
-    static std::shared_ptr<TarrowModuleContext> makeDefault(const TarrowModuleDescriptor& descriptor,
-        std::shared_ptr<TarrowPresentationPinning> presentationPinning, std::shared_ptr<TarrowFilePresenting> filePicker);
+    static std::shared_ptr<TarrowModuleContext>
+    makeDefault(const TarrowModuleDescriptor& descriptor,
+                std::shared_ptr<TarrowPresentationPinning> presentationPinning,
+                std::shared_ptr<TarrowFilePresenting> filePicker);
 
     // "opentarrow.module." followed by the id.
     static std::string suiteName(const std::string& moduleID);

@@ -20,8 +20,8 @@ public:
     };
 
     TarrowModuleDescriptor(std::string id, std::string displayName, std::string icon, QColor accent,
-        std::optional<TarrowHotkey> hotkey = std::nullopt,
-        BackgroundPolicy backgroundPolicy = BackgroundPolicy::unloadOnSwitchAway)
+                           std::optional<TarrowHotkey> hotkey = std::nullopt,
+                           BackgroundPolicy backgroundPolicy = BackgroundPolicy::unloadOnSwitchAway)
         : displayName(std::move(displayName)), icon(std::move(icon)), accent(accent), hotkey(std::move(hotkey)),
           backgroundPolicy(backgroundPolicy), id_(std::move(id))
     {

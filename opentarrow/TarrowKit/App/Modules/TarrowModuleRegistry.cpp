@@ -12,13 +12,14 @@ namespace {
 bool namesOneFolder(const std::string& moduleID)
 {
     return !moduleID.empty() && moduleID != "." && moduleID != ".." && moduleID.find('/') == std::string::npos
-        && moduleID.find('\0') == std::string::npos;
+           && moduleID.find('\0') == std::string::npos;
 }
 
 } // namespace
 
 TarrowModuleRegistry::TarrowModuleRegistry(std::vector<Registration> registrations, std::string defaultModuleID,
-    Settings settings, std::shared_ptr<TarrowPresentationPinning> presentationPinning)
+                                           Settings settings,
+                                           std::shared_ptr<TarrowPresentationPinning> presentationPinning)
     : defaultModuleID_(std::move(defaultModuleID)), settings_(std::move(settings)),
       presentationPinning_(std::move(presentationPinning)),
       filePicker_(std::make_shared<TarrowFilePicker>(presentationPinning_))
@@ -34,7 +35,8 @@ TarrowModuleRegistry::~TarrowModuleRegistry() = default;
 void TarrowModuleRegistry::requireUsableID(const std::string& moduleID, const std::vector<Registration>& registrations)
 {
     if (!namesOneFolder(moduleID)) {
-        qFatal("TarrowModuleRegistry: the module id \"%s\" cannot name a folder (empty, \".\", \"..\" or holding \"/\")",
+        qFatal(
+            "TarrowModuleRegistry: the module id \"%s\" cannot name a folder (empty, \".\", \"..\" or holding \"/\")",
             moduleID.c_str());
     }
     for (const Registration& registration : registrations) {

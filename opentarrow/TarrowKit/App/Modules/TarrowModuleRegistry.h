@@ -40,7 +40,7 @@ public:
     // A module id that is not one folder name ("", ".", "..", or one holding "/") or is
     // registered twice stops the process: the id names the module's folder and suite file.
     TarrowModuleRegistry(std::vector<Registration> registrations, std::string defaultModuleID, Settings settings,
-        std::shared_ptr<TarrowPresentationPinning> presentationPinning);
+                         std::shared_ptr<TarrowPresentationPinning> presentationPinning);
     ~TarrowModuleRegistry();
 
     TarrowModuleRegistry(const TarrowModuleRegistry&) = delete;

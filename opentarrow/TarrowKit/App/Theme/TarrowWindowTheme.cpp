@@ -92,7 +92,8 @@ public:
         following_ = true;
         // The widget's own palette holds the colour it took last: the theme comes from above it.
         const QWidget* above = widget_->parentWidget();
-        const TarrowTheme theme = above ? TarrowWindowTheme::of(above) : TarrowTheme::derived(QApplication::palette(widget_));
+        const TarrowTheme theme =
+            above ? TarrowWindowTheme::of(above) : TarrowTheme::derived(QApplication::palette(widget_));
         const QColor color = theme.color(role);
         const QPalette& current = widget_->palette();
         bool stale = false;

@@ -9,9 +9,7 @@
 
 ModuleRouterAttachedAccessoryView::ModuleRouterAttachedAccessoryView(ModuleHost& moduleHost, AppState& appState,
                                                                      QWidget* parent)
-    : QWidget(parent)
-    , moduleHost_(moduleHost)
-    , appState_(appState)
+    : QWidget(parent), moduleHost_(moduleHost), appState_(appState)
 {
     TarrowEnvironmentValues values;
     values.appState = &appState_;
@@ -70,7 +68,8 @@ void ModuleRouterAttachedAccessoryView::scheduleResolve()
 {
     if (!resolvePending_) {
         resolvePending_ = true;
-        QMetaObject::invokeMethod(this, [this] { resolve(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { resolve(); }, Qt::QueuedConnection);
     }
 }
 
@@ -79,7 +78,8 @@ void ModuleRouterAttachedAccessoryView::resolve()
     resolvePending_ = false;
     const TarrowConfiguration& configuration = moduleHost_.configuration();
     TarrowEnvironmentValues values = environment_->values.value();
-    values.appServices = moduleHost_.activeServices() ? moduleHost_.activeServices() : AppServices::environmentDefault();
+    values.appServices =
+        moduleHost_.activeServices() ? moduleHost_.activeServices() : AppServices::environmentDefault();
     values.theme = configuration.theme ? configuration.theme(appState_) : TarrowResolvedTheme::live(appState_);
     if (!(values == environment_->values.value())) {
         environment_->values = values;

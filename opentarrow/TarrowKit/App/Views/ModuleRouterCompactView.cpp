@@ -7,10 +7,7 @@
 #include <QVBoxLayout>
 
 ModuleRouterCompactView::ModuleRouterCompactView(ModuleHost& moduleHost, AppState& appState, Slot slot, QWidget* parent)
-    : QWidget(parent)
-    , moduleHost_(moduleHost)
-    , appState_(appState)
-    , slot_(slot)
+    : QWidget(parent), moduleHost_(moduleHost), appState_(appState), slot_(slot)
 {
     environment_ = std::make_unique<TarrowEnvironment>(TarrowEnvironmentValues::defaults(),
                                                        TarrowEnvironment::metrics | TarrowEnvironment::typography);
@@ -41,7 +38,8 @@ void ModuleRouterCompactView::rebuild()
     values.metrics = configuration.metrics;
     values.typography = configuration.typography;
     environment_->values = values;
-    const TarrowViewBuilder& builder = slot_ == Slot::leading ? configuration.compactLeading : configuration.compactTrailing;
+    const TarrowViewBuilder& builder =
+        slot_ == Slot::leading ? configuration.compactLeading : configuration.compactTrailing;
     delete host_;
     host_ = new TarrowCompactHost(appState_, configuration.theme, builder ? builder() : nullptr);
     setSizePolicy(host_->sizePolicy());

@@ -11,14 +11,8 @@ ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppSt
                                                    TarrowFrameClock* frameClock, Clock* clock, TarrowScreens* screens,
                                                    const TarrowDisplayIdentities* displayIdentities,
                                                    const BuildLater& buildLater, QWidget* parent)
-    : QWidget(parent)
-    , moduleHost_(moduleHost)
-    , appState_(appState)
-    , actions_(std::move(actions))
-    , frameClock_(frameClock)
-    , clock_(clock)
-    , screens_(screens)
-    , displayIdentities_(displayIdentities)
+    : QWidget(parent), moduleHost_(moduleHost), appState_(appState), actions_(std::move(actions)),
+      frameClock_(frameClock), clock_(clock), screens_(screens), displayIdentities_(displayIdentities)
 {
     TarrowEnvironmentValues values;
     values.branding = moduleHost_.branding();
@@ -46,7 +40,8 @@ ModuleRouterExpandedView::ModuleRouterExpandedView(ModuleHost& moduleHost, AppSt
         // Told before the host holds the new set: update once it does.
         if (!switcherUpdatePending_) {
             switcherUpdatePending_ = true;
-            QMetaObject::invokeMethod(this, [this] { updateModuleSwitcher(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { updateModuleSwitcher(); }, Qt::QueuedConnection);
         }
     }));
 }

@@ -42,7 +42,8 @@ public:
 
     ModuleRouterExpandedView(ModuleHost& moduleHost, AppState& appState, Actions actions,
                              TarrowFrameClock* frameClock = nullptr, Clock* clock = nullptr,
-                             TarrowScreens* screens = nullptr, const TarrowDisplayIdentities* displayIdentities = nullptr,
+                             TarrowScreens* screens = nullptr,
+                             const TarrowDisplayIdentities* displayIdentities = nullptr,
                              const BuildLater& buildLater = {}, QWidget* parent = nullptr);
     ~ModuleRouterExpandedView() override;
 

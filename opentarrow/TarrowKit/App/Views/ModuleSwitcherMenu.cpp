@@ -71,8 +71,9 @@ void ModuleSwitcherMenu::fillMenu(QMenu* menu) const
     menu->clear();
     const QColor iconColor = menu->palette().color(QPalette::Text);
     for (const TarrowTopBarModel::SwitcherEntry& entry : TarrowTopBarModel::switcherEntries(switcher_)) {
-        QAction* action = menu->addAction(QIcon(TarrowSymbolImage::image(entry.symbol, 16, iconColor, 2, devicePixelRatioF())),
-                                          QString::fromStdString(entry.title));
+        QAction* action =
+            menu->addAction(QIcon(TarrowSymbolImage::image(entry.symbol, 16, iconColor, 2, devicePixelRatioF())),
+                            QString::fromStdString(entry.title));
         action->setData(QString::fromStdString(entry.id));
         connect(action, &QAction::triggered, menu, [switchTo = switcher_.switchTo, id = entry.id] {
             if (switchTo) {
@@ -102,7 +103,8 @@ QSize ModuleSwitcherMenu::sizeHint() const
     const double titleWidth = QFontMetricsF(values.typography.topBarLabel.font(values.fontDesign))
                                   .horizontalAdvance(QString::fromStdString(labelTitle()));
     const double chevron = TarrowSymbolImage::glyphSize(values.typography.switcherChevron);
-    const double width = iconWidth + metrics.leadingClusterSpacing + titleWidth + metrics.leadingClusterSpacing + chevron;
+    const double width =
+        iconWidth + metrics.leadingClusterSpacing + titleWidth + metrics.leadingClusterSpacing + chevron;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.headerIconSize))};
 }
 
@@ -118,8 +120,8 @@ void ModuleSwitcherMenu::paintEvent(QPaintEvent*)
     const double middle = height() / 2.0;
     double x = 0;
     if (const std::optional<std::string> icon = labelIcon()) {
-        TarrowSymbolImage::paint(painter, *icon, QPointF(metrics.headerIconSize / 2, middle), values.typography.headerIcon,
-                                 theme_.headerInactiveIcon);
+        TarrowSymbolImage::paint(painter, *icon, QPointF(metrics.headerIconSize / 2, middle),
+                                 values.typography.headerIcon, theme_.headerInactiveIcon);
         x += metrics.headerIconSize;
     } else {
         const QColor markColor = withOpacity(theme_.secondaryLabel, metrics.brandMarkOpacity);
@@ -136,8 +138,8 @@ void ModuleSwitcherMenu::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     x += titleWidth + metrics.leadingClusterSpacing;
     const double chevron = TarrowSymbolImage::glyphSize(values.typography.switcherChevron);
-    TarrowSymbolImage::paint(painter, "chevron.down", QPointF(x + chevron / 2, middle), values.typography.switcherChevron,
-                             theme_.tertiaryLabel);
+    TarrowSymbolImage::paint(painter, "chevron.down", QPointF(x + chevron / 2, middle),
+                             values.typography.switcherChevron, theme_.tertiaryLabel);
     painter.setOpacity(1);
     paintFocusOutline(painter,
                       tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, TarrowCornerStyle::circular));

@@ -20,8 +20,9 @@ class ModuleSwitcherMenu final : public TarrowEnvironmentButton {
 public:
     static constexpr const char* help = "Switch module";
 
-    ModuleSwitcherMenu(TarrowModuleSwitcher switcher, std::optional<std::string> fallbackIcon, std::string fallbackTitle,
-                       TarrowResolvedTheme theme, TarrowHostBranding branding, QWidget* parent = nullptr);
+    ModuleSwitcherMenu(TarrowModuleSwitcher switcher, std::optional<std::string> fallbackIcon,
+                       std::string fallbackTitle, TarrowResolvedTheme theme, TarrowHostBranding branding,
+                       QWidget* parent = nullptr);
 
     // Also updates the entries of an open menu.
     void setSwitcher(TarrowModuleSwitcher switcher);

@@ -13,10 +13,7 @@
 #include <QWidget>
 
 TarrowKeepsExpanded::TarrowKeepsExpanded(QWidget* view, bool condition, Clock& clock)
-    : QObject(view)
-    , view_(view)
-    , clock_(clock)
-    , condition_(condition)
+    : QObject(view), view_(view), clock_(clock), condition_(condition)
 {
     view->installEventFilter(this);
 }
@@ -122,10 +119,8 @@ void TarrowKeepsExpanded::scheduleRelease()
     });
 }
 
-QCoro::Task<> TarrowKeepsExpanded::releaseAt(TarrowKeepsExpanded* modifier,
-                                             Clock::Instant deadline,
-                                             LifetimeGuard::Watcher watcher,
-                                             CancellationToken token)
+QCoro::Task<> TarrowKeepsExpanded::releaseAt(TarrowKeepsExpanded* modifier, Clock::Instant deadline,
+                                             LifetimeGuard::Watcher watcher, CancellationToken token)
 {
     if (token.isCancelled() || !watcher.isAlive()) {
         co_return;

@@ -69,10 +69,8 @@ private:
     void sync(bool active);
     void scheduleRelease();
     void releaseImmediately();
-    static QCoro::Task<> releaseAt(TarrowKeepsExpanded* modifier,
-                                   Clock::Instant deadline,
-                                   LifetimeGuard::Watcher watcher,
-                                   CancellationToken token);
+    static QCoro::Task<> releaseAt(TarrowKeepsExpanded* modifier, Clock::Instant deadline,
+                                   LifetimeGuard::Watcher watcher, CancellationToken token);
 
     QPointer<QWidget> view_;
     QPointer<QWidget> popup_;

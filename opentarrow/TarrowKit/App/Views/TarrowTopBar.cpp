@@ -80,35 +80,38 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     const auto back = [this] {
         TarrowTransaction::with(environment().motion.leadingClusterBack, [this] { appState_.navigateBack(); });
     };
-    back_ = new HeaderGlyphButton(false, inputs_.chromeInteractionAccent, QString(), back,
-                                  [this](QPainter& painter, const QRectF& square, const QColor& color) {
-                                      const TarrowEnvironmentValues values = environment();
-                                      if (inputs_.leadingIcon) {
-                                          TarrowSymbolImage::paint(painter, *inputs_.leadingIcon, square.center(),
-                                                                   values.typography.headerIcon, color);
-                                      } else {
-                                          values.branding.paintMark(painter, square, values.metrics.brandMarkSize,
-                                                                    values.metrics.brandMarkStrokeWidth, color);
-                                      }
-                                  },
-                                  this);
+    back_ = new HeaderGlyphButton(
+        false, inputs_.chromeInteractionAccent, QString(), back,
+        [this](QPainter& painter, const QRectF& square, const QColor& color) {
+            const TarrowEnvironmentValues values = environment();
+            if (inputs_.leadingIcon) {
+                TarrowSymbolImage::paint(painter, *inputs_.leadingIcon, square.center(), values.typography.headerIcon,
+                                         color);
+            } else {
+                values.branding.paintMark(painter, square, values.metrics.brandMarkSize,
+                                          values.metrics.brandMarkStrokeWidth, color);
+            }
+        },
+        this);
     back_->setHoverHandler([this](bool hovering) {
         if (inputs_.isHomeIconHovered) {
             *inputs_.isHomeIconHovered = hovering;
         }
     });
-    padlock_ = new HeaderIcon("lock.open", false, inputs_.chromeInteractionAccent,
-                              QString::fromStdString(values.labels.keepOpenHelp), [this] {
-                                  if (inputs_.toggleKeepOpen) {
-                                      inputs_.toggleKeepOpen();
-                                  }
-                              },
-                              this);
+    padlock_ = new HeaderIcon(
+        "lock.open", false, inputs_.chromeInteractionAccent, QString::fromStdString(values.labels.keepOpenHelp),
+        [this] {
+            if (inputs_.toggleKeepOpen) {
+                inputs_.toggleKeepOpen();
+            }
+        },
+        this);
     if (inputs_.frameClock) {
         padlock_->animateSymbolChanges(*inputs_.frameClock);
     }
-    gear_ = new HeaderIcon("gearshape", false, inputs_.chromeInteractionAccent,
-                           QString::fromStdString(values.labels.settingsHelp), [this] { settingsAction(); }, this);
+    gear_ = new HeaderIcon(
+        "gearshape", false, inputs_.chromeInteractionAccent, QString::fromStdString(values.labels.settingsHelp),
+        [this] { settingsAction(); }, this);
     if (inputs_.moduleSwitcher) {
         switcher_ = new ModuleSwitcherMenu(*inputs_.moduleSwitcher, inputs_.leadingIcon,
                                            inputs_.leadingTitle(appState_), values.theme, values.branding, this);
@@ -131,7 +134,8 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     auto scheduleRebuild = [this] {
         if (!rebuildPending_) {
             rebuildPending_ = true;
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { rebuild(); }, Qt::QueuedConnection);
         }
     };
     subscriptions_.push_back(appState_.observeWillChange([this, scheduleRebuild] {
@@ -283,7 +287,8 @@ void TarrowTopBar::settingsAction()
         inputs_.onSettingsRequest();
         return;
     }
-    appState_.viewMode = appState_.viewMode() == TarrowViewMode::settings ? TarrowViewMode::home : TarrowViewMode::settings;
+    appState_.viewMode =
+        appState_.viewMode() == TarrowViewMode::settings ? TarrowViewMode::home : TarrowViewMode::settings;
     appState_.status = std::nullopt;
 }
 
@@ -291,15 +296,14 @@ double TarrowTopBar::leadingClusterWidth() const
 {
     const TarrowEnvironmentValues values = environment();
     const TarrowChromeMetrics& metrics = values.metrics;
-    const double titleWidth =
-        QFontMetricsF(values.typography.topBarLabel.font(values.fontDesign)).horizontalAdvance(QString::fromStdString(model_.title));
+    const double titleWidth = QFontMetricsF(values.typography.topBarLabel.font(values.fontDesign))
+                                  .horizontalAdvance(QString::fromStdString(model_.title));
     switch (model_.leadingState) {
     case TarrowTopBarModel::LeadingState::root: {
         const double icon = inputs_.leadingIcon ? metrics.headerIconSize : metrics.brandMarkSize;
         return icon + metrics.leadingClusterSpacing + titleWidth;
     }
-    case TarrowTopBarModel::LeadingState::rootWithSwitcher:
-        return switcher_->sizeHint().width();
+    case TarrowTopBarModel::LeadingState::rootWithSwitcher: return switcher_->sizeHint().width();
     case TarrowTopBarModel::LeadingState::settings:
     case TarrowTopBarModel::LeadingState::crumb: {
         const bool hovered = inputs_.isHomeIconHovered && (*inputs_.isHomeIconHovered)();
@@ -379,8 +383,8 @@ TarrowTopBar::Layout TarrowTopBar::computeLayout(double barWidth) const
 void TarrowTopBar::relayout()
 {
     layout_ = computeLayout(width());
-    const QRect square = QRectF(layout_.leadingCluster.left(), layout_.padlock.top(), environment().metrics.headerIconSize,
-                                environment().metrics.headerIconSize)
+    const QRect square = QRectF(layout_.leadingCluster.left(), layout_.padlock.top(),
+                                environment().metrics.headerIconSize, environment().metrics.headerIconSize)
                              .toAlignedRect();
     back_->setVisible(!model_.isAtRoot());
     back_->setGeometry(square);
@@ -414,8 +418,8 @@ QSize TarrowTopBar::sizeHint() const
     const TarrowContentInsets insets = TarrowHostedContext::contentInsets(this);
     double leading = insets.leading + leadingClusterWidth();
     if (model_.breadcrumb) {
-        leading += 2 * metrics.topBarItemSpacing + TarrowSymbolImage::glyphSize(values.typography.breadcrumbChevron) +
-                   computeLayout(width()).breadcrumb.width();
+        leading += 2 * metrics.topBarItemSpacing + TarrowSymbolImage::glyphSize(values.typography.breadcrumbChevron)
+                   + computeLayout(width()).breadcrumb.width();
     }
     const double width = leading + metrics.topBarItemSpacing + trailingClusterWidth() + insets.trailing;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.topBarHeight))};
@@ -440,9 +444,10 @@ bool TarrowTopBar::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (model_.breadcrumbIsFramed && model_.breadcrumb && layout_.breadcrumb.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(),
-                               Qt::convertFromPlainText(QString::fromStdString(*model_.breadcrumb), Qt::WhiteSpaceNormal),
-                               this, layout_.breadcrumb.toAlignedRect());
+            QToolTip::showText(
+                help->globalPos(),
+                Qt::convertFromPlainText(QString::fromStdString(*model_.breadcrumb), Qt::WhiteSpaceNormal), this,
+                layout_.breadcrumb.toAlignedRect());
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -50,5 +50,8 @@ struct TarrowTopBarModel {
     // with "  •" after its name, each other with its own icon.
     static std::vector<SwitcherEntry> switcherEntries(const TarrowModuleSwitcher& switcher);
 
-    bool isAtRoot() const { return leadingState == LeadingState::root || leadingState == LeadingState::rootWithSwitcher; }
+    bool isAtRoot() const
+    {
+        return leadingState == LeadingState::root || leadingState == LeadingState::rootWithSwitcher;
+    }
 };

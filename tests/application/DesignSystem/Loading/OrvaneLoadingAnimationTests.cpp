@@ -32,7 +32,7 @@ std::vector<Element> frameOf(OrvaneLoadingStyle style, double t)
 bool sameColor(const QColor& a, const QColor& b)
 {
     return near(a.redF(), b.redF(), 1e-3) && near(a.greenF(), b.greenF(), 1e-3) && near(a.blueF(), b.blueF(), 1e-3)
-        && near(a.alphaF(), b.alphaF(), 1e-3);
+           && near(a.alphaF(), b.alphaF(), 1e-3);
 }
 
 // Whether two frames draw the same, up to the rounding of times near 10⁹ seconds.
@@ -47,15 +47,16 @@ bool sameColor(const QColor& a, const QColor& b)
         const Element& y = b[i];
         const QTransform& s = x.transform;
         const QTransform& t = y.transform;
-        const bool geometry = x.shape == y.shape && near(x.size.width(), y.size.width()) && near(x.size.height(), y.size.height())
-            && near(x.opacity, y.opacity) && near(s.m11(), t.m11()) && near(s.m12(), t.m12()) && near(s.m21(), t.m21())
-            && near(s.m22(), t.m22()) && near(s.dx(), t.dx()) && near(s.dy(), t.dy());
+        const bool geometry = x.shape == y.shape && near(x.size.width(), y.size.width())
+                              && near(x.size.height(), y.size.height()) && near(x.opacity, y.opacity)
+                              && near(s.m11(), t.m11()) && near(s.m12(), t.m12()) && near(s.m21(), t.m21())
+                              && near(s.m22(), t.m22()) && near(s.dx(), t.dx()) && near(s.dy(), t.dy());
         bool colors = x.paint.colors.size() == y.paint.colors.size();
         for (std::size_t c = 0; colors && c < x.paint.colors.size(); ++c) {
             colors = sameColor(x.paint.colors[c], y.paint.colors[c]);
         }
         const bool overlay = x.overlay.has_value() == y.overlay.has_value()
-            && (!x.overlay || near(x.overlay->offset.x(), y.overlay->offset.x()));
+                             && (!x.overlay || near(x.overlay->offset.x(), y.overlay->offset.x()));
         if (!geometry || !colors || !overlay) {
             return ::testing::AssertionFailure() << "element " << i << " differs";
         }
@@ -151,7 +152,8 @@ TEST(OrvaneLoadingAnimation, SignalRingsGrowFromFourPointsAndFadeOut)
     EXPECT_EQ(start[3].shape, Element::ShapeKind::circle);
     EXPECT_FALSE(start[3].stroke) << "the centre dot is in front";
 
-    const auto ending = frameOf(OrvaneLoadingStyle::signal, OrvaneLoadingAnimation::period(OrvaneLoadingStyle::signal) - 1e-7);
+    const auto ending =
+        frameOf(OrvaneLoadingStyle::signal, OrvaneLoadingAnimation::period(OrvaneLoadingStyle::signal) - 1e-7);
     EXPECT_TRUE(near(ending[0].size.width(), 17, 1e-4));
     EXPECT_TRUE(near(ending[0].paint.colors.front().alphaF(), 0, 1e-3));
 }
@@ -188,7 +190,8 @@ TEST(OrvaneLoadingAnimation, ConstellationStarTurnsLuminousOnlyAboveTheThreshold
         EXPECT_TRUE(sameColor(elements[1].paint.colors.front(), c.luminous ? palette.luminous : palette.coolNeighbor));
     }
     const auto elements = frameOf(OrvaneLoadingStyle::constellation, 0);
-    EXPECT_EQ(elements[0].points, (std::vector<QPointF>{{-6, 4}, {0, -3}, {6, 2}})) << "(4, 14), (10, 7), (16, 12) in the frame";
+    EXPECT_EQ(elements[0].points, (std::vector<QPointF>{{-6, 4}, {0, -3}, {6, 2}}))
+        << "(4, 14), (10, 7), (16, 12) in the frame";
     EXPECT_TRUE(near(elements[1].centre().x(), -6));
     EXPECT_TRUE(near(elements[2].centre().y(), -3));
 }
@@ -234,7 +237,9 @@ QImage drawn(const std::vector<Element>& elements, QPointF centre = QPointF(20, 
 
 Element blurredCapsule()
 {
-    Element capsule{.shape = Element::ShapeKind::capsule, .size = QSizeF(16, 6), .paint = Element::Paint::solid(QColor(40, 90, 200, 90))};
+    Element capsule{.shape = Element::ShapeKind::capsule,
+                    .size = QSizeF(16, 6),
+                    .paint = Element::Paint::solid(QColor(40, 90, 200, 90))};
     capsule.blurRadius = 2.8;
     return capsule;
 }

@@ -47,9 +47,11 @@ protected:
 
     std::unique_ptr<OrvaneLoadingIndicator> makeIndicator(OrvaneLoadingStyle style = OrvaneLoadingStyle::starlightWave)
     {
-        auto made = std::make_unique<OrvaneLoadingIndicator>(style, QColor(10, 132, 255), "Working", *frameClock, [this] {
-            return Date::fromSecondsSinceReferenceDate(800'000'000 + std::chrono::duration<double>(clock.now().sinceStart).count());
-        });
+        auto made =
+            std::make_unique<OrvaneLoadingIndicator>(style, QColor(10, 132, 255), "Working", *frameClock, [this] {
+                return Date::fromSecondsSinceReferenceDate(
+                    800'000'000 + std::chrono::duration<double>(clock.now().sinceStart).count());
+            });
         made->installEventFilter(&counter);
         return made;
     }
@@ -154,7 +156,8 @@ TEST_F(LoadingIndicatorTest, ThinkingIndicatorIsTheStarlightWaveInTheThemesAccen
     values.theme.accent = QColor(255, 45, 85);
     TarrowEnvironment environment(values);
     environment.attachTo(&host);
-    auto thinking = std::make_unique<ThinkingIndicator>("Summarizing", *frameClock, [] { return Date{}; }, &host);
+    auto thinking = std::make_unique<ThinkingIndicator>(
+        "Summarizing", *frameClock, [] { return Date{}; }, &host);
     EXPECT_EQ(thinking->style(), OrvaneLoadingStyle::starlightWave);
     EXPECT_EQ(thinking->palette(), OrvaneLoadingPalette::fromAccent(QColor(255, 45, 85)));
     EXPECT_EQ(thinking->accessibleName(), "Summarizing");

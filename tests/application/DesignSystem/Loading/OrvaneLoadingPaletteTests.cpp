@@ -50,12 +50,16 @@ TEST(OrvaneLoadingPalette, DerivesShadesWithWrappedHuesAndClampedComponents)
     };
     const auto hsv = [](double h, double s, double v) { return QColor::fromHsvF(float(h), float(s), float(v)); };
     const Case cases[] = {
-        {"hue 0.02 wraps below zero", hsv(0.02, 0.5, 0.5), 0.995, 0.57, 0.34, 0.34, 0.66, 0.085, 0.44, 0.56, 0.965, 0.45, 0.57},
-        {"hue 0.95 wraps above one", hsv(0.95, 0.5, 0.5), 0.925, 0.57, 0.34, 0.34, 0.66, 0.015, 0.44, 0.56, 0.895, 0.45, 0.57},
-        {"full saturation and brightness clamp", hsv(0.6, 1, 1), 0.575, 1, 0.68, 0.66, 1, 0.665, 0.88, 1, 0.545, 0.9, 1},
+        {"hue 0.02 wraps below zero", hsv(0.02, 0.5, 0.5), 0.995, 0.57, 0.34, 0.34, 0.66, 0.085, 0.44, 0.56, 0.965,
+         0.45, 0.57},
+        {"hue 0.95 wraps above one", hsv(0.95, 0.5, 0.5), 0.925, 0.57, 0.34, 0.34, 0.66, 0.015, 0.44, 0.56, 0.895, 0.45,
+         0.57},
+        {"full saturation and brightness clamp", hsv(0.6, 1, 1), 0.575, 1, 0.68, 0.66, 1, 0.665, 0.88, 1, 0.545, 0.9,
+         1},
         {"black", QColor(0, 0, 0), 0.975, 0.03, 0.34, 0.34, 0.08, 0.065, 0.42, 0.04, 0.945, 0.42, 0.03},
-        {"grey reads hue 0", QColor(128, 128, 128), 0.975, 0.03, 0.68 * 128 / 255, 0.34, std::min(1.16 * 128 / 255 + 0.08, 1.0), 0.065, 0.42,
-         1.04 * 128 / 255 + 0.04, 0.945, 0.42, 1.08 * 128 / 255 + 0.03},
+        {"grey reads hue 0", QColor(128, 128, 128), 0.975, 0.03, 0.68 * 128 / 255, 0.34,
+         std::min(1.16 * 128 / 255 + 0.08, 1.0), 0.065, 0.42, 1.04 * 128 / 255 + 0.04, 0.945, 0.42,
+         1.08 * 128 / 255 + 0.03},
     };
     for (const Case& c : cases) {
         const OrvaneLoadingPalette palette = OrvaneLoadingPalette::fromAccent(c.accent);

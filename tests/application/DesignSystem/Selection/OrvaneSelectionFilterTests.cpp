@@ -14,19 +14,25 @@ const TarrowSchemeColor tint{QColor(0, 128, 0), QColor(0, 200, 0)};
 
 Item item(std::string value, std::string title, std::vector<std::string> searchTerms = {})
 {
-    return Item{.value = std::move(value), .title = std::move(title), .icon = std::nullopt, .searchTerms = std::move(searchTerms)};
+    return Item{.value = std::move(value),
+                .title = std::move(title),
+                .icon = std::nullopt,
+                .searchTerms = std::move(searchTerms)};
 }
 
 std::vector<Section> catalogue()
 {
     return {
-        Section{"latest", "Latest", tint,
+        Section{"latest",
+                "Latest",
+                tint,
                 {item("gemini-2.5-pro", "Gemini 2.5 Pro", {"gemini-2.5-pro", "Google Gemini"}),
                  item("claude-opus", "Claude Opus", {"claude-opus", "Claude"}),
                  item("creme", "Cr\u00e8me Br\u00fbl\u00e9e", {"creme"})}},
-        Section{"previous", "Previous", tint,
-                {item("gpt-4o", "GPT-4o", {"gpt-4o", "OpenAI"}),
-                 item("hidden-value", "Plain", {})}},
+        Section{"previous",
+                "Previous",
+                tint,
+                {item("gpt-4o", "GPT-4o", {"gpt-4o", "OpenAI"}), item("hidden-value", "Plain", {})}},
         Section{"empty", "Empty", tint, {}},
     };
 }
@@ -62,14 +68,14 @@ TEST(OrvaneSelectionFilter, EveryTokenMustMatchTitleOrSearchTerms)
     };
     const Case cases[] = {
         {"gem", {"latest:gemini-2.5-pro"}},
-        {"GEMINI", {"latest:gemini-2.5-pro"}},                           // capitals
-        {"creme brulee", {"latest:creme"}},                              // accents in the title
-        {"  pro   gemini ", {"latest:gemini-2.5-pro"}},                   // split tokens, any order
-        {"pro\tgoogle", {"latest:gemini-2.5-pro"}},                       // one in the title, one in a term
-        {"openai", {"previous:gpt-4o"}},                                  // a search term alone
+        {"GEMINI", {"latest:gemini-2.5-pro"}},          // capitals
+        {"creme brulee", {"latest:creme"}},             // accents in the title
+        {"  pro   gemini ", {"latest:gemini-2.5-pro"}}, // split tokens, any order
+        {"pro\tgoogle", {"latest:gemini-2.5-pro"}},     // one in the title, one in a term
+        {"openai", {"previous:gpt-4o"}},                // a search term alone
         {"o", {"latest:gemini-2.5-pro", "latest:claude-opus", "previous:gpt-4o"}},
-        {"hidden", {}},                                                   // the value is never searched
-        {"latest", {}},                                                   // nor the section title
+        {"hidden", {}}, // the value is never searched
+        {"latest", {}}, // nor the section title
         {"gemini claude", {}},
     };
     for (const auto& testCase : cases) {

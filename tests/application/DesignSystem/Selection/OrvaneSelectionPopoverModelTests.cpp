@@ -39,7 +39,9 @@ TEST(OrvaneSelectionPopoverModel, ListHeightFollowsRowsHeadersAndDividersWithinB
     };
     const Case cases[] = {
         {"one untitled item: 50 raised", {section("s", std::nullopt, {"x"})}, 76},
-        {"3 and 4 items under titles", {section("a", "A", {"1", "2", "3"}), section("b", "B", {"4", "5", "6", "7"})}, 317},
+        {"3 and 4 items under titles",
+         {section("a", "A", {"1", "2", "3"}), section("b", "B", {"4", "5", "6", "7"})},
+         317},
         {"ten titled items: 381 lowered", {section("a", "A", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})}, 360},
         {"empty sections: headers and a divider", {section("a", "A", {}), section("b", "B", {})}, 79},
         {"no sections", {}, 76},

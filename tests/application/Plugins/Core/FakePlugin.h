@@ -17,10 +17,7 @@
 // A plug-in whose saves a test holds, fails or lets through.
 class FakePlugin final : public OrvanePluginModule {
 public:
-    FakePlugin(OrvanePluginID id, std::string name)
-        : descriptor_{id, std::move(name), "summary", "action", "asset"}
-    {
-    }
+    FakePlugin(OrvanePluginID id, std::string name) : descriptor_{id, std::move(name), "summary", "action", "asset"} {}
 
     struct Call {
         std::string text;

@@ -25,11 +25,10 @@ protected:
     FakePlugin obsidian{OrvanePluginID::obsidian, "Obsidian"};
     PluginExecutionCoordinator executionCoordinator{defaults, {}};
     std::vector<std::optional<std::string>> messages;
-    std::unique_ptr<PluginAutomaticSaveCoordinator> coordinator =
-        std::make_unique<PluginAutomaticSaveCoordinator>(std::vector<OrvanePlugin*>{&notion, &obsidian},
-                                                         executionCoordinator);
-    Subscription messageSubscription =
-        coordinator->failureMessage.observe([this](const std::optional<std::string>& message) { messages.push_back(message); });
+    std::unique_ptr<PluginAutomaticSaveCoordinator> coordinator = std::make_unique<PluginAutomaticSaveCoordinator>(
+        std::vector<OrvanePlugin*>{&notion, &obsidian}, executionCoordinator);
+    Subscription messageSubscription = coordinator->failureMessage.observe(
+        [this](const std::optional<std::string>& message) { messages.push_back(message); });
 
     static OrvanePluginExecution result(int number)
     {
@@ -115,7 +114,8 @@ TEST_F(PluginAutomaticSaveTest, FailuresAreOneLinePerPluginInPluginOrderAndAPass
     obsidian.currentState = {OrvanePluginState::NeedsSetup{}};
     const auto manual = result(2);
     notion.failure.reset();
-    runTask(executionCoordinator.perform(notion, manual, false, OrvanePluginInvocationSource::manual, CancellationToken()));
+    runTask(
+        executionCoordinator.perform(notion, manual, false, OrvanePluginInvocationSource::manual, CancellationToken()));
     const auto count = messages.size();
     coordinator->enqueue(manual);
     runPostedWork();

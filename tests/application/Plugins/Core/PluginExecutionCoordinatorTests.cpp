@@ -68,10 +68,14 @@ TEST_F(PluginExecutionCoordinatorTest, AnExecutionIDNamesThePluginTheItemTheActi
         double generatedAt;
         const char* expected;
     } cases[] = {
-        {OrvanePluginID::notion, OrvaneAction::translate, 0.25, "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:translate:250"},
-        {OrvanePluginID::obsidian, OrvaneAction::summarize, 0.0004, "obsidian:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:0"},
-        {OrvanePluginID::notion, OrvaneAction::summarize, -0.0006, "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:-1"},
-        {OrvanePluginID::notion, OrvaneAction::summarize, 0.0025, "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:3"},
+        {OrvanePluginID::notion, OrvaneAction::translate, 0.25,
+         "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:translate:250"},
+        {OrvanePluginID::obsidian, OrvaneAction::summarize, 0.0004,
+         "obsidian:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:0"},
+        {OrvanePluginID::notion, OrvaneAction::summarize, -0.0006,
+         "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:-1"},
+        {OrvanePluginID::notion, OrvaneAction::summarize, 0.0025,
+         "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:3"},
         {OrvanePluginID::notion, OrvaneAction::summarize, 1'765'000'000.1234,
          "notion:3F2504E0-4F89-11D3-9A0C-0305E82C3301:summarize:1765000000123"},
     };
@@ -118,7 +122,8 @@ TEST_F(PluginExecutionCoordinatorTest, ASecondSaveOfAPairWhileTheFirstRunsIsRefu
     EXPECT_TRUE(completedWhenEndAnnounced);
     EXPECT_EQ(announcements, 2);
     EXPECT_EQ(coordinator->state(OrvanePluginID::notion, execution), OrvanePluginExecutionState::completed);
-    EXPECT_EQ(storedIDs(), std::vector<std::string>{PluginExecutionCoordinator::executionID(OrvanePluginID::notion, execution)});
+    EXPECT_EQ(storedIDs(),
+              std::vector<std::string>{PluginExecutionCoordinator::executionID(OrvanePluginID::notion, execution)});
 }
 
 TEST_F(PluginExecutionCoordinatorTest, AFinishedSaveRepeatsOnlyWhenAllowedAndKeepsItsPlaceInTheList)
@@ -143,8 +148,9 @@ TEST_F(PluginExecutionCoordinatorTest, AFinishedSaveRepeatsOnlyWhenAllowedAndKee
     EXPECT_EQ(storedIDs().front(), PluginExecutionCoordinator::executionID(OrvanePluginID::notion, execution));
 
     // The summary and the translation of one item are separate pairs.
-    EXPECT_EQ(coordinator->state(OrvanePluginID::notion, makeExecution("answer", 1'700'000'000.5, OrvaneAction::translate)),
-              OrvanePluginExecutionState::available);
+    EXPECT_EQ(
+        coordinator->state(OrvanePluginID::notion, makeExecution("answer", 1'700'000'000.5, OrvaneAction::translate)),
+        OrvanePluginExecutionState::available);
     EXPECT_EQ(coordinator->state(OrvanePluginID::obsidian, execution), OrvanePluginExecutionState::available);
 }
 
@@ -205,7 +211,8 @@ TEST_F(PluginExecutionCoordinatorTest, TheStoredListKeepsTheNewestThousandAndIsC
         EXPECT_TRUE(coordinator->completedExecutionIDs().contains("old:0"));
 
         const auto execution = makeExecution("new", 1'700'000'000.0 + storedCount);
-        runTask(coordinator->perform(notion, execution, false, OrvanePluginInvocationSource::manual, CancellationToken()));
+        runTask(
+            coordinator->perform(notion, execution, false, OrvanePluginInvocationSource::manual, CancellationToken()));
         const auto stored = storedIDs();
         ASSERT_EQ(stored.size(), 1000u) << storedCount;
         EXPECT_EQ(stored.front(), "old:" + std::to_string(storedCount - 999));

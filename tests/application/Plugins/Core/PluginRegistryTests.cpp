@@ -25,8 +25,8 @@ protected:
             plugins.push_back(std::make_unique<FakePlugin>(OrvanePluginID::obsidian, "Obsidian"));
             obsidian = static_cast<FakePlugin*>(plugins.back().get());
         }
-        return std::make_unique<PluginRegistry>(std::move(plugins), defaults,
-                                                [this](OrvanePluginID, OrvanePluginInvocationSource) { ++invocations; });
+        return std::make_unique<PluginRegistry>(
+            std::move(plugins), defaults, [this](OrvanePluginID, OrvanePluginInvocationSource) { ++invocations; });
     }
 
     static std::string failureOf(QCoro::Task<> task)
@@ -60,8 +60,9 @@ TEST_F(PluginRegistryTest, OnlyConfiguredPluginsOfferAnActionOrSaveByHand)
     EXPECT_EQ(invocations, 1);
 
     auto withoutObsidian = makeRegistry(false);
-    EXPECT_EQ(failureOf(withoutObsidian->perform(OrvanePluginID::obsidian, makeExecution("a"), false, CancellationToken())),
-              "Set up the Obsidian plugin in Settings first.");
+    EXPECT_EQ(
+        failureOf(withoutObsidian->perform(OrvanePluginID::obsidian, makeExecution("a"), false, CancellationToken())),
+        "Set up the Obsidian plugin in Settings first.");
 }
 
 TEST_F(PluginRegistryTest, ItAnnouncesPluginChangesAndEveryStartAndEndOfASave)

@@ -65,7 +65,10 @@ TEST_F(NotionPluginTest, TheStateFollowsTheStoredKeyAndPage)
         {"key alone", "ntn_secret", std::nullopt, false, {OrvanePluginState::NeedsSetup{}}},
         {"an empty key counts", "", pageID, false, {OrvanePluginState::Configured{"Parent page configured"}}},
         {"both", "ntn_secret", pageID, false, {OrvanePluginState::Configured{"Parent page configured"}}},
-        {"page edited by hand", "ntn_secret", "my page", false,
+        {"page edited by hand",
+         "ntn_secret",
+         "my page",
+         false,
          {OrvanePluginState::Unavailable{"Save a valid Notion parent page again."}}},
         {"keyring locked", "ntn_secret", pageID, true, {OrvanePluginState::Unavailable{locked.description()}}},
     };
@@ -89,7 +92,8 @@ TEST_F(NotionPluginTest, TheStateFollowsTheStoredKeyAndPage)
     lockedStore.plantItem(keyAccount, "ntn_secret");
     lockedStore.isLocked = true;
     defaults.set(pageKey, UserDefaultsValue{pageID});
-    EXPECT_EQ(makePlugin(lockedStore)->state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
+    EXPECT_EQ(makePlugin(lockedStore)->state(),
+              (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
     EXPECT_EQ(lockedStore.unlockPromptCount(), 0);
 }
 
@@ -102,9 +106,11 @@ TEST_F(NotionPluginTest, SavingStoresTheCanonicalPageAndAKeyOnlyWhenOneWasTyped)
 
     // No key stored, none typed: nothing is kept, not even the page.
     for (const char* blank : {"", "  \n\t"}) {
-        EXPECT_EQ(failureOf([&] { runTask(configuration.save(blank, pageID)); }), "Enter a Notion integration API key.");
+        EXPECT_EQ(failureOf([&] { runTask(configuration.save(blank, pageID)); }),
+                  "Enter a Notion integration API key.");
     }
-    EXPECT_EQ(failureOf([&] { runTask(configuration.save("ntn_secret", "my notes")); }), "Paste a valid Notion page URL or page ID.");
+    EXPECT_EQ(failureOf([&] { runTask(configuration.save("ntn_secret", "my notes")); }),
+              "Paste a valid Notion page URL or page ID.");
     keychain.failure = KeychainError::status(5, std::nullopt);
     EXPECT_NE(failureOf([&] { runTask(configuration.save("ntn_secret", pageID)); }), "(nothing thrown)");
     keychain.failure.reset();
@@ -113,7 +119,8 @@ TEST_F(NotionPluginTest, SavingStoresTheCanonicalPageAndAKeyOnlyWhenOneWasTyped)
     EXPECT_FALSE(plugin->hasStoredConfiguration());
     EXPECT_EQ(announcements, 0);
 
-    runTask(configuration.save("  ntn_secret\n", "https://www.notion.so/team/Reading-list-1A2B3C4D5E6F4A0B9C8D7E6F5A4B3C2D?pvs=4"));
+    runTask(configuration.save("  ntn_secret\n",
+                               "https://www.notion.so/team/Reading-list-1A2B3C4D5E6F4A0B9C8D7E6F5A4B3C2D?pvs=4"));
     EXPECT_EQ(keychain.items().at(keyAccount), "ntn_secret");
     EXPECT_EQ(defaults.stringValue(pageKey), pageID);
     EXPECT_EQ(plugin->state(), (OrvanePluginState{OrvanePluginState::Configured{"Parent page configured"}}));
@@ -173,7 +180,8 @@ TEST_F(NotionPluginTest, ASaveSendsTheTitleTheMarkdownAndTheStoredKey)
         std::string title;
     } cases[] = {
         {"## Reading *list*\n\nBody with a / slash", "Reading list"},
-        {longLine + "\nmore", std::string("Überraschungsmomente Überraschungsmomente Überraschungsmomente Überraschungsmome")},
+        {longLine + "\nmore",
+         std::string("Überraschungsmomente Überraschungsmomente Überraschungsmomente Überraschungsmome")},
         {"", "Orvane Summary"},
     };
     for (const auto& testCase : cases) {

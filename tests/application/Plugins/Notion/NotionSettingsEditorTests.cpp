@@ -156,7 +156,8 @@ TEST(NotionSettingsEditorModel, AFailedSaveKeepsBothDraftsAndShowsTheReason)
         bool keyringFails;
         std::string message;
     } cases[] = {
-        {"no page ID in the text", "my reading notes", "ntn_secret", false, "Paste a valid Notion page URL or page ID."},
+        {"no page ID in the text", "my reading notes", "ntn_secret", false,
+         "Paste a valid Notion page URL or page ID."},
         {"blank key, none stored", storedPageID, "   ", false, "Enter a Notion integration API key."},
         {"keyring refuses the write", storedPageID, "ntn_secret", true, locked.description()},
     };

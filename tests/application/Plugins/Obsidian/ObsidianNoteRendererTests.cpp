@@ -50,7 +50,7 @@ std::string repeated(std::string_view piece, int count)
 TEST(ObsidianNoteRenderer, NamesTheNoteByLocalTimeActionCleanedTitleAndItemTag)
 {
     const TimeZoneOverride zone("UTC0");
-    const std::string cjk72 = repeated("\u6771", 72);      // 3 bytes each: 216 bytes
+    const std::string cjk72 = repeated("\u6771", 72);                            // 3 bytes each: 216 bytes
     const std::string stacked = repeated("e\u0301\u0302\u0303\u0304\u0306", 72); // 11 bytes per character
     struct Case {
         std::string text;
@@ -61,9 +61,11 @@ TEST(ObsidianNoteRenderer, NamesTheNoteByLocalTimeActionCleanedTitleAndItemTag)
         {"# Tips & tricks: part 2", "Tips--tricks-part-2"},
         {"\U0001F389 !!! ~ \U0001F680", "result"},
         {"**", "result"}, // the title extractor gives nothing
-        {"Caf\u00E9 \u043F\u0440\u0438\u0432\u0435\u0442/\u6771\u4EAC: a\tb", "Caf\u00E9-\u043F\u0440\u0438\u0432\u0435\u0442\u6771\u4EAC-ab"},
+        {"Caf\u00E9 \u043F\u0440\u0438\u0432\u0435\u0442/\u6771\u4EAC: a\tb",
+         "Caf\u00E9-\u043F\u0440\u0438\u0432\u0435\u0442\u6771\u4EAC-ab"},
         {repeated("abcdefghij", 8), repeated("abcdefghij", 7) + "ab"}, // 80 characters, cut to 72
-        {"one two three four five six seven " + repeated("x", 60), "one-two-three-four-five-six-seven-" + repeated("x", 38)},
+        {"one two three four five six seven " + repeated("x", 60),
+         "one-two-three-four-five-six-seven-" + repeated("x", 38)},
         // 72 characters that take more than 200 bytes are cut to whole characters within 200.
         {cjk72, repeated("\u6771", 66)},
         {stacked, repeated("e\u0301\u0302\u0303\u0304\u0306", 18)},
@@ -112,9 +114,10 @@ TEST(ObsidianNoteRenderer, WritesTheFrontMatterEscapedAndTheTextUnchanged)
     output.generationMetadata.providerIdentifier = "open\"ai\\x";
     output.generationMetadata.modelIdentifier = "line\nbreak\rand\ttab";
     const CopyMetadata metadata{
-        .sourceApplication = CopySourceApplication{.bundleIdentifier = "org.kde.kate",
-                                                   .localizedName = "Kate \"editor\"",
-                                                   .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
+        .sourceApplication =
+            CopySourceApplication{.bundleIdentifier = "org.kde.kate",
+                                  .localizedName = "Kate \"editor\"",
+                                  .resolution = CopySourceApplication::Resolution::explicitPasteboardMetadata},
         .contentType = CopiedContentType::phoneNumber,
     };
     EXPECT_EQ(ObsidianNoteRenderer::content(obsidianTestItem(metadata), output),

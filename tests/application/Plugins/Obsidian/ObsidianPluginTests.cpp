@@ -32,9 +32,9 @@ UserDefaultsValue bookmarkOf(const std::filesystem::path& folder)
     return UserDefaultsValue{UserDefaultsValue::Data{folder.string()}};
 }
 
-std::unique_ptr<ObsidianPlugin> makePlugin(UserDefaults& defaults,
-                                           ObsidianPlugin::FolderAccessCheck access =
-                                               ObsidianPlugin::canWriteInFolderByPermissions)
+std::unique_ptr<ObsidianPlugin>
+makePlugin(UserDefaults& defaults,
+           ObsidianPlugin::FolderAccessCheck access = ObsidianPlugin::canWriteInFolderByPermissions)
 {
     return std::make_unique<ObsidianPlugin>(std::make_unique<Configuration>(defaults), std::move(access),
                                             OrvanePluginFactory::obsidianSettingsView);
@@ -114,7 +114,8 @@ TEST(ObsidianPluginConfiguration, ChoosingAFolderConfiguresItAndKeepsTheSwitch)
     const TemporaryFolder parent;
     const auto vault = parent / "My Vault";
     std::filesystem::create_directory(vault);
-    InMemoryUserDefaults defaults({{std::string(Configuration::automaticallySavesResultsKey), UserDefaultsValue{true}}});
+    InMemoryUserDefaults defaults(
+        {{std::string(Configuration::automaticallySavesResultsKey), UserDefaultsValue{true}}});
     Configuration configuration(defaults);
     EXPECT_EQ(configuration.state(), OrvanePluginState{OrvanePluginState::NeedsSetup{}});
     EXPECT_FALSE(configuration.hasStoredConfiguration());
@@ -134,8 +135,8 @@ TEST(ObsidianPluginConfiguration, RefusesAChoiceThatIsNoFolderAndStoresNothing)
     const TemporaryFolder parent;
     const auto file = parent / "note.md";
     writeFileAtomically(file, "text", 0644);
-    for (const std::string& choice : {file.string(), (parent / "missing").string(), std::string("relative/folder"),
-                                      std::string()}) {
+    for (const std::string& choice :
+         {file.string(), (parent / "missing").string(), std::string("relative/folder"), std::string()}) {
         SCOPED_TRACE(choice);
         InMemoryUserDefaults defaults;
         Configuration configuration(defaults);
@@ -182,8 +183,9 @@ TEST(ObsidianPluginConfiguration, AStoredBookmarkWithoutItsPathGetsThePathBack)
 
     EXPECT_EQ(configuration.state(),
               OrvanePluginState{OrvanePluginState::Configured{vault.path().filename().string()}});
-    EXPECT_EQ(defaults.writes(), (std::vector<InMemoryUserDefaults::Write>{
-                                     {std::string(Configuration::folderDisplayPathKey), UserDefaultsValue{vault.path().string()}}}));
+    EXPECT_EQ(defaults.writes(),
+              (std::vector<InMemoryUserDefaults::Write>{
+                  {std::string(Configuration::folderDisplayPathKey), UserDefaultsValue{vault.path().string()}}}));
     EXPECT_EQ(configuration.resolveFolderURL(), vault.path());
 }
 
@@ -273,9 +275,9 @@ TEST(ObsidianPlugin, HandsOutItsSettingsAsReadNow)
     const auto module = plugin->settingsModule();
 
     EXPECT_EQ(module.id, OrvanePluginID::obsidian);
-    EXPECT_EQ(module.descriptor, (OrvanePluginDescriptor{OrvanePluginID::obsidian, "Obsidian",
-                                                        "Save results as Markdown notes", "Save to Obsidian",
-                                                        "PluginLogoObsidian"}));
+    EXPECT_EQ(module.descriptor,
+              (OrvanePluginDescriptor{OrvanePluginID::obsidian, "Obsidian", "Save results as Markdown notes",
+                                      "Save to Obsidian", "PluginLogoObsidian"}));
     EXPECT_EQ(&plugin->descriptor(), &plugin->descriptor());
     EXPECT_EQ(module.state, OrvanePluginState{OrvanePluginState::Configured{vault.path().filename().string()}});
     EXPECT_TRUE(module.automaticallySavesResults);

@@ -56,7 +56,8 @@ struct ObsidianEditorFixture {
         std::filesystem::create_directory(vault());
         if (stored != StoredFolder::none) {
             const std::filesystem::path folder = stored == StoredFolder::resolvable ? vault() : parent / "gone";
-            defaults.set(ObsidianConfiguration::folderBookmarkKey, UserDefaultsValue{UserDefaultsValue::Data{folder.string()}});
+            defaults.set(ObsidianConfiguration::folderBookmarkKey,
+                         UserDefaultsValue{UserDefaultsValue::Data{folder.string()}});
             defaults.set(ObsidianConfiguration::folderDisplayPathKey, UserDefaultsValue{folder.string()});
         }
         plugin = std::make_unique<ObsidianPlugin>(std::make_unique<ObsidianConfiguration>(defaults));
@@ -85,8 +86,8 @@ TEST(ObsidianSettingsEditorModel, FollowsTheStateTable)
         ObsidianEditorFixture fixture(row.stored);
         ObsidianSettingsEditorModel model(*fixture.plugin);
 
-        const std::string storedPath = row.stored == StoredFolder::gone ? (fixture.parent / "gone").string()
-                                                                        : fixture.vault().string();
+        const std::string storedPath =
+            row.stored == StoredFolder::gone ? (fixture.parent / "gone").string() : fixture.vault().string();
         EXPECT_EQ(model.folderText(), row.showsPath ? storedPath : "No folder selected");
         EXPECT_EQ(model.hasFolder(), row.showsPath);
         EXPECT_EQ(model.showsDisconnect(), row.showsPath);
@@ -224,7 +225,8 @@ TEST(ObsidianSettingsEditor, AnAnswerAfterThePageWentAwayIsDropped)
 {
     ObsidianEditorFixture fixture;
     auto log = std::make_shared<ScriptedFolderChooser::Log>();
-    auto editor = std::make_unique<ObsidianSettingsEditor>(*fixture.plugin, std::make_unique<ScriptedFolderChooser>(log));
+    auto editor =
+        std::make_unique<ObsidianSettingsEditor>(*fixture.plugin, std::make_unique<ScriptedFolderChooser>(log));
     editor->chooseFolderButton()->click();
     editor.reset();
 

@@ -50,7 +50,8 @@ TEST_P(PluginActionButtonModelTable, StatusAndStateGiveIconColourEnabledAndHelp)
     }
     std::vector<std::string> reported;
     Model model(
-        clock, {OrvanePluginID::notion, "Notion", "summary", "Send to Notion", "PluginLogoNotion"}, [&] { return state; },
+        clock, {OrvanePluginID::notion, "Notion", "summary", "Send to Notion", "PluginLogoNotion"},
+        [&] { return state; },
         [&, hold, failure](bool, CancellationToken) -> QCoro::Task<> {
             return [](bool holds, std::shared_ptr<Wakeup> wakeup, std::optional<std::string> text) -> QCoro::Task<> {
                 if (holds) {
@@ -358,7 +359,8 @@ TEST_F(PluginBarTest, ARunningButtonSurvivesARegistryChangeAndTheSummaryAndTrans
     // An automatic save of the shown result shows on its button.
     obsidian->holdsSaves = true;
     obsidian->automaticSave = true;
-    registry->automaticSaveCoordinator().enqueue(makeExecution("translation", 1'700'000'001.5, OrvaneAction::translate));
+    registry->automaticSaveCoordinator().enqueue(
+        makeExecution("translation", 1'700'000'001.5, OrvaneAction::translate));
     runPendingEvents();
     PluginActionButton* automatic = translation->button(OrvanePluginID::obsidian);
     EXPECT_EQ(automatic->model().icon(), Model::Icon::spinner);

@@ -31,7 +31,11 @@ TEST(PluginSettingsOverview, BadgesFollowTheStateAndTheAutomaticSaveFlag)
     } cases[] = {
         {{OrvanePluginState::Configured{"Vault"}}, true, "Configured", "Auto-save on", true},
         {{OrvanePluginState::Configured{"Vault"}}, false, "Configured", nullptr, true},
-        {{OrvanePluginState::Unavailable{"Choose the Obsidian folder again."}}, true, "Needs attention", "Auto-save paused", false},
+        {{OrvanePluginState::Unavailable{"Choose the Obsidian folder again."}},
+         true,
+         "Needs attention",
+         "Auto-save paused",
+         false},
         {{OrvanePluginState::NeedsSetup{}}, true, "Set up", "Auto-save paused", false},
         {{OrvanePluginState::NeedsSetup{}}, false, "Set up", nullptr, false},
     };

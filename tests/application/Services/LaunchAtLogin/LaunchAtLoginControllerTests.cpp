@@ -124,7 +124,8 @@ TEST_F(LaunchAtLoginControllerTest, AFailedChangeShowsTheSystemsReasonUntilTheNe
 
     // The message is cleared before the next attempt, which fails with another state.
     std::vector<std::optional<std::string>> messages;
-    const auto subscription = controller->errorMessage.observe([&](const auto& message) { messages.push_back(message); });
+    const auto subscription =
+        controller->errorMessage.observe([&](const auto& message) { messages.push_back(message); });
     service.failure = EIO;
     service.statusAfterFailure = LoginItemStatus::notFound;
     controller->setEnabled(true);

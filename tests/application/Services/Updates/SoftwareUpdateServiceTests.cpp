@@ -53,7 +53,8 @@ class SoftwareUpdateServiceTest : public testing::Test {
 protected:
     void make(UpdateConfiguration configuration = {"https://updates.example.org/feed.xml", validKey})
     {
-        auto service = std::make_unique<SoftwareUpdateService>(configuration, std::make_unique<FakeSoftwareUpdater>(calls));
+        auto service =
+            std::make_unique<SoftwareUpdateService>(configuration, std::make_unique<FakeSoftwareUpdater>(calls));
         controller = std::make_unique<AppUpdateController>(std::move(service), AppUpdateDismissalStore(defaults));
     }
     SoftwareUpdateService& service() { return controller->service(); }

@@ -28,9 +28,9 @@ TEST(AIModelSelectionSections, OpenRouterModelsTakeTheirVendorsLogoWhateverTheCa
         AIProvider provider;
     };
     const Case cases[] = {
-        {"openai/gpt-5", AIProvider::openAI},      {"~openai/gpt-latest", AIProvider::openAI},
-        {"Google/Gemini-2.5-Pro", AIProvider::gemini}, {"~google/gemini-flash", AIProvider::gemini},
-        {"ANTHROPIC/claude-opus", AIProvider::claude}, {"~anthropic/claude", AIProvider::claude},
+        {"openai/gpt-5", AIProvider::openAI},           {"~openai/gpt-latest", AIProvider::openAI},
+        {"Google/Gemini-2.5-Pro", AIProvider::gemini},  {"~google/gemini-flash", AIProvider::gemini},
+        {"ANTHROPIC/claude-opus", AIProvider::claude},  {"~anthropic/claude", AIProvider::claude},
         {"meta-llama/llama-4", AIProvider::openRouter}, {"openai-community/gpt2", AIProvider::openRouter},
         {"googles/model", AIProvider::openRouter},
     };
@@ -53,7 +53,7 @@ TEST(AIModelSelectionSections, OpenRouterModelsTakeTheirVendorsLogoWhateverTheCa
             const std::string expectedAsset = vendor == AIProvider::gemini   ? "ProviderLogoGemini"
                                               : vendor == AIProvider::claude ? "ProviderLogoAnthropic"
                                               : vendor == AIProvider::openAI ? "ProviderLogoOpenAI"
-                                                                              : "ProviderLogoOpenRouter";
+                                                                             : "ProviderLogoOpenRouter";
             EXPECT_EQ(assetOf(item), expectedAsset) << item.value;
             ASSERT_EQ(item.searchTerms.size(), 2U);
             EXPECT_EQ(item.searchTerms[0], item.value);

@@ -47,7 +47,8 @@ TEST(CompactOrvaneStatusModelTest, ChoosesContentAndLabel)
         EXPECT_EQ(status.accessibilityLabel, QString(entry.label));
         EXPECT_EQ(status.countText, QString(entry.countText));
     }
-    EXPECT_EQ(CompactOrvaneStatusModel::make({false, std::nullopt, 1234, 0}, QLocale(QLocale::German, QLocale::Germany)).countText,
+    EXPECT_EQ(CompactOrvaneStatusModel::make({false, std::nullopt, 1234, 0}, QLocale(QLocale::German, QLocale::Germany))
+                  .countText,
               "1.234");
 }
 
@@ -63,9 +64,9 @@ class CompactOrvaneStatusViewTest : public testing::Test {
 protected:
     CompactOrvaneStatusViewTest()
         : model(std::make_unique<OrvaneAppModel>(
-              generator, store, OrvaneRequestFactory(preferences), views.clock, [] { return OrvaneInvocationMetadata{}; },
-              [](const OrvaneRequest&) {}, [](const OrvaneRequest&, const OrvaneOutput&) {}, [](const OrvaneRequest&) {},
-              [](const OrvaneHistoryItem&, const OrvaneOutput&) {}, [] { return Date{1'800'000'000}; }))
+            generator, store, OrvaneRequestFactory(preferences), views.clock, [] { return OrvaneInvocationMetadata{}; },
+            [](const OrvaneRequest&) {}, [](const OrvaneRequest&, const OrvaneOutput&) {}, [](const OrvaneRequest&) {},
+            [](const OrvaneHistoryItem&, const OrvaneOutput&) {}, [] { return Date{1'800'000'000}; }))
     {
         hosted.attachTo(&surface);
         settle();

@@ -95,8 +95,8 @@ TEST(ControlInteractionTimings, EachLookOfAControlTakesItsOwnTiming)
         return shown(std::move(picker), lime);
     };
     const auto tab = [](ViewContextFixture& fixture) {
-        auto tabs = std::make_unique<OrvaneActionTabs>(fixture.context, OrvaneActionTabs::Inputs{},
-                                                       [](OrvaneAction) {});
+        auto tabs =
+            std::make_unique<OrvaneActionTabs>(fixture.context, OrvaneActionTabs::Inputs{}, [](OrvaneAction) {});
         QWidget* translate = tabs->tab(OrvaneAction::translate);
         return shown(std::move(tabs), translate);
     };

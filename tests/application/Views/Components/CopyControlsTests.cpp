@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FeedbackCase{"refused again at 0.5 s", 0.5, true, {{0.65, true}, {0.75, false}}}),
     [](const auto& info) {
         std::string name = info.param.name;
-        std::ranges::replace_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::ranges::replace_if(
+            name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
@@ -163,9 +164,8 @@ TEST(HistoryCopyControl, TakesItsFormFromTheNumberOfResults)
 TEST(HistoryCopyControl, AHiddenMenuFormCannotBeClicked)
 {
     ViewContextFixture fixture;
-    HistoryCopyControl control(fixture.context,
-                               {outputOf(OrvaneAction::summarize, "sum"), outputOf(OrvaneAction::translate, "tra")},
-                               false);
+    HistoryCopyControl control(
+        fixture.context, {outputOf(OrvaneAction::summarize, "sum"), outputOf(OrvaneAction::translate, "tra")}, false);
     control.show();
     EXPECT_TRUE(control.testAttribute(Qt::WA_TransparentForMouseEvents));
     control.setShownWithoutFocus(true);
@@ -177,9 +177,8 @@ TEST(HistoryCopyControl, ItsMenuHoldsThePanelExpandedWhileOpen)
 {
     ViewContextFixture fixture;
     const auto broker = TarrowPresentationPinningKey::defaultValue(); // outside any panel's services
-    HistoryCopyControl control(fixture.context,
-                               {outputOf(OrvaneAction::summarize, "sum"), outputOf(OrvaneAction::translate, "tra")},
-                               true);
+    HistoryCopyControl control(
+        fixture.context, {outputOf(OrvaneAction::summarize, "sum"), outputOf(OrvaneAction::translate, "tra")}, true);
     control.show();
     EXPECT_FALSE(broker->isPinned());
     click(&control);

@@ -114,8 +114,7 @@ TEST(OrvaneActionTabs, StreamedTextRepaintsNoTabUntilATabsStateChanges)
     EXPECT_EQ(summary.paints, 0);
     EXPECT_EQ(translation.paints, 0);
 
-    tabs.setInputs({.selection = OrvaneAction::summarize,
-                    .phases = {{OrvaneAction::summarize, result}}});
+    tabs.setInputs({.selection = OrvaneAction::summarize, .phases = {{OrvaneAction::summarize, result}}});
     runPendingEvents();
     EXPECT_GT(summary.paints, 0) << "the finished tab loses its spinner";
     EXPECT_EQ(tabOf(tabs, OrvaneAction::summarize).value, "Selected, ready");
@@ -134,8 +133,8 @@ TEST(OrvaneActionTabs, PressesReachTheOwnerOnlyWhenSelectionIsAllowed)
     EXPECT_EQ(pressed, (std::vector{OrvaneAction::summarize, OrvaneAction::translate}));
     EXPECT_EQ(tabs.inputs().selection, OrvaneAction::summarize); // the owner re-renders it
 
-    tabs.setInputs({.selection = OrvaneAction::translate, .preparingAction = OrvaneAction::translate,
-                    .allowsSelection = false});
+    tabs.setInputs(
+        {.selection = OrvaneAction::translate, .preparingAction = OrvaneAction::translate, .allowsSelection = false});
     runPendingEvents();
     click(tabs.tab(OrvaneAction::summarize));
     pressKey(tabs.tab(OrvaneAction::summarize), Qt::Key_Space);

@@ -27,7 +27,9 @@ Section section(std::string id, std::optional<std::string> title, std::vector<st
 {
     Section result{std::move(id), std::move(title), green, {}};
     for (const auto& title : titles) {
-        result.items.push_back(Item{.value = "id-" + title, .title = title, .icon = OrvaneSelectionIcon::asset("ProviderLogoOpenAI"),
+        result.items.push_back(Item{.value = "id-" + title,
+                                    .title = title,
+                                    .icon = OrvaneSelectionIcon::asset("ProviderLogoOpenAI"),
                                     .searchTerms = {"id-" + title}});
     }
     return result;
@@ -47,8 +49,8 @@ struct Recorder {
 std::unique_ptr<OrvaneSelectionPopover> makePopover(Recorder& recorder, std::string selected = "id-GPT-4o")
 {
     auto popover = std::make_unique<OrvaneSelectionPopover>(
-        models(), std::move(selected), "Search models", [&](const std::string& value) { recorder.chosen.push_back(value); },
-        [&] { ++recorder.dismissals; });
+        models(), std::move(selected), "Search models",
+        [&](const std::string& value) { recorder.chosen.push_back(value); }, [&] { ++recorder.dismissals; });
     popover->show();
     QApplication::processEvents();
     return popover;
@@ -122,7 +124,8 @@ TEST(OrvaneSelectionPopover, ClickingARowChoosesIt)
     Recorder recorder;
     auto popover = makePopover(recorder);
     auto* list = popover->list();
-    const QModelIndex claude = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "Claude Opus").value(0);
+    const QModelIndex claude =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "Claude Opus").value(0);
     ASSERT_TRUE(claude.isValid());
     emit list->clicked(claude);
     EXPECT_EQ(recorder.chosen, std::vector<std::string>{"id-Claude Opus"});
@@ -135,8 +138,9 @@ TEST(OrvaneSelectionPopover, ArrowKeysScrollTheirRowToTheCentreOnTheFrameClock)
     Recorder recorder;
     auto sections = models();
     sections[1] = section("previous", "Previous", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
-    OrvaneSelectionPopover popover(sections, "id-Gemini 2.5 Pro", "Search models",
-                                   [&](const std::string& value) { recorder.chosen.push_back(value); }, [&] { ++recorder.dismissals; });
+    OrvaneSelectionPopover popover(
+        sections, "id-Gemini 2.5 Pro", "Search models",
+        [&](const std::string& value) { recorder.chosen.push_back(value); }, [&] { ++recorder.dismissals; });
     popover.setFrameClock(&frameClock);
     popover.show();
     runPendingEvents();

@@ -35,8 +35,9 @@ struct RowHarness {
         // Something else in the window takes the focus the window gets when it is shown.
         auto* elsewhere = new QWidget(&window);
         elsewhere->setFocusPolicy(Qt::StrongFocus);
-        row = new OrvaneHistoryRow(views.context, {itemWith(std::move(text), std::move(outputs)), {}}, [this] { ++opened; },
-                                   [this] { ++deleted; }, &window);
+        row = new OrvaneHistoryRow(
+            views.context, {itemWith(std::move(text), std::move(outputs)), {}}, [this] { ++opened; },
+            [this] { ++deleted; }, &window);
         window.resize(360, 300);
         row->setGeometry(0, 150, 360, row->heightForWidth(360));
         window.show();
@@ -53,7 +54,8 @@ TEST(OrvaneHistoryRowTest, PreviewTakesOneOrTwoLinesAndTheRowItsHeight)
     EXPECT_EQ(longRow.row->previewLineCount(), 2);
     EXPECT_LT(shortRow.row->heightForWidth(360), longRow.row->heightForWidth(360));
     EXPECT_EQ(longRow.row->rowModel().preview.size(), OrvaneHistoryRowModel::previewCharacterLimit);
-    EXPECT_EQ(shortRow.row->openButton()->accessibleName(), "A short copied text, " + shortRow.row->rowModel().metadataLine);
+    EXPECT_EQ(shortRow.row->openButton()->accessibleName(),
+              "A short copied text, " + shortRow.row->rowModel().metadataLine);
 }
 
 // The list sizes rows without laying their text out; the size must match what the row draws,
@@ -62,17 +64,23 @@ TEST(OrvaneHistoryRowTest, MeasuredHeightAgreesWithTheLinesDrawn)
 {
     const QString oneLineHeight = QStringLiteral("x");
     const std::string previews[] = {
-        "Short", "Two words apart on one line only", "Line one\nline two", "Ends with a break\n",
-        std::string(40, 'i'), std::string(120, 'i'), "Spaces hang at the end" + std::string(300, ' '),
-        "Office ﬁnal ﬂow and ligatures: fi fl ffi " + std::string(20, 'W'), "שלום עולם, זהו טקסט בעברית שנכתב מימין לשמאל כדי לבדוק",
+        "Short",
+        "Two words apart on one line only",
+        "Line one\nline two",
+        "Ends with a break\n",
+        std::string(40, 'i'),
+        std::string(120, 'i'),
+        "Spaces hang at the end" + std::string(300, ' '),
+        "Office ﬁnal ﬂow and ligatures: fi fl ffi " + std::string(20, 'W'),
+        "שלום עולם, זהו טקסט בעברית שנכתב מימין לשמאל כדי לבדוק",
         "Emoji 😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀 at the end",
     };
     for (const std::string& preview : previews) {
         for (const int width : {220, 300, 360, 520}) {
             RowHarness harness(preview);
             harness.row->setGeometry(0, 150, width, harness.row->heightForWidth(width));
-            const bool measuredTwo = OrvaneHistoryRow::heightFor(harness.row->rowModel().preview, width) >
-                                     OrvaneHistoryRow::heightFor(oneLineHeight, width);
+            const bool measuredTwo = OrvaneHistoryRow::heightFor(harness.row->rowModel().preview, width)
+                                     > OrvaneHistoryRow::heightFor(oneLineHeight, width);
             EXPECT_EQ(measuredTwo, harness.row->previewLineCount() == 2) << preview << " at " << width;
         }
     }
@@ -83,7 +91,9 @@ TEST(OrvaneHistoryRowTest, TrailingControlsShowWhileHoveredOrFocusedInside)
     RowHarness harness("Copied text");
     OrvaneHistoryRow& row = *harness.row;
     EXPECT_FALSE(row.isRevealed()) << "hovered " << row.isHovered() << " focus "
-                                   << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+                                   << (QApplication::focusWidget()
+                                           ? QApplication::focusWidget()->metaObject()->className()
+                                           : "none");
     EXPECT_TRUE(row.deleteButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
     row.deleteButton()->click();
     EXPECT_EQ(harness.deleted, 0) << "the hidden delete button ignores clicks";
@@ -117,15 +127,16 @@ TEST(OrvaneHistoryRowTest, TrailingControlsShowWhileHoveredOrFocusedInside)
 // keeps its entries and the row its controls until the menu closes.
 TEST(OrvaneHistoryRowTest, TheCopyMenuKeepsItsEntriesAndTheRowRevealedWhileOpen)
 {
-    RowHarness harness("Copied text",
-                       {outputOf(OrvaneAction::summarize, "the summary"), outputOf(OrvaneAction::translate, "the translation")});
+    RowHarness harness("Copied text", {outputOf(OrvaneAction::summarize, "the summary"),
+                                       outputOf(OrvaneAction::translate, "the translation")});
     OrvaneHistoryRow& row = *harness.row;
     row.setHovered(true);
     runPendingEvents();
     HistoryCopyControl* control = row.copyControl();
     ASSERT_NE(control->menu(), nullptr);
     const QPointF centre = QRectF(control->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, control->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent press(QEvent::MouseButtonPress, centre, control->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      {});
     QApplication::sendEvent(control, &press);
     ASSERT_TRUE(control->menu()->isVisible());
     const QPointer<QAction> translation = control->menu()->actions().at(1);

@@ -40,9 +40,10 @@ struct ListHarness {
     OrvaneHistoryView view;
 
     explicit ListHarness(std::vector<OrvaneHistoryItem> items)
-        : view(views.context, {std::move(items), {}},
-               [this](const OrvaneHistoryItem& item) { selected.push_back(item.sourceText()); },
-               [this](const OrvaneHistoryItem& item) { deleted.push_back(item.sourceText()); }, &window)
+        : view(
+            views.context, {std::move(items), {}},
+            [this](const OrvaneHistoryItem& item) { selected.push_back(item.sourceText()); },
+            [this](const OrvaneHistoryItem& item) { deleted.push_back(item.sourceText()); }, &window)
     {
         window.resize(360, 500);
         view.setGeometry(0, 150, 360, 300);

@@ -92,7 +92,8 @@ const char* const fixtures[] = {
     "See [the docs][docs] and [again][docs].\n\nMore text here.\n\n[docs]: https://example.com/docs \"Docs\"\n\n"
     "Tail paragraph.\n",
     // CRLF line ends, math and dollars.
-    "Line one\r\nline two\r\n\r\n$x^2$ and $\\alpha + \\beta$\r\n\r\nI paid $5 and then $10.\r\n\r\n$$\\sum_i x_i$$\r\n",
+    "Line one\r\nline two\r\n\r\n$x^2$ and $\\alpha + \\beta$\r\n\r\nI paid $5 and then $10.\r\n\r\n$$\\sum_i "
+    "x_i$$\r\n",
     // Right-to-left text.
     "## عنوان\n\nهذا نص عربي مع **كلمة** مهمة.\n\n- بند أول\n- بند ثان\n",
     // A table that settles row by row: inline markup, math, short and long rows, a row without
@@ -250,8 +251,8 @@ TEST(MarkdownDocumentBuilder, ALongListInAGrowingTextIsWrittenInRunsUntilTheText
             return std::pair{lists.size(), writtenNumbers};
         };
         // Lists of 16 items: numbers go on as text after the first.
-        const std::pair<std::size_t, int> streamed = marker == "-" ? std::pair<std::size_t, int>{3, 0}
-                                                                   : std::pair<std::size_t, int>{1, 24};
+        const std::pair<std::size_t, int> streamed =
+            marker == "-" ? std::pair<std::size_t, int>{3, 0} : std::pair<std::size_t, int>{1, 24};
         EXPECT_EQ(listsAndNumbers(), streamed);
         rendered.builder.setTextComplete(true);
         EXPECT_EQ(listsAndNumbers(), (std::pair<std::size_t, int>{1, 0}));
@@ -399,7 +400,8 @@ TEST(MarkdownDocumentBuilder, RendersTheElementsOfAnAnswer)
     EXPECT_EQ(found[0]->columns(), 3);
     EXPECT_EQ(found[0]->cellAt(1, 0).firstCursorPosition().block().text(), "a");
     EXPECT_EQ(found[0]->cellAt(2, 2).firstCursorPosition().block().text(), "");
-    EXPECT_EQ(found[0]->cellAt(0, 1).firstCursorPosition().blockFormat().alignment(), Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_EQ(found[0]->cellAt(0, 1).firstCursorPosition().blockFormat().alignment(),
+              Qt::AlignRight | Qt::AlignAbsolute);
 }
 
 TEST(MarkdownDocumentBuilder, RawHtmlIsTextAndImagesShowTheirDescription)
@@ -438,8 +440,8 @@ TEST(MarkdownDocumentBuilder, ANulShowsAsTheReplacementCharacterWherever)
 {
     using namespace std::string_literals;
     const std::string cases[] = {
-        "text a\0b"s, "code `a\0b`"s, "```\na\0b\n```\n"s, "~~~\nunclosed a\0b\n"s, "    indented a\0b\n"s,
-        "math $a\0b$"s, "$$a\0b$$"s, "| h |\n|---|\n| a\0b |\n"s, "[a\0b](https://e.com)"s,
+        "text a\0b"s,   "code `a\0b`"s, "```\na\0b\n```\n"s,         "~~~\nunclosed a\0b\n"s,  "    indented a\0b\n"s,
+        "math $a\0b$"s, "$$a\0b$$"s,    "| h |\n|---|\n| a\0b |\n"s, "[a\0b](https://e.com)"s,
     };
     for (const std::string& markdown : cases) {
         SCOPED_TRACE(testing::PrintToString(markdown));

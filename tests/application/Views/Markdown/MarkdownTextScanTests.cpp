@@ -77,14 +77,14 @@ TEST(MarkdownTextScan, ABlockSettlesOnACompleteMarginLineAfterABlankLine)
         std::optional<std::string_view> lineStart; // where the settled line starts, when it does
     } cases[] = {
         {"First.\n\nSecond.\n", "Second", paragraph, "Second"},
-        {"First.\n\nSecond.", "Second", paragraph, std::nullopt}, // the line is not complete
-        {"First.\nSecond.\n", "Second", paragraph, std::nullopt}, // no blank line before it
+        {"First.\n\nSecond.", "Second", paragraph, std::nullopt},     // the line is not complete
+        {"First.\nSecond.\n", "Second", paragraph, std::nullopt},     // no blank line before it
         {"First.\n\n  Second.\n", "Second", paragraph, std::nullopt}, // not at the margin
-        {"First.\n \t\nSecond.\n", "Second", paragraph, "Second"}, // a line of blanks is blank
-        {"Second.\n", "Second", paragraph, std::nullopt}, // the text's first block
+        {"First.\n \t\nSecond.\n", "Second", paragraph, "Second"},    // a line of blanks is blank
+        {"Second.\n", "Second", paragraph, std::nullopt},             // the text's first block
         {"First.\n\n- item\n", "item", list, "- item"},
         {"- one\n\n- two\n", "two", listAfterList, std::nullopt}, // could still join the list above
-        {"Para.\n\n- item\n", "item", paragraph, std::nullopt}, // a list item that is no list yet
+        {"Para.\n\n- item\n", "item", paragraph, std::nullopt},   // a list item that is no list yet
         {"First.\n\n```py\ncode\n", "code", fence, "```py"},
         {"First.\n\n    code\n", "code", fence, std::nullopt}, // no fence line
     };

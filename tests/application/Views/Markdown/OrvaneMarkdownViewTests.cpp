@@ -104,9 +104,7 @@ TEST(OrvaneMarkdownView, StreamsALongTableInRunsAndShowsItWholeOnceFinished)
     for (int row = 1; row <= 20; ++row) {
         table += "| " + std::to_string(row) + " | value |\n";
     }
-    const auto tables = [&] {
-        return static_cast<int>(view.document()->rootFrame()->childFrames().size());
-    };
+    const auto tables = [&] { return static_cast<int>(view.document()->rootFrame()->childFrames().size()); };
     view.showMarkdown(table);
     EXPECT_GT(tables(), 1);
     view.setFinished(true);

@@ -176,8 +176,8 @@ TEST_F(OnboardingViewsTest, SignInControlShowsEachState)
         bool enabled;
     };
     const Case cases[] = {
-        {"signed out", signedOut, true, "Log in with ChatGPT", "arrow.up.right", "Secure sign-in opens in your browser.",
-         "lock.fill", true},
+        {"signed out", signedOut, true, "Log in with ChatGPT", "arrow.up.right",
+         "Secure sign-in opens in your browser.", "lock.fill", true},
         {"waiting", waiting, true, "Waiting for ChatGPT…", "", "Complete sign-in in your browser.", "safari", false},
         {"signed in", signedIn, true, "Connected to ChatGPT", "checkmark.circle.fill",
          "Connected as person@example.com · Plus", "checkmark.circle.fill", true},

@@ -72,6 +72,7 @@ TEST(OnboardingStepHeader, TheSubtitleSpacesItsWrappedLinesAndShowsItsTextAsWrit
     plain.setFont(header.subtitle()->font());
     const int width = 220;
     ASSERT_GE(plain.heightForWidth(width), 2 * plain.fontMetrics().lineSpacing()) << "the subtitle wraps";
-    EXPECT_GE(header.subtitle()->heightForWidth(width), plain.heightForWidth(width) + OnboardingStepHeader::subtitleLineSpacing);
+    EXPECT_GE(header.subtitle()->heightForWidth(width),
+              plain.heightForWidth(width) + OnboardingStepHeader::subtitleLineSpacing);
     EXPECT_EQ(QTextDocumentFragment::fromHtml(header.subtitle()->text()).toPlainText(), subtitle);
 }

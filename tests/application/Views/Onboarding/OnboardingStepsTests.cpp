@@ -164,7 +164,7 @@ TEST_F(OnboardingStepsTest, KeycapsPlayTheirTimelineUntilHidden)
         const char* counter;
     };
     const Moment moments[] = {
-        {0.005, true, 0, "× 2"}, {0.115, false, 1, "× 1"}, {0.375, true, 1, "× 1"},
+        {0.005, true, 0, "× 2"},  {0.115, false, 1, "× 1"}, {0.375, true, 1, "× 1"},
         {0.485, false, 2, "× 2"}, {3.025, false, 0, "× 2"}, {3.725, true, 0, "× 2"},
     };
     double now = 0;
@@ -344,7 +344,8 @@ TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktop
 TEST_F(OnboardingStepsTest, TheViewFramesEachStepAndReturnPressesItsForwardButton)
 {
     int dismissed = 0;
-    OnboardingView onboarding(viewServices(), OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
+    OnboardingView onboarding(
+        viewServices(), OnboardingStep::welcome, [] {}, [&] { ++dismissed; });
     onboarding.show();
     runPendingEvents();
     EXPECT_FALSE(onboarding.footer()->isVisible());
@@ -462,7 +463,8 @@ TEST_F(OnboardingStepsTest, TheLanguageMenuAndItsListAreDarkLikeTheWindow)
 
 TEST_F(OnboardingStepsTest, TheWelcomeExplanationSpacesItsTwoLines)
 {
-    WelcomeOnboardingStep step(view.context, [] {}, [] {});
+    WelcomeOnboardingStep step(
+        view.context, [] {}, [] {});
     const QLabel* explanation = step.explanation();
     const int lines = 2 * QFontMetrics(explanation->font()).lineSpacing();
     const int spacing = WelcomeOnboardingStep::explanationLineSpacing;
@@ -473,8 +475,8 @@ TEST_F(OnboardingStepsTest, TheWelcomeExplanationSpacesItsTwoLines)
 TEST(OnboardingSymbols, EverySymbolTheStepsNameHasADrawingOfOurs)
 {
     OrvaneSymbolPaths::registerAll();
-    for (const char* name : {"arrow.right", "arrow.up.right", "character.bubble", "checkmark.circle.fill", "chevron.left",
-                             "chevron.right", "cursorarrow.click.2", "exclamationmark.circle.fill",
+    for (const char* name : {"arrow.right", "arrow.up.right", "character.bubble", "checkmark.circle.fill",
+                             "chevron.left", "chevron.right", "cursorarrow.click.2", "exclamationmark.circle.fill",
                              "exclamationmark.triangle.fill", "keyboard.badge.ellipsis", "lock.fill", "macbook",
                              "rectangle.2.swap", "sparkles.rectangle.stack", "text.alignleft"}) {
         EXPECT_TRUE(TarrowSymbolImage::hasSymbol(name)) << name << " would show as the fallback circle";
@@ -492,7 +494,8 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
         return interface;
     };
     OnboardingWindow window(false, [] {});
-    auto content = std::make_unique<OnboardingView>(viewServices(), OnboardingStep::welcome, [] {}, [] {});
+    auto content = std::make_unique<OnboardingView>(
+        viewServices(), OnboardingStep::welcome, [] {}, [] {});
     OnboardingView& onboarding = *content;
     window.setContent(std::move(content));
     window.show();

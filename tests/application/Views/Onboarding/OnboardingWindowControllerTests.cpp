@@ -79,9 +79,13 @@ TEST_F(OnboardingWindowTest, ClosingPutsBackTheChoiceOnlyWhileChatGPTSignInIsUnf
         {"sign-in not finished", chatGPT, {ChatGPTConnectionState::Disconnected{}}, before},
         {"sign-in failed", chatGPT, {ChatGPTConnectionState::Failed{"The sign-in was refused."}}, before},
         {"sign-in finished", chatGPT, {ChatGPTConnectionState::Connected{"person@example.com", "plus"}}, chatGPT},
-        {"another provider chosen", {AIProvider::gemini, AIAuthMethod::apiKey}, {ChatGPTConnectionState::Disconnected{}},
+        {"another provider chosen",
+         {AIProvider::gemini, AIAuthMethod::apiKey},
+         {ChatGPTConnectionState::Disconnected{}},
          {AIProvider::gemini, AIAuthMethod::apiKey}},
-        {"OpenAI with a key", {AIProvider::openAI, AIAuthMethod::apiKey}, {ChatGPTConnectionState::Disconnected{}},
+        {"OpenAI with a key",
+         {AIProvider::openAI, AIAuthMethod::apiKey},
+         {ChatGPTConnectionState::Disconnected{}},
          {AIProvider::openAI, AIAuthMethod::apiKey}},
     };
     for (const Case& c : cases) {

@@ -67,7 +67,8 @@ TEST(OrvaneDetailView, FollowsThePhaseFromSkeletonToTextAndAddsTheOriginalUnderA
     EXPECT_EQ(findView<TranslationOriginalDisclosure>(&view), nullptr);
 
     const OrvaneOutput output = outputOf(OrvaneAction::translate, "The original text.");
-    view.setInputs({item, OrvaneAction::translate, {{OrvaneAction::translate, {OrvaneOutputPhase::Result{output}}}}, 15});
+    view.setInputs(
+        {item, OrvaneAction::translate, {{OrvaneAction::translate, {OrvaneOutputPhase::Result{output}}}}, 15});
     runPendingEvents();
     EXPECT_EQ(view.outputView(), streaming); // the same view, now finished
     EXPECT_NE(streaming->copyButton(), nullptr);
@@ -77,7 +78,8 @@ TEST(OrvaneDetailView, FollowsThePhaseFromSkeletonToTextAndAddsTheOriginalUnderA
 
     click(view.tabs()->tab(OrvaneAction::summarize));
     EXPECT_EQ(selected, std::vector{OrvaneAction::summarize});
-    view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::translate, {OrvaneOutputPhase::Result{output}}}}, 15});
+    view.setInputs(
+        {item, OrvaneAction::summarize, {{OrvaneAction::translate, {OrvaneOutputPhase::Result{output}}}}, 15});
     runPendingEvents();
     EXPECT_EQ(view.content(), OrvaneDetailView::Content::skeleton);
     EXPECT_EQ(findView<TranslationOriginalDisclosure>(&view), nullptr);
@@ -88,8 +90,10 @@ TEST(OrvaneDetailView, AFailureShowsItsMessageAndTryAgainRetriesOnce)
     ViewContextFixture fixture;
     int retries = 0;
     OrvaneDetailView view(fixture.context,
-                          {itemOf("source"), OrvaneAction::summarize,
-                           {{OrvaneAction::summarize, {OrvaneOutputPhase::Failure{"<b>Rate limited</b>", {}}}}}, 15},
+                          {itemOf("source"),
+                           OrvaneAction::summarize,
+                           {{OrvaneAction::summarize, {OrvaneOutputPhase::Failure{"<b>Rate limited</b>", {}}}}},
+                           15},
                           {}, [&retries] { ++retries; });
     view.resize(400, 400);
     view.show();
@@ -133,7 +137,8 @@ TEST(OrvaneDetailView, CrossFadesOnlyWhenTheWaitForTextEndsAndNeverWithReducedMo
         OrvaneDetailView view(fixture.context, {item, OrvaneAction::summarize, {}, 15}, {}, {});
         view.resize(400, 400);
         view.show();
-        view.setInputs({item, OrvaneAction::summarize, {{OrvaneAction::summarize, processingPhase("First words")}}, 15});
+        view.setInputs(
+            {item, OrvaneAction::summarize, {{OrvaneAction::summarize, processingPhase("First words")}}, 15});
         runPendingEvents();
         EXPECT_EQ(view.isFading(), !reduceMotion) << "skeleton to text";
         fixture.advance(0.3);

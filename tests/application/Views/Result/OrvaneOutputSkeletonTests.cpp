@@ -50,7 +50,9 @@ TEST(OrvaneOutputSkeleton, BarsAndHighlightKeepTheirSmallestWidths)
         {300, {234, 288, 258, 276, 222, 162}, 102},
         {44 / 0.96, {44, 44, 44, 44, 44, 44}, 72},
         {20, {44, 44, 44, 44, 44, 44}, 72},
-        {72 / 0.34, {0.78 * 72 / 0.34, 0.96 * 72 / 0.34, 0.86 * 72 / 0.34, 0.92 * 72 / 0.34, 0.74 * 72 / 0.34, 0.54 * 72 / 0.34}, 72},
+        {72 / 0.34,
+         {0.78 * 72 / 0.34, 0.96 * 72 / 0.34, 0.86 * 72 / 0.34, 0.92 * 72 / 0.34, 0.74 * 72 / 0.34, 0.54 * 72 / 0.34},
+         72},
     };
     for (const Row& row : rows) {
         const auto bars = OrvaneOutputSkeleton::barWidths(row.width);
@@ -167,7 +169,9 @@ TEST(OrvaneOutputSkeleton, SaysWhatItWaitsFor)
 {
     ViewContextFixture fixture;
     OrvaneOutputSkeleton skeleton(fixture.context, OrvaneAction::summarize);
-    const auto spoken = [&skeleton] { return QAccessible::queryAccessibleInterface(&skeleton)->text(QAccessible::Name); };
+    const auto spoken = [&skeleton] {
+        return QAccessible::queryAccessibleInterface(&skeleton)->text(QAccessible::Name);
+    };
     EXPECT_EQ(spoken(), "Summarizing selected text");
     skeleton.setAction(OrvaneAction::translate);
     EXPECT_EQ(spoken(), "Translating selected text");

@@ -144,8 +144,8 @@ TEST(OrvaneOutputView, IsAsTallAsItsTextBetweenItsSmallestAndLargestHeight)
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
     layout->setContentsMargins(0, 0, 0, 0);
-    OrvaneOutputView* view =
-        new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::translate, "Short.", std::nullopt, 15}, true);
+    OrvaneOutputView* view = new OrvaneOutputView(
+        fixture.context, {itemOf("source"), OrvaneAction::translate, "Short.", std::nullopt, 15}, true);
     layout->addWidget(view);
     const auto fit = [&] {
         for (int pass = 0; pass < 3; ++pass) {
@@ -199,8 +199,9 @@ TEST(OrvaneOutputView, ANewViewPaintedFromAPanelLaysItsTextOutOnlyAtTheWidthItTa
     QWidget slot;
     auto* layout = new QVBoxLayout(&slot);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, tall,
-                                                        outputOf(OrvaneAction::summarize, tall), 15}, true);
+    auto* view = new OrvaneOutputView(
+        fixture.context, {itemOf("source"), OrvaneAction::summarize, tall, outputOf(OrvaneAction::summarize, tall), 15},
+        true);
     layout->addWidget(view);
     QTextDocument* document = view->markdownView()->document();
     std::vector<qreal> laidOutAt;
@@ -227,8 +228,8 @@ TEST(OrvaneOutputView, AStreamedTableIsMeasuredAtTheWidthItIsShownAt)
     QWidget slot;
     auto* layout = new QVBoxLayout(&slot);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, tableRows(20),
-                                                        std::nullopt, 15}, true);
+    auto* view = new OrvaneOutputView(
+        fixture.context, {itemOf("source"), OrvaneAction::summarize, tableRows(20), std::nullopt, 15}, true);
     layout->addWidget(view);
     slot.resize(360, 300);
     slot.show();
@@ -285,8 +286,8 @@ TEST(OrvaneOutputView, OverAPanelOfOneOpaqueColourAStreamedPieceRepaintsNothingU
         context.attachTo(&panel);
         context.expandedBackground = QColor(Qt::white);
         std::string text = paragraphs(20);
-        auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, text,
-                                                            std::nullopt, 15}, true, &panel);
+        auto* view = new OrvaneOutputView(
+            fixture.context, {itemOf("source"), OrvaneAction::summarize, text, std::nullopt, 15}, true, &panel);
         view->resize(360, 200);
         panel.resize(360, 200);
         panel.show();
@@ -354,7 +355,8 @@ TEST(OrvaneOutputView, WhileHiddenItLaysOutTheNewestTextOnlyWhenMeasuredOrShown)
     auto* slot = new QWidget;
     layout->addWidget(slot);
     auto* slotLayout = new QVBoxLayout(slot);
-    auto* view = new OrvaneOutputView(fixture.context, {itemOf("source"), OrvaneAction::summarize, "First.", std::nullopt, 15}, true);
+    auto* view = new OrvaneOutputView(fixture.context,
+                                      {itemOf("source"), OrvaneAction::summarize, "First.", std::nullopt, 15}, true);
     slotLayout->addWidget(view);
     panel.resize(360, 300);
     panel.show();

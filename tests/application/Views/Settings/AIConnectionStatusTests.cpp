@@ -50,7 +50,8 @@ TEST(AIConnectionStatus, OnlyASavedKeyOrACompletedSignInConnectsAndEachOptionLoo
         {"sign-in", {{}, connected}, {Option::chatGPT}},
         {"sign-in running", {{}, connecting}, {}},
         {"sign-in failed", {{}, ChatGPTConnectionState{ChatGPTConnectionState::Failed{"no"}}}, {}},
-        {"all keys", {{AIProvider::openRouter, AIProvider::gemini, AIProvider::claude}, {}},
+        {"all keys",
+         {{AIProvider::openRouter, AIProvider::gemini, AIProvider::claude}, {}},
          {Option::openRouter, Option::gemini, Option::claude}},
     };
     for (const auto& testCase : cases) {
@@ -98,9 +99,11 @@ TEST(AIConnectionStatus, ModelDisplayNameFallsBackToTheStoredIdentifier)
     stores.aiConfiguration.chatGPTModels.set({ChatGPTModel{.slug = "gpt-x", .displayName = "GPT X"},
                                               ChatGPTModel{.slug = "gpt-x", .displayName = "Second"}});
     stores.preferences.chatGPTModelIdentifier.set("gpt-x");
-    EXPECT_EQ(AIConnectionStatus::modelDisplayName(Option::chatGPT, stores.preferences, stores.aiConfiguration), "GPT X");
+    EXPECT_EQ(AIConnectionStatus::modelDisplayName(Option::chatGPT, stores.preferences, stores.aiConfiguration),
+              "GPT X");
     stores.aiConfiguration.chatGPTModels.set({});
-    EXPECT_EQ(AIConnectionStatus::modelDisplayName(Option::chatGPT, stores.preferences, stores.aiConfiguration), "gpt-x");
+    EXPECT_EQ(AIConnectionStatus::modelDisplayName(Option::chatGPT, stores.preferences, stores.aiConfiguration),
+              "gpt-x");
 }
 
 TEST(AIProviderPresentationState, CurrentOptionIsInUseOrNeedsSetupAndOthersConnectedConnectingOrNot)
@@ -123,7 +126,9 @@ TEST(AIProviderPresentationState, CurrentOptionIsInUseOrNeedsSetupAndOthersConne
         // A key or sign-in in a locked keyring is neither in use nor missing.
         {Option::gemini, Option::gemini, {{AIProvider::gemini}, {}, {Option::gemini}}, State::defaultLocked},
         {Option::gemini, Option::claude, {{AIProvider::claude}, {}, {Option::claude}}, State::locked},
-        {Option::claude, Option::chatGPT, {{}, ChatGPTConnectionState{ChatGPTConnectionState::Connected{}}, {Option::chatGPT}},
+        {Option::claude,
+         Option::chatGPT,
+         {{}, ChatGPTConnectionState{ChatGPTConnectionState::Connected{}}, {Option::chatGPT}},
          State::locked},
     };
     for (const auto& testCase : cases) {

@@ -41,7 +41,6 @@ namespace {
 
 using Option = AIConnectionOption;
 
-
 void settle()
 {
     for (int turn = 0; turn < 4; ++turn) {
@@ -101,13 +100,13 @@ struct SignedInStores {
     SignedInStores()
     {
         runTask(keychain.saveChatGPTOAuthCredential(ChatGPTOAuthCredential{.idToken = std::nullopt,
-                                                                   .accessToken = "access",
-                                                                   .refreshToken = "refresh",
-                                                                   .expiresAt = Date::now().addingSeconds(3600),
-                                                                   .accountId = "account",
-                                                                   .email = "person@example.com",
-                                                                   .planType = "plus"},
-                                            AIProvider::openAI));
+                                                                           .accessToken = "access",
+                                                                           .refreshToken = "refresh",
+                                                                           .expiresAt = Date::now().addingSeconds(3600),
+                                                                           .accountId = "account",
+                                                                           .email = "person@example.com",
+                                                                           .planType = "plus"},
+                                                    AIProvider::openAI));
         aiConfiguration = std::make_unique<AIConfigurationStore>(keychain, tokenClient, modelsClient, browser, clock);
     }
     ~SignedInStores() { settle(); }
@@ -125,8 +124,10 @@ TEST(AIProviderConnectionEditor, TheChatGPTRowFollowsTheSignIn)
         bool logIn, cancel, disconnect, disconnectEnabled, caption;
     };
     const std::vector<Case> cases{
-        {"signed out", signedOut, false, "Use your ChatGPT account without pasting an API key.", true, false, false, true, false},
-        {"signed out, in use", signedOut, true, "Use your ChatGPT account without pasting an API key.", true, false, false, false, false},
+        {"signed out", signedOut, false, "Use your ChatGPT account without pasting an API key.", true, false, false,
+         true, false},
+        {"signed out, in use", signedOut, true, "Use your ChatGPT account without pasting an API key.", true, false,
+         false, false, false},
         {"waiting", signingIn, false, "Complete sign-in in your browser.", false, true, false, true, false},
         {"failed", ChatGPTConnectionState{ChatGPTConnectionState::Failed{"The sign-in timed out."}}, false,
          "The sign-in timed out.", true, false, false, true, false},

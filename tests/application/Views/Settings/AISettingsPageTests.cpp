@@ -25,7 +25,6 @@ namespace {
 
 using Option = AIConnectionOption;
 
-
 void runOneTurn()
 {
     QCoreApplication::processEvents();
@@ -120,8 +119,8 @@ TEST(AISettingsPage, AModelNameFromTheServerShowsAsTypedNotAsMarkup)
     activate(Option::chatGPT, stores.preferences);
     stores.aiConfiguration.openAIChatGPTConnection.set(signedIn);
     const std::string name = "<b>GPT</b> <img src=\"file:///etc/passwd\">";
-    stores.aiConfiguration.chatGPTModels.set({ChatGPTModel{.slug = stores.preferences.chatGPTModelIdentifier(),
-                                                           .displayName = name}});
+    stores.aiConfiguration.chatGPTModels.set(
+        {ChatGPTModel{.slug = stores.preferences.chatGPTModelIdentifier(), .displayName = name}});
     AISettingsPage page(stores.preferences, stores.aiConfiguration);
     runOneTurn();
 

@@ -48,11 +48,8 @@ TEST(AboutVersionText, ABlankOrMissingVersionShowsADashAndAnyOtherIsShownAsStore
         std::optional<std::string> version;
         const char* line;
     } cases[] = {
-        {std::nullopt, "Version —"},
-        {"", "Version —"},
-        {" \t\n\u2028", "Version —"},
-        {"1.4.2", "Version 1.4.2"},
-        {" 1.4 ", "Version  1.4 "},
+        {std::nullopt, "Version —"}, {"", "Version —"},          {" \t\n\u2028", "Version —"},
+        {"1.4.2", "Version 1.4.2"},  {" 1.4 ", "Version  1.4 "},
     };
     for (const auto& expected : cases) {
         EXPECT_EQ(AboutVersionText::make(expected.version), expected.line);
@@ -79,8 +76,15 @@ TEST(AboutUpdatesPresentation, TheButtonFollowsAnyCheckAndTheManualMessageWinsOv
     } cases[] = {
         {true, false, std::nullopt, std::nullopt, {checks, "Check Now", true, std::nullopt}},
         {true, true, std::nullopt, std::nullopt, {checks, "Checking…", false, std::nullopt}},
-        {true, false, latest, std::nullopt, {checks, "Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
-        {true, false, std::nullopt, error,
+        {true,
+         false,
+         latest,
+         std::nullopt,
+         {checks, "Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
+        {true,
+         false,
+         std::nullopt,
+         error,
          {checks, "Check Now", true, UpdateStatus{"exclamationmark.triangle.fill", error, true}}},
         {true, false, latest, error, {checks, "Check Now", true, UpdateStatus{"checkmark.circle.fill", latest, false}}},
         {false, false, std::nullopt, std::nullopt, {packaged, "Check Now", false, std::nullopt}},

@@ -71,7 +71,7 @@ TEST_F(SettingsPagesTest, ActionsPageWritesOnlyWhatThePersonChooses)
     ASSERT_EQ(page.summaryLanguageMenu()->count(), static_cast<int>(pickerCases.size()));
     for (std::size_t index = 0; index < pickerCases.size(); ++index) {
         const std::string expected(pickerCases[index].rawValue() == "source" ? "Same as source"
-                                                                            : pickerCases[index].displayName());
+                                                                             : pickerCases[index].displayName());
         EXPECT_EQ(page.summaryLanguageMenu()->itemText(static_cast<int>(index)).toStdString(), expected);
     }
     EXPECT_EQ(page.translationLanguageMenu()->itemText(0), "English");
@@ -111,8 +111,7 @@ TEST_F(SettingsPagesTest, EachInstructionsEditIsOneWrite)
 
 TEST(SettingsDisplayOptionTest, ListsTheFixedEntriesTheDisplaysAndAMissingSavedDisplayLast)
 {
-    const std::vector<TarrowScreenLocator::DisplayInfo> displays{{"AAA", "Dell U2720Q", false},
-                                                                  {"BBB", "eDP-1", true}};
+    const std::vector<TarrowScreenLocator::DisplayInfo> displays{{"AAA", "Dell U2720Q", false}, {"BBB", "eDP-1", true}};
     struct Case {
         TarrowDisplayPreference current;
         std::vector<std::string> titles;
@@ -154,10 +153,11 @@ TEST_F(SettingsPagesTest, AppearanceDisplayMenuFollowsTheScreensAndKeepsTheSaved
     screens.setScreens({FakeTarrowScreens::screen("DP-1", {0, 0, 1920, 1080})});
     runNextTurn();
     runNextTurn();
-    EXPECT_EQ(entries(page.displayMenu()), (std::vector<std::string>{"Built-in display", "Primary display", "Dell U2720Q",
-                                                                     "Saved display (not connected)"}));
+    EXPECT_EQ(entries(page.displayMenu()), (std::vector<std::string>{"Built-in display", "Primary display",
+                                                                     "Dell U2720Q", "Saved display (not connected)"}));
     EXPECT_EQ(page.displayMenu()->currentText(), "Saved display (not connected)");
-    EXPECT_EQ(appState.displayPreference(), TarrowDisplayPreference::specific("BBB")) << "screens never change the choice";
+    EXPECT_EQ(appState.displayPreference(), TarrowDisplayPreference::specific("BBB"))
+        << "screens never change the choice";
 
     page.displayMenu()->activated(page.displayMenu()->findText("Saved display (not connected)"));
     EXPECT_EQ(appState.displayPreference(), TarrowDisplayPreference::specific("BBB"));
@@ -210,7 +210,8 @@ TEST_F(SettingsPagesTest, ShortcutsPageShowsAStoredIntervalWithoutRoundingItInto
         double seconds;
         const char* text;
     };
-    for (const Case test : std::vector<Case>{{0.3, "300 ms"}, {0.35, "350 ms"}, {0.2, "200 ms"}, {1.0, "1000 ms"}, {0.3335, "334 ms"}}) {
+    for (const Case test :
+         std::vector<Case>{{0.3, "300 ms"}, {0.35, "350 ms"}, {0.2, "200 ms"}, {1.0, "1000 ms"}, {0.3335, "334 ms"}}) {
         EXPECT_EQ(ShortcutsSettingsPage::intervalText(test.seconds), test.text);
     }
 }

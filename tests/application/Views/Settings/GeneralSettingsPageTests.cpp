@@ -56,9 +56,10 @@ protected:
     {
         auto page = std::make_unique<GeneralSettingsPage>(
             *appState, stores.preferences, launchAtLogin, sendsUsageData,
-            GeneralSettingsPage::Callbacks{.onSetKeepTarrowOpen = [this](bool keepOpen) { keepOpenWrites.push_back(keepOpen); },
-                                           .onShowOnboarding = [this] { ++onboardingShown; },
-                                           .onReset = [this] { ++resets; }});
+            GeneralSettingsPage::Callbacks{
+                .onSetKeepTarrowOpen = [this](bool keepOpen) { keepOpenWrites.push_back(keepOpen); },
+                .onShowOnboarding = [this] { ++onboardingShown; },
+                .onReset = [this] { ++resets; }});
         page->resize(600, 800);
         page->show();
         return page;
@@ -88,7 +89,8 @@ TEST(GeneralSettingsPresentation, TheLoginItemsStateDecidesTheSwitchAndTheApprov
     } cases[] = {
         {LoginState::disabled, "Start Orvane automatically after you sign in.", false, true, false},
         {LoginState::enabled, "Orvane starts automatically after you sign in.", true, true, false},
-        {LoginState::requiresApproval, "Allow Orvane in your desktop settings to finish enabling it.", false, true, true},
+        {LoginState::requiresApproval, "Allow Orvane in your desktop settings to finish enabling it.", false, true,
+         true},
         {LoginState::unavailable, "Launch at login is unavailable in this build.", false, false, false},
     };
     for (const auto& expected : cases) {
@@ -125,7 +127,8 @@ TEST_F(GeneralSettingsPageTest, TheSwitchesWriteToTheirOwnersAndFollowChangesMad
     settleGeneralPage();
     EXPECT_TRUE(page->keepOpenSwitch()->isChecked());
     EXPECT_EQ(page->keepOpenSymbol()->icon(), OrvaneSelectionIcon::system("lock.fill"));
-    EXPECT_EQ(page->keepOpenSymbol()->palette().color(QPalette::WindowText), page->palette().color(QPalette::Highlight));
+    EXPECT_EQ(page->keepOpenSymbol()->palette().color(QPalette::WindowText),
+              page->palette().color(QPalette::Highlight));
     EXPECT_EQ(keepOpenWrites.size(), 1u) << "showing a change writes nothing";
 
     stores.preferences.automaticallyClosesUnattendedResults.set(true);
@@ -140,7 +143,8 @@ TEST_F(GeneralSettingsPageTest, TheSwitchesWriteToTheirOwnersAndFollowChangesMad
 // and cannot be changed, and the stored choice stays for a build that sends.
 TEST_F(GeneralSettingsPageTest, ABuildThatSendsNoUsageDataShowsTheSwitchOffDisabledAndKeepsTheChoice)
 {
-    EXPECT_EQ(makePage()->usageDataLabel()->detail()->text(), "Help improve Orvane by sharing which features are used.");
+    EXPECT_EQ(makePage()->usageDataLabel()->detail()->text(),
+              "Help improve Orvane by sharing which features are used.");
 
     sendsUsageData = false;
     ASSERT_TRUE(stores.preferences.sharesAnonymousUsageData());
@@ -227,7 +231,8 @@ TEST_F(GeneralSettingsPageTest, ResetAsksFirstAndOnlyTheResetButtonResets)
         QMessageBox* box = page->resetConfirmation();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "Reset all preferences?");
-        EXPECT_EQ(box->informativeText(), "This cannot be undone. Your saved results and AI credentials will not be deleted.");
+        EXPECT_EQ(box->informativeText(),
+                  "This cannot be undone. Your saved results and AI credentials will not be deleted.");
         EXPECT_EQ(resets, 0) << "asking changes nothing";
         pressKey(box, key);
         settleGeneralPage();

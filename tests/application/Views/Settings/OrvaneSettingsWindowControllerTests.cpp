@@ -184,7 +184,8 @@ TEST(SettingsWindowFrameTest, StoredValuesThatAreNotAFrameAreIgnored)
         {"four members", UserDefaultsValue{Array{number(0), number(0), number(760), number(620)}}},
         {"a fraction", UserDefaultsValue{Array{number(0.5), number(0), number(760), number(620), text}}},
         {"below the minimum", UserDefaultsValue{Array{number(0), number(0), number(699), number(620), text}}},
-        {"a screen that is no text", UserDefaultsValue{Array{number(0), number(0), number(760), number(620), number(1)}}},
+        {"a screen that is no text",
+         UserDefaultsValue{Array{number(0), number(0), number(760), number(620), number(1)}}},
     };
     for (const auto& [name, value] : cases) {
         EXPECT_EQ(SettingsWindowFrame::fromDefaultsValue(value), std::nullopt) << name;

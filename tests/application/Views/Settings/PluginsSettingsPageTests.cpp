@@ -80,7 +80,8 @@ TEST_F(PluginsSettingsPageTest, RowsKeepTheRegistrysOrderAndShowEachStateAndAuto
     const PluginSettingsRow& row = *page.rows()[1];
     EXPECT_EQ(row.stateBadge()->palette().color(QPalette::WindowText),
               OrvaneSystemColors::success().resolved(row.palette()));
-    EXPECT_EQ(row.automaticSaveBadge()->palette().color(QPalette::WindowText), row.palette().color(QPalette::Highlight));
+    EXPECT_EQ(row.automaticSaveBadge()->palette().color(QPalette::WindowText),
+              row.palette().color(QPalette::Highlight));
 }
 
 TEST_F(PluginsSettingsPageTest, AChangeAPluginAnnouncesShowsOnTheNextTurn)
@@ -106,6 +107,6 @@ TEST_F(PluginsSettingsPageTest, ARowOpensItsPluginsPageThroughTheNavigator)
     click(page->rows()[1]);
     page->rows()[0]->setFocus();
     pressKey(page->rows()[0], Qt::Key_Space);
-    EXPECT_EQ(navigator.opened,
-              (std::vector{SettingsRoute::plugin(OrvanePluginID::obsidian), SettingsRoute::plugin(OrvanePluginID::notion)}));
+    EXPECT_EQ(navigator.opened, (std::vector{SettingsRoute::plugin(OrvanePluginID::obsidian),
+                                             SettingsRoute::plugin(OrvanePluginID::notion)}));
 }

@@ -131,7 +131,8 @@ TEST(SettingsRowLabel, DetailIsSecondaryAndBothLinesWrapUnderEachOther)
 
 TEST(SettingsFeedbackSection, AnErrorChangesOnlyTheSymbolAndTheColour)
 {
-    SettingsFeedbackSection section(CredentialFeedback{.message = "OpenAI token saved in the keyring.", .isError = false});
+    SettingsFeedbackSection section(
+        CredentialFeedback{.message = "OpenAI token saved in the keyring.", .isError = false});
     const QColor success = OrvaneSystemColors::success().resolved(section.palette());
     EXPECT_EQ(section.symbol()->icon(), OrvaneSelectionIcon::system("checkmark.circle.fill"));
     EXPECT_EQ(section.message()->palette().color(QPalette::WindowText), success);
@@ -153,7 +154,8 @@ struct NavigatedRoot {
                               .categoryPage = [this](SettingsCategory category) -> QWidget* {
                                   ++made;
                                   auto* page = new SettingsPage;
-                                  auto* section = new SettingsSection(std::string(SettingsCategoryText::title(category)));
+                                  auto* section =
+                                      new SettingsSection(std::string(SettingsCategoryText::title(category)));
                                   section->addRow(new QToolButton);
                                   page->addSection(section);
                                   return page;
@@ -162,10 +164,12 @@ struct NavigatedRoot {
                                   ++made;
                                   return new QLabel("detail");
                               },
-                              .detailTitle = [](const SettingsRoute& route) {
-                                  return std::holds_alternative<SettingsRoute::Plugin>(route.value) ? std::string("Plugin")
-                                                                                                    : std::string("ChatGPT");
-                              },
+                              .detailTitle =
+                                  [](const SettingsRoute& route) {
+                                      return std::holds_alternative<SettingsRoute::Plugin>(route.value)
+                                                 ? std::string("Plugin")
+                                                 : std::string("ChatGPT");
+                                  },
                           },
                           {}};
 };
@@ -173,7 +177,8 @@ struct NavigatedRoot {
 // The most opaque pixel of the button's icon as drawn in `mode`.
 int strongestAlpha(const QToolButton& button, QIcon::Mode mode)
 {
-    const QImage image = button.icon().pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        button.icon().pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
     int strongest = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -232,9 +237,11 @@ TEST(SettingsNavigation, EveryStepIsOneHistoryEntryAndBackAndForwardWalkThem)
     QWidget elsewhere;
     EXPECT_EQ(SettingsNavigator::of(&elsewhere), nullptr);
     root.navigate(SettingsCategory::ai);
-    SettingsNavigator::of(root.page()->findChild<QToolButton*>())->open(SettingsRoute::aiConnection(AIConnectionOption::chatGPT));
+    SettingsNavigator::of(root.page()->findChild<QToolButton*>())
+        ->open(SettingsRoute::aiConnection(AIConnectionOption::chatGPT));
     root.open(SettingsRoute::aiConnection(AIConnectionOption::chatGPT)); // already shown: nothing recorded
-    EXPECT_EQ(root.navigation().backHistory(), (std::vector<Location>{SettingsCategory::general, SettingsCategory::ai}));
+    EXPECT_EQ(root.navigation().backHistory(),
+              (std::vector<Location>{SettingsCategory::general, SettingsCategory::ai}));
     EXPECT_EQ(navigated.made, 3);
 
     root.backButton()->click();
@@ -293,7 +300,9 @@ TEST(SettingsNavigation, SearchingFiltersTheListOnlyAndSaysWhenNothingMatches)
     root.searchField()->setText("zzz");
     EXPECT_TRUE(root.noResults()->isVisibleTo(&root));
     EXPECT_FALSE(root.categoryList()->isVisibleTo(&root));
-    EXPECT_NE(root.noResults()->findChild<QLabel*>()->text().indexOf(QString::fromUtf8("No Results for \u201Czzz\u201D")), -1);
+    EXPECT_NE(
+        root.noResults()->findChild<QLabel*>()->text().indexOf(QString::fromUtf8("No Results for \u201Czzz\u201D")),
+        -1);
     root.searchField()->setText("display");
     EXPECT_TRUE(root.categoryList()->item(5)->isHidden());
     EXPECT_FALSE(root.categoryList()->item(3)->isHidden());
@@ -307,7 +316,8 @@ TEST(SettingsRoute, EqualAndHashedByCaseAndPayload)
     EXPECT_EQ(gemini, SettingsRoute::aiConnection(AIConnectionOption::gemini));
     EXPECT_NE(gemini, SettingsRoute::aiConnection(AIConnectionOption::claude));
     EXPECT_NE(SettingsRoute::plugin(OrvanePluginID::notion), SettingsRoute::plugin(OrvanePluginID::obsidian));
-    EXPECT_EQ(std::hash<SettingsRoute>{}(gemini), std::hash<SettingsRoute>{}(SettingsRoute::aiConnection(AIConnectionOption::gemini)));
+    EXPECT_EQ(std::hash<SettingsRoute>{}(gemini),
+              std::hash<SettingsRoute>{}(SettingsRoute::aiConnection(AIConnectionOption::gemini)));
     EXPECT_NE(std::hash<SettingsRoute>{}(SettingsRoute::plugin(OrvanePluginID::notion)),
               std::hash<SettingsRoute>{}(SettingsRoute::plugin(OrvanePluginID::obsidian)));
 }

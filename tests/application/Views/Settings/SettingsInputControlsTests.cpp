@@ -54,10 +54,7 @@ struct BoundTextArea {
 
     explicit BoundTextArea(std::string initial = {}) : value(std::move(initial)) { area.refresh(); }
 
-    void paste(const std::string& text)
-    {
-        area.field()->insertPlainText(QString::fromStdString(text));
-    }
+    void paste(const std::string& text) { area.field()->insertPlainText(QString::fromStdString(text)); }
 };
 
 struct TextAreaTest : testing::Test {
@@ -73,7 +70,7 @@ TEST_F(TextAreaTest, APasteIsCutToTheLimitInWholeCharacters)
         std::string kept;
     };
     const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"; // 👍🏽: two code points, one character
-    const std::string accented = "e\xCC\x81";                       // e + combining acute
+    const std::string accented = "e\xCC\x81";                     // e + combining acute
     const std::vector<Case> cases{
         {"letters", repeated("a", 1200), repeated("a", 1000)},
         {"emoji", repeated(thumb, 1005), repeated(thumb, 1000)},
@@ -156,13 +153,13 @@ TEST(SettingsSliderRowTest, ShowingAValueBetweenStepsWritesNothingAndAMoveWrites
 {
     double stored = 0.3;
     std::vector<double> writes;
-    SettingsSliderRow row("Title", "Detail", "200", "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05},
-                          [&] { return stored; },
-                          [&](double value) {
-                              stored = value;
-                              writes.push_back(value);
-                          },
-                          [](double value) { return std::to_string(std::llround(value * 1000)) + " ms"; });
+    SettingsSliderRow row(
+        "Title", "Detail", "200", "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05}, [&] { return stored; },
+        [&](double value) {
+            stored = value;
+            writes.push_back(value);
+        },
+        [](double value) { return std::to_string(std::llround(value * 1000)) + " ms"; });
     stored = 0.33; // changed elsewhere, between two steps
     row.refresh();
     EXPECT_TRUE(writes.empty()) << "showing a value never writes the step it snaps to";
@@ -181,9 +178,10 @@ TEST(SettingsSliderRowTest, ShowingAValueBetweenStepsWritesNothingAndAMoveWrites
 TEST(SettingsSliderRowTest, AScreenReaderHearsTheValueAsShownAndTheSettingsNumbers)
 {
     double stored = 0.3;
-    SettingsSliderRow row("Hold interval", "Detail", "200", "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05},
-                          [&] { return stored; }, [&](double value) { stored = value; },
-                          [](double value) { return std::to_string(std::llround(value * 1000)) + " ms"; });
+    SettingsSliderRow row(
+        "Hold interval", "Detail", "200", "1000", {.lower = 0.2, .upper = 1.0, .step = 0.05}, [&] { return stored; },
+        [&](double value) { stored = value; },
+        [](double value) { return std::to_string(std::llround(value * 1000)) + " ms"; });
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(row.slider());
     ASSERT_NE(heard, nullptr);
     EXPECT_EQ(heard->role(), QAccessible::Slider);
@@ -219,7 +217,8 @@ TEST(SettingsAccentPickerTest, AClickWritesItsPresetAndTheSelectionIsSpokenAndSh
     EXPECT_EQ(spokenValue(picker.swatch(TarrowAccentPreset::blue)), "Selected");
     EXPECT_TRUE(picker.swatch(TarrowAccentPreset::blue)->isSelected());
     EXPECT_EQ(spokenValue(amber), "");
-    for (SettingsAccentSwatch* swatch : {picker.swatch(TarrowAccentPreset::blue), picker.swatch(TarrowAccentPreset::orange)}) {
+    for (SettingsAccentSwatch* swatch :
+         {picker.swatch(TarrowAccentPreset::blue), picker.swatch(TarrowAccentPreset::orange)}) {
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(swatch);
         EXPECT_EQ(heard->role(), QAccessible::Button) << "a button with the selected trait, not a check box";
         EXPECT_FALSE(heard->state().checked);
@@ -253,7 +252,8 @@ TEST(SettingsAccentPickerTest, TheRingShowsSelectionThenFocusThenHover)
         {false, false, true, 0.42, primary},
     };
     for (const Case& test : cases) {
-        const QColor ring = SettingsAccentSwatch::ringColor(test.selected, test.focused, test.hovering, primary, accent, {});
+        const QColor ring =
+            SettingsAccentSwatch::ringColor(test.selected, test.focused, test.hovering, primary, accent, {});
         EXPECT_NEAR(ring.alphaF(), test.alpha, 0.01);
         EXPECT_EQ(ring.rgb(), test.rgb.rgb());
     }

@@ -53,8 +53,9 @@ struct FakeUpdates {
     }
 
     explicit FakeUpdates(UpdateConfiguration configuration = validConfiguration())
-        : controller(std::make_unique<SoftwareUpdateService>(configuration, std::make_unique<Updater>(interactiveChecks)),
-                     AppUpdateDismissalStore(defaults))
+        : controller(
+            std::make_unique<SoftwareUpdateService>(configuration, std::make_unique<Updater>(interactiveChecks)),
+            AppUpdateDismissalStore(defaults))
     {
     }
 

@@ -30,7 +30,7 @@ bool isDark(const QColor& color)
 bool isNear(const QColor& drawn, const QColor& expected)
 {
     return std::abs(drawn.red() - expected.red()) <= 24 && std::abs(drawn.green() - expected.green()) <= 24
-        && std::abs(drawn.blue() - expected.blue()) <= 24;
+           && std::abs(drawn.blue() - expected.blue()) <= 24;
 }
 
 // Pixels of the accent's hue, at any shade the style draws it in.
@@ -139,7 +139,8 @@ TEST_F(SettingsWindowThemeTest, TheDesktopsAccentColoursTheSelectionAndTheSlider
         const QRect selected = categories->visualItemRect(categories->currentItem());
         const QImage list = categories->viewport()->grab().toImage();
         EXPECT_TRUE(isNear(list.pixelColor(selected.left() + 2, selected.center().y()), accent))
-            << "the selected category, drawn " << list.pixelColor(selected.left() + 2, selected.center().y()).name().toStdString();
+            << "the selected category, drawn "
+            << list.pixelColor(selected.left() + 2, selected.center().y()).name().toStdString();
         EXPECT_GT(pixelsOfHue(delay->slider()->grab().toImage(), accent), 10) << "the slider's filled groove";
     }
 }

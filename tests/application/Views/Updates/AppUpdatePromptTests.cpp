@@ -82,7 +82,8 @@ protected:
 
 void sendClick(QWidget& widget, QPoint at)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -182,7 +183,8 @@ TEST_F(AppUpdatePromptTest, RemindLaterSurvivesANewControllerAndANewBuildReopens
         EXPECT_FALSE(shelf.accessoryContent()->isPresented());
         EXPECT_EQ(shelf.row()->version(), "2.1");
         EXPECT_TRUE(button.isOffered());
-        EXPECT_EQ(button.toolTip().toStdString(), Qt::convertFromPlainText("Update Orvane to 2.1", Qt::WhiteSpaceNormal).toStdString());
+        EXPECT_EQ(button.toolTip().toStdString(),
+                  Qt::convertFromPlainText("Update Orvane to 2.1", Qt::WhiteSpaceNormal).toStdString());
         EXPECT_EQ(button.accessibleName(), "Update Orvane to version 2.1");
     }
     // After a relaunch the same update comes back as the button, and another build of the same
@@ -303,8 +305,8 @@ TEST_F(AppUpdatePromptTest, HoverTintsTheButtonsWithoutChangingTheirSize)
     ASSERT_EQ(button.presence(), 1);
 
     UpdateDismissButton& dismiss = *shelf.row()->dismissButton();
-    for (TarrowEnvironmentButton* hovered : {static_cast<TarrowEnvironmentButton*>(&button),
-                                             static_cast<TarrowEnvironmentButton*>(&dismiss)}) {
+    for (TarrowEnvironmentButton* hovered :
+         {static_cast<TarrowEnvironmentButton*>(&button), static_cast<TarrowEnvironmentButton*>(&dismiss)}) {
         const QSize size = hovered->sizeHint();
         sendHover(*hovered, true);
         fixture.advance(0.05);

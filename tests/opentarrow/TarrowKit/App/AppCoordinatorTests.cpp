@@ -116,9 +116,8 @@ TarrowHotkey altSpace()
 
 TarrowHotkey ctrlAltK()
 {
-    return TarrowHotkey{.keyCode = 40,
-                        .carbonModifiers = TarrowHotkey::commandMask | TarrowHotkey::optionMask,
-                        .keySymbol = "K"};
+    return TarrowHotkey{
+        .keyCode = 40, .carbonModifiers = TarrowHotkey::commandMask | TarrowHotkey::optionMask, .keySymbol = "K"};
 }
 
 class AppCoordinatorTests : public ::testing::Test {
@@ -321,8 +320,8 @@ TEST_F(AppCoordinatorTests, AClaimBegunWhileAShowIsQueuedIsAdmittedAfterIt)
     surface->holdsTransitions = true;
     coordinator->showTarrow(TarrowExpansionBehavior::unattended(secondsDuration(10)));
     std::optional<std::optional<TarrowSurfaceToken>> granted;
-    auto claim = [](AppCoordinator* coordinator, std::optional<std::optional<TarrowSurfaceToken>>* granted)
-        -> QCoro::Task<> {
+    auto claim = [](AppCoordinator* coordinator,
+                    std::optional<std::optional<TarrowSurfaceToken>>* granted) -> QCoro::Task<> {
         const TarrowSurfaceClaim claim{"main", TarrowSurfacePriority::normal, std::nullopt};
         QCoro::Task<std::optional<TarrowSurfaceToken>> begun = coordinator->beginTransientPresentation(claim);
         *granted = co_await std::move(begun);
@@ -468,19 +467,25 @@ TEST_F(AppCoordinatorTests, UnattendedTimelines)
         {"no interaction compacts after the timeout", 4, {}, {}, 3.9, {Move::expand}},
         {"no interaction compacts after the timeout", 4, {}, {}, 4.1, {Move::expand, Move::compact}},
         {"hovering cancels for good", 4, {}, {{1, hoverIn}, {2, hoverOut}}, 10, {Move::expand}},
-        {"kept open arms nothing", 4, [](auto& test) { test.coordinator->setKeepTarrowOpen(true); }, {}, 10,
+        {"kept open arms nothing",
+         4,
+         [](auto& test) { test.coordinator->setKeepTarrowOpen(true); },
+         {},
+         10,
          {Move::expand}},
-        {"opened by the user arms nothing", 4,
+        {"opened by the user arms nothing",
+         4,
          [](auto& test) {
              test.coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
              runPendingEvents();
              test.surface->transitions.clear();
          },
-         {}, 10, {Move::expand}},
+         {},
+         10,
+         {Move::expand}},
         {"a negative timeout compacts at once", -3, {}, {}, 0.05, {Move::expand, Move::compact}},
         {"a second show moves the deadline", 4, {}, {{3, showAgain}}, 6.9, {Move::expand, Move::expand}},
-        {"a second show moves the deadline", 4, {}, {{3, showAgain}}, 7.1,
-         {Move::expand, Move::expand, Move::compact}},
+        {"a second show moves the deadline", 4, {}, {{3, showAgain}}, 7.1, {Move::expand, Move::expand, Move::compact}},
         {"a pin taken while armed cancels", 4, {}, {{1, takePin}}, 10, {Move::expand}},
         {"a pin held before the show prevents arming", 4, takePin, {}, 10, {Move::expand}},
     };
@@ -798,9 +803,8 @@ TEST_F(AppCoordinatorTests, ADisplayChangeMovesThePanelAsItIs)
         std::optional<TarrowState> state;
         std::vector<Move> moves;
     };
-    for (const auto& testCase : std::vector<Case>{{TarrowState::expanded, {Move::expand}},
-                                                  {TarrowState::compact, {Move::compact}},
-                                                  {std::nullopt, {}}}) {
+    for (const auto& testCase : std::vector<Case>{
+             {TarrowState::expanded, {Move::expand}}, {TarrowState::compact, {Move::compact}}, {std::nullopt, {}}}) {
         makeStarted();
         if (testCase.state == TarrowState::expanded) {
             coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
@@ -835,8 +839,8 @@ TEST_F(AppCoordinatorTests, EngagementChangesOnHoverAndNotAgainForAPinDuringIt)
 
 TEST(TarrowConsoleLineTests, SecondsAreTheShortestDecimalWithAFractionalDigit)
 {
-    for (const auto& [seconds, text] : std::vector<std::pair<double, std::string>>{
-             {2, "2.0"}, {2.25, "2.25"}, {0.1, "0.1"}, {30, "30.0"}}) {
+    for (const auto& [seconds, text] :
+         std::vector<std::pair<double, std::string>>{{2, "2.0"}, {2.25, "2.25"}, {0.1, "0.1"}, {30, "30.0"}}) {
         EXPECT_EQ(TarrowConsoleLine::seconds(seconds), text);
     }
 }

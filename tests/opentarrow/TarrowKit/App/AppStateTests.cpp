@@ -60,9 +60,11 @@ TEST_F(AppStateTests, ReplacingStoresCompactSortedDocumentsOnlyForRealChanges)
     state.setKeepTarrowOpen(false);
     EXPECT_EQ(defaults.writes().size(), writesBefore);
     state.setKeepTarrowOpen(true);
-    EXPECT_EQ(defaults.values().at("opentarrow.appearance.v1"),
-              dataValue(R"({"accentPreset":"system","backdropStrength":1.0,"chromePalette":"followSystem",)"
-                   R"("hapticFeedbackEnabled":false,"keepTarrowOpen":true,"presentation":"auto","surfaceStyle":"solid"})"));
+    EXPECT_EQ(
+        defaults.values().at("opentarrow.appearance.v1"),
+        dataValue(
+            R"({"accentPreset":"system","backdropStrength":1.0,"chromePalette":"followSystem",)"
+            R"("hapticFeedbackEnabled":false,"keepTarrowOpen":true,"presentation":"auto","surfaceStyle":"solid"})"));
 }
 
 TEST_F(AppStateTests, ValuesThatCannotBeEncodedArePublishedButNotStored)

@@ -26,8 +26,7 @@ public:
     }
 
 private:
-    static QCoro::Task<> runAfter(std::shared_ptr<Wakeup> previous,
-                                  std::shared_ptr<Wakeup> finished,
+    static QCoro::Task<> runAfter(std::shared_ptr<Wakeup> previous, std::shared_ptr<Wakeup> finished,
                                   SurfaceArbiter::SerialOperation operation)
     {
         if (previous) {
@@ -54,8 +53,7 @@ class SurfaceArbiterTests : public ::testing::Test {
 protected:
     SurfaceArbiterTests() { surface.setState(TarrowState::compact); }
 
-    std::optional<TarrowSurfaceToken> begin(std::string moduleID,
-                                            Priority priority,
+    std::optional<TarrowSurfaceToken> begin(std::string moduleID, Priority priority,
                                             std::optional<double> maxSeconds = {})
     {
         TarrowSurfaceClaim claim{std::move(moduleID), priority, std::nullopt};
@@ -201,8 +199,8 @@ TEST_F(SurfaceArbiterTests, WatchdogLinesGiveSecondsAsTheShortestDecimalWithAFra
     } cases[] = {{30, "30.0"}, {2, "2.0"}, {2.25, "2.25"}, {0.5, "0.5"}, {0.1, "0.1"}, {90, "90.0"}};
     for (const auto& testCase : cases) {
         EXPECT_EQ(SurfaceArbiter::watchdogLine("m", secondsDuration(testCase.seconds)),
-                  std::string("[OpenTarrow] SurfaceArbiter watchdog: claim from 'm' exceeded ") + testCase.shown +
-                      " seconds; auto-releasing");
+                  std::string("[OpenTarrow] SurfaceArbiter watchdog: claim from 'm' exceeded ") + testCase.shown
+                      + " seconds; auto-releasing");
     }
 }
 

@@ -51,7 +51,8 @@ TEST(TarrowConfigurationTests, BuildersReplaceViewsAndSectionsKeepTheirOrder)
     configuration.setHome([] { return std::make_unique<QLabel>("home"); });
     configuration.addSettingsSection(std::nullopt, "Models", [] { return std::make_unique<QLabel>(); });
     configuration.addSettingsSection(std::string("notes"), "Notes", [] { return std::make_unique<QLabel>(); });
-    configuration.setAttachedAccessory(TarrowAttachedAccessoryStyle::standard(), [] { return std::make_unique<QLabel>(); });
+    configuration.setAttachedAccessory(TarrowAttachedAccessoryStyle::standard(),
+                                       [] { return std::make_unique<QLabel>(); });
     EXPECT_EQ(static_cast<QLabel*>(configuration.home().get())->text(), "home");
     ASSERT_EQ(configuration.settingsSections.size(), 2u);
     EXPECT_EQ(configuration.settingsSections[0].id, "Models");
@@ -113,11 +114,13 @@ TEST(TarrowChromeTypographyTests, FontsAreTheUIFontAtLogicalPixelSizes)
         EXPECT_EQ(font.weight(), example.weight);
     }
     int monospaced = 0;
-    for (const TarrowFontSpec* spec : {&typography.settingsVersionLabel, &typography.settingsRowTitle, &typography.headerIcon}) {
+    for (const TarrowFontSpec* spec :
+         {&typography.settingsVersionLabel, &typography.settingsRowTitle, &typography.headerIcon}) {
         monospaced += spec->monospaced ? 1 : 0;
     }
     EXPECT_EQ(monospaced, 1);
-    EXPECT_EQ(typography.settingsVersionLabel.font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(typography.settingsVersionLabel.font().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_FALSE(typography.shelfCaption.weight.has_value());
 }
 

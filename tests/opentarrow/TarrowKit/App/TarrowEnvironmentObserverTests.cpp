@@ -36,7 +36,7 @@ TEST(TarrowEnvironmentFields, EachFieldComesFromTheNearestEnvironmentThatSetsIt)
     hostValues.fontDesign = TarrowFontDesign::rounded;
     hostValues.colorScheme = TarrowAppearance::light;
     TarrowEnvironment hostEnvironment(hostValues, TarrowEnvironment::theme | TarrowEnvironment::colorScheme
-                                          | TarrowEnvironment::appState | TarrowEnvironment::fontDesign);
+                                                      | TarrowEnvironment::appState | TarrowEnvironment::fontDesign);
     hostEnvironment.attachTo(&host);
 
     const TarrowEnvironmentValues seen = TarrowEnvironmentValues::of(&slotView);
@@ -54,7 +54,8 @@ TEST(TarrowEnvironmentFields, TheFontDesignChoosesTheFamilyOfEveryFont)
     const QString uiFamily = spec.font().family();
     EXPECT_EQ(spec.font(TarrowFontDesign::default_).family(), uiFamily);
     EXPECT_EQ(spec.font(TarrowFontDesign::rounded).family(), uiFamily) << "the desktop has no rounded kin";
-    EXPECT_EQ(spec.font(TarrowFontDesign::monospaced).family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(spec.font(TarrowFontDesign::monospaced).family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(spec.font(TarrowFontDesign::serif).styleHint(), QFont::Serif);
     EXPECT_EQ(spec.font(TarrowFontDesign::monospaced).weight(), QFont::DemiBold);
     EXPECT_EQ(spec.font(TarrowFontDesign::serif).pointSizeF(), spec.font().pointSizeF());
@@ -143,7 +144,8 @@ TEST(TarrowContentInsetsOverride, SubtreesSeeTheSurfaceInsetsAsTheOverridesAbove
     EXPECT_EQ(TarrowHostedContext::contentInsets(&surface), (TarrowContentInsets{20, 12, 6, 6}));
     EXPECT_EQ(TarrowHostedContext::contentInsets(&leaf), (TarrowContentInsets{12, 4, 0, 0}));
 
-    TarrowHostedContext::overrideContentInsets(&row, [](const TarrowContentInsets& outer) { return outer.reducingBy(8); });
+    TarrowHostedContext::overrideContentInsets(&row,
+                                               [](const TarrowContentInsets& outer) { return outer.reducingBy(8); });
     EXPECT_EQ(TarrowHostedContext::contentInsets(&leaf), (TarrowContentInsets{4, 0, 0, 0})) << "outer override first";
     TarrowHostedContext::overrideContentInsets(&column, [](const TarrowContentInsets& outer) { return outer; });
     EXPECT_EQ(TarrowHostedContext::contentInsets(&leaf), (TarrowContentInsets{12, 4, 0, 0})) << "replaced";
@@ -152,7 +154,9 @@ TEST(TarrowContentInsetsOverride, SubtreesSeeTheSurfaceInsetsAsTheOverridesAbove
     EXPECT_EQ(TarrowHostedContext::contentInsets(&row), (TarrowContentInsets{22, 4, 0, 0})) << "follows the surface";
 
     QWidget outside;
-    TarrowHostedContext::overrideContentInsets(&outside, [](const TarrowContentInsets&) { return TarrowContentInsets{1, 1, 1, 1}; });
+    TarrowHostedContext::overrideContentInsets(&outside, [](const TarrowContentInsets&) {
+        return TarrowContentInsets{1, 1, 1, 1};
+    });
     EXPECT_EQ(TarrowHostedContext::contentInsets(&outside), TarrowContentInsets::zero()) << "no surface, no insets";
 }
 

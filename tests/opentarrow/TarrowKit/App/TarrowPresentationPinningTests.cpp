@@ -124,7 +124,8 @@ TEST(AppServices, ViewsOutsideAnyModuleSeeOneEmptyRegistryAndNoShellState)
 {
     const TarrowEnvironmentValues& values = TarrowEnvironmentValues::of(nullptr);
     ASSERT_EQ(values.appServices, AppServices::environmentDefault());
-    EXPECT_EQ(values.appServices->resolve<TarrowPresentationPinningKey>(), TarrowPresentationPinningKey::defaultValue());
+    EXPECT_EQ(values.appServices->resolve<TarrowPresentationPinningKey>(),
+              TarrowPresentationPinningKey::defaultValue());
     EXPECT_EQ(values.appState, nullptr);
 }
 

@@ -132,7 +132,8 @@ TEST(TarrowBackdropMappingTests, SolidUnlessTranslucentOrGlassAtAClampedStrength
     }
 
     const auto glass = std::get<TarrowBackdrop::LiquidGlass>(
-        TarrowBackdropMapping::notchBackdrop(appearance(P::dark, S::liquidGlass, 1.0), TarrowAppearance::dark, false).value);
+        TarrowBackdropMapping::notchBackdrop(appearance(P::dark, S::liquidGlass, 1.0), TarrowAppearance::dark, false)
+            .value);
     EXPECT_EQ(glass.tint, QColor::fromRgbF(0, 0, 0));
     EXPECT_DOUBLE_EQ(glass.tintStrength, 0.3);
     EXPECT_DOUBLE_EQ(glass.highlightStrength, 0.6);
@@ -143,7 +144,8 @@ TEST(TarrowBackdropMappingTests, SolidUnlessTranslucentOrGlassAtAClampedStrength
     EXPECT_EQ(glass.shading->endPoint, QPointF(0.5, 1));
 
     const auto lightGlass = std::get<TarrowBackdrop::LiquidGlass>(
-        TarrowBackdropMapping::notchBackdrop(appearance(P::light, S::liquidGlass, 0.5), TarrowAppearance::dark, false).value);
+        TarrowBackdropMapping::notchBackdrop(appearance(P::light, S::liquidGlass, 0.5), TarrowAppearance::dark, false)
+            .value);
     EXPECT_EQ(lightGlass.tint, QColor::fromRgbF(1, 1, 1));
     EXPECT_DOUBLE_EQ(lightGlass.tintStrength, 0.5 * 0.42);
     EXPECT_NEAR(lightGlass.shading->gradient.front().second.alphaF(), 0.19, 1e-4);

@@ -121,11 +121,8 @@ QCoro::Task<> sleepingWork(ManualClock* clock, double seconds, CancellationToken
     }
 }
 
-QCoro::Task<> runRace(std::shared_ptr<TaskDeadlineRace> race,
-                      double timeout,
-                      CancellationToken caller,
-                      TaskDeadlineRace::Work work,
-                      std::optional<Outcome>* outcome)
+QCoro::Task<> runRace(std::shared_ptr<TaskDeadlineRace> race, double timeout, CancellationToken caller,
+                      TaskDeadlineRace::Work work, std::optional<Outcome>* outcome)
 {
     *outcome = co_await race->run(secondsDuration(timeout), std::move(caller), std::move(work));
 }

@@ -99,8 +99,7 @@ TEST_F(HotkeyControllerTests, AFailedInstallIsReturnedAndUsesNoId)
 {
     HotkeyController controller(registrar);
     registrar.installStatus = GlobalHotkeyRegistrar::noDisplay;
-    EXPECT_EQ(controller.registerHotkey("toggle", space, ctrlAlt, record("toggle")),
-              GlobalHotkeyRegistrar::noDisplay);
+    EXPECT_EQ(controller.registerHotkey("toggle", space, ctrlAlt, record("toggle")), GlobalHotkeyRegistrar::noDisplay);
     EXPECT_TRUE(registrar.attemptedIds.empty());
 
     registrar.installStatus = 0;

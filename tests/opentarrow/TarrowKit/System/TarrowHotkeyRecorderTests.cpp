@@ -105,7 +105,8 @@ TEST_F(TarrowHotkeyRecorderTests, UnusablePressesLeaveAMessageAndRecordingGoesOn
 
     answer = HotkeyRebindResult::rejected("Alt+J is unavailable — another app may be using it.");
     EXPECT_TRUE(monitoring.press(key(38, "j", true)));
-    EXPECT_EQ(recorder.feedbackMessage(), std::optional<std::string>("Alt+J is unavailable — another app may be using it."));
+    EXPECT_EQ(recorder.feedbackMessage(),
+              std::optional<std::string>("Alt+J is unavailable — another app may be using it."));
     EXPECT_TRUE(recorder.isRecording());
 
     answer = HotkeyRebindResult::accepted();
@@ -162,7 +163,8 @@ TEST_F(TarrowHotkeyRecorderTests, WithoutAMonitorOrARebindHandlerTheRecorderSays
     TarrowHotkeyRecorder recorder(*state, monitoring);
     recorder.start();
     monitoring.press(key(40, "k", true));
-    EXPECT_EQ(recorder.feedbackMessage(), std::optional<std::string>("The shortcut service is unavailable. Try again."));
+    EXPECT_EQ(recorder.feedbackMessage(),
+              std::optional<std::string>("The shortcut service is unavailable. Try again."));
     EXPECT_TRUE(recorder.isRecording());
 
     // Stopping an idle recorder only clears its message.
@@ -224,7 +226,8 @@ TEST_F(TarrowHotkeyRecorderTests, ARecordingThatOutlivesTheShellStateNeverTouche
     state.reset();
 
     EXPECT_TRUE(monitoring.press(key(40, "k", true)));
-    EXPECT_EQ(recorder.feedbackMessage(), std::optional<std::string>("The shortcut service is unavailable. Try again."));
+    EXPECT_EQ(recorder.feedbackMessage(),
+              std::optional<std::string>("The shortcut service is unavailable. Try again."));
     EXPECT_TRUE(offered.empty());
     recorder.stop();
     EXPECT_EQ(monitoring.removals, 1);

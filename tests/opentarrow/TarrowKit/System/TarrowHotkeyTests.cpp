@@ -16,8 +16,7 @@ struct KeyDownCase {
     std::optional<TarrowHotkey> expected;
 };
 
-TarrowKeyDown press(std::uint16_t keyCode, std::string characters, bool command, bool option, bool control,
-                    bool shift)
+TarrowKeyDown press(std::uint16_t keyCode, std::string characters, bool command, bool option, bool control, bool shift)
 {
     return TarrowKeyDown{keyCode, command, option, control, shift, std::move(characters)};
 }
@@ -62,11 +61,13 @@ TEST(TarrowHotkeyTests, NamesModifiersInCtrlAltShiftSuperOrderJoinedWithPlus)
 TEST(TarrowHotkeyTests, DocumentsNeedAllThreeKeysAndUnsigned32BitNumbers)
 {
     EXPECT_EQ(TarrowHotkey::default_().toJson().dump(), R"({"carbonModifiers":2304,"keyCode":49,"keySymbol":"Space"})");
-    EXPECT_EQ(TarrowHotkey::fromJson(nlohmann::json::parse(R"({"keyCode":96,"carbonModifiers":256,"keySymbol":"F5","x":1})")),
-              (TarrowHotkey{96, 256, "F5"}));
-    for (const char* broken : {R"({"keyCode":49,"carbonModifiers":2048})", R"({"keyCode":-1,"carbonModifiers":2048,"keySymbol":"Space"})",
-                               R"({"keyCode":4294967296,"carbonModifiers":2048,"keySymbol":"Space"})",
-                               R"({"keyCode":49,"carbonModifiers":"2048","keySymbol":"Space"})", "[]"}) {
+    EXPECT_EQ(
+        TarrowHotkey::fromJson(nlohmann::json::parse(R"({"keyCode":96,"carbonModifiers":256,"keySymbol":"F5","x":1})")),
+        (TarrowHotkey{96, 256, "F5"}));
+    for (const char* broken :
+         {R"({"keyCode":49,"carbonModifiers":2048})", R"({"keyCode":-1,"carbonModifiers":2048,"keySymbol":"Space"})",
+          R"({"keyCode":4294967296,"carbonModifiers":2048,"keySymbol":"Space"})",
+          R"({"keyCode":49,"carbonModifiers":"2048","keySymbol":"Space"})", "[]"}) {
         EXPECT_THROW(TarrowHotkey::fromJson(nlohmann::json::parse(broken)), JsonDecodingError) << broken;
     }
 }
@@ -92,8 +93,17 @@ TEST(TarrowHotkeyTests, ValidationRefusesBareKeysAndTheShellsOwnCtrlShortcuts)
 TEST(TarrowHotkeyTests, KeyCodesNameThePhysicalKeyAndGoBackToItsKeysym)
 {
     const std::pair<std::uint32_t, std::uint16_t> cases[] = {
-        {'k', 40}, {'K', 40}, {' ', 49}, {0xff09, 48}, {0xfe20, 48} /* ISO_Left_Tab */, {0xffc2, 96} /* F5 */,
-        {0xff1b, 53}, {0xffb1, 83} /* KP_1 */, {0xff9c, 83} /* KP_End */, {'`', 50}, {'/', 44},
+        {'k', 40},
+        {'K', 40},
+        {' ', 49},
+        {0xff09, 48},
+        {0xfe20, 48} /* ISO_Left_Tab */,
+        {0xffc2, 96} /* F5 */,
+        {0xff1b, 53},
+        {0xffb1, 83} /* KP_1 */,
+        {0xff9c, 83} /* KP_End */,
+        {'`', 50},
+        {'/', 44},
     };
     for (const auto& [keysym, code] : cases) {
         EXPECT_EQ(TarrowKeyCodes::fromKeysym(keysym), code) << std::hex << keysym;

@@ -15,15 +15,15 @@ public:
     std::vector<std::uint32_t> groupBaseKeysyms(std::uint32_t scanCode) const override
     {
         static const std::map<std::uint32_t, std::vector<std::uint32_t>> keys{
-            {45, {'k', 0x6cc}}, {38, {'a', 0x6c6}}, {65, {' ', ' '}}, {71, {0xffc2, 0xffc2}},
+            {45, {'k', 0x6cc}},     {38, {'a', 0x6c6}}, {65, {' ', ' '}},      {71, {0xffc2, 0xffc2}},
             {87, {0xff9c, 0xff9c}}, {49, {0xa7, 0xa7}}, {23, {0xff09, 0xff09}}};
         const auto found = keys.find(scanCode);
         return found == keys.end() ? std::vector<std::uint32_t>{} : found->second;
     }
     std::string text(std::uint32_t keysym) const override
     {
-        static const std::map<std::uint32_t, std::string> texts{
-            {'k', "k"}, {0x6cc, "л"}, {'a', "a"}, {'A', "A"}, {' ', " "}, {0xffb1, "1"}, {0xa7, "§"}, {0xfe20, ""}};
+        static const std::map<std::uint32_t, std::string> texts{{'k', "k"}, {0x6cc, "л"},  {'a', "a"},  {'A', "A"},
+                                                                {' ', " "}, {0xffb1, "1"}, {0xa7, "§"}, {0xfe20, ""}};
         const auto found = texts.find(keysym);
         return found == texts.end() ? std::string() : found->second;
     }
@@ -52,7 +52,8 @@ TEST(TarrowKeyDownTests, QtKeyEventsGiveThePhysicalKeysCodeAndTheTypedCharacters
         {"Ctrl+Shift+Tab", 23, 0xfe20, Qt::ControlModifier | Qt::ShiftModifier, TarrowHotkey{48, 0x300, "⇥"}},
     };
     for (const auto& testCase : cases) {
-        const QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, testCase.modifiers, testCase.scanCode, testCase.keysym, 0);
+        const QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, testCase.modifiers, testCase.scanCode, testCase.keysym,
+                              0);
         const std::optional<TarrowKeyDown> keyDown = TarrowKeyDown::fromKeyEvent(event);
         const std::optional<TarrowHotkey> hotkey = keyDown ? TarrowHotkey::fromKeyDown(*keyDown) : std::nullopt;
         EXPECT_EQ(hotkey, testCase.expected) << testCase.name;

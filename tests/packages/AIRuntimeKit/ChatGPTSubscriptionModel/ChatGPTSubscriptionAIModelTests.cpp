@@ -104,7 +104,7 @@ public:
 };
 
 AIModelDescriptor chatGPT(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming,
-                                                               AIModelCapabilities::imageInput})
+                                                              AIModelCapabilities::imageInput})
 {
     return AIModelDescriptor{"ChatGPT", "openAI", "gpt-5.4", capabilities};
 }
@@ -158,7 +158,9 @@ void settleStream()
 
 TEST(ChatGPTSubscriptionAIModel, PassesTextOnAndCompletesWithoutDetails)
 {
-    Harness harness({{{responsesDelta("Hel"), responsesDelta(""), ignoredResponsesStep, responsesDelta("lo \n"), responsesCompleted}, {}}});
+    Harness harness({{{responsesDelta("Hel"), responsesDelta(""), ignoredResponsesStep, responsesDelta("lo \n"),
+                       responsesCompleted},
+                      {}}});
     EXPECT_EQ(harness.run(), (std::vector<std::string>{"Hel", "lo \n", "<completed>"}));
     EXPECT_EQ(harness.credentials.forceRefreshFlags, std::vector<bool>{false});
     EXPECT_EQ(harness.client.accessTokens, std::vector<std::string>{"access-1"});
@@ -275,14 +277,24 @@ TEST(ChatGPTSubscriptionAIModel, EndsWithTheRateLimitWhenNoRetryMayFollow)
     };
     const std::vector<Case> cases = {
         {"hint above two seconds", {{{}, rateLimited(3)}}, {"!ChatGPT is rate limited. Try again in 3 seconds."}},
-        {"hint just above two seconds", {{{}, rateLimited(2.01)}}, {"!ChatGPT is rate limited. Try again in 3 seconds."}},
-        {"hint that is not a number", {{{}, rateLimited(std::nan(""))}}, {"!ChatGPT is rate limited. Try again in 1 second."}},
-        {"second rate limit", {{{}, rateLimited(std::nullopt)}, {{}, rateLimited(7)}},
+        {"hint just above two seconds",
+         {{{}, rateLimited(2.01)}},
+         {"!ChatGPT is rate limited. Try again in 3 seconds."}},
+        {"hint that is not a number",
+         {{{}, rateLimited(std::nan(""))}},
+         {"!ChatGPT is rate limited. Try again in 1 second."}},
+        {"second rate limit",
+         {{{}, rateLimited(std::nullopt)}, {{}, rateLimited(7)}},
          {"!ChatGPT is rate limited. Try again in 7 seconds."}},
-        {"usage limit in capitals", {{{}, rateLimited(std::nullopt, R"({"error":{"message":"You reached your USAGE LIMIT."}})")}},
+        {"usage limit in capitals",
+         {{{}, rateLimited(std::nullopt, R"({"error":{"message":"You reached your USAGE LIMIT."}})")}},
          {"!ChatGPT is rate limited. Try again after the limit resets."}},
-        {"rate limit after text", {{{responsesDelta("A")}, rateLimited(0.5)}}, {"A", "!ChatGPT is rate limited. Try again in 1 second."}},
-        {"refused token after text", {{{responsesDelta("A")}, unauthorized()}}, {"A", "!ChatGPT: ChatGPT returned HTTP status 401."}},
+        {"rate limit after text",
+         {{{responsesDelta("A")}, rateLimited(0.5)}},
+         {"A", "!ChatGPT is rate limited. Try again in 1 second."}},
+        {"refused token after text",
+         {{{responsesDelta("A")}, unauthorized()}},
+         {"A", "!ChatGPT: ChatGPT returned HTTP status 401."}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -324,12 +336,18 @@ TEST(ChatGPTSubscriptionAIModel, TakesTheThirdAttemptsOutcomeAsFinal)
         std::vector<std::string> accessTokens;
     };
     const std::vector<Case> cases = {
-        {"refused token, rate limit, answer", {{{}, unauthorized()}, {{}, rateLimited(0)}, answered}, answeredTranscript,
+        {"refused token, rate limit, answer",
+         {{{}, unauthorized()}, {{}, rateLimited(0)}, answered},
+         answeredTranscript,
          {"access-1", "access-2", "access-2"}},
-        {"refused token, rate limit, refused token", {{{}, unauthorized()}, {{}, rateLimited(0)}, {{}, unauthorized()}},
-         {authenticationRequired}, {"access-1", "access-2", "access-2"}},
-        {"rate limit, refused token, rate limit", {{{}, rateLimited(0)}, {{}, unauthorized()}, {{}, rateLimited(std::nullopt)}},
-         {"!ChatGPT is rate limited. Try again after the limit resets."}, {"access-1", "access-1", "access-2"}},
+        {"refused token, rate limit, refused token",
+         {{{}, unauthorized()}, {{}, rateLimited(0)}, {{}, unauthorized()}},
+         {authenticationRequired},
+         {"access-1", "access-2", "access-2"}},
+        {"rate limit, refused token, rate limit",
+         {{{}, rateLimited(0)}, {{}, unauthorized()}, {{}, rateLimited(std::nullopt)}},
+         {"!ChatGPT is rate limited. Try again after the limit resets."},
+         {"access-1", "access-1", "access-2"}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -353,21 +371,30 @@ TEST(ChatGPTSubscriptionAIModel, MapsWhatEndsAnAttempt)
           std::make_exception_ptr(ChatGPTResponsesClientError::server(0, "Model overloaded."))},
          {"A", "!ChatGPT: Model overloaded."}},
         {"end without completion", {{responsesDelta("A"), ignoredResponsesStep}, {}}, {"A", incompleteAnswer}},
-        {"incomplete stream", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::incompleteStream())}, {incompleteAnswer}},
-        {"server refusal", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::server(500, "secret body"))},
+        {"incomplete stream",
+         {{}, std::make_exception_ptr(ChatGPTResponsesClientError::incompleteStream())},
+         {incompleteAnswer}},
+        {"server refusal",
+         {{}, std::make_exception_ptr(ChatGPTResponsesClientError::server(500, "secret body"))},
          {"!ChatGPT: ChatGPT returned HTTP status 500."}},
-        {"invalid response", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::invalidResponse())},
+        {"invalid response",
+         {{}, std::make_exception_ptr(ChatGPTResponsesClientError::invalidResponse())},
          {"!ChatGPT: ChatGPT returned an invalid response."}},
-        {"invalid UTF-8", {{}, std::make_exception_ptr(ChatGPTResponsesClientError::invalidUTF8())},
+        {"invalid UTF-8",
+         {{}, std::make_exception_ptr(ChatGPTResponsesClientError::invalidUTF8())},
          {"!ChatGPT: ChatGPT returned invalid stream data."}},
         {"timeout", {{}, std::make_exception_ptr(HTTPTransportError::timedOut())}, {unreachable}},
-        {"no connection", {{}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused"))},
+        {"no connection",
+         {{}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused"))},
          {unreachable}},
         {"provider error", {{}, std::make_exception_ptr(AIProviderError::invalidRequest("Too long."))}, {"!Too long."}},
         {"described error", {{}, std::make_exception_ptr(JsonEncodingError("Bad text."))}, {"!ChatGPT: Bad text."}},
-        {"anything else", {{}, std::make_exception_ptr(std::runtime_error("boom"))},
+        {"anything else",
+         {{}, std::make_exception_ptr(std::runtime_error("boom"))},
          {"!ChatGPT: The request could not be completed."}},
-        {"cancelled transfer", {{responsesDelta("A")}, std::make_exception_ptr(CancellationError())}, {"A", "<cancelled>"}},
+        {"cancelled transfer",
+         {{responsesDelta("A")}, std::make_exception_ptr(CancellationError())},
+         {"A", "<cancelled>"}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

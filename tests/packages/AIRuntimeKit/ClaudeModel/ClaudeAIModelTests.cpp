@@ -84,18 +84,34 @@ TEST(ClaudeAIModel, MapsTheClientsPiecesAndErrors)
     };
     const std::vector<Case> cases = {
         {"pieces unchanged, then completion", {" Hel", "lo \n"}, {}, {" Hel", "lo \n", "<completed>"}},
-        {"incomplete stream", {"Hel"}, std::make_exception_ptr(ClaudeClientError::incompleteStream()), {"Hel", incomplete}},
-        {"refused with a message", {}, std::make_exception_ptr(ClaudeClientError::server(401, "invalid x-api-key")),
+        {"incomplete stream",
+         {"Hel"},
+         std::make_exception_ptr(ClaudeClientError::incompleteStream()),
+         {"Hel", incomplete}},
+        {"refused with a message",
+         {},
+         std::make_exception_ptr(ClaudeClientError::server(401, "invalid x-api-key")),
          {claudeFailure("Claude rejected the request: invalid x-api-key")}},
-        {"refused without a message", {}, std::make_exception_ptr(ClaudeClientError::server(429, std::nullopt)),
+        {"refused without a message",
+         {},
+         std::make_exception_ptr(ClaudeClientError::server(429, std::nullopt)),
          {claudeFailure("Claude returned HTTP status 429.")}},
-        {"invalid stream", {"A"}, std::make_exception_ptr(ClaudeClientError::invalidStream()),
+        {"invalid stream",
+         {"A"},
+         std::make_exception_ptr(ClaudeClientError::invalidStream()),
          {"A", claudeFailure("Claude returned invalid stream data.")}},
-        {"invalid response", {}, std::make_exception_ptr(ClaudeClientError::invalidResponse()),
+        {"invalid response",
+         {},
+         std::make_exception_ptr(ClaudeClientError::invalidResponse()),
          {claudeFailure("Claude returned an invalid response.")}},
         {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()), {unreachable}},
-        {"no connection", {}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused")), {unreachable}},
-        {"anything else", {}, std::make_exception_ptr(JsonEncodingError("Bad text.")),
+        {"no connection",
+         {},
+         std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused")),
+         {unreachable}},
+        {"anything else",
+         {},
+         std::make_exception_ptr(JsonEncodingError("Bad text.")),
          {claudeFailure("The request could not be completed.")}},
         {"cancelled transfer", {"A"}, std::make_exception_ptr(CancellationError()), {"A", "<cancelled>"}},
     };
@@ -105,7 +121,8 @@ TEST(ClaudeAIModel, MapsTheClientsPiecesAndErrors)
         client.pieces = testCase.pieces;
         client.error = testCase.error;
         ClaudeAIModel model(claude(), "sk-ant-key", client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))),
+                  testCase.expected);
     }
 }
 
@@ -127,11 +144,13 @@ TEST(ClaudeAIModel, SendsOneTextRequestWithTheStoredKey)
 TEST(ClaudeAIModel, RefusesAnImageBeforeSendingAnythingWhateverItsDescriptorSays)
 {
     const std::string refused = "!Claude does not support image input.";
-    for (const auto capabilities : {AIModelCapabilities{AIModelCapabilities::textStreaming},
-                                    AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
+    for (const auto capabilities :
+         {AIModelCapabilities{AIModelCapabilities::textStreaming},
+          AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
         ScriptedClaudeClient client;
         ClaudeAIModel model(claude(capabilities), "sk-ant-key", client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(claudeImagePreparation(), CancellationToken()))), std::vector<std::string>{refused});
+        EXPECT_EQ(runTask(modelTranscript(model.stream(claudeImagePreparation(), CancellationToken()))),
+                  std::vector<std::string>{refused});
         EXPECT_TRUE(client.requests.empty());
     }
 }

@@ -29,7 +29,8 @@ public:
         HTTPResponse response;
         response.statusCode = status;
         response.body = AsyncStream<std::string>::make(
-            [body = body, error = bodyError](auto continuation, auto) { return play(body, error, continuation); }, token);
+            [body = body, error = bodyError](auto continuation, auto) { return play(body, error, continuation); },
+            token);
         co_return response;
     }
 
@@ -49,7 +50,8 @@ private:
 
 std::string messagesDelta(std::string_view text)
 {
-    return R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" + std::string(text) + "\"}}";
+    return R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" + std::string(text)
+           + "\"}}";
 }
 
 const std::string stop = R"({"type":"message_stop"})";
@@ -178,14 +180,22 @@ TEST_F(HTTPClaudeMessagesClientTest, ReadsTheMessageOfARefusedRequest)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"envelope", 401, {R"({"type":"error","error":{"type":"authentication_error",)", R"("message":"invalid x-api-key"}})"},
+        {"envelope",
+         401,
+         {R"({"type":"error","error":{"type":"authentication_error",)", R"("message":"invalid x-api-key"}})"},
          "!Claude rejected the request: invalid x-api-key"},
         {"empty message kept", 400, {R"({"error":{"message":""}})"}, "!Claude rejected the request: "},
         {"HTML page", 500, {"<html>oops</html>"}, "!Claude returned HTTP status 500."},
         {"no error member", 429, {R"({"message":"slow down"})"}, "!Claude returned HTTP status 429."},
-        {"error without message", 400, {R"({"error":{"type":"invalid_request_error"}})"}, "!Claude returned HTTP status 400."},
+        {"error without message",
+         400,
+         {R"({"error":{"type":"invalid_request_error"}})"},
+         "!Claude returned HTTP status 400."},
         {"mistyped message", 400, {R"({"error":{"message":["x"]}})"}, "!Claude returned HTTP status 400."},
-        {"body past the limit is cut", 400, {R"({"error":{"message":")" + longMessage + "\"}}"}, "!Claude returned HTTP status 400."},
+        {"body past the limit is cut",
+         400,
+         {R"({"error":{"message":")" + longMessage + "\"}}"},
+         "!Claude returned HTTP status 400."},
         {"status 300 is refused", 300, {}, "!Claude returned HTTP status 300."},
         {"no HTTP status", 0, {}, "!Claude returned an invalid response."},
     };
@@ -200,5 +210,6 @@ TEST_F(HTTPClaudeMessagesClientTest, ReadsTheMessageOfARefusedRequest)
 TEST_F(HTTPClaudeMessagesClientTest, PassesABrokenTransferOnAsItIs)
 {
     transport.bodyError = std::make_exception_ptr(HTTPTransportError::timedOut());
-    EXPECT_EQ(run(200, {"data: " + messagesDelta("A") + "\n"}), (std::vector<std::string>{"A", "!The request timed out."}));
+    EXPECT_EQ(run(200, {"data: " + messagesDelta("A") + "\n"}),
+              (std::vector<std::string>{"A", "!The request timed out."}));
 }

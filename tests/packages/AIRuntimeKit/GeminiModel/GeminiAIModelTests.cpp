@@ -66,23 +66,41 @@ TEST(GeminiAIModel, MapsTheClientsPiecesAndErrors)
     };
     const std::vector<Case> cases = {
         {"pieces unchanged, then completion", {"Hel", " lo "}, {}, {"Hel", " lo ", "<completed>"}},
-        {"rejected with a message", {}, std::make_exception_ptr(GeminiClientError::server(400, "API key not valid.")),
+        {"rejected with a message",
+         {},
+         std::make_exception_ptr(GeminiClientError::server(400, "API key not valid.")),
          {"!Google Gemini: Google Gemini rejected the request: API key not valid."}},
-        {"rejected without a message", {"A"}, std::make_exception_ptr(GeminiClientError::server(429, std::nullopt)),
+        {"rejected without a message",
+         {"A"},
+         std::make_exception_ptr(GeminiClientError::server(429, std::nullopt)),
          {"A", "!Google Gemini: Google Gemini returned HTTP status 429."}},
-        {"invalid response", {}, std::make_exception_ptr(GeminiClientError::invalidResponse()),
+        {"invalid response",
+         {},
+         std::make_exception_ptr(GeminiClientError::invalidResponse()),
          {"!Google Gemini: Google Gemini returned an invalid response."}},
-        {"invalid stream", {"A"}, std::make_exception_ptr(GeminiClientError::invalidStream()),
+        {"invalid stream",
+         {"A"},
+         std::make_exception_ptr(GeminiClientError::invalidStream()),
          {"A", "!Google Gemini: Google Gemini returned invalid stream data."}},
-        {"incomplete stream", {"A"}, std::make_exception_ptr(GeminiClientError::incompleteStream()),
+        {"incomplete stream",
+         {"A"},
+         std::make_exception_ptr(GeminiClientError::incompleteStream()),
          {"A", "!Google Gemini ended the response before reporting completion."}},
-        {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()),
+        {"timeout",
+         {},
+         std::make_exception_ptr(HTTPTransportError::timedOut()),
          {"!Google Gemini could not be reached. Check the connection and try again."}},
-        {"connection lost", {"A"}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection reset")),
+        {"connection lost",
+         {"A"},
+         std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection reset")),
          {"A", "!Google Gemini could not be reached. Check the connection and try again."}},
-        {"body not encodable", {}, std::make_exception_ptr(JsonEncodingError("Invalid UTF-8.")),
+        {"body not encodable",
+         {},
+         std::make_exception_ptr(JsonEncodingError("Invalid UTF-8.")),
          {"!Google Gemini: The request could not be completed."}},
-        {"provider error passes unchanged", {}, std::make_exception_ptr(AIProviderError::rateLimited("Other", 3.0)),
+        {"provider error passes unchanged",
+         {},
+         std::make_exception_ptr(AIProviderError::rateLimited("Other", 3.0)),
          {"!" + AIProviderError::rateLimited("Other", 3.0).description()}},
         {"cancelled transfer", {"A"}, std::make_exception_ptr(CancellationError()), {"A", "<cancelled>"}},
     };
@@ -92,7 +110,8 @@ TEST(GeminiAIModel, MapsTheClientsPiecesAndErrors)
         client.pieces = testCase.pieces;
         client.error = testCase.error;
         GeminiAIModel model(gemini(), "AIza-key", client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))),
+                  testCase.expected);
     }
 }
 
@@ -103,10 +122,11 @@ TEST(GeminiAIModel, BuildsOneInteractionsRequestFromTheSingleTurn)
     GeminiAIModel model(gemini(), "AIza-key", client);
     runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken())));
     runTask(modelTranscript(model.stream(summaryModelRequest(std::nullopt), CancellationToken())));
-    EXPECT_EQ(client.requests, (std::vector<GeminiGenerationRequest>{
-                                   {.model = "gemini-3-flash-preview", .systemInstruction = "Summarize.", .input = "Source text"},
-                                   {.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Source text"},
-                               }));
+    EXPECT_EQ(client.requests,
+              (std::vector<GeminiGenerationRequest>{
+                  {.model = "gemini-3-flash-preview", .systemInstruction = "Summarize.", .input = "Source text"},
+                  {.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Source text"},
+              }));
     EXPECT_EQ(client.apiKeys, (std::vector<std::string>{"AIza-key", "AIza-key"}));
 }
 
@@ -115,8 +135,9 @@ TEST(GeminiAIModel, RefusesAnImageBeforeSendingAnything)
     AIModelRequest request = summaryModelRequest();
     request.messages.back().content.push_back(AIContentPart{AIImageContent{"data:image/png;base64,AAAA"}});
     const std::vector<std::string> refused{"!Google Gemini does not support image input."};
-    for (const auto& capabilities : {AIModelCapabilities{AIModelCapabilities::textStreaming},
-                                     AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
+    for (const auto& capabilities :
+         {AIModelCapabilities{AIModelCapabilities::textStreaming},
+          AIModelCapabilities{AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput}}) {
         ScriptedGeminiClient client;
         GeminiAIModel model(gemini(capabilities), "AIza-key", client);
         EXPECT_EQ(runTask(modelTranscript(model.stream(request, CancellationToken()))), refused);

@@ -24,8 +24,7 @@ public:
         HTTPResponse response;
         response.statusCode = status;
         response.body = AsyncStream<std::string>::make(
-            [chunks = chunks](auto continuation, auto) { return play(chunks, continuation); },
-            token);
+            [chunks = chunks](auto continuation, auto) { return play(chunks, continuation); }, token);
         co_return response;
     }
 
@@ -41,14 +40,14 @@ private:
 
 std::string interactionDelta(std::string_view text, std::string_view type = "text")
 {
-    return R"(data: {"event_type":"step.delta","delta":{"type":")" + std::string(type) + R"(","text":")" +
-           std::string(text) + "\"}}\n\n";
+    return R"(data: {"event_type":"step.delta","delta":{"type":")" + std::string(type) + R"(","text":")"
+           + std::string(text) + "\"}}\n\n";
 }
 
 std::string interactionCompleted(std::string_view status = "completed")
 {
-    return R"(data: {"event_type":"interaction.completed","interaction":{"status":")" + std::string(status) +
-           "\"}}\n\n";
+    return R"(data: {"event_type":"interaction.completed","interaction":{"status":")" + std::string(status)
+           + "\"}}\n\n";
 }
 
 const std::string invalidInteractionsStream = "!Google Gemini returned invalid stream data.";
@@ -65,7 +64,8 @@ protected:
 
     ScriptedGeminiTransport transport;
     HTTPGeminiInteractionsClient client{transport};
-    GeminiGenerationRequest request{.model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Text / with \"quotes\""};
+    GeminiGenerationRequest request{
+        .model = "gemini-3-flash-preview", .systemInstruction = "", .input = "Text / with \"quotes\""};
 };
 
 } // namespace
@@ -83,8 +83,9 @@ TEST_F(HTTPGeminiInteractionsClientTest, PostsTheInteractionsRequestWithTheKeyIn
                                 {"Accept", "text/event-stream"},
                                 {"Content-Type", "application/json"},
                             }));
-    EXPECT_EQ(sent.body,
-              R"({"model":"gemini-3-flash-preview","system_instruction":"","input":"Text / with \"quotes\"","stream":true})");
+    EXPECT_EQ(
+        sent.body,
+        R"({"model":"gemini-3-flash-preview","system_instruction":"","input":"Text / with \"quotes\"","stream":true})");
 }
 
 TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheEventsLineByLine)
@@ -179,14 +180,22 @@ TEST_F(HTTPGeminiInteractionsClientTest, ReadsTheMessageOfARefusedRequest)
     };
     const std::string bigPrefix = R"({"error":{"message":")" + std::string(65'536, 'x');
     const std::vector<Case> cases = {
-        {"envelope with a message", 400, {R"({"error":{"code":400,"message":"API key not valid."}})"},
+        {"envelope with a message",
+         400,
+         {R"({"error":{"code":400,"message":"API key not valid."}})"},
          "!Google Gemini rejected the request: API key not valid."},
-        {"message split across reads", 429, {R"({"error":{"mess)", R"(age":"Slow down"}})"}, "!Google Gemini rejected the request: Slow down"},
+        {"message split across reads",
+         429,
+         {R"({"error":{"mess)", R"(age":"Slow down"}})"},
+         "!Google Gemini rejected the request: Slow down"},
         {"no message", 401, {R"({"error":{"status":"UNAUTHENTICATED"}})"}, "!Google Gemini returned HTTP status 401."},
         {"top-level message only", 403, {R"({"message":"nope"})"}, "!Google Gemini returned HTTP status 403."},
         {"error not an object", 400, {R"({"error":"bad"})"}, "!Google Gemini returned HTTP status 400."},
         {"HTML page", 500, {"<html>oops</html>"}, "!Google Gemini returned HTTP status 500."},
-        {"body past 65,536 bytes is cut before decoding", 400, {bigPrefix, "\"}}"}, "!Google Gemini returned HTTP status 400."},
+        {"body past 65,536 bytes is cut before decoding",
+         400,
+         {bigPrefix, "\"}}"},
+         "!Google Gemini returned HTTP status 400."},
         {"status 300 is refused", 300, {"{}"}, "!Google Gemini returned HTTP status 300."},
         {"no HTTP status", 0, {}, "!Google Gemini returned an invalid response."},
     };

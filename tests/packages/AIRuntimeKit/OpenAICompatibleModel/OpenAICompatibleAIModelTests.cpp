@@ -26,17 +26,19 @@ public:
     std::vector<ChatCompletionRequest> requests;
 
     AsyncStream<StreamEvent> streamChatCompletion(ChatCompletionRequest request, OpenAICompatibleConnection,
-                                            const CancellationToken& parent) override
+                                                  const CancellationToken& parent) override
     {
         requests.push_back(std::move(request));
         return AsyncStream<StreamEvent>::make(
-            [events = events, error = error](auto continuation, auto token) { return play(events, error, continuation, token); },
+            [events = events, error = error](auto continuation, auto token) {
+                return play(events, error, continuation, token);
+            },
             parent);
     }
 
 private:
-    static QCoro::Task<> play(std::vector<StreamEvent> events, std::exception_ptr error, AsyncStream<StreamEvent>::Continuation continuation,
-                              CancellationToken)
+    static QCoro::Task<> play(std::vector<StreamEvent> events, std::exception_ptr error,
+                              AsyncStream<StreamEvent>::Continuation continuation, CancellationToken)
     {
         for (auto& event : events) {
             continuation.yield(event);
@@ -48,7 +50,8 @@ private:
     }
 };
 
-AIModelDescriptor openAI(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming, AIModelCapabilities::imageInput})
+AIModelDescriptor openAI(AIModelCapabilities capabilities = {AIModelCapabilities::textStreaming,
+                                                             AIModelCapabilities::imageInput})
 {
     return AIModelDescriptor{"OpenAI", "openAI", "gpt-5.4", capabilities};
 }
@@ -78,22 +81,45 @@ TEST(OpenAICompatibleAIModel, MapsTheClientsEventsAndErrors)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"deltas and completion", {hello, StreamEvent{StreamEvent::Ignored{}}, lo, StreamEvent{StreamEvent::Completed{}}, StreamEvent{StreamEvent::TextDelta{"after"}}}, {},
+        {"deltas and completion",
+         {hello, StreamEvent{StreamEvent::Ignored{}}, lo, StreamEvent{StreamEvent::Completed{}},
+          StreamEvent{StreamEvent::TextDelta{"after"}}},
+         {},
          {"Hel", "lo", "<completed>"}},
-        {"ended without completion", {hello}, {}, {"Hel", "!" + AIProviderError::incompleteResponse("OpenAI").description()}},
-        {"error event", {hello, StreamEvent{StreamEvent::Failed{"Overloaded"}}}, {},
-         {"Hel", "!" + AIProviderError::requestFailed("OpenAI", "Overloaded").description()}},
-        {"timeout", {}, std::make_exception_ptr(HTTPTransportError::timedOut()),
-         {"!OpenAI could not be reached. Check the connection and try again."}},
-        {"no connection", {}, std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused")),
-         {"!OpenAI could not be reached. Check the connection and try again."}},
-        {"refused", {}, std::make_exception_ptr(OpenAICompatibleClientError::server(401, "Incorrect API key")),
-         {"!" + AIProviderError::requestFailed("OpenAI", "The AI provider rejected the request: Incorrect API key").description()}},
-        {"incomplete stream", {hello}, std::make_exception_ptr(OpenAICompatibleClientError::incompleteStream()),
+        {"ended without completion",
+         {hello},
+         {},
          {"Hel", "!" + AIProviderError::incompleteResponse("OpenAI").description()}},
-        {"invalid stream data", {}, std::make_exception_ptr(OpenAICompatibleClientError::invalidUTF8()),
-         {"!" + AIProviderError::requestFailed("OpenAI", "The AI provider returned invalid stream data.").description()}},
-        {"body not encodable", {}, std::make_exception_ptr(JsonEncodingError("Bad text.")),
+        {"error event",
+         {hello, StreamEvent{StreamEvent::Failed{"Overloaded"}}},
+         {},
+         {"Hel", "!" + AIProviderError::requestFailed("OpenAI", "Overloaded").description()}},
+        {"timeout",
+         {},
+         std::make_exception_ptr(HTTPTransportError::timedOut()),
+         {"!OpenAI could not be reached. Check the connection and try again."}},
+        {"no connection",
+         {},
+         std::make_exception_ptr(HTTPTransportError::connectionFailed("Connection refused")),
+         {"!OpenAI could not be reached. Check the connection and try again."}},
+        {"refused",
+         {},
+         std::make_exception_ptr(OpenAICompatibleClientError::server(401, "Incorrect API key")),
+         {"!"
+          + AIProviderError::requestFailed("OpenAI", "The AI provider rejected the request: Incorrect API key")
+                .description()}},
+        {"incomplete stream",
+         {hello},
+         std::make_exception_ptr(OpenAICompatibleClientError::incompleteStream()),
+         {"Hel", "!" + AIProviderError::incompleteResponse("OpenAI").description()}},
+        {"invalid stream data",
+         {},
+         std::make_exception_ptr(OpenAICompatibleClientError::invalidUTF8()),
+         {"!"
+          + AIProviderError::requestFailed("OpenAI", "The AI provider returned invalid stream data.").description()}},
+        {"body not encodable",
+         {},
+         std::make_exception_ptr(JsonEncodingError("Bad text.")),
          {"!" + AIProviderError::requestFailed("OpenAI", "Bad text.").description()}},
         {"cancelled transfer", {hello}, std::make_exception_ptr(CancellationError()), {"Hel", "<cancelled>"}},
     };
@@ -103,7 +129,8 @@ TEST(OpenAICompatibleAIModel, MapsTheClientsEventsAndErrors)
         client.events = testCase.events;
         client.error = testCase.error;
         OpenAICompatibleAIModel model(openAI(), OpenAICompatibleConnection{}, client);
-        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))), testCase.expected);
+        EXPECT_EQ(runTask(modelTranscript(model.stream(summaryModelRequest(), CancellationToken()))),
+                  testCase.expected);
     }
 }
 
@@ -125,9 +152,10 @@ TEST(OpenAICompatibleAIModel, BuildsOneChatCompletionsRequest)
 TEST(OpenAICompatibleAIModel, RefusesAnImageTheModelCannotTakeBeforeSendingAnything)
 {
     ScriptedChatCompletionsClient client;
-    OpenAICompatibleAIModel model(openAI(AIModelCapabilities{AIModelCapabilities::textStreaming}), OpenAICompatibleConnection{},
-                                  client);
-    EXPECT_EQ(runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken()))),
-              std::vector<std::string>{"!" + AIProviderError::unsupportedCapability("OpenAI", "image input").description()});
+    OpenAICompatibleAIModel model(openAI(AIModelCapabilities{AIModelCapabilities::textStreaming}),
+                                  OpenAICompatibleConnection{}, client);
+    EXPECT_EQ(
+        runTask(modelTranscript(model.stream(imagePreparation(), CancellationToken()))),
+        std::vector<std::string>{"!" + AIProviderError::unsupportedCapability("OpenAI", "image input").description()});
     EXPECT_TRUE(client.requests.empty());
 }

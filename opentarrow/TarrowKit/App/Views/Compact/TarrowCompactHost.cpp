@@ -7,16 +7,14 @@
 
 TarrowCompactHost::TarrowCompactHost(AppState& appState, std::function<TarrowResolvedTheme(const AppState&)> theme,
                                      std::unique_ptr<QWidget> content, QWidget* parent)
-    : QWidget(parent)
-    , appState_(appState)
-    , theme_(theme ? std::move(theme) : &TarrowResolvedTheme::live)
+    : QWidget(parent), appState_(appState), theme_(theme ? std::move(theme) : &TarrowResolvedTheme::live)
 {
     TarrowEnvironmentValues values;
     values.appState = &appState_;
     values.theme = theme_(appState_);
     values.fontDesign = values.theme.fontDesign;
-    environment_ = std::make_unique<TarrowEnvironment>(
-        values, TarrowEnvironment::appState | TarrowEnvironment::theme | TarrowEnvironment::fontDesign);
+    environment_ = std::make_unique<TarrowEnvironment>(values, TarrowEnvironment::appState | TarrowEnvironment::theme
+                                                                   | TarrowEnvironment::fontDesign);
     environment_->attachTo(this);
 
     content_ = content ? content.release() : new QWidget;
@@ -46,7 +44,8 @@ void TarrowCompactHost::scheduleResolve()
 {
     if (!resolvePending_) {
         resolvePending_ = true;
-        QMetaObject::invokeMethod(this, [this] { resolve(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { resolve(); }, Qt::QueuedConnection);
     }
 }
 

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 
 SettingsAccentPicker::SettingsAccentPicker(std::function<TarrowAccentPreset()> read,
-                                           std::function<void(TarrowAccentPreset)> write,
-                                           TarrowFrameClock* frameClock, QWidget* parent)
+                                           std::function<void(TarrowAccentPreset)> write, TarrowFrameClock* frameClock,
+                                           QWidget* parent)
     : QWidget(parent), read_(std::move(read)), write_(std::move(write))
 {
     setAccessibleName(QStringLiteral("Accent color"));
@@ -15,7 +15,8 @@ SettingsAccentPicker::SettingsAccentPicker(std::function<TarrowAccentPreset()> r
     row->setSpacing(swatchSpacing);
     for (const TarrowAccentPreset preset : EnumCases<TarrowAccentPreset>::values) {
         auto* swatch = new SettingsAccentSwatch(preset, SettingsAccentSwatch::Look::settingsWindow, this);
-        swatch->setObjectName(QString::fromUtf8(rawValue(preset).data(), static_cast<qsizetype>(rawValue(preset).size())));
+        swatch->setObjectName(
+            QString::fromUtf8(rawValue(preset).data(), static_cast<qsizetype>(rawValue(preset).size())));
         if (frameClock) {
             swatch->easeOnFrameClock(*frameClock);
         }

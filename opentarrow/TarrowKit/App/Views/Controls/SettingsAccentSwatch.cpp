@@ -62,7 +62,8 @@ SettingsAccentSwatch::SettingsAccentSwatch(TarrowAccentPreset preset, Look look,
         setCursor(Qt::PointingHandCursor);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    const QString name = QString::fromUtf8(displayName(preset).data(), static_cast<qsizetype>(displayName(preset).size()));
+    const QString name =
+        QString::fromUtf8(displayName(preset).data(), static_cast<qsizetype>(displayName(preset).size()));
     setText(name);
     setAccessibleName(name);
     setToolTip(name);
@@ -103,8 +104,9 @@ void SettingsAccentSwatch::setSelected(bool selected, bool animated)
 void SettingsAccentSwatch::easeOnFrameClock(TarrowFrameClock& frameClock)
 {
     // The focus ring comes and goes at once.
-    easeInteraction(frameClock, {.hover = swatchEasing(),
-                                 .press = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, pressDuration)});
+    easeInteraction(frameClock,
+                    {.hover = swatchEasing(),
+                     .press = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, pressDuration)});
     selection_->ease(frameClock);
 }
 
@@ -155,8 +157,8 @@ bool SettingsAccentSwatch::hitButton(const QPoint& position) const
 void SettingsAccentSwatch::paintEvent(QPaintEvent*)
 {
     const Metrics shape = metrics();
-    const double hover = shape.hoverScale == 1 && shape.hoverWashOpacity == 0 && shape.hoverRingOpacity == 0 ? 0
-                                                                                                              : hoverAmount();
+    const double hover =
+        shape.hoverScale == 1 && shape.hoverWashOpacity == 0 && shape.hoverRingOpacity == 0 ? 0 : hoverAmount();
     const double press = pressAmount();
     const double selection = selection_->presented();
     const double focus = focusAmount();
@@ -183,8 +185,9 @@ void SettingsAccentSwatch::paintEvent(QPaintEvent*)
     painter.drawEllipse(frame.adjusted(dotInset, dotInset, -dotInset, -dotInset));
 
     // The ring moves from what it shows unselected (focus, hover) to the selection's ring.
-    const QColor unselected = focus > 0 ? mixedColor(withOpacity(primary, shape.hoverRingOpacity * hover), accent, focus)
-                                        : withOpacity(primary, shape.hoverRingOpacity * hover);
+    const QColor unselected = focus > 0
+                                  ? mixedColor(withOpacity(primary, shape.hoverRingOpacity * hover), accent, focus)
+                                  : withOpacity(primary, shape.hoverRingOpacity * hover);
     const QColor ring = mixedColor(unselected, withOpacity(primary, shape.selectedRingOpacity), selection);
     const double restingWidth = focus > 0 ? focusRingWidth : shape.ringWidth;
     const double lineWidth = restingWidth + (shape.selectedRingWidth - restingWidth) * selection;

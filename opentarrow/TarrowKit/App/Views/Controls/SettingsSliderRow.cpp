@@ -70,18 +70,13 @@ SettingsSliderRow::SettingsSliderRow(std::string title, std::string detail, std:
                                      std::string maximumText, Range range, std::function<double()> read,
                                      std::function<void(double)> write, std::function<std::string(double)> valueText,
                                      QWidget* parent)
-    : QWidget(parent)
-    , range_(range)
-    , read_(std::move(read))
-    , write_(std::move(write))
-    , valueText_(std::move(valueText))
-    , title_(new QLabel(QString::fromStdString(title)))
-    , detail_(new QLabel(QString::fromStdString(detail)))
-    , value_(new QLabel)
-    // Made inside the row, so that a screen reader's first look already finds it there.
-    , slider_(new QSlider(Qt::Horizontal, this))
-    , minimum_(new QLabel(QString::fromStdString(minimumText)))
-    , maximum_(new QLabel(QString::fromStdString(maximumText)))
+    : QWidget(parent), range_(range), read_(std::move(read)), write_(std::move(write)),
+      valueText_(std::move(valueText)), title_(new QLabel(QString::fromStdString(title))),
+      detail_(new QLabel(QString::fromStdString(detail))), value_(new QLabel)
+      // Made inside the row, so that a screen reader's first look already finds it there.
+      ,
+      slider_(new QSlider(Qt::Horizontal, this)), minimum_(new QLabel(QString::fromStdString(minimumText))),
+      maximum_(new QLabel(QString::fromStdString(maximumText)))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(makeSliderRowInterface);

@@ -51,7 +51,8 @@ QColor TarrowCheckBox::tintMark() const
 QSize TarrowCheckBox::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const double width = outlineRoom + boxSize + (text().isEmpty() ? outlineRoom : titleSpacing + metrics.horizontalAdvance(text()) + 1);
+    const double width =
+        outlineRoom + boxSize + (text().isEmpty() ? outlineRoom : titleSpacing + metrics.horizontalAdvance(text()) + 1);
     const double height = std::max(boxSize + 2 * outlineRoom, metrics.height());
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
@@ -93,15 +94,16 @@ void TarrowCheckBox::paintEvent(QPaintEvent*)
         const double outline = outlineOpacity + (hoveredOutlineOpacity - outlineOpacity) * hover;
         painter.setPen(QPen(withOpacity(ink, outline), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tarrowRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), boxCornerRadius - 0.5,
-                                           TarrowCornerStyle::circular));
+        painter.drawPath(
+            tarrowRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), boxCornerRadius - 0.5, TarrowCornerStyle::circular));
     }
     painter.restore();
     // Keyboard focus: an outline in the tint, so it follows the window's accent.
     if (const double focus = focusAmount(); focus > 0) {
         painter.setPen(QPen(withOpacity(tintFill(), focus), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tarrowRoundedRect(box.adjusted(-2, -2, 2, 2), boxCornerRadius + 2, TarrowCornerStyle::circular));
+        painter.drawPath(
+            tarrowRoundedRect(box.adjusted(-2, -2, 2, 2), boxCornerRadius + 2, TarrowCornerStyle::circular));
     }
 
     if (!text().isEmpty()) {

@@ -32,7 +32,9 @@ bool isSeparator(const QModelIndex& index)
 // menu-like entries would take the application's menu palette instead.
 class TarrowComboBoxEntryDelegate final : public QStyledItemDelegate {
 public:
-    explicit TarrowComboBoxEntryDelegate(TarrowComboBox* comboBox) : QStyledItemDelegate(comboBox), comboBox_(comboBox) {}
+    explicit TarrowComboBoxEntryDelegate(TarrowComboBox* comboBox) : QStyledItemDelegate(comboBox), comboBox_(comboBox)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -70,9 +72,9 @@ public:
         const QRect textRect = option.rect.adjusted(entryCheckWidth + 4, 0, -entryTrailingPadding, 0);
         painter->setFont(option.font);
         painter->setPen(text);
-        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                        textRect.width()));
+        painter->drawText(
+            textRect, Qt::AlignVCenter | Qt::AlignLeft,
+            option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
         painter->restore();
     }
 
@@ -235,8 +237,8 @@ void TarrowComboBox::paintEvent(QPaintEvent*)
     chevron.lineTo(arrow.topRight());
     painter.strokePath(chevron, QPen(withOpacity(foreground, 0.75), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
-    const QRectF textRect(field.left() + horizontalPadding, field.top(), arrow.left() - 6 - field.left() - horizontalPadding,
-                          field.height());
+    const QRectF textRect(field.left() + horizontalPadding, field.top(),
+                          arrow.left() - 6 - field.left() - horizontalPadding, field.height());
     painter.setPen(foreground);
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
@@ -269,8 +271,7 @@ bool TarrowComboBox::event(QEvent* event)
         hovering_ = false;
         update();
         break;
-    default:
-        break;
+    default: break;
     }
     return QComboBox::event(event);
 }

@@ -30,9 +30,7 @@ TarrowAppearance schemeFor(const AppState& appState)
 } // namespace
 
 TarrowExpandedView::TarrowExpandedView(AppState& appState, Inputs inputs, QWidget* parent)
-    : QWidget(parent)
-    , appState_(appState)
-    , inputs_(std::move(inputs))
+    : QWidget(parent), appState_(appState), inputs_(std::move(inputs))
 {
     if (!inputs_.theme) {
         inputs_.theme = &TarrowResolvedTheme::live;
@@ -47,7 +45,8 @@ TarrowExpandedView::TarrowExpandedView(AppState& appState, Inputs inputs, QWidge
     values.theme = inputs_.theme(appState_);
     values.fontDesign = values.theme.fontDesign;
     values.colorScheme = schemeFor(appState_);
-    environment_ = std::make_unique<TarrowEnvironment>(values, TarrowEnvironment::allFields & ~TarrowEnvironment::branding);
+    environment_ =
+        std::make_unique<TarrowEnvironment>(values, TarrowEnvironment::allFields & ~TarrowEnvironment::branding);
     environment_->attachTo(this);
 
     const double padding = inputs_.metrics.edgePadding;
@@ -62,14 +61,15 @@ TarrowExpandedView::TarrowExpandedView(AppState& appState, Inputs inputs, QWidge
     column->setSpacing(points(inputs_.metrics.expandedColumnSpacing));
 
     const bool contentColumn = inputs_.topBar.width == TarrowTopBarConfiguration::Width::contentColumn;
-    TarrowHostedContext::overrideContentInsets(column_, [padding, contentColumn](const TarrowContentInsets& outerInsets) {
-        TarrowContentInsets reduced = outerInsets.reducingBy(padding);
-        if (contentColumn) {
-            reduced.leading = 0;
-            reduced.trailing = 0;
-        }
-        return reduced;
-    });
+    TarrowHostedContext::overrideContentInsets(column_,
+                                               [padding, contentColumn](const TarrowContentInsets& outerInsets) {
+                                                   TarrowContentInsets reduced = outerInsets.reducingBy(padding);
+                                                   if (contentColumn) {
+                                                       reduced.leading = 0;
+                                                       reduced.trailing = 0;
+                                                   }
+                                                   return reduced;
+                                               });
 
     if (inputs_.topBar.showsTopBar) {
         TarrowTopBar::Inputs bar;
@@ -113,7 +113,8 @@ TarrowExpandedView::TarrowExpandedView(AppState& appState, Inputs inputs, QWidge
     subscriptions_.push_back(appState_.viewMode.observe([this](TarrowViewMode) {
         isHomeIconHovered_ = false;
         // Told before the mode holds its new value: swap once it does.
-        QMetaObject::invokeMethod(this, [this] { showSurface(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showSurface(true); }, Qt::QueuedConnection);
     }));
     subscriptions_.push_back(appState_.observeWillChange([this] { scheduleRefresh(); }));
     subscriptions_.push_back(TarrowSystemAppearance::shared().changes().sink([this](const auto&) { refresh(); }));
@@ -200,7 +201,8 @@ void TarrowExpandedView::scheduleRefresh()
 {
     if (!refreshPending_) {
         refreshPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
     }
 }
 

@@ -22,8 +22,8 @@ std::vector<Option> specificOptions(const TarrowDisplayPreference& preference,
     for (const TarrowScreenLocator::DisplayInfo& display : displays) {
         options.push_back({std::string(uuidPrefix) + display.uuid, display.name});
     }
-    if (preference.mode == TarrowDisplayPreference::Mode::specific && preference.displayUUID &&
-        !isConnected(*preference.displayUUID, displays)) {
+    if (preference.mode == TarrowDisplayPreference::Mode::specific && preference.displayUUID
+        && !isConnected(*preference.displayUUID, displays)) {
         options.push_back({std::string(uuidPrefix) + *preference.displayUUID, savedDisplayLabel});
     }
     return options;

@@ -47,9 +47,9 @@ SettingsAboutCard::Layout SettingsAboutCard::layout(double width) const
     const double lineHeight = std::max(nameMetrics.height(), versionMetrics.height());
     const double nameWidth = std::ceil(nameMetrics.horizontalAdvance(name));
     result.name = QRectF(textLeft, (lineHeight - nameMetrics.height()) / 2, nameWidth, nameMetrics.height());
-    result.version = QRectF(result.name.right() + metrics.settingsInlineSpacing,
-                            (lineHeight - versionMetrics.height()) / 2,
-                            std::ceil(versionMetrics.horizontalAdvance(versionText())), versionMetrics.height());
+    result.version =
+        QRectF(result.name.right() + metrics.settingsInlineSpacing, (lineHeight - versionMetrics.height()) / 2,
+               std::ceil(versionMetrics.horizontalAdvance(versionText())), versionMetrics.height());
     const double taglineHeight =
         taglineMetrics.boundingRect(QRectF(0, 0, textWidth, 1e6), taglineFlags, taglineText()).height();
     result.tagline = QRectF(textLeft, lineHeight + metrics.settingsAboutTextSpacing, textWidth, taglineHeight);
@@ -79,7 +79,8 @@ void SettingsAboutCard::paintEvent(QPaintEvent*)
     const Layout placed = layout(width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    values.branding.paintMark(painter, placed.mark, aboutMarkSize, aboutMarkStrokeWidth, values.theme.headerInactiveIcon);
+    values.branding.paintMark(painter, placed.mark, aboutMarkSize, aboutMarkStrokeWidth,
+                              values.theme.headerInactiveIcon);
     painter.setFont(values.typography.settingsEmphasis.font(values.fontDesign));
     QColor name = values.theme.primaryLabel;
     name.setAlphaF(static_cast<float>(name.alphaF() * values.metrics.settingsTitleEmphasisOpacity));

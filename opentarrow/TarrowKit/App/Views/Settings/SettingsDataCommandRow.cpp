@@ -50,9 +50,10 @@ SettingsDataCommandRow::Layout SettingsDataCommandRow::layout(double width) cons
     const double titleHeight =
         std::max(titleMetrics.height(), titleMetrics.boundingRect(unbounded, wrappingFlags, title_).height());
     result.title = QRectF(textLeft, top, textWidth, titleHeight);
-    const double subtitleHeight = subtitle_.isEmpty()
-        ? 0
-        : std::max(subtitleMetrics.height(), subtitleMetrics.boundingRect(unbounded, wrappingFlags, subtitle_).height());
+    const double subtitleHeight =
+        subtitle_.isEmpty() ? 0
+                            : std::max(subtitleMetrics.height(),
+                                       subtitleMetrics.boundingRect(unbounded, wrappingFlags, subtitle_).height());
     result.subtitle = QRectF(textLeft, result.title.bottom() + metrics.settingsTextSpacing, textWidth, subtitleHeight);
     const double textHeight = result.subtitle.bottom() - top;
     const double contentHeight = std::max({textHeight, iconSide, chevronSide});
@@ -96,8 +97,8 @@ void SettingsDataCommandRow::paintEvent(QPaintEvent*)
     painter.setFont(values.typography.settingsRowDetail.font(values.fontDesign));
     painter.setPen(values.theme.secondaryLabel);
     painter.drawText(placed.subtitle, wrappingFlags, subtitle_);
-    TarrowSymbolImage::paint(painter, "chevron.right", placed.chevron.center(), values.typography.settingsCommandChevron,
-                             colors.chevron);
+    TarrowSymbolImage::paint(painter, "chevron.right", placed.chevron.center(),
+                             values.typography.settingsCommandChevron, colors.chevron);
     painter.setOpacity(1);
     paintFocusOutline(painter,
                       tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, TarrowCornerStyle::circular));

@@ -81,7 +81,8 @@ private:
     }
     int chevronHeight() const
     {
-        return static_cast<int>(std::ceil(TarrowSymbolImage::glyphSize(environment().typography.settingsDisclosureChevron)));
+        return static_cast<int>(
+            std::ceil(TarrowSymbolImage::glyphSize(environment().typography.settingsDisclosureChevron)));
     }
     // The band of the first line: the taller of the chevron and a line of the caption.
     int firstLineHeight() const { return std::max(label_->lineHeight(), chevronHeight()); }

@@ -24,8 +24,8 @@ using Item = TarrowBuiltInSettingsItem;
 
 bool isAppearanceItem(Item item)
 {
-    return item == Item::theme || item == Item::surface || item == Item::layout || item == Item::accent ||
-           item == Item::backdropStrength;
+    return item == Item::theme || item == Item::surface || item == Item::layout || item == Item::accent
+           || item == Item::backdropStrength;
 }
 
 // A configuration that shows `item` alone.
@@ -132,14 +132,12 @@ QWidget* SettingsGroupContent::builtInRow(Item item)
                                           "text.bubble", SettingsDataCommandStyle::standard,
                                           [this] { SettingsGroupActions::previewStatusBanner(appState_); });
     case Item::resetAllSettings:
-        return new SettingsDataCommandRow(QStringLiteral("Reset preferences…"),
-                                          QStringLiteral("Return appearance, shortcuts, and app preferences to defaults"),
-                                          "arrow.counterclockwise", SettingsDataCommandStyle::standard,
-                                          [this] { confirmReset(); });
-    case Item::about:
-        return new SettingsAboutCard;
-    default:
-        return nullptr;
+        return new SettingsDataCommandRow(
+            QStringLiteral("Reset preferences…"),
+            QStringLiteral("Return appearance, shortcuts, and app preferences to defaults"), "arrow.counterclockwise",
+            SettingsDataCommandStyle::standard, [this] { confirmReset(); });
+    case Item::about: return new SettingsAboutCard;
+    default: return nullptr;
     }
 }
 
@@ -163,7 +161,8 @@ void SettingsGroupContent::scheduleToggleRefresh()
 {
     if (!togglePending_) {
         togglePending_ = true;
-        QMetaObject::invokeMethod(this, [this] { refreshToggleRows(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { refreshToggleRows(); }, Qt::QueuedConnection);
     }
 }
 

@@ -80,8 +80,8 @@ int SettingsHotkeyFailureRow::heightForWidth(int width) const
     }
     const TarrowChromeMetrics& metrics = environment().metrics;
     const Entry last = entries(width).back();
-    return static_cast<int>(std::ceil(last.top + last.nameHeight + metrics.settingsTextSpacing + last.messageHeight +
-                                      metrics.settingsRowVerticalPadding));
+    return static_cast<int>(std::ceil(last.top + last.nameHeight + metrics.settingsTextSpacing + last.messageHeight
+                                      + metrics.settingsRowVerticalPadding));
 }
 
 void SettingsHotkeyFailureRow::paintEvent(QPaintEvent*)

@@ -24,12 +24,9 @@ int surfacePoints(double value)
 } // namespace
 
 SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
-    : TarrowEnvironmentView(parent)
-    , appState_(appState)
-    , inputs_(std::move(inputs))
-    , expandedSections_(inputs_.configuration.resolvedInitiallyExpandedGroupIDs(inputs_.hostSections))
-    , scrollArea_(new QScrollArea)
-    , column_(new QWidget)
+    : TarrowEnvironmentView(parent), appState_(appState), inputs_(std::move(inputs)),
+      expandedSections_(inputs_.configuration.resolvedInitiallyExpandedGroupIDs(inputs_.hostSections)),
+      scrollArea_(new QScrollArea), column_(new QWidget)
 {
     setObjectName("opentarrow.settings");
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -79,7 +76,8 @@ SettingsView::SettingsView(AppState& appState, Inputs inputs, QWidget* parent)
     column_->installEventFilter(this);
     // The surface's height follows the panel's display.
     subscriptions_.push_back(appState_.displayPreferencePublisher().sink([this](const auto&) {
-        QMetaObject::invokeMethod(this, [this] { updateGeometry(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { updateGeometry(); }, Qt::QueuedConnection);
     }));
 }
 

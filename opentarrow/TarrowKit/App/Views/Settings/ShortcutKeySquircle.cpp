@@ -34,7 +34,8 @@ QRectF ShortcutKeySquircle::capRect() const
 QSize ShortcutKeySquircle::sizeHint() const
 {
     const QSizeF cap = capSize();
-    return {static_cast<int>(std::ceil(cap.width())) + 2 * bleed, static_cast<int>(std::ceil(cap.height())) + 2 * bleed};
+    return {static_cast<int>(std::ceil(cap.width())) + 2 * bleed,
+            static_cast<int>(std::ceil(cap.height())) + 2 * bleed};
 }
 
 void ShortcutKeySquircle::paintEvent(QPaintEvent*)

@@ -24,12 +24,13 @@ void ShortcutRowRecorderStyle::present(TarrowShortcutRecorder& button, const Tar
 {
     if (state.displaySymbols != symbols_) {
         symbols_ = state.displaySymbols;
-        replaceKeyCaps(*capsLayout_, symbols_, [](const std::string& symbol) { return new ShortcutKeySquircle(symbol); });
+        replaceKeyCaps(*capsLayout_, symbols_,
+                       [](const std::string& symbol) { return new ShortcutKeySquircle(symbol); });
     }
     // Each cap shows its outline's outer half beyond the cap; the caps still stand the
     // metrics' spacing apart.
-    capsLayout_->setSpacing(static_cast<int>(std::lround(button.environment().metrics.shortcutKeyCapSpacing)) -
-                            2 * ShortcutKeySquircle::bleed);
+    capsLayout_->setSpacing(static_cast<int>(std::lround(button.environment().metrics.shortcutKeyCapSpacing))
+                            - 2 * ShortcutKeySquircle::bleed);
     caps_->setVisible(!state.isRecording);
     caps_->adjustSize();
     layOut(button);
@@ -49,8 +50,8 @@ QSize ShortcutRowRecorderStyle::sizeHint(const TarrowShortcutRecorder& button) c
     }
     const TarrowEnvironmentValues values = button.environment();
     const QFontMetricsF metrics(values.typography.settingsFieldLabel.font(values.fontDesign));
-    const double width = metrics.horizontalAdvance(QString::fromUtf8(SettingsShortcutRowModel::listeningLabel)) +
-                         2 * values.metrics.settingsRecordingHorizontalPadding;
+    const double width = metrics.horizontalAdvance(QString::fromUtf8(SettingsShortcutRowModel::listeningLabel))
+                         + 2 * values.metrics.settingsRecordingHorizontalPadding;
     const double height = std::max(values.metrics.settingsRecordingMinHeight, metrics.height());
     const int stroke = static_cast<int>(std::ceil(values.metrics.settingsRecordingStrokeWidth));
     return {static_cast<int>(std::ceil(width)) + stroke, static_cast<int>(std::ceil(height)) + stroke};

@@ -112,8 +112,8 @@ double strengthForSliderValue(int value)
 
 int sliderValueForStrength(double strength)
 {
-    const double fraction = (std::clamp(strength, sliderMinimumStrength, 1.0) - sliderMinimumStrength) /
-                            (1.0 - sliderMinimumStrength);
+    const double fraction =
+        (std::clamp(strength, sliderMinimumStrength, 1.0) - sliderMinimumStrength) / (1.0 - sliderMinimumStrength);
     return static_cast<int>(std::lround(fraction * sliderSteps));
 }
 

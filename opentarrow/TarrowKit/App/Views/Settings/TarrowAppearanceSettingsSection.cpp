@@ -154,14 +154,16 @@ TarrowAppearanceSettingsSection::TarrowAppearanceSettingsSection(AppState& appSt
     }
     if (layoutPicker_) {
         layoutPicker_->setOnPick([this](int index) {
-            appState_.replaceAppearancePreferences(Model::withPresentation(appState_.appearancePreferences(),
-                                                                           EnumCases<TarrowPresentation>::values[index]));
+            appState_.replaceAppearancePreferences(Model::withPresentation(
+                appState_.appearancePreferences(), EnumCases<TarrowPresentation>::values[index]));
         });
     }
 
     // Observers hear of a change before the state holds it: render on the next turn.
-    subscriptions_.push_back(appState_.appearancePreferencesPublisher().sink([this](const auto&) { scheduleRender(); }));
-    subscriptions_.push_back(TarrowSystemAppearance::shared().changes().sink([this](const auto&) { scheduleRender(); }));
+    subscriptions_.push_back(
+        appState_.appearancePreferencesPublisher().sink([this](const auto&) { scheduleRender(); }));
+    subscriptions_.push_back(
+        TarrowSystemAppearance::shared().changes().sink([this](const auto&) { scheduleRender(); }));
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues&) { scheduleRender(); });
     render();
 }
@@ -183,7 +185,8 @@ void TarrowAppearanceSettingsSection::scheduleRender()
 {
     if (!renderPending_) {
         renderPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { render(); }, Qt::QueuedConnection);
     }
 }
 

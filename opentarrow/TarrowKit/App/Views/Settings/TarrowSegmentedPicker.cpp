@@ -162,7 +162,8 @@ void TarrowSegmentedPicker::paintEvent(QPaintEvent*)
     painter.strokePath(tarrowRoundedRect(track, trackRadius), QPen(pickerTint(values.theme.subtleStroke, 0.6), 1));
     if (selected_ >= 0 && selected_ < options_.size()) {
         const QRectF thumb = segmentRect(selected_).adjusted(thumbInset, thumbInset, -thumbInset, -thumbInset);
-        painter.fillPath(tarrowRoundedRect(thumb, trackRadius - thumbInset), pickerTint(values.theme.primaryLabel, 0.16));
+        painter.fillPath(tarrowRoundedRect(thumb, trackRadius - thumbInset),
+                         pickerTint(values.theme.primaryLabel, 0.16));
     }
     const QFont font = values.typography.settingsRowDetail.font(values.fontDesign);
     painter.setFont(font);

@@ -15,8 +15,8 @@ public:
     // Draws the glyph centred in `square` in `color`.
     using Glyph = std::function<void(QPainter& painter, const QRectF& square, const QColor& color)>;
 
-    HeaderGlyphButton(bool isActive, QColor activeColor, const QString& help, std::function<void()> action,
-                      Glyph glyph, QWidget* parent = nullptr);
+    HeaderGlyphButton(bool isActive, QColor activeColor, const QString& help, std::function<void()> action, Glyph glyph,
+                      QWidget* parent = nullptr);
 
     bool isActive() const { return isActive_; }
     void setActive(bool isActive);

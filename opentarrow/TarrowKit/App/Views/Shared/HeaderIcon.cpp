@@ -7,7 +7,8 @@ HeaderIcon::HeaderIcon(std::string systemName, bool isActive, QColor activeColor
                        std::function<void()> action, QWidget* parent)
     : HeaderGlyphButton(isActive, activeColor, help, std::move(action), {}, parent), systemName_(std::move(systemName))
 {
-    setGlyph([this](QPainter& painter, const QRectF& square, const QColor& color) { paintSymbol(painter, square, color); });
+    setGlyph(
+        [this](QPainter& painter, const QRectF& square, const QColor& color) { paintSymbol(painter, square, color); });
 }
 
 HeaderIcon::~HeaderIcon() = default;

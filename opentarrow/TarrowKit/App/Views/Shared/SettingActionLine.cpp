@@ -115,9 +115,9 @@ void SettingActionLine::paintEvent(QPaintEvent*)
     painter.setPen(values.theme.secondaryLabel);
     const double lineSpacing = QFontMetricsF(detailFont).lineSpacing();
     for (int index = 0; index < placed.detailLines.size(); ++index) {
-        painter.drawText(QRectF(placed.detail.left(), placed.detail.top() + index * lineSpacing, placed.detail.width(),
-                                lineSpacing),
-                         Qt::AlignLeft | Qt::AlignTop, placed.detailLines[index]);
+        painter.drawText(
+            QRectF(placed.detail.left(), placed.detail.top() + index * lineSpacing, placed.detail.width(), lineSpacing),
+            Qt::AlignLeft | Qt::AlignTop, placed.detailLines[index]);
     }
     painter.setOpacity(1);
     paintFocusOutline(painter,

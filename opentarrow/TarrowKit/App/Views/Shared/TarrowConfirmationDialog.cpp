@@ -71,8 +71,8 @@ QMessageBox* makeBox(QWidget* owner, const TarrowConfirmationDialog::Content& co
     box->setInformativeText(content.message);
     box->setTextFormat(Qt::PlainText);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* confirm =
-        box->addButton(content.confirmTitle, content.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* confirm = box->addButton(content.confirmTitle,
+                                          content.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     giveWindowMargins(box);

@@ -58,8 +58,8 @@ void TarrowDisplayMenu::rebuild(const TarrowDisplayPreference& preference)
             addItem(QString::fromStdString(entry.title), QString::fromStdString(entry.tag));
         }
     }
-    const auto chosen =
-        std::ranges::find_if(entries_, [&](const TarrowDisplayMenuEntry& entry) { return entry.preference == preference; });
+    const auto chosen = std::ranges::find_if(
+        entries_, [&](const TarrowDisplayMenuEntry& entry) { return entry.preference == preference; });
     setCurrentIndex(chosen == entries_.end() ? -1 : findData(QString::fromStdString(chosen->tag)));
     if (onChange_) {
         onChange_(preference);

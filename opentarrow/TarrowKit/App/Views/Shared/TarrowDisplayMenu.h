@@ -5,7 +5,6 @@
 #include "TarrowKit/App/Views/Shared/TarrowDisplayMenuEntry.h"
 #include "TarrowKit/System/TarrowScreenLocator.h"
 
-
 #include <functional>
 #include <vector>
 

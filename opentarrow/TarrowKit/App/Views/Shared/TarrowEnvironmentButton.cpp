@@ -57,8 +57,8 @@ namespace {
 class TarrowButtonAccessible final : public QAccessibleWidget {
 public:
     explicit TarrowButtonAccessible(TarrowEnvironmentButton* button)
-        : QAccessibleWidget(button, button->accessibleRole())
-        , valueText_([this] { return this->button()->accessibleValue(); })
+        : QAccessibleWidget(button, button->accessibleRole()),
+          valueText_([this] { return this->button()->accessibleValue(); })
     {
     }
 
@@ -152,10 +152,8 @@ void installAccessibleFactory()
 } // namespace
 
 TarrowEnvironmentButton::TarrowEnvironmentButton(QWidget* parent)
-    : QAbstractButton(parent)
-    , hover_(std::make_unique<Amount>(*this))
-    , press_(std::make_unique<Amount>(*this))
-    , focus_(std::make_unique<Amount>(*this))
+    : QAbstractButton(parent), hover_(std::make_unique<Amount>(*this)), press_(std::make_unique<Amount>(*this)),
+      focus_(std::make_unique<Amount>(*this))
 {
     installAccessibleFactory();
     setAttribute(Qt::WA_TranslucentBackground);
@@ -252,23 +250,16 @@ bool TarrowEnvironmentButton::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Enter:
-    case QEvent::HoverEnter:
-        setHovering(isEnabled());
-        break;
+    case QEvent::HoverEnter: setHovering(isEnabled()); break;
     case QEvent::Leave:
-    case QEvent::HoverLeave:
-        setHovering(false);
-        break;
+    case QEvent::HoverLeave: setHovering(false); break;
     case QEvent::Hide:
         // A button hidden while held comes back up: its release will not reach it.
         setHovering(false);
         setDown(false);
         break;
-    case QEvent::EnabledChange:
-        setHovering(isEnabled() && underMouse());
-        break;
-    default:
-        break;
+    case QEvent::EnabledChange: setHovering(isEnabled() && underMouse()); break;
+    default: break;
     }
     // The button may be gone after its event: a deferred delete, or a click whose action removed it.
     const QPointer<TarrowEnvironmentButton> alive(this);

@@ -37,7 +37,8 @@ void TarrowShortcutRecorder::scheduleRefresh()
 {
     if (!refreshPending_) {
         refreshPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
     }
 }
 

@@ -55,8 +55,7 @@ TarrowSnapshotTransition::Look TarrowSnapshotTransition::Look::towardsIdentity(d
 }
 
 TarrowSnapshotTransition::TarrowSnapshotTransition(TarrowFrameClock& frameClock, QWidget* container)
-    : QWidget(container)
-    , frameClock_(frameClock)
+    : QWidget(container), frameClock_(frameClock)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -80,7 +79,8 @@ void TarrowSnapshotTransition::remove(QWidget* leaving, Look removal, std::optio
 {
     double from = 1;
     // A subtree still arriving leaves from where its picture is.
-    const auto arrival = std::ranges::find_if(layers_, [leaving](const auto& layer) { return layer->arriving == leaving; });
+    const auto arrival =
+        std::ranges::find_if(layers_, [leaving](const auto& layer) { return layer->arriving == leaving; });
     if (arrival != layers_.end()) {
         from = (*arrival)->progress->presentedValue();
         leaving->setGraphicsEffect(nullptr);
@@ -145,7 +145,8 @@ void TarrowSnapshotTransition::layerMoved(Running& layer)
 
 void TarrowSnapshotTransition::finish(const TarrowAnimatedValue<double>* progress)
 {
-    const auto found = std::ranges::find_if(layers_, [progress](const auto& layer) { return layer->progress.get() == progress; });
+    const auto found =
+        std::ranges::find_if(layers_, [progress](const auto& layer) { return layer->progress.get() == progress; });
     if (found == layers_.end()) {
         return;
     }
@@ -154,7 +155,8 @@ void TarrowSnapshotTransition::finish(const TarrowAnimatedValue<double>* progres
     }
     update((*found)->painted);
     // The animated value is still inside this call: it goes on the next turn.
-    QMetaObject::invokeMethod(this, [finished = std::shared_ptr<Running>(std::move(*found))] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [finished = std::shared_ptr<Running>(std::move(*found))] {}, Qt::QueuedConnection);
     layers_.erase(found);
     if (layers_.empty()) {
         hide();

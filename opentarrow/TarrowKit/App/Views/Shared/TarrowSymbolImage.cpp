@@ -34,7 +34,8 @@ QPainterPath outlined(const QPainterPath& shape, double weight)
 QPainterPath house(double weight)
 {
     QPainterPath lines = TarrowSymbolImage::strokedPolyline({{2.5, 11.5}, {12, 3.5}, {21.5, 11.5}}, weight);
-    lines = lines.united(TarrowSymbolImage::strokedPolyline({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}, weight));
+    lines =
+        lines.united(TarrowSymbolImage::strokedPolyline({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}}, weight));
     return lines.united(TarrowSymbolImage::strokedPolyline({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}, weight));
 }
 
@@ -59,7 +60,8 @@ QPainterPath knockedOut(const QPainterPath& base, const QPainterPath& mark)
 
 QPainterPath exclamationMark(double top, double bottom, double dot, double weight)
 {
-    return TarrowSymbolImage::strokedPolyline({{12, top}, {12, bottom}}, weight).united(circle({12, dot}, weight * 0.6));
+    return TarrowSymbolImage::strokedPolyline({{12, top}, {12, bottom}}, weight)
+        .united(circle({12, dot}, weight * 0.6));
 }
 
 QPainterPath exclamationCircle(double weight)
@@ -92,7 +94,6 @@ QPainterPath exclamationTriangle(double weight)
     QPainterPath rounded = triangle.united(outlined(triangle, 2));
     return knockedOut(rounded, exclamationMark(9, 14.2, 17.4, std::max(weight, 2.0)));
 }
-
 
 // The chrome's glyphs: a padlock shut and open, a gear, chevrons, a cross, a tick, a keyboard.
 QPainterPath padlockBody()

@@ -31,8 +31,7 @@ QPainterPath path(std::string_view name, const QRectF& box, double weight = 2);
 // Fills the symbol's area in `box` with `color`.
 void paint(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color, double weight = 2);
 // The symbol in a square of `size` points at `devicePixelRatio`.
-QPixmap image(std::string_view name, double size, const QColor& color, double weight = 2,
-              double devicePixelRatio = 1);
+QPixmap image(std::string_view name, double size, const QColor& color, double weight = 2, double devicePixelRatio = 1);
 
 // The side of a symbol set beside text in `font`: about as tall as its capitals, a little wider.
 double glyphSize(const TarrowFontSpec& font);

@@ -13,12 +13,9 @@ constexpr double smallestScale = 0.5;
 
 } // namespace
 
-TarrowSymbolReplaceEffect::TarrowSymbolReplaceEffect(TarrowFrameClock& frameClock,
-                                                     std::string symbol,
+TarrowSymbolReplaceEffect::TarrowSymbolReplaceEffect(TarrowFrameClock& frameClock, std::string symbol,
                                                      std::function<void()> repaint)
-    : symbol_(std::move(symbol))
-    , progress_(frameClock, 1.0)
-    , repaint_(std::move(repaint))
+    : symbol_(std::move(symbol)), progress_(frameClock, 1.0), repaint_(std::move(repaint))
 {
     progress_.setOnChange([this](const double&) { repaint_(); });
     progress_.setOnFinished([this] {

@@ -136,8 +136,9 @@ TarrowTransientStatusBanner::Layout TarrowTransientStatusBanner::layout(double w
     const QString message = status_ ? QString::fromStdString(status_->message) : QString();
     const QFontMetricsF messageMetrics(values.typography.bannerMessage.font(values.fontDesign));
     const double messageHeight =
-        message.isEmpty() ? messageMetrics.height()
-                          : messageMetrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), bannerMessageFlags, message).height();
+        message.isEmpty()
+            ? messageMetrics.height()
+            : messageMetrics.boundingRect(QRectF(0, 0, messageWidth, 1e6), bannerMessageFlags, message).height();
 
     Layout result;
     result.glyph = QRectF(left, top + metrics.bannerSeverityGlyphTopInset, glyphSide, glyphSide);

@@ -137,7 +137,8 @@ TEST_F(TarrowModulesTest, ASwitchDeactivatesActivatesAndPublishesTheIdBeforeTheC
     EXPECT_EQ(log, (Log{"build first", "configure first"})) << "the first module is built, not activated";
 
     log.clear();
-    auto idSubscription = moduleHost.activeModuleID.observe([&](const std::string& id) { log.push_back("publish id " + id); });
+    auto idSubscription =
+        moduleHost.activeModuleID.observe([&](const std::string& id) { log.push_back("publish id " + id); });
     auto configurationSubscription = moduleHost.configuration.observe(
         [&](const TarrowConfiguration& configuration) { log.push_back("publish " + configuration.branding.hostName); });
     moduleHost.requestAttention("second");
@@ -182,7 +183,7 @@ TEST_F(TarrowModulesTest, AReloadedModuleGetsNewServicesButTheSameSuiteAndFolder
     EXPECT_EQ(&after->defaults(), &suite);
     EXPECT_EQ(after->containerURL(), before->containerURL());
     EXPECT_EQ(opened, (std::vector<std::string>{"opentarrow.module.first", "opentarrow.module.second",
-                          "opentarrow.module.first"}));
+                                                "opentarrow.module.first"}));
 }
 
 TEST_F(TarrowModulesTest, ModuleFoldersLieInTheUsersDataFolderUnderTheApplicationId)
@@ -195,7 +196,8 @@ TEST_F(TarrowModulesTest, ModuleFoldersLieInTheUsersDataFolderUnderTheApplicatio
     EXPECT_FALSE(std::filesystem::exists(folder)) << "made by the module that writes there";
 
     QGuiApplication::setDesktopFileName("org.example.Host");
-    EXPECT_EQ(TarrowModuleContext::containerURL("notes"), std::filesystem::path(data) / "org.example.Host" / "Modules" / "notes");
+    EXPECT_EQ(TarrowModuleContext::containerURL("notes"),
+              std::filesystem::path(data) / "org.example.Host" / "Modules" / "notes");
     QGuiApplication::setDesktopFileName({});
 }
 
@@ -237,7 +239,8 @@ TEST_F(TarrowModulesTest, AConfigurationStartIsOneModuleUnderTheDefaultId)
     EXPECT_EQ(descriptors[0].icon, "square.grid.2x2");
     EXPECT_FALSE(descriptors[0].hotkey);
     EXPECT_EQ(descriptors[0].backgroundPolicy, Policy::unloadOnSwitchAway);
-    EXPECT_EQ(TarrowModuleContext::suiteName(moduleHost.activeModuleID()), "opentarrow.module.opentarrow.module.default");
+    EXPECT_EQ(TarrowModuleContext::suiteName(moduleHost.activeModuleID()),
+              "opentarrow.module.opentarrow.module.default");
     const std::filesystem::path folder = moduleHost.activeContext()->containerURL();
     EXPECT_EQ(folder.parent_path().filename(), "Modules");
     EXPECT_EQ(folder.filename(), "opentarrow.module.default");
@@ -256,9 +259,9 @@ TEST_F(TarrowModulesTest, AttentionMarksOnlyInactiveModulesAndAHostWithoutContex
     EXPECT_TRUE(moduleHost.attentionModuleIDs().empty());
     EXPECT_TRUE(moduleHost.isMultiModule());
 
-    ModuleHost withoutModule(std::make_shared<TarrowModuleRegistry>(
-        std::vector<TarrowModuleRegistry::Registration>{}, "missing", TarrowModuleRegistry::Settings{},
-        TarrowPresentationPinning::make()));
+    ModuleHost withoutModule(std::make_shared<TarrowModuleRegistry>(std::vector<TarrowModuleRegistry::Registration>{},
+                                                                    "missing", TarrowModuleRegistry::Settings{},
+                                                                    TarrowPresentationPinning::make()));
     EXPECT_EQ(withoutModule.activeModule(), nullptr);
     EXPECT_EQ(withoutModule.activeContext(), nullptr);
     EXPECT_NE(withoutModule.activeServices(), withoutModule.activeServices());
@@ -294,8 +297,7 @@ TEST_F(TarrowModulesDeathTest, DuplicateOrUnusableIdsAndAnEmptyConfigurationStop
         {descriptor("same"), {}},
         {descriptor("same"), {}},
     };
-    EXPECT_DEATH(TarrowModuleRegistry(twice, "same", {}, TarrowPresentationPinning::make()),
-        "registered twice");
+    EXPECT_DEATH(TarrowModuleRegistry(twice, "same", {}, TarrowPresentationPinning::make()), "registered twice");
 }
 
 } // namespace

@@ -51,9 +51,9 @@ TEST(TarrowLabelTests, EachRoleTakesItsColourFromTheWindowsThemeAndFollowsAChang
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     std::vector<std::pair<TarrowTextRole, TarrowLabel*>> labels;
-    for (const auto role : {TarrowTextRole::primary, TarrowTextRole::secondary, TarrowTextRole::tertiary,
-                            TarrowTextRole::accent, TarrowTextRole::warning, TarrowTextRole::success,
-                            TarrowTextRole::destructive}) {
+    for (const auto role :
+         {TarrowTextRole::primary, TarrowTextRole::secondary, TarrowTextRole::tertiary, TarrowTextRole::accent,
+          TarrowTextRole::warning, TarrowTextRole::success, TarrowTextRole::destructive}) {
         // Nested one level down, as labels sit in rows and sections.
         auto* row = new QWidget;
         auto* label = new TarrowLabel(QStringLiteral("Text"), role, row);
@@ -111,15 +111,15 @@ TEST(TarrowWindowThemeTests, WhatAWindowOpensTakesItsThemeInEitherScheme)
          }},
         {"message box",
          [](QWidget* owner) {
-             auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Reset?"), QString(),
-                                         QMessageBox::Cancel, owner->window());
+             auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Reset?"), QString(), QMessageBox::Cancel,
+                                         owner->window());
              box->open();
              return box;
          }},
         {"box without a parent that follows its owner",
          [](QWidget* owner) {
-             auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove?"), QString(),
-                                         QMessageBox::Cancel);
+             auto* box =
+                 new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove?"), QString(), QMessageBox::Cancel);
              TarrowWindowTheme::follow(box, owner);
              box->show();
              return box;
@@ -143,13 +143,12 @@ TEST(TarrowWindowThemeTests, WhatAWindowOpensTakesItsThemeInEitherScheme)
             TarrowWindowTheme::apply(&window, theme);
             QWidget* opened = example.open(owner);
             runPendingEvents();
-            EXPECT_EQ(opened->palette().color(QPalette::Window), theme.palette.color(QPalette::Window))
-                << example.what;
+            EXPECT_EQ(opened->palette().color(QPalette::Window), theme.palette.color(QPalette::Window)) << example.what;
             EXPECT_EQ(opened->palette().color(QPalette::Base), theme.palette.color(QPalette::Base)) << example.what;
 
             // A new theme reaches a window already open.
-            const TarrowTheme other = themeOf(scheme == TarrowAppearance::dark ? TarrowAppearance::light
-                                                                                 : TarrowAppearance::dark);
+            const TarrowTheme other =
+                themeOf(scheme == TarrowAppearance::dark ? TarrowAppearance::light : TarrowAppearance::dark);
             TarrowWindowTheme::apply(&window, other);
             EXPECT_EQ(isDark(opened->palette().color(QPalette::Window)), other.scheme == TarrowAppearance::dark)
                 << example.what;
@@ -222,7 +221,8 @@ TEST(TarrowWindowThemeTests, InsideThePanelsEnvironmentViewsTakeThePanelsTheme)
         view, {QStringLiteral("Remove?"), QString(), QStringLiteral("Remove"), true}, [](bool) {});
     runPendingEvents();
     ASSERT_TRUE(box && box->isVisible());
-    EXPECT_EQ(box->palette().color(QPalette::Window), tarrowChromePalette(TarrowAppearance::dark).color(QPalette::Window));
+    EXPECT_EQ(box->palette().color(QPalette::Window),
+              tarrowChromePalette(TarrowAppearance::dark).color(QPalette::Window));
     EXPECT_EQ(box->palette().color(QPalette::Highlight), resolved.accent);
     box->reject();
 }

@@ -315,7 +315,8 @@ TEST_F(ExpandedViewTest, ThePaletteAndTheTopBarFollowTheChromePaletteAndTheAccen
 {
     AppState state;
     TarrowExpandedView view(state, inputs());
-    for (const auto& [palette, dark] : {std::pair{TarrowChromePalette::light, false}, {TarrowChromePalette::dark, true}}) {
+    for (const auto& [palette, dark] :
+         {std::pair{TarrowChromePalette::light, false}, {TarrowChromePalette::dark, true}}) {
         TarrowAppearancePreferences preferences = state.appearancePreferences();
         preferences.chromePalette = palette;
         preferences.accentPreset = dark ? TarrowAccentPreset::red : TarrowAccentPreset::teal;
@@ -326,9 +327,9 @@ TEST_F(ExpandedViewTest, ThePaletteAndTheTopBarFollowTheChromePaletteAndTheAccen
         const QPalette colors = view.homeSurface()->palette();
         EXPECT_EQ(colors.color(QPalette::Window).lightness() < 128, dark);
         EXPECT_EQ(colors.color(QPalette::Active, QPalette::Highlight), seen.theme.accent);
-        for (HeaderGlyphButton* button : {static_cast<HeaderGlyphButton*>(view.topBar()->padlock()),
-                                          static_cast<HeaderGlyphButton*>(view.topBar()->gear()),
-                                          view.topBar()->backAffordance()}) {
+        for (HeaderGlyphButton* button :
+             {static_cast<HeaderGlyphButton*>(view.topBar()->padlock()),
+              static_cast<HeaderGlyphButton*>(view.topBar()->gear()), view.topBar()->backAffordance()}) {
             EXPECT_EQ(button->activeColor(), seen.theme.accent) << "the bar's accent follows the theme";
         }
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -381,7 +382,8 @@ TEST(TarrowContentColumnRow, PadsBySideInsetsTheGivenTopAndTheBottomOnlyWhenAske
 {
     const TarrowContentInsets insets{5, 7, 3, 4};
     for (const bool includeBottom : {true, false}) {
-        const auto row = tarrowContentColumnRow(std::make_unique<QWidget>(), insets, Qt::AlignLeading, 2, includeBottom);
+        const auto row =
+            tarrowContentColumnRow(std::make_unique<QWidget>(), insets, Qt::AlignLeading, 2, includeBottom);
         EXPECT_EQ(row->layout()->contentsMargins(), QMargins(3, 2, 4, includeBottom ? 7 : 0));
     }
 }

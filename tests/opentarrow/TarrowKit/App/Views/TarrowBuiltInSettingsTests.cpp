@@ -92,19 +92,30 @@ TEST(BuiltInSettingsResolutionTests, GroupsAndTheOpenSetFollowTheConfiguration)
         {"appearance hidden", {appearance}, {}, {"Display", "Shortcut & tarrow", "Data", "About"}, {"Display"}},
         {"all hidden, two host sections", {everyBuiltInItem()}, two, {"sync", "labs"}, {"sync"}},
         {"all hidden, no host section", {everyBuiltInItem()}, {}, {}, {}},
-        {"host sections before About even with items hidden", {{Item::theme}}, two,
-         {"Appearance", "Display", "Shortcut & tarrow", "Data", "sync", "labs", "About"}, {"Appearance"}},
-        {"an id-less host section", {everyBuiltInItem()}, {namedHostSection(std::nullopt, "Extras")}, {"Extras"}, {"Extras"}},
+        {"host sections before About even with items hidden",
+         {{Item::theme}},
+         two,
+         {"Appearance", "Display", "Shortcut & tarrow", "Data", "sync", "labs", "About"},
+         {"Appearance"}},
+        {"an id-less host section",
+         {everyBuiltInItem()},
+         {namedHostSection(std::nullopt, "Extras")},
+         {"Extras"},
+         {"Extras"}},
         {"configured groups: hidden and unknown items are kept but never open",
          {allButDisplay,
-          std::vector<TarrowSettingsGroup>{{"Hidden only", "Hidden only", {GroupItem::builtIn(Item::theme)}},
-                                           {"Unknown", "Unknown", {GroupItem::hostSection("nowhere")}},
-                                           {"Mixed", "Mixed", {GroupItem::hostSection("nowhere"), GroupItem::builtIn(Item::display)}}}},
+          std::vector<TarrowSettingsGroup>{
+              {"Hidden only", "Hidden only", {GroupItem::builtIn(Item::theme)}},
+              {"Unknown", "Unknown", {GroupItem::hostSection("nowhere")}},
+              {"Mixed", "Mixed", {GroupItem::hostSection("nowhere"), GroupItem::builtIn(Item::display)}}}},
          {},
          {"Hidden only", "Unknown", "Mixed"},
          {"Mixed"}},
-        {"an empty configured open set", {{}, std::nullopt, std::set<std::string>{}}, {},
-         {"Appearance", "Display", "Shortcut & tarrow", "Data", "About"}, {}},
+        {"an empty configured open set",
+         {{}, std::nullopt, std::set<std::string>{}},
+         {},
+         {"Appearance", "Display", "Shortcut & tarrow", "Data", "About"},
+         {}},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(groupIDs(row.configuration.resolvedGroups(row.sections)), row.groups) << row.name;
@@ -114,9 +125,9 @@ TEST(BuiltInSettingsResolutionTests, GroupsAndTheOpenSetFollowTheConfiguration)
     const auto groups = defaults.resolvedGroups(two);
     EXPECT_EQ(groups[4].title, "Sync");
     EXPECT_EQ(groups[4].items, std::vector<GroupItem>{GroupItem::hostSection("sync")});
-    EXPECT_EQ(groups[2].items, (std::vector<GroupItem>{GroupItem::builtIn(Item::globalShortcut),
-                                                       GroupItem::builtIn(Item::stayExpanded),
-                                                       GroupItem::builtIn(Item::hapticFeedback)}));
+    EXPECT_EQ(groups[2].items,
+              (std::vector<GroupItem>{GroupItem::builtIn(Item::globalShortcut), GroupItem::builtIn(Item::stayExpanded),
+                                      GroupItem::builtIn(Item::hapticFeedback)}));
 }
 
 TEST(BuiltInSettingsModelTests, AppearanceBlocksTextsAndWrites)
@@ -127,7 +138,8 @@ TEST(BuiltInSettingsModelTests, AppearanceBlocksTextsAndWrites)
     using Block = Appearance::Block;
     std::set<Item> onlyStrength = everyBuiltInItem();
     onlyStrength.erase(Item::backdropStrength);
-    EXPECT_EQ(Appearance::blocks({}, solid), (std::vector<Block>{Block::theme, Block::surface, Block::layout, Block::accent}));
+    EXPECT_EQ(Appearance::blocks({}, solid),
+              (std::vector<Block>{Block::theme, Block::surface, Block::layout, Block::accent}));
     EXPECT_EQ(Appearance::blocks({}, glass),
               (std::vector<Block>{Block::theme, Block::surface, Block::layout, Block::accent, Block::strength}));
     EXPECT_TRUE(Appearance::blocks(onlyStrength, solid).empty());
@@ -341,22 +353,29 @@ protected:
 
 TEST_F(BuiltInSettingsTests, EachItemGetsItsOwnRowAndHiddenOrUnknownItemsNone)
 {
-    const auto firstRow = [](SettingsGroupContent* group) { return group->rows().empty() ? nullptr : group->rows()[0]; };
-    EXPECT_NE(dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::accent)}))), nullptr);
+    const auto firstRow = [](SettingsGroupContent* group) {
+        return group->rows().empty() ? nullptr : group->rows()[0];
+    };
+    EXPECT_NE(dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::accent)}))),
+              nullptr);
     EXPECT_NE(dynamic_cast<DisplaySettingsSection*>(firstRow(content({GroupItem::builtIn(Item::display)}))), nullptr);
     const auto children = firstRow(content({GroupItem::builtIn(Item::globalShortcut)}))->findChildren<QWidget*>();
-    EXPECT_TRUE(std::ranges::any_of(children, [](QWidget* child) { return dynamic_cast<SettingsShortcutRow*>(child); }));
+    EXPECT_TRUE(
+        std::ranges::any_of(children, [](QWidget* child) { return dynamic_cast<SettingsShortcutRow*>(child); }));
     EXPECT_NE(dynamic_cast<SettingActionLine*>(firstRow(content({GroupItem::builtIn(Item::stayExpanded)}))), nullptr);
     EXPECT_NE(dynamic_cast<SettingsDataCommandRow*>(firstRow(content({GroupItem::builtIn(Item::statusBannerPreview)}))),
               nullptr);
     EXPECT_NE(dynamic_cast<SettingsAboutCard*>(firstRow(content({GroupItem::builtIn(Item::about)}))), nullptr);
 
     // An accent row shows the accent block alone, and builds no other block's controls.
-    auto* accent = dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::accent)})));
+    auto* accent =
+        dynamic_cast<TarrowAppearanceSettingsSection*>(firstRow(content({GroupItem::builtIn(Item::accent)})));
     ASSERT_EQ(accent->visibleBlocks().size(), 1u);
     EXPECT_TRUE(accent->visibleBlocks()[0]->isAncestorOf(accent->swatchGrid()));
     // The pickers and swatches declare no meta-object of their own: found by type, not `findChildren`.
-    const auto holds = [](QWidget* row, const auto& is) { return std::ranges::any_of(row->findChildren<QWidget*>(), is); };
+    const auto holds = [](QWidget* row, const auto& is) {
+        return std::ranges::any_of(row->findChildren<QWidget*>(), is);
+    };
     EXPECT_FALSE(holds(accent, [](QWidget* child) { return dynamic_cast<TarrowSegmentedPicker*>(child); }));
     EXPECT_TRUE(accent->findChildren<QSlider*>().isEmpty());
     // A strength row without the surface picker still follows the surface.
@@ -369,13 +388,12 @@ TEST_F(BuiltInSettingsTests, EachItemGetsItsOwnRowAndHiddenOrUnknownItemsNone)
     ASSERT_EQ(strength->visibleBlocks().size(), 1u);
     EXPECT_TRUE(strength->visibleBlocks()[0]->isAncestorOf(strength->strengthSlider()));
 
-    SettingsGroupContent* mixed = content({GroupItem::builtIn(Item::display), GroupItem::hostSection("nowhere"),
-                                           GroupItem::hostSection("twice"), GroupItem::builtIn(Item::about)},
-                                          {{Item::display}},
-                                          {TarrowSettingsSection::make("twice", "First",
-                                                                       [] { return std::make_unique<QLabel>("first"); }),
-                                           TarrowSettingsSection::make("twice", "Second",
-                                                                       [] { return std::make_unique<QLabel>("second"); })});
+    SettingsGroupContent* mixed =
+        content({GroupItem::builtIn(Item::display), GroupItem::hostSection("nowhere"), GroupItem::hostSection("twice"),
+                 GroupItem::builtIn(Item::about)},
+                {{Item::display}},
+                {TarrowSettingsSection::make("twice", "First", [] { return std::make_unique<QLabel>("first"); }),
+                 TarrowSettingsSection::make("twice", "Second", [] { return std::make_unique<QLabel>("second"); })});
     ASSERT_EQ(mixed->rows().size(), 2u) << "a hidden item and an unknown section draw nothing";
     EXPECT_EQ(qobject_cast<QLabel*>(mixed->rows()[0])->text(), "first");
     EXPECT_NE(dynamic_cast<SettingsAboutCard*>(mixed->rows()[1]), nullptr);
@@ -409,12 +427,10 @@ TEST_F(BuiltInSettingsTests, ThePreviewGoesHomeThenShowsTheErrorBanner)
 {
     state->showSettings();
     std::vector<std::string> order;
-    Subscription mode = state->viewMode.observe([&](TarrowViewMode mode) {
-        order.push_back(mode == TarrowViewMode::home ? "home" : "settings");
-    });
-    Subscription status = state->status.observe([&](const auto& value) {
-        order.push_back(value ? value->message : "none");
-    });
+    Subscription mode = state->viewMode.observe(
+        [&](TarrowViewMode mode) { order.push_back(mode == TarrowViewMode::home ? "home" : "settings"); });
+    Subscription status =
+        state->status.observe([&](const auto& value) { order.push_back(value ? value->message : "none"); });
     static_cast<SettingsDataCommandRow*>(content({GroupItem::builtIn(Item::statusBannerPreview)})->rows()[0])->click();
     EXPECT_EQ(order, (std::vector<std::string>{"home", "Something went wrong — try again."}));
     EXPECT_EQ(state->status()->severity, TarrowStatusSeverity::error);
@@ -488,14 +504,16 @@ TEST_F(BuiltInSettingsTests, EachControlWritesOneFieldOnlyOnAPersonsAction)
     } cases[] = {
         {"theme", [&] { clickSegment(section->themePicker(), 1); },
          [](auto& p) { p.chromePalette = TarrowChromePalette::dark; }},
-        {"layout by key", [&] {
+        {"layout by key",
+         [&] {
              section->layoutPicker()->setFocus();
              QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
              QApplication::sendEvent(section->layoutPicker(), &right);
          },
          [](auto& p) { p.presentation = TarrowPresentation::notch; },
          [&] { clickSegment(section->layoutPicker(), 1); }},
-        {"accent", [&] { section->swatches()[3]->click(); }, [](auto& p) { p.accentPreset = TarrowAccentPreset::lime; }},
+        {"accent", [&] { section->swatches()[3]->click(); },
+         [](auto& p) { p.accentPreset = TarrowAccentPreset::lime; }},
         {"strength", [&] { section->strengthSlider()->triggerAction(QAbstractSlider::SliderToMaximum); },
          [](auto& p) { p.backdropStrength = 1.0; }},
         {"surface", [&] { clickSegment(section->surfacePicker(), 2); },
@@ -516,8 +534,9 @@ TEST_F(BuiltInSettingsTests, EachControlWritesOneFieldOnlyOnAPersonsAction)
     EXPECT_EQ(state->appearancePreferences().keepTarrowOpen, before.keepTarrowOpen);
     EXPECT_EQ(state->appearancePreferences().hapticFeedbackEnabled, before.hapticFeedbackEnabled);
     EXPECT_EQ(section->strengthTitle()->text(), "Glass strength");
-    EXPECT_EQ(section->surfaceCaption()->text(),
-              "Liquid Glass draws the chrome as tinted glass; Linux desktops lend no blur, so it shows as a frosted tint.");
+    EXPECT_EQ(
+        section->surfaceCaption()->text(),
+        "Liquid Glass draws the chrome as tinted glass; Linux desktops lend no blur, so it shows as a frosted tint.");
     int ringed = 0;
     for (SettingsAccentSwatch* swatch : section->swatches()) {
         ringed += swatch->ringColor().alpha() > 0 ? 1 : 0;

@@ -66,7 +66,8 @@ int lightnessApart(const QColor& a, const QColor& b)
 
 bool near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 10 && std::abs(a.green() - b.green()) <= 10 && std::abs(a.blue() - b.blue()) <= 10;
+    return std::abs(a.red() - b.red()) <= 10 && std::abs(a.green() - b.green()) <= 10
+           && std::abs(a.blue() - b.blue()) <= 10;
 }
 
 // The unchecked box must read as a box on its card, light or dark: its outline stands clearly

@@ -78,9 +78,11 @@ TEST_F(TarrowChromeViewsTests, TheLeadingClusterFollowsViewModeCrumbAndSwitcher)
     } cases[] = {
         {"root", TarrowViewMode::home, std::nullopt, false, LeadingState::root, std::nullopt, false},
         {"empty crumb is none", TarrowViewMode::home, "", false, LeadingState::root, std::nullopt, false},
-        {"root with switcher", TarrowViewMode::home, std::nullopt, true, LeadingState::rootWithSwitcher, std::nullopt, false},
+        {"root with switcher", TarrowViewMode::home, std::nullopt, true, LeadingState::rootWithSwitcher, std::nullopt,
+         false},
         {"crumb", TarrowViewMode::home, "Safari", true, LeadingState::crumb, "Safari", true},
-        {"settings hides the crumb", TarrowViewMode::settings, "Safari", false, LeadingState::settings, "Settings", false},
+        {"settings hides the crumb", TarrowViewMode::settings, "Safari", false, LeadingState::settings, "Settings",
+         false},
     };
     for (const auto& row : cases) {
         state->viewMode = row.mode;

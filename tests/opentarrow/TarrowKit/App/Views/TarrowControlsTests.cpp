@@ -26,9 +26,17 @@ struct Scheme {
     QColor window, text, button, base, highlight;
 };
 
-const Scheme light{"light", QColor(0xec, 0xec, 0xec), QColor(0x1d, 0x1d, 0x1f), QColor(0xf6, 0xf6, 0xf6), QColor(0xff, 0xff, 0xff),
+const Scheme light{"light",
+                   QColor(0xec, 0xec, 0xec),
+                   QColor(0x1d, 0x1d, 0x1f),
+                   QColor(0xf6, 0xf6, 0xf6),
+                   QColor(0xff, 0xff, 0xff),
                    QColor(0x3d, 0x7a, 0xed)};
-const Scheme dark{"dark", QColor(0x2b, 0x2b, 0x2d), QColor(0xe8, 0xe8, 0xea), QColor(0x3a, 0x3a, 0x3c), QColor(0x1e, 0x1e, 0x20),
+const Scheme dark{"dark",
+                  QColor(0x2b, 0x2b, 0x2d),
+                  QColor(0xe8, 0xe8, 0xea),
+                  QColor(0x3a, 0x3a, 0x3c),
+                  QColor(0x1e, 0x1e, 0x20),
                   QColor(0x2f, 0x6f, 0xd8)};
 
 QPalette paletteOf(const Scheme& scheme)
@@ -94,8 +102,9 @@ TEST(TarrowControlsTest, TheSwitchStandsOutFromThePageInEveryStateAndDimsWhenDis
             const QPointF edge(track.center().x(), track.top() + 0.5);
             const int fill = distance(pixel(image, inside), scheme->window);
             const int rim = distance(pixel(image, edge), scheme->window);
-            const QString what = QString("%1, %2, %3").arg(scheme->name, state.on ? "on" : "off",
-                                                             state.enabled ? "enabled" : "disabled");
+            const QString what =
+                QString("%1, %2, %3")
+                    .arg(scheme->name, state.on ? "on" : "off", state.enabled ? "enabled" : "disabled");
             EXPECT_GE(std::max(fill, rim), 24) << what.toStdString() << ": the track shows against the page";
             EXPECT_GE(fill, 20) << what.toStdString();
             const QPointF knobCentre(state.on ? track.right() - 9 : track.left() + 9, track.center().y());
@@ -153,12 +162,13 @@ TEST(TarrowControlsTest, TheComboBoxDrawsItsArrowInsideItsBorderAndItsListInItsP
         // Around the arrow only the field's fill: no square of another colour over the border.
         const QColor fill = pixel(image, {field.left() + 4, field.center().y()});
         EXPECT_LT(distance(fill, scheme->button), 8) << name;
-        for (const QPointF around : {arrow.topLeft() + QPointF(-3, -3), arrow.topRight() + QPointF(3, -3),
-                                     arrow.bottomRight() + QPointF(3, 3), QPointF(arrow.right() + 5, arrow.center().y()),
-                                     QPointF(field.right() - 3, field.top() + 4)}) {
+        for (const QPointF around :
+             {arrow.topLeft() + QPointF(-3, -3), arrow.topRight() + QPointF(3, -3), arrow.bottomRight() + QPointF(3, 3),
+              QPointF(arrow.right() + 5, arrow.center().y()), QPointF(field.right() - 3, field.top() + 4)}) {
             EXPECT_LT(distance(pixel(image, around), fill), 8) << name << " at " << around.x() << "," << around.y();
         }
-        EXPECT_GE(distance(pixel(image, {arrow.center().x(), arrow.bottom() - 1}), fill), 40) << name << ": the arrow shows";
+        EXPECT_GE(distance(pixel(image, {arrow.center().x(), arrow.bottom() - 1}), fill), 40)
+            << name << ": the arrow shows";
         EXPECT_GE(distance(pixel(image, {field.right() - 0.5, field.center().y()}), scheme->window), 16)
             << name << ": the border shows";
 
@@ -260,7 +270,7 @@ TEST(TarrowControlsTest, TheAccentSwatchRingsTheChosenFocusedAndHoveredPreset)
                 nearestAccent = std::min(nearestAccent, distance(seen, scheme->highlight));
             }
             const std::string what = std::string(scheme->name) + (test.look == Look::chrome ? " chrome " : " window ")
-                                   + std::to_string(static_cast<int>(test.state));
+                                     + std::to_string(static_cast<int>(test.state));
             if (test.ringed) {
                 EXPECT_GE(farthest, 24) << what;
             } else {

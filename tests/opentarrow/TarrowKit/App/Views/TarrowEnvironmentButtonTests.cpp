@@ -157,14 +157,24 @@ TEST(TarrowEnvironmentButtonTests, HoverPressFocusAndActivationFollowThePointerA
 {
     const std::vector<InteractionCase> cases = {
         {"pointer enters", [](Fixture& f) { f.send(QEvent::Enter); }, 1, 0, 0, 0},
-        {"pointer enters and leaves", [](Fixture& f) { f.send(QEvent::Enter); f.send(QEvent::Leave); }, 0, 0, 0, 0},
+        {"pointer enters and leaves",
+         [](Fixture& f) {
+             f.send(QEvent::Enter);
+             f.send(QEvent::Leave);
+         },
+         0, 0, 0, 0},
         {"hidden under the pointer",
          [](Fixture& f) {
              f.send(QEvent::Enter);
              f.button->hide();
          },
          0, 0, 0, 0},
-        {"pressed", [](Fixture& f) { f.send(QEvent::Enter); f.send(QEvent::MouseButtonPress); }, 1, 1, 0, 0},
+        {"pressed",
+         [](Fixture& f) {
+             f.send(QEvent::Enter);
+             f.send(QEvent::MouseButtonPress);
+         },
+         1, 1, 0, 0},
         {"pressed and released: a click",
          [](Fixture& f) {
              f.send(QEvent::Enter);
@@ -181,7 +191,12 @@ TEST(TarrowEnvironmentButtonTests, HoverPressFocusAndActivationFollowThePointerA
         {"Tab focus", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); }, 0, 0, 1, 0},
         {"Shift+Tab focus", [](Fixture& f) { f.button->setFocus(Qt::BacktabFocusReason); }, 0, 0, 1, 0},
         {"mouse focus shows no outline", [](Fixture& f) { f.mouseFocus(); }, 0, 0, 0, 0},
-        {"focus moves on", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.neighbour->setFocus(Qt::TabFocusReason); }, 0, 0, 0, 0},
+        {"focus moves on",
+         [](Fixture& f) {
+             f.button->setFocus(Qt::TabFocusReason);
+             f.neighbour->setFocus(Qt::TabFocusReason);
+         },
+         0, 0, 0, 0},
         {"keyboard focus back from a popup",
          [](Fixture& f) {
              f.button->setFocus(Qt::TabFocusReason);
@@ -215,9 +230,24 @@ TEST(TarrowEnvironmentButtonTests, HoverPressFocusAndActivationFollowThePointerA
              f.button->setFocus(Qt::OtherFocusReason);
          },
          0, 0, 0, 0},
-        {"Space", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.key(Qt::Key_Space); }, 0, 0, 1, 1},
-        {"Return", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.key(Qt::Key_Return); }, 0, 0, 1, 1},
-        {"Enter", [](Fixture& f) { f.button->setFocus(Qt::TabFocusReason); f.key(Qt::Key_Enter); }, 0, 0, 1, 1},
+        {"Space",
+         [](Fixture& f) {
+             f.button->setFocus(Qt::TabFocusReason);
+             f.key(Qt::Key_Space);
+         },
+         0, 0, 1, 1},
+        {"Return",
+         [](Fixture& f) {
+             f.button->setFocus(Qt::TabFocusReason);
+             f.key(Qt::Key_Return);
+         },
+         0, 0, 1, 1},
+        {"Enter",
+         [](Fixture& f) {
+             f.button->setFocus(Qt::TabFocusReason);
+             f.key(Qt::Key_Enter);
+         },
+         0, 0, 1, 1},
         {"disabled ignores pointer and keys",
          [](Fixture& f) {
              f.button->setFocus(Qt::TabFocusReason);
@@ -284,7 +314,9 @@ TEST(TarrowEnvironmentButtonTests, EasedAmountsMoveOverTheControlsTimingAndJumpW
 
 TEST(TarrowEnvironmentButtonTests, HoverPressAndFocusEachMoveOverTheirOwnTiming)
 {
-    const auto linear = [](double seconds) { return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::linear, seconds); };
+    const auto linear = [](double seconds) {
+        return TarrowAnimation::curve(TarrowAnimation::Curve::Easing::linear, seconds);
+    };
     const ReducedMotion motion(false);
     ManualClock clock;
     // The frame clock's last wait ends on the event loop, while the clock still exists.

@@ -262,10 +262,10 @@ QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
 TEST_F(KeepsExpandedTests, AConfirmationOverThePanelHoldsItAndAnswersOnce)
 {
     std::vector<bool> answers;
-    const TarrowConfirmationDialog::Content content{"Save to Notion again?",
-                                                   "This result has already been saved to Notion.", "Save Again", false};
-    QPointer<QMessageBox> box =
-        TarrowConfirmationDialog::open(view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
+    const TarrowConfirmationDialog::Content content{
+        "Save to Notion again?", "This result has already been saved to Notion.", "Save Again", false};
+    QPointer<QMessageBox> box = TarrowConfirmationDialog::open(
+        view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
     ASSERT_TRUE(box);
     EXPECT_TRUE(broker->isPinned());
     EXPECT_FALSE(box->isVisible()) << "a modal box over the panel opens once the hold has reached the panel";
@@ -297,8 +297,9 @@ TEST_F(KeepsExpandedTests, AConfirmationOverThePanelHoldsItAndAnswersOnce)
     advanceInSteps(clock, 0.5);
     EXPECT_FALSE(broker->isPinned());
 
-    box = TarrowConfirmationDialog::open(view, {"Disconnect Notion?", "", "Disconnect", true},
-                                         [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
+    box = TarrowConfirmationDialog::open(
+        view, {"Disconnect Notion?", "", "Disconnect", true}, [&](bool confirmed) { answers.push_back(confirmed); },
+        &clock);
     EXPECT_EQ(box->buttonRole(buttonTitled(box, "Disconnect")), QMessageBox::DestructiveRole);
     runPendingEvents();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -306,7 +307,8 @@ TEST_F(KeepsExpandedTests, AConfirmationOverThePanelHoldsItAndAnswersOnce)
     runPendingEvents();
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 
-    box = TarrowConfirmationDialog::open(view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
+    box = TarrowConfirmationDialog::open(
+        view, content, [&](bool confirmed) { answers.push_back(confirmed); }, &clock);
     delete view;
     view = nullptr;
     runPendingEvents();

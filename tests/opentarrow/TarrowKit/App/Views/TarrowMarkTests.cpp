@@ -127,7 +127,7 @@ TEST(TarrowSymbolImageTests, NamesWithoutADrawingGetALikeGlyphAndRegisteredOnesR
     const QPixmap pixmap = TarrowSymbolImage::image("checkmark.circle.fill", 12, Qt::green, 2, 2);
     EXPECT_EQ(pixmap.size(), QSize(24, 24));
     const QImage drawn = pixmap.toImage();
-    EXPECT_GT(qAlpha(drawn.pixel(3, 12)), 200);    // the disc
+    EXPECT_GT(qAlpha(drawn.pixel(3, 12)), 200); // the disc
     EXPECT_EQ(qGreen(drawn.pixel(3, 12)), 255);
 }
 

@@ -85,9 +85,14 @@ TEST(SettingsShortcutRowModelTests, TheSubtitleIsTheMessageElseTheGlobalFailureE
         bool recording;
         Subtitle expected;
     } cases[] = {
-        {"Use Ctrl, Alt, or Super with a supported key.", {{"toggle", toggle}}, true,
+        {"Use Ctrl, Alt, or Super with a supported key.",
+         {{"toggle", toggle}},
+         true,
          {"Use Ctrl, Alt, or Super with a supported key.", true}},
-        {std::nullopt, {{"toggle", toggle}}, false, {"Ctrl+Alt+Space is unavailable — another app may be using it.", true}},
+        {std::nullopt,
+         {{"toggle", toggle}},
+         false,
+         {"Ctrl+Alt+Space is unavailable — another app may be using it.", true}},
         {std::nullopt, {{"cycle", cycle}}, true, {"Press a shortcut — Esc to cancel", false}},
         {std::nullopt, {}, false, {"Global shortcut — click to change", false}},
     };
@@ -119,12 +124,12 @@ TEST(SettingsShortcutRowModelTests, TheFailureRowListsAllButTheGlobalShortcutByN
 
 TEST(DisplaySettingsModelTests, OptionsTagsAndCaptionsFollowThePreferenceAndTheConnectedDisplays)
 {
-    const std::vector<Display> displays{{"AAAA", "Built-in Retina", true}, {"BBBB", "DELL U2720Q", false},
-                                        {"CCCC", "DELL U2720Q", false}};
+    const std::vector<Display> displays{
+        {"AAAA", "Built-in Retina", true}, {"BBBB", "DELL U2720Q", false}, {"CCCC", "DELL U2720Q", false}};
     using Option = DisplaySettingsModel::Option;
     EXPECT_EQ(DisplaySettingsModel::specificOptions(Preference::builtIn(), displays),
-              (std::vector<Option>{{"uuid:AAAA", "Built-in Retina"}, {"uuid:BBBB", "DELL U2720Q"},
-                                   {"uuid:CCCC", "DELL U2720Q"}}));
+              (std::vector<Option>{
+                  {"uuid:AAAA", "Built-in Retina"}, {"uuid:BBBB", "DELL U2720Q"}, {"uuid:CCCC", "DELL U2720Q"}}));
     EXPECT_EQ(DisplaySettingsModel::specificOptions(Preference::specific("ZZZZ"), {}),
               (std::vector<Option>{{"uuid:ZZZZ", "Saved display (not connected)"}}));
     EXPECT_TRUE(DisplaySettingsModel::specificOptions(Preference::main(), {}).empty());
@@ -139,8 +144,8 @@ TEST(DisplaySettingsModelTests, OptionsTagsAndCaptionsFollowThePreferenceAndTheC
         {Preference::specific("BBBB"), "uuid:BBBB", "The chrome is pinned to a specific display."},
         {Preference::specific("ZZZZ"), "uuid:ZZZZ",
          "The chosen display isn't connected — using the built-in display until it returns."},
-        {Preference{Preference::Mode::specific, std::nullopt}, "uuid:",
-         "The chosen display isn't connected — using the built-in display until it returns."},
+        {Preference{Preference::Mode::specific, std::nullopt},
+         "uuid:", "The chosen display isn't connected — using the built-in display until it returns."},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(DisplaySettingsModel::selectionTag(row.preference), row.tag);
