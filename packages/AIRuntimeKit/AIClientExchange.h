@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <utility>
 
 // What a provider's streaming client does around its exchange, the same for every provider.
 
@@ -35,4 +36,21 @@ QCoro::Task<> throwIfRefused(HTTPResponse& response, std::size_t errorBodyLimit,
 inline std::exception_ptr cancellationPreserving(std::exception_ptr failure, const CancellationToken& token)
 {
     return token.isCancelled() ? std::make_exception_ptr(CancellationError()) : failure;
+}
+
+// Runs a client's exchange (a coroutine taking the arguments and then the token) unless the
+// consumer has already stopped, ending with the error `cancellationPreserving` gives.
+template <typename Exchange, typename... Arguments>
+QCoro::Task<> runCancellationPreserving(CancellationToken token, Exchange exchange, Arguments... arguments)
+{
+    std::exception_ptr failure;
+    try {
+        token.throwIfCancelled();
+        co_await exchange(std::move(arguments)..., token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        std::rethrow_exception(cancellationPreserving(failure, token));
+    }
 }

@@ -128,23 +128,6 @@ QCoro::Task<> exchange(HTTPTransport* transport, std::chrono::milliseconds inact
     continuation.yield(AIModelEvent{reader.completion()});
 }
 
-QCoro::Task<> runMessages(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout, std::string url,
-                          ClaudeMessageRequest request, std::string apiKey, Continuation continuation,
-                          CancellationToken token)
-{
-    std::exception_ptr failure;
-    try {
-        token.throwIfCancelled();
-        co_await exchange(transport, inactivityTimeout, std::move(url), std::move(request), std::move(apiKey),
-                          continuation, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        std::rethrow_exception(cancellationPreserving(failure, token));
-    }
-}
-
 } // namespace
 
 AsyncStream<AIModelEvent> HTTPClaudeMessagesClient::stream(ClaudeMessageRequest request, std::string apiKey,
@@ -153,7 +136,7 @@ AsyncStream<AIModelEvent> HTTPClaudeMessagesClient::stream(ClaudeMessageRequest 
     return AsyncStream<AIModelEvent>::make(
         [transport = &transport_, timeout = inactivityTimeout_, url = messagesURL_, request = std::move(request),
          apiKey = std::move(apiKey)](auto continuation, auto token) {
-            return runMessages(transport, timeout, url, request, apiKey, continuation, token);
+            return runCancellationPreserving(token, exchange, transport, timeout, url, request, apiKey, continuation);
         },
         parent);
 }

@@ -142,23 +142,6 @@ QCoro::Task<> exchange(HTTPTransport* transport, std::chrono::milliseconds inact
     throw GeminiClientError::incompleteStream();
 }
 
-QCoro::Task<> runInteraction(HTTPTransport* transport, std::chrono::milliseconds inactivityTimeout, std::string url,
-                             GeminiGenerationRequest request, std::string apiKey, Continuation continuation,
-                             CancellationToken token)
-{
-    std::exception_ptr failure;
-    try {
-        token.throwIfCancelled();
-        co_await exchange(transport, inactivityTimeout, std::move(url), std::move(request), std::move(apiKey),
-                          continuation, token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        std::rethrow_exception(cancellationPreserving(failure, token));
-    }
-}
-
 } // namespace
 
 AsyncStream<AIModelEvent> HTTPGeminiInteractionsClient::stream(GeminiGenerationRequest request, std::string apiKey,
@@ -167,7 +150,7 @@ AsyncStream<AIModelEvent> HTTPGeminiInteractionsClient::stream(GeminiGenerationR
     return AsyncStream<AIModelEvent>::make(
         [transport = &transport_, timeout = inactivityTimeout_, url = endpointURL_, request = std::move(request),
          apiKey = std::move(apiKey)](auto continuation, auto token) {
-            return runInteraction(transport, timeout, url, request, apiKey, continuation, token);
+            return runCancellationPreserving(token, exchange, transport, timeout, url, request, apiKey, continuation);
         },
         parent);
 }
