@@ -11,6 +11,7 @@
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSymbolLabel.h"
 #include "Views/Settings/Components/SettingsTextStyle.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

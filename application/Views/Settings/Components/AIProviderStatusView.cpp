@@ -4,6 +4,7 @@
 #include "DesignSystem/Selection/OrvaneSelectionIconView.h"
 #include "TarrowKit/App/Theme/TarrowWindowTheme.h"
 #include "Views/Components/OrvaneSymbolPaths.h"
+#include "Views/OrvaneViewContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
