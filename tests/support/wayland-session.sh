@@ -43,26 +43,29 @@ case "$command" in
   keys)
     if [[ "$WAYLAND_COMPOSITOR" == sway ]]; then
       # One wtype for all: each run brings a keymap of its own, and keys sent right after a
-      # change of keymap get lost: the first waits a little. -M and -m press and release a
-      # modifier, -k types a key, -s waits.
+      # change of keymap get lost: the first waits a little. As the helper does on the other
+      # compositors, each key is held 20 ms, 20 ms apart, and 60 ms pass between combinations,
+      # as a person's fastest double Ctrl+C. -M/-m press and release a modifier, -P/-p a key,
+      # -s waits.
       arguments=(-s 150)
       for combination in "$@"; do
         IFS=+ read -r -a keys <<<"$combination"
         for ((i = 0; i < ${#keys[@]} - 1; i++)); do
           [[ "${keys[i]}" == super ]] && keys[i]=logo
-          arguments+=(-M "${keys[i]}")
+          arguments+=(-M "${keys[i]}" -s 20)
         done
         case "${keys[-1]}" in
-          escape) arguments+=(-k Escape) ;;
-          return) arguments+=(-k Return) ;;
-          tab) arguments+=(-k Tab) ;;
-          backspace) arguments+=(-k BackSpace) ;;
-          *) arguments+=(-k "${keys[-1]}") ;;
+          escape) key=Escape ;;
+          return) key=Return ;;
+          tab) key=Tab ;;
+          backspace) key=BackSpace ;;
+          *) key=${keys[-1]} ;;
         esac
+        arguments+=(-P "$key" -s 20 -p "$key" -s 20)
         for ((i = ${#keys[@]} - 2; i >= 0; i--)); do
-          arguments+=(-m "${keys[i]}")
+          arguments+=(-m "${keys[i]}" -s 20)
         done
-        arguments+=(-s 40)
+        arguments+=(-s 60)
       done
       wtype "${arguments[@]}"
     else
