@@ -756,6 +756,10 @@ int reportHeapAfterResults(int results, int runs, XvfbServer& server, const std:
         QCoro::waitFor(keychain.saveCredential("sk-or-bench", "openRouter"));
     }
     const std::unique_ptr<LoopbackProviderTrust> trust = loopbackProviderTrust("openrouter.ai");
+    // The pages of a program linked a moment ago are dirty in the page cache until they are
+    // written back, and the kernel counts them in the process's Private_Dirty (some MiB at rest
+    // that vanish during the run): write them back first.
+    ::sync();
     std::vector<double> atRest;
     std::vector<double> afterTen;
     std::vector<double> after;

@@ -109,8 +109,17 @@ std::optional<std::string> PasteboardPayloadResolver::imageType(const std::vecto
             return std::string(preferred);
         }
     }
+    // X targets (no slash) and the text types are no images: a plain text copy does not load the
+    // MIME database, which Qt keeps for the rest of the run once it is read. Other names may be
+    // an image type's alias ("application/x-photoshop").
+    const auto mayNameAnImage = [](std::string_view type) {
+        return type.find('/') != std::string_view::npos && std::ranges::find(textTypes, type) == std::end(textTypes);
+    };
     const QMimeDatabase database;
     for (const auto& type : types) {
+        if (!mayNameAnImage(type)) {
+            continue;
+        }
         const auto mimeType = database.mimeTypeForName(QString::fromStdString(type));
         if (mimeType.isValid() && mimeType.name().startsWith(QLatin1String("image/"))) {
             return type;

@@ -52,6 +52,7 @@ void AppUpdateShelfRow::setVersion(const std::optional<std::string>& version)
     version_ = version;
     updateButton_->setVisible(version_.has_value());
     dismissButton_->setVisible(version_.has_value());
+    placeButtons();
     if (roomChanges) {
         updateGeometry();
     }
@@ -76,6 +77,11 @@ void AppUpdateShelfRow::resizeEvent(QResizeEvent*)
 
 void AppUpdateShelfRow::placeButtons()
 {
+    // Measuring the button's title loads its font, which Qt then keeps: a panel that offers no
+    // update never needs it (the row is laid out on every expansion).
+    if (!version_) {
+        return;
+    }
     const double middle = height / 2;
     const QSize dismissSize = dismissButton_->sizeHint();
     const double dismissLeft = width() - dismissSize.width();

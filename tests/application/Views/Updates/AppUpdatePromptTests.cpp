@@ -277,6 +277,19 @@ TEST_F(AppUpdatePromptTest, FeedVersionsAreShownAsPlainTextAndCutShortWhenLong)
     EXPECT_EQ(shelf.row()->dismissButton()->geometry().right(), 491) << "the buttons keep their places";
 }
 
+TEST_F(AppUpdatePromptTest, AnUpdateFoundAfterTheRowWasLaidOutPlacesItsButtons)
+{
+    AppUpdateShelfRow row([] {}, [] {}, fixture.frameClock);
+    row.resize(491, static_cast<int>(AppUpdateShelfRow::height));
+    row.show();
+    runPendingEvents();
+    row.setVersion("3.0");
+    EXPECT_EQ(row.dismissButton()->geometry().right(), 490);
+    EXPECT_GT(row.updateButton()->width(), 0);
+    EXPECT_LT(row.updateButton()->geometry().right(), row.dismissButton()->geometry().left());
+    EXPECT_EQ(row.drawnTitle(), "Orvane 3.0");
+}
+
 TEST_F(AppUpdatePromptTest, UpdateTitleIsBlackOnALightAccentAndWhiteOnADarkOne)
 {
     const struct {
