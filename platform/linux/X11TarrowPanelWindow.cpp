@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,20 +95,27 @@ std::string swayCriteria(xcb_window_t window)
 
 // Follows what happens to the native window: the frame a window manager puts around it
 // exists only once the window is managed (the shapes are applied again whenever the window
-// is exposed), a window manager may place it elsewhere, and may focus it.
+// is exposed), a window manager may place it elsewhere, and may focus it. A window manager
+// frames a window as it maps it, so the frames are looked up again only when the window
+// comes to be exposed, not at every exposure of a shown window (each resize of the panel
+// brings one, and the lookup is several round trips to the X server).
 class X11TarrowPanelWindow::WindowWatcher final : public QObject {
 public:
     explicit WindowWatcher(X11TarrowPanelWindow& window) : window_(window) {}
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::Expose:
+        case QEvent::Expose: {
             StartupTrace::mark("panel exposed");
-            window_.refreshSurroundings();
+            const bool wasExposed = std::exchange(exposed_, static_cast<QWindow*>(watched)->isExposed());
+            if (!wasExposed) {
+                window_.refreshSurroundings();
+            }
             window_.applyInteractiveRegion();
             window_.keepOnFrame();
             break;
+        }
         case QEvent::Move: window_.keepOnFrame(); break;
         case QEvent::MouseButtonPress: window_.pressedSinceFocusOut_ = true; break;
         case QEvent::FocusIn: window_.noteFocusTaken(); break;
@@ -119,6 +127,7 @@ public:
 
 private:
     X11TarrowPanelWindow& window_;
+    bool exposed_ = false;
 };
 
 // Follows the desktop's active window (the root window's _NET_ACTIVE_WINDOW), so that the

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -121,6 +123,26 @@ private:
     std::thread thread_;
 };
 
+// The context switches of Qt's network thread so far, as /proc counts them.
+long networkThreadSwitches()
+{
+    long switches = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (!name.starts_with("QNetworkAccess")) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+                switches += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return switches;
+}
+
 class QtNetworkHTTPTransportTest : public testing::Test {
 protected:
     HTTPRequest post(std::string body = "{}")
@@ -192,6 +214,25 @@ TEST_F(QtNetworkHTTPTransportTest, ABodyThatKeepsArrivingOutlastsTheLimit)
     request.inactivityTimeout = 1s;
     auto response = runTask(transport.send(std::move(request), CancellationToken()));
     EXPECT_EQ(runTask(readAll(response.body)), "data: 0\n\ndata: 1\n\ndata: 2\n\ndata: 3\n\ndata: 4\n\ndata: 5\n\n");
+}
+
+// A body read as it arrives leaves Qt's network thread to the socket: each piece wakes it
+// to read the piece, not once more for what the reader took.
+TEST_F(QtNetworkHTTPTransportTest, AStreamReadAsItArrivesWakesTheNetworkThreadOnceAPiece)
+{
+    constexpr int pieces = 60;
+    LoopbackResponse trickle = LoopbackResponse::sse({});
+    std::string expected;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const std::string event = "data: " + std::to_string(piece) + "\n\n";
+        trickle.pause(10ms).send(event);
+        expected += event;
+    }
+    server.enqueue(std::move(trickle));
+    auto response = runTask(transport.send(post(), CancellationToken()));
+    const long before = networkThreadSwitches();
+    EXPECT_EQ(runTask(readAll(response.body)), expected);
+    EXPECT_LT(networkThreadSwitches() - before, pieces * 3 / 2);
 }
 
 TEST_F(QtNetworkHTTPTransportTest, CancellingDuringAStallAbortsTheTransferAtOnce)
