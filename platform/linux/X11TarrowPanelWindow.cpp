@@ -109,7 +109,9 @@ public:
         case QEvent::Expose: {
             StartupTrace::mark("panel exposed");
             const bool wasExposed = std::exchange(exposed_, static_cast<QWindow*>(watched)->isExposed());
-            if (!wasExposed) {
+            if (wasExposed) {
+                window_.refreshCompositing();
+            } else {
                 window_.refreshSurroundings();
             }
             window_.applyInteractiveRegion();
@@ -289,12 +291,19 @@ void X11TarrowPanelWindow::applyInteractiveRegion()
     xcb_flush(connection_);
 }
 
+void X11TarrowPanelWindow::refreshCompositing()
+{
+    if (connection_ && hasShapeExtension_) {
+        isCompositing_ = isCompositingManagerRunning();
+    }
+}
+
 void X11TarrowPanelWindow::refreshSurroundings()
 {
     if (!connection_ || !hasShapeExtension_) {
         return;
     }
-    isCompositing_ = isCompositingManagerRunning();
+    refreshCompositing();
     frames_.clear();
     for (xcb_window_t child = window_;;) {
         Reply<xcb_query_tree_reply_t> tree(

@@ -68,9 +68,12 @@ private:
     // withdrawn.
     void setDesktopPropertiesBeforeMapping();
     // Looks up what the shapes depend on beyond the region: whether a compositing manager
-    // runs, and the frames a window manager put around the window. Done when the window is
-    // exposed, not for every change of the region, which follows the chrome's animation.
+    // runs, and the frames a window manager put around the window. Done when the window comes
+    // to be exposed, not for every change of the region, which follows the chrome's animation.
     void refreshSurroundings();
+    // Whether a compositing manager runs (one round trip), looked up at every exposure: one
+    // may start while the panel is shown.
+    void refreshCompositing();
     void applyInteractiveRegion();
     bool isCompositingManagerRunning() const;
     // Moves the window back to its frame when the window manager put it elsewhere.
