@@ -18,15 +18,16 @@
 
 namespace {
 
-// A body is read no faster than its consumer takes it: once this much of a reply waits
-// unread, Qt's network thread is told to stop reading the socket while that much waits, and
-// the body stream holds at most `queuedChunks` chunks of at most `chunkBytes` each. Together
-// they bound a transfer's memory to a few MiB however large the body and however slow its
-// reader. The limit is set only when a backlog shows: while one is set, every read posts
-// the freed length to Qt's network thread, which wakes to post itself another call, so a
-// streamed answer read as it arrives would wake that thread twice for each piece. Over
-// HTTP/2, Qt 6.4 keeps granting the server more data whatever is left unread, so a limit
-// would only move the backlog into its network thread: there none is set.
+// A body is read no faster than its consumer takes it: Qt's network thread stops reading
+// the socket once this much of a reply waits unread, and the body stream holds at most
+// `queuedChunks` chunks of at most `chunkBytes` each. Together they bound a transfer's
+// memory to a few MiB however large the body and however slow its reader. The limit is
+// lifted once the head shows an event stream: while one is set, every read posts the freed
+// length to Qt's network thread, which wakes to post itself another call, so an answer read
+// piece by piece as it arrives would wake that thread twice for each piece; and an event
+// stream's pieces are small and read as they come. Over HTTP/2, Qt 6.4 keeps granting the
+// server more data whatever is left unread, so a limit would only move the backlog into its
+// network thread: there it is lifted too.
 constexpr qint64 replyReadAheadBytes = 2 * 1024 * 1024;
 constexpr qint64 chunkBytes = 256 * 1024;
 constexpr std::size_t queuedChunks = 4;
@@ -38,12 +39,19 @@ public:
     Transfer(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit)
         : reply_(reply), inactivityLimit_(inactivityLimit)
     {
+        // Qt passes the read-ahead limit on to its network thread only once the request has
+        // started there, which happens on the next turn of the event loop; this turn comes right
+        // after.
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(replyReadAheadBytes); }, Qt::QueuedConnection);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, [this] {
+            if (reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool() || isEventStream(*reply_)) {
+                reply_->setReadBufferSize(0);
+            }
             sinceActivity_.restart();
             wake();
         });
         QObject::connect(reply, &QNetworkReply::readyRead, [this] {
-            limitReadAheadOnceBehind();
             sinceActivity_.restart();
             wake();
         });
@@ -131,14 +139,11 @@ public:
     }
 
 private:
-    void limitReadAheadOnceBehind()
+    static bool isEventStream(const QNetworkReply& reply)
     {
-        if (readAheadLimited_ || reply_->bytesAvailable() < replyReadAheadBytes
-            || reply_->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) {
-            return;
-        }
-        readAheadLimited_ = true;
-        reply_->setReadBufferSize(replyReadAheadBytes);
+        return reply.header(QNetworkRequest::ContentTypeHeader)
+            .toString()
+            .startsWith(QLatin1String("text/event-stream"), Qt::CaseInsensitive);
     }
 
     // Activity only notes the time: the one timer, due when the limit would be reached, looks
@@ -176,7 +181,6 @@ private:
     bool finished_ = false;
     bool abortedByUs_ = false;
     bool timedOut_ = false;
-    bool readAheadLimited_ = false;
 };
 
 QCoro::Task<> streamBody(std::shared_ptr<Transfer> transfer, AsyncStream<std::string>::Continuation continuation,
