@@ -42,7 +42,8 @@ inline bool hasFocus(const QString& title)
     return run({"focused", title}) == 0;
 }
 
-// Real key events to the focused window, a combination at a time ("ctrl+c", "escape").
+// Real key events to the focused window, a combination at a time ("ctrl+c", "escape"); "pause"
+// waits 300 ms.
 inline bool typeKeys(const QStringList& combinations)
 {
     return run(QStringList{"keys"} + combinations) == 0;

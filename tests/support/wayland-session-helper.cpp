@@ -3,7 +3,8 @@
 //   wayland-session-helper keys COMBO...   presses and releases each combination (ctrl+c,
 //                                          ctrl+alt+space, escape, a…z) as a keyboard would:
 //                                          on kwin through its fake-input protocol, on mutter
-//                                          through its remote desktop service
+//                                          through its remote desktop service; "pause" waits
+//                                          300 ms
 //   wayland-session-helper screenshot FILE the whole screen as a PNG (kwin's screenshot service)
 //   wayland-session-helper window TITLE [TEXT]
 //                                          a native editor window (run it on Qt's Wayland
@@ -37,9 +38,14 @@
 
 namespace {
 
-// Linux key codes, which both compositors take.
+constexpr unsigned long pauseMilliseconds = 300;
+
+// Linux key codes, which both compositors take; none for "pause".
 std::optional<std::vector<std::uint32_t>> keyCodes(const std::string& combination)
 {
+    if (combination == "pause") {
+        return std::vector<std::uint32_t>{};
+    }
     static const std::map<std::string, std::uint32_t> named = {
         {"ctrl", KEY_LEFTCTRL},  {"alt", KEY_LEFTALT}, {"shift", KEY_LEFTSHIFT},
         {"super", KEY_LEFTMETA}, {"space", KEY_SPACE}, {"escape", KEY_ESC},
@@ -66,10 +72,15 @@ std::optional<std::vector<std::uint32_t>> keyCodes(const std::string& combinatio
     return codes;
 }
 
-// Presses the keys in order and releases them in reverse, a few milliseconds apart.
+// Presses the keys in order and releases them in reverse, a few milliseconds apart; no keys
+// are a pause.
 template <typename Send>
 void typeCombination(const std::vector<std::uint32_t>& codes, Send send)
 {
+    if (codes.empty()) {
+        QThread::msleep(pauseMilliseconds);
+        return;
+    }
     for (const std::uint32_t code : codes) {
         send(code, true);
         QThread::msleep(20);

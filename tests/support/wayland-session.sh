@@ -7,7 +7,8 @@
 #                                          a native editor window holding TEXT, all selected
 #                                          (so Ctrl+C copies it), once it has the focus
 #   wayland-session.sh keys COMBO...       real key events to the focused window, a combination
-#                                          at a time: ctrl+c, ctrl+alt+space, escape, a…z
+#                                          at a time: ctrl+c, ctrl+alt+space, escape, a…z;
+#                                          "pause" waits 300 ms
 #   wayland-session.sh screenshot FILE     the whole screen, Wayland and X windows, as a PNG
 #                                          (sway and kwin; mutter offers it only through a
 #                                          PipeWire screen cast: status 3 there)
@@ -33,7 +34,8 @@ case "$command" in
     focus="$WAYLAND_SESSION_FOLDER/focus-$title"
     env -u DISPLAY -u XAUTHORITY QT_QPA_PLATFORM=wayland setsid "${WAYLAND_SESSION_HELPER:?the path of wayland-session-helper}" window "$title" "${2:-}" >"$focus" 2>/dev/null </dev/null &
     echo $! >>"$WAYLAND_SESSION_FOLDER/started"
-    for _ in $(seq 200); do
+    # A busy machine may take many seconds to start a sanitized Qt program.
+    for _ in $(seq 600); do
       [[ "$(tail -n1 "$focus")" == focused ]] && exit 0
       sleep 0.1
     done
@@ -49,6 +51,10 @@ case "$command" in
       # -s waits.
       arguments=(-s 150)
       for combination in "$@"; do
+        if [[ "$combination" == pause ]]; then
+          arguments+=(-s 300)
+          continue
+        fi
         IFS=+ read -r -a keys <<<"$combination"
         for ((i = 0; i < ${#keys[@]} - 1; i++)); do
           [[ "${keys[i]}" == super ]] && keys[i]=logo

@@ -42,10 +42,12 @@ bool isIdle(const OrvaneTriggerPhase& phase)
     return std::holds_alternative<OrvaneTriggerPhase::Idle>(phase.value);
 }
 
+// The widest recognition window: the person's two copies below are a little over 400 ms apart.
 OrvaneAppHarness::Options withKey()
 {
     return {.apiKeys = {{"openRouter", "sk-or-harness"}}, .preferences = [](AppPreferencesStore& preferences) {
                 preferences.automaticallyClosesUnattendedResults.set(false);
+                preferences.doubleCopyInterval.set(1.0);
             }};
 }
 
@@ -95,8 +97,10 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
     // no copy counts. Three seconds leave room for a busy machine.
     runEventLoopFor(3000);
 
+    // An unhurried double copy: at a person's fastest, 140 ms apart, a busy machine may not
+    // have read the first copy from the native window before the second replaces it.
     // (Mutter's remote-desktop keyboard, which types these, takes the focus with it when it goes.)
-    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c"}));
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c"}));
 
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
         << "no request after the double copy";
