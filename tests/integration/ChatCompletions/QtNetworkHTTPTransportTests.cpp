@@ -123,8 +123,9 @@ private:
     std::thread thread_;
 };
 
-// The context switches of Qt's network thread so far, as /proc counts them.
-long networkThreadSwitches()
+// The times Qt's network thread has gone to sleep so far, as /proc counts them; switches forced
+// by other processes (a busy machine) are left out.
+long networkThreadSleeps()
 {
     long switches = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -135,7 +136,7 @@ long networkThreadSwitches()
         }
         std::ifstream status(task.path() / "status");
         for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+            if (line.starts_with("voluntary_ctxt_switches:")) {
                 switches += std::stol(line.substr(line.find(':') + 1));
             }
         }
@@ -230,9 +231,9 @@ TEST_F(QtNetworkHTTPTransportTest, AStreamReadAsItArrivesWakesTheNetworkThreadOn
     }
     server.enqueue(std::move(trickle));
     auto response = runTask(transport.send(post(), CancellationToken()));
-    const long before = networkThreadSwitches();
+    const long before = networkThreadSleeps();
     EXPECT_EQ(runTask(readAll(response.body)), expected);
-    EXPECT_LT(networkThreadSwitches() - before, pieces * 3 / 2);
+    EXPECT_LT(networkThreadSleeps() - before, pieces * 3 / 2);
 }
 
 TEST_F(QtNetworkHTTPTransportTest, CancellingDuringAStallAbortsTheTransferAtOnce)
