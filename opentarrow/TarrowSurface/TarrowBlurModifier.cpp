@@ -161,10 +161,19 @@ QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32
         unscaled.setDevicePixelRatio(1);
         painter.drawImage(margin, margin, unscaled);
     }
+    image.setDevicePixelRatio(ratio);
+    blurInPlace(image, needed);
+    return image;
+}
 
+void TarrowBlurModifier::blurInPlace(QImage& image, const QRect& needed) const
+{
+    if (intensity <= 0 || image.isNull()) {
+        return;
+    }
     // Each pass takes in its radius of the pixels around: the needed pixels come out exact from
     // the area the radii of all passes reach beyond them, blurred as if nothing lay outside it.
-    const std::array<int, boxPasses> radii = boxRadii(intensity * ratio);
+    const std::array<int, boxPasses> radii = boxRadii(intensity * image.devicePixelRatio());
     int reach = 0;
     for (const int radius : radii) {
         reach += std::max(radius, 0);
@@ -172,8 +181,7 @@ QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32
     const QRect whole = image.rect();
     const QRect area = needed.isNull() ? whole : needed.adjusted(-reach, -reach, reach, reach).intersected(whole);
     if (area.isEmpty()) {
-        image.setDevicePixelRatio(ratio);
-        return image;
+        return;
     }
     const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / 4);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits()) + area.top() * stride + area.left();
@@ -189,8 +197,6 @@ QImage TarrowBlurModifier::applied(const QImage& source, std::vector<std::uint32
         }
         blurColumns(pixels, area.width(), area.height(), stride, radius, average, sums, scratch);
     }
-    image.setDevicePixelRatio(ratio);
-    return image;
 }
 
 QImage TarrowBlurModifier::imageIn(std::vector<std::uint32_t>& storage, int width, int height)

@@ -28,6 +28,10 @@ struct TarrowBlurModifier {
     // pixels of the result inside `needed` (in its pixels, the margin included) are shown, those
     // are as above and the others may be left blurred in part; a null rectangle needs them all.
     QImage applied(const QImage& source, std::vector<std::uint32_t>& storage, const QRect& needed = QRect()) const;
+    // Blurs `image` where it stands, a premultiplied image whose content already lies `spread`
+    // (at its device pixel ratio) inside its edges, transparent around it: what `applied` does
+    // once it has copied the source into such an image. `needed` as there.
+    void blurInPlace(QImage& image, const QRect& needed = QRect()) const;
 
     // A premultiplied image of the given size drawn in `storage`, grown to hold it.
     static QImage imageIn(std::vector<std::uint32_t>& storage, int width, int height);

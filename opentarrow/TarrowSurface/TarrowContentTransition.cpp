@@ -86,31 +86,36 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
     // A blur hides detail finer than itself: the layer has `scale` pixels a point, the resolution
     // at which the blur's deviation spans `blurPixels`, or the snapshot's if that is lower, so
     // that a wide blur costs no more per frame than a narrow one; it is scaled back up as it is
-    // drawn. A blur too narrow to change a pixel is left out.
+    // drawn. A blur too narrow to change a pixel is left out. The layer is drawn straight into
+    // the middle of the image the blur spreads over.
     Buffers ownBuffers;
     Buffers& memory = buffers != nullptr ? *buffers : ownBuffers;
     if (buffers != nullptr) {
-        // The largest layer of the run, and its blur's widest margins, at once: growing with the
+        // The largest image of the run, with its blur's widest margins, at once: growing with the
         // layer would map fresh memory at every frame.
         const int width = qCeil(target.width() * snapshot.devicePixelRatio());
         const int height = qCeil(target.height() * snapshot.devicePixelRatio());
         const int margins = 2 * qCeil(3 * blurPixels);
-        TarrowBlurModifier::imageIn(memory.layer, width, height);
         TarrowBlurModifier::imageIn(memory.blurred, width + margins, height + margins);
     }
+    const TarrowBlurModifier blur{look.blur.intensity * scale};
+    const int margin = static_cast<int>(blur.spread());
     const QSizeF pixels = target.size() * scale;
-    QImage layer = TarrowBlurModifier::imageIn(memory.layer, qCeil(pixels.width()), qCeil(pixels.height()));
+    const QRect layerArea(margin, margin, qCeil(pixels.width()), qCeil(pixels.height()));
+    QImage layer =
+        TarrowBlurModifier::imageIn(memory.blurred, layerArea.width() + 2 * margin, layerArea.height() + 2 * margin);
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
+        layerPainter.setClipRect(layerArea);
+        layerPainter.translate(margin, margin);
         layerPainter.setRenderHint(QPainter::SmoothPixmapTransform);
         layerPainter.scale(scale, scale);
         const QRectF local(QPointF(0, 0), target.size());
         layerPainter.setTransform(look.scale.transform(local), true);
         TarrowBandedPainting::paint(layerPainter, local, [&] { layerPainter.drawImage(local, snapshot); });
     }
-    const TarrowBlurModifier blur{look.blur.intensity * scale};
-    const double spread = blur.spread() / scale;
+    const double spread = margin / scale;
     const QPointF origin = target.topLeft() - QPointF(spread, spread);
     // Only what the painter's clip lets through shows (the chrome, still growing around the
     // content): the blur works out those pixels alone, and their neighbours the smooth scaling
@@ -125,9 +130,9 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
         needed =
             QRectF((shown.topLeft() - origin) * scale, shown.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
     }
-    const QImage blurred = blur.applied(layer, memory.blurred, needed);
+    blur.blurInPlace(layer, needed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF blurredTarget(origin, QSizeF(blurred.size()) / scale);
-    TarrowBandedPainting::paint(painter, blurredTarget, [&] { painter.drawImage(blurredTarget, blurred); });
+    const QRectF blurredTarget(origin, QSizeF(layer.size()) / scale);
+    TarrowBandedPainting::paint(painter, blurredTarget, [&] { painter.drawImage(blurredTarget, layer); });
     painter.restore();
 }

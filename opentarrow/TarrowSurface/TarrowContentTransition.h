@@ -40,7 +40,6 @@ struct TarrowContentTransition {
     // What the frames of one run of the transition draw their blur in, kept from frame to frame
     // so that each frame reuses memory already mapped.
     struct Buffers {
-        std::vector<std::uint32_t> layer;
         std::vector<std::uint32_t> blurred;
     };
 
