@@ -102,11 +102,11 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
     const int margin = static_cast<int>(blur.spread());
     const QSizeF pixels = target.size() * scale;
     const QRect layerArea(margin, margin, qCeil(pixels.width()), qCeil(pixels.height()));
-    QImage layer =
+    QImage blurred =
         TarrowBlurModifier::imageIn(memory.blurred, layerArea.width() + 2 * margin, layerArea.height() + 2 * margin);
-    layer.fill(Qt::transparent);
+    blurred.fill(Qt::transparent);
     {
-        QPainter layerPainter(&layer);
+        QPainter layerPainter(&blurred);
         layerPainter.setClipRect(layerArea);
         layerPainter.translate(margin, margin);
         layerPainter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -130,9 +130,9 @@ void TarrowContentTransition::paint(QPainter& painter, const QImage& snapshot, c
         needed =
             QRectF((shown.topLeft() - origin) * scale, shown.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2);
     }
-    blur.blurInPlace(layer, needed);
+    blur.blurInPlace(blurred, needed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF blurredTarget(origin, QSizeF(layer.size()) / scale);
-    TarrowBandedPainting::paint(painter, blurredTarget, [&] { painter.drawImage(blurredTarget, layer); });
+    const QRectF blurredTarget(origin, QSizeF(blurred.size()) / scale);
+    TarrowBandedPainting::paint(painter, blurredTarget, [&] { painter.drawImage(blurredTarget, blurred); });
     painter.restore();
 }
