@@ -13,6 +13,8 @@
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
+#include "Services/ImagePayloadPreparationError.h"
+#include "Services/ImagePayloadPreprocessor.h"
 #include "Services/OrvaneAppModel.h"
 #include "Services/OrvaneRequestFactory.h"
 #include "TarrowKit/App/AppCoordinator.h"
@@ -190,6 +192,10 @@ void DoubleCopyIntakeController::respondToDoubleCopy(const DoubleCopyEvent& even
         startPreparation(event);
         return;
     }
+    if (text->tooLarge) {
+        reportTooLargeCopy(event, textTooLargeMessage);
+        return;
+    }
     const CopiedContentType type = CopiedContentClassifier::classify(text->text);
     if (type == CopiedContentType::phoneNumber || type == CopiedContentType::email) {
         return;
@@ -227,8 +233,24 @@ void DoubleCopyIntakeController::startPreparation(const DoubleCopyEvent& event)
     if (const auto* files = std::get_if<CopiedPasteboardPayload::FileURLs>(&event.payload.value)) {
         parts_.contentPreparation.prepareFiles(files->urls, std::move(context));
     } else if (const auto* image = std::get_if<CopiedPasteboardPayload::ImageData>(&event.payload.value)) {
+        if (image->tooLarge) {
+            reportTooLargeCopy(event, ImagePayloadPreparationError::inputTooLarge(
+                                          ImagePayloadPreprocessor::standard().maximumInputBytes())
+                                          .description());
+            return;
+        }
         parts_.contentPreparation.prepareImage(image->bytes, image->typeIdentifier, std::move(context));
     }
+}
+
+void DoubleCopyIntakeController::reportTooLargeCopy(const DoubleCopyEvent& event, const std::string& message)
+{
+    cancelContentPreparation();
+    beginPreparingContent(PreparedContentContext{
+        .sourceApplication = event.sourceApplication,
+        .generationMetadata = parts_.requestFactory.generationMetadata(parts_.preferences.defaultAction()),
+        .invocationMetadata = invocationMetadata(OrvaneTriggerSource::doubleCopy)});
+    handlePreparationFailure(message);
 }
 
 void DoubleCopyIntakeController::showPanelForSecondStart()

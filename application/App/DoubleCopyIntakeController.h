@@ -37,6 +37,8 @@ struct AppRuntimeEnvironment;
 class DoubleCopyIntakeController {
 public:
     static constexpr const char* lockedKeyringMessage = "The keyring is locked. Unlock it to use your saved key.";
+    // A copied text larger than the clipboard reads (64 MiB) is not sent.
+    static constexpr const char* textTooLargeMessage = "The copied text is larger than 64 MB.";
 
     struct Parts {
         AttachedShell& shell;
@@ -96,6 +98,8 @@ private:
     static QCoro::Task<> respondAfterCredentialsRead(DoubleCopyIntakeController* intake, LifetimeGuard::Watcher watcher,
                                                      DoubleCopyEvent event, std::uint64_t generation);
     void startPreparation(const DoubleCopyEvent& event);
+    // A copy larger than the clipboard reads fails as its preparation would, with `message`.
+    void reportTooLargeCopy(const DoubleCopyEvent& event, const std::string& message);
     void beginPreparingContent(const PreparedContentContext& context);
     void presentPreparedContent(const PreparedContent& content, const PreparedContentContext& context);
     void handlePreparationFailure(const std::string& message);

@@ -20,6 +20,11 @@ public:
         return false;
     }
 
+    // Whether `quartzCommandActive` stands for the session's recent input activity rather
+    // than a key seen down (a Wayland window has the focus): it then cannot tell the
+    // person's copy from a program's write made while the person works.
+    virtual bool commandSignalIsActivity() const { return false; }
+
     // While enabled, the adapter may follow key events to time the last key press and
     // the last modifier change precisely; only diagnostics enable it.
     virtual void setFollowsKeyEvents(bool enabled) { (void)enabled; }

@@ -65,6 +65,23 @@ public:
     // How long after a copy a different owner offering the same content (a clipboard
     // manager taking the copy over) still makes no publication of its own.
     virtual void setDoubleCopyThreshold(double seconds) = 0;
+
+    // Whether the clipboard tells who made each publication, and so folds a clipboard
+    // manager's takeover itself. Where it does not, every new selection is a publication,
+    // and the monitor takes those that follow one another within its polling interval as one.
+    virtual bool namesOwners() const { return true; }
+    // Whether the owner of publication `changeCount` offered more bytes of `type` than a
+    // read takes (ClipboardReadLimits): such a read keeps none of them, and
+    // `publishedData` gives nullopt for it.
+    virtual bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const
+    {
+        (void)changeCount;
+        (void)type;
+        return false;
+    }
+    // The monitor has observed every publication up to `changeCount`: the bytes read of
+    // them are not asked for again, and need not be kept.
+    virtual void releaseContents(std::int64_t throughChangeCount) { (void)throughChangeCount; }
 };
 
 // Whether a publication's types include `type`.

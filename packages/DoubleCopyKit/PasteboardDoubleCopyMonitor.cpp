@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -39,6 +40,10 @@ public:
     }
     void setTypesReadOnAnnouncement(TypeSelection) override {}
     void setDoubleCopyThreshold(double) override {}
+    bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override
+    {
+        return pasteboard_.publishedDataTooLarge(changeCount, type);
+    }
 
 private:
     Pasteboard& pasteboard_;
@@ -60,7 +65,7 @@ PasteboardDoubleCopyMonitor::PasteboardDoubleCopyMonitor(DoubleCopyConfiguration
       capturesRawMutations_(capturesRawMutations), onDiagnosticEvent_(std::move(onDiagnosticEvent)),
       onTrigger_(std::move(onTrigger)), detector_(ports_.pasteboard.changeCount(), configuration.doubleCopyThreshold()),
       rawDiagnosticChangeCount_(ports_.pasteboard.changeCount()),
-      detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_)
+      detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_), startChangeCount_(rawDiagnosticChangeCount_)
 {
     ports_.keyboard.setFollowsKeyEvents(static_cast<bool>(onDiagnosticEvent_));
     ports_.pasteboard.setTypesReadOnAnnouncement(&typesReadOnAnnouncement);
@@ -86,7 +91,7 @@ std::vector<std::string> PasteboardDoubleCopyMonitor::typesReadOnAnnouncement(co
         choose(*text);
     }
     choose(PasteboardCopySourceResolver::sourceApplicationType);
-    choose(concealedType);
+    choose(ConcealedCopyMarker::type);
     return chosen;
 }
 
@@ -107,6 +112,8 @@ void PasteboardDoubleCopyMonitor::start()
     detector_ = DoubleCopyDetector(changeCount, configuration_.doubleCopyThreshold());
     rawDiagnosticChangeCount_ = changeCount;
     detectorDiagnosticChangeCount_ = changeCount;
+    startChangeCount_ = changeCount;
+    activityBound_ = ActivityCopyBound();
     announcedEvidence_.clear();
     announcements_ =
         ports_.pasteboard.observeChangeCount([this](std::int64_t changeCount) { noteAnnouncement(changeCount); });
@@ -116,6 +123,7 @@ void PasteboardDoubleCopyMonitor::start()
 
 void PasteboardDoubleCopyMonitor::stop()
 {
+    heldTrigger_.reset();
     announcements_.reset();
     announcedEvidence_.clear();
     if (pollTimer_) {
@@ -212,6 +220,9 @@ bool PasteboardDoubleCopyMonitor::modifierDownAtCopy(std::int64_t changeCount) c
 
 void PasteboardDoubleCopyMonitor::pollTick()
 {
+    if (heldTrigger_ && settleHeldTrigger()) {
+        return;
+    }
     const auto changeCount = ports_.pasteboard.changeCount();
     if (!detector_.requiresInspection(changeCount) || polling_) {
         return;
@@ -221,8 +232,68 @@ void PasteboardDoubleCopyMonitor::pollTick()
     QCoro::Task<> task = poll(this, lifetime_.watcher());
 }
 
+bool PasteboardDoubleCopyMonitor::settleHeldTrigger()
+{
+    if (ports_.pasteboard.changeCount() != heldTrigger_->changeCount) {
+        heldTrigger_.reset();
+        return false;
+    }
+    if (uptime() - heldTrigger_->at < ActivityCopyBound::quietAfterDoubleCopy) {
+        pollTimer_->requestTick();
+        return false;
+    }
+    auto held = std::move(*heldTrigger_);
+    heldTrigger_.reset();
+    activityBound_.noteTrigger(held.at);
+    const auto onTrigger = onTrigger_;
+    onTrigger(held.event);
+    return true;
+}
+
+std::int64_t PasteboardDoubleCopyMonitor::lastFollowing(std::int64_t changeCount, std::int64_t latest) const
+{
+    auto& pasteboard = ports_.pasteboard;
+    while (changeCount < latest) {
+        const auto announced = pasteboard.announcementTime(changeCount);
+        const auto following = pasteboard.announcementTime(changeCount + 1);
+        if (!announced || !following
+            || !(std::chrono::duration<double>(*following - *announced).count() < configuration_.pollingInterval())) {
+            break;
+        }
+        ++changeCount;
+    }
+    return changeCount;
+}
+
+bool PasteboardDoubleCopyMonitor::activityAdmits(std::int64_t firstChangeCount,
+                                                 const std::optional<CopiedPasteboardPayload>& payload) const
+{
+    std::optional<double> previousAnnounced;
+    if (firstChangeCount - 1 > startChangeCount_) {
+        // A publication no longer remembered came in a flood of newer ones.
+        const auto previous = ports_.pasteboard.announcementTime(firstChangeCount - 1);
+        previousAnnounced = previous ? std::chrono::duration<double>(previous->sinceStart).count()
+                                     : std::numeric_limits<double>::infinity();
+    }
+    const auto& pending = detector_.pendingSample();
+    const bool completesPendingCopy =
+        pending && payload && DoubleCopyPayloadIdentity::from(*payload) == pending->payload;
+    return activityBound_.admits(announcementUptime(firstChangeCount), previousAnnounced, completesPendingCopy);
+}
+
+QCoro::Task<bool> PasteboardDoubleCopyMonitor::concealed(Pasteboard& pasteboard, std::int64_t changeCount,
+                                                         const std::vector<std::string>& types)
+{
+    if (!declaresPasteboardType(types, ConcealedCopyMarker::type)) {
+        co_return false;
+    }
+    co_return ConcealedCopyMarker::conceals(
+        co_await pasteboard.publishedData(changeCount, std::string(ConcealedCopyMarker::type)));
+}
+
 QCoro::Task<PasteboardDoubleCopyMonitor::Reading>
-PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t changeCount,
+PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard,
+                                  std::int64_t firstChangeCount, std::int64_t changeCount,
                                   std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
 {
     Reading reading{.evidence = evidence};
@@ -233,15 +304,20 @@ PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& 
         }
         reading.typesRead = true;
         reading.types = std::move(*types);
+        // The marker first: the text of a secret is never asked for.
+        reading.concealed = co_await concealed(pasteboard, changeCount, reading.types);
+        for (auto earlier = firstChangeCount; earlier < changeCount && !reading.concealed; ++earlier) {
+            if (const auto earlierTypes = co_await pasteboard.publishedTypes(earlier)) {
+                reading.concealed = co_await concealed(pasteboard, earlier, *earlierTypes);
+            }
+        }
+        if (reading.concealed) {
+            co_return reading;
+        }
         PublicationContents contents(pasteboard, changeCount, reading.types);
         reading.payload = co_await PasteboardPayloadResolver::resolve(contents, reading.types);
         if (reading.payload) {
             reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
-        }
-        if (declaresPasteboardType(reading.types, concealedType)) {
-            const auto marker = co_await contents.data(std::string(concealedType));
-            // A marker that cannot be read may be hiding a secret.
-            reading.concealed = !marker || *marker == concealedValue;
         }
     } catch (...) {
         // The adapters report no read failures; nothing else may escape the untracked poll.
@@ -264,13 +340,28 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         // A count that went backwards, or publications no longer remembered, go to the
         // detector as the newest.
         next = std::max(next, observed + 1);
-        const auto changeCount =
+        const auto firstChangeCount =
             latest > observed && next < latest && pasteboard.announcementTime(next) ? next : latest;
+        auto changeCount = firstChangeCount;
+        if (!pasteboard.namesOwners()) {
+            changeCount = monitor->lastFollowing(firstChangeCount, latest);
+            // The next publication may yet follow within the interval: a later tick looks again.
+            if (changeCount == latest
+                && monitor->uptime() - monitor->announcementUptime(latest)
+                       < monitor->configuration_.pollingInterval()) {
+                monitor->pollTimer_->requestTick();
+                break;
+            }
+        }
         next = changeCount + 1;
 
-        const bool modifierDownAtCopy = monitor->modifierDownAtCopy(changeCount);
-        auto reading =
-            co_await read(monitor->evidenceFor(changeCount, atTick), pasteboard, changeCount, monitor->sourceResolver_);
+        auto evidence = atTick;
+        bool modifierDownAtCopy = false;
+        for (auto member = firstChangeCount; member <= changeCount; ++member) {
+            evidence = monitor->evidenceFor(member, evidence);
+            modifierDownAtCopy = modifierDownAtCopy || monitor->modifierDownAtCopy(member);
+        }
+        auto reading = co_await read(evidence, pasteboard, firstChangeCount, changeCount, monitor->sourceResolver_);
         if (!watcher.isAlive()) {
             co_return;
         }
@@ -282,9 +373,16 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
 
         const auto uptime = monitor->announcementUptime(changeCount);
         const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
-        const bool userInitiated =
-            (reading.evidence.indicatesCopyShortcut() || modifierDownAtCopy) && !reading.concealed;
+        bool userInitiated = (reading.evidence.indicatesCopyShortcut() || modifierDownAtCopy) && !reading.concealed;
+        const bool keysSeen = reading.evidence.appKitCommandActive || reading.evidence.leftCommandPressed
+                              || reading.evidence.rightCommandPressed || modifierDownAtCopy;
+        const bool onActivityAlone = userInitiated && !keysSeen && monitor->ports_.keyboard.commandSignalIsActivity();
+        if (onActivityAlone) {
+            userInitiated = monitor->activityAdmits(firstChangeCount, reading.payload);
+        }
         const auto detection = monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated);
+        monitor->heldTrigger_.reset();
+        pasteboard.releaseContents(changeCount);
         auto& announced = monitor->announcedEvidence_;
         announced.erase(announced.begin(), announced.upper_bound(changeCount));
 
@@ -301,7 +399,14 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
                 co_return;
             }
         }
-        if (detection.isTrigger() && reading.payload) {
+        if (detection.isTrigger() && reading.payload && onActivityAlone) {
+            monitor->heldTrigger_ =
+                HeldTrigger{.event = DoubleCopyEvent{.payload = std::move(*reading.payload),
+                                                     .sourceApplication = std::move(reading.sourceApplication)},
+                            .changeCount = changeCount,
+                            .at = uptime};
+            monitor->pollTimer_->requestTick();
+        } else if (detection.isTrigger() && reading.payload) {
             const auto onTrigger = monitor->onTrigger_;
             onTrigger(DoubleCopyEvent{.payload = std::move(*reading.payload),
                                       .sourceApplication = std::move(reading.sourceApplication)});
@@ -333,7 +438,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::captureRawMutation(PasteboardDoubleCo
                                                               std::int64_t changeCount)
 {
     const auto reading = co_await read(monitor->ports_.keyboard.capture(), monitor->ports_.pasteboard, changeCount,
-                                       monitor->sourceResolver_);
+                                       changeCount, monitor->sourceResolver_);
     if (!watcher.isAlive()) {
         co_return;
     }

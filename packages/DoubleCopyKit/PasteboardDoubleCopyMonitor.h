@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DoubleCopyKit/ActivityCopyBound.h"
+#include "DoubleCopyKit/ConcealedCopyMarker.h"
 #include "DoubleCopyKit/DesktopApplications.h"
 #include "DoubleCopyKit/DoubleCopyConfiguration.h"
 #include "DoubleCopyKit/DoubleCopyDetector.h"
@@ -21,16 +23,24 @@
 // Watches one clipboard for the person's double copy. On each poll tick after the
 // change count moved, it hands the detector every publication it has not observed yet,
 // in order, each with the time the clipboard announced it: it reads the publication
-// (payload, source application, a password manager's secret marker) without blocking,
-// and samples the keyboard both when the change is announced and at the tick, counting
-// the copy shortcut when either shows it, or when the keyboard's record of Control's
-// changes shows it down when the owner copied or let go just before the announcement. On a trigger it calls `onTrigger`. Reads never
-// overlap: a tick that comes while they run is skipped, and the ticks ask for another
-// when a newer publication came meanwhile. A publication that was replaced before any
-// of its content could be read is not observed. A copy a password manager marks as
-// secret (or declares the marker but does not give its value) counts as not made with
-// the shortcut, so it never triggers. Main thread only;
-// the callbacks run on it.
+// (a password manager's secret marker first, then payload and source application) without
+// blocking, and samples the keyboard both when the change is announced and at the tick,
+// counting the copy shortcut when either shows it, or when the keyboard's record of
+// Control's changes shows it down when the owner copied or let go just before the
+// announcement. On a trigger it calls `onTrigger`, and once a publication is observed the
+// clipboard may let go of its bytes. Reads never overlap: a tick that comes while they run
+// is skipped, and the ticks ask for another when a newer publication came meanwhile. A
+// publication that was replaced before any of its content could be read is not observed. A
+// copy a password manager marks as secret (or declares the marker but does not give its
+// value) counts as not made with the shortcut, so it never triggers.
+//
+// Where the clipboard names no owners (Wayland), publications that follow one another by
+// less than the polling interval are observed as one, once the last of them is a polling
+// interval old, with the last one's content and time and a change count that moved by
+// more than one (composite), as a poll would have seen them: a clipboard manager setting
+// each copy again is part of that copy, and counts as marked when any of them is. Where the
+// copy shortcut shows only as the session's input activity, `ActivityCopyBound` bounds
+// what a program's writes can cause. Main thread only; the callbacks run on it.
 class PasteboardDoubleCopyMonitor {
 public:
     using DiagnosticHandler = std::function<void(const DoubleCopyDiagnosticEvent&)>;
@@ -48,9 +58,6 @@ public:
 
     // The period of the raw-change capture, which only diagnostics use.
     static constexpr double rawCaptureInterval = 0.002;
-    // The marker a password manager sets beside a secret, and its value.
-    static constexpr std::string_view concealedType = "x-kde-passwordManagerHint";
-    static constexpr std::string_view concealedValue = "secret";
 
     PasteboardDoubleCopyMonitor(DoubleCopyConfiguration configuration, Ports ports, bool capturesRawMutations,
                                 DiagnosticHandler onDiagnosticEvent, TriggerHandler onTrigger);
@@ -87,15 +94,29 @@ private:
         bool concealed = false;
     };
 
-    // Reads publication `changeCount` with the keyboard state given; never throws. Holds
-    // the resolver itself: a read may outlive the monitor.
-    static QCoro::Task<Reading> read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t changeCount,
+    // Reads publication `changeCount` with the keyboard state given, as the last of those
+    // from `firstChangeCount` observed as one (which count as concealed when any of them
+    // is); never throws. Holds the resolver itself: a read may outlive the monitor.
+    static QCoro::Task<Reading> read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard,
+                                     std::int64_t firstChangeCount, std::int64_t changeCount,
                                      std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
+    // Whether publication `changeCount` declares the secret marker and it conceals the copy.
+    static QCoro::Task<bool> concealed(Pasteboard& pasteboard, std::int64_t changeCount,
+                                       const std::vector<std::string>& types);
     static QCoro::Task<> poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> captureRawMutation(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
                                             std::int64_t previousChangeCount, std::int64_t changeCount);
 
     void pollTick();
+    // Calls back with the held double copy once the clipboard stayed quiet after it, or
+    // forgets it when another publication came; true when it called back.
+    bool settleHeldTrigger();
+    // The last of the publications from `changeCount` on that follow one another by less
+    // than the polling interval, up to `latest`.
+    std::int64_t lastFollowing(std::int64_t changeCount, std::int64_t latest) const;
+    // Whether a copy observed from `firstChangeCount` counts as the person's where only the
+    // session's activity says so.
+    bool activityAdmits(std::int64_t firstChangeCount, const std::optional<CopiedPasteboardPayload>& payload) const;
     void noteAnnouncement(std::int64_t changeCount);
     // The keyboard sampled at the tick, with the copy shortcut also counted when it
     // showed when the change was announced.
@@ -128,6 +149,17 @@ private:
     };
     std::map<std::int64_t, Announced> announcedEvidence_;
     std::optional<Subscription> announcements_;
+    // The change count when the watch began.
+    std::int64_t startChangeCount_;
+    ActivityCopyBound activityBound_;
+    // A double copy recognised on the session's activity alone, until the clipboard has
+    // stayed quiet after it.
+    struct HeldTrigger {
+        DoubleCopyEvent event;
+        std::int64_t changeCount;
+        double at;
+    };
+    std::optional<HeldTrigger> heldTrigger_;
     bool polling_ = false;
     bool capturing_ = false;
     LifetimeGuard lifetime_;

@@ -164,18 +164,26 @@ QCoro::Task<std::optional<CopiedPasteboardPayload>> PasteboardPayloadResolver::r
 
     if (const auto type = imageType(types)) {
         auto bytes = co_await pasteboard.data(*type);
-        if (bytes && !bytes->empty()) {
+        const bool tooLarge = !bytes && pasteboard.publishedDataTooLarge(pasteboard.changeCount(), *type);
+        if ((bytes && !bytes->empty()) || tooLarge) {
             const auto mimeType = QMimeDatabase().mimeTypeForName(QString::fromStdString(*type));
             auto identifier = mimeType.isValid() ? mimeType.name().toStdString() : std::string("image/tiff");
-            co_return ResolvedPayload(
-                CopiedPasteboardPayload{CopiedPasteboardPayload::ImageData{std::move(*bytes), std::move(identifier)}});
+            co_return ResolvedPayload(CopiedPasteboardPayload{
+                CopiedPasteboardPayload::ImageData{.bytes = bytes ? std::move(*bytes) : std::string(),
+                                                   .typeIdentifier = std::move(identifier),
+                                                   .tooLarge = tooLarge}});
         }
     }
 
     const auto textType = std::find_if(std::begin(textTypes), std::end(textTypes),
                                        [&](std::string_view type) { return declaresPasteboardType(types, type); });
     if (textType != std::end(textTypes)) {
-        if (auto bytes = co_await pasteboard.data(std::string(*textType))) {
+        auto bytes = co_await pasteboard.data(std::string(*textType));
+        if (!bytes && pasteboard.publishedDataTooLarge(pasteboard.changeCount(), std::string(*textType))) {
+            co_return ResolvedPayload(
+                CopiedPasteboardPayload{CopiedPasteboardPayload::Text{.text = std::string(), .tooLarge = true}});
+        }
+        if (bytes) {
             // Valid UTF-8, the usual case, is taken as it is rather than copied.
             std::string text = *textType == "STRING" ? latin1ToUtf8(*bytes)
                                : isValidUtf8(*bytes) ? std::move(*bytes)

@@ -14,7 +14,8 @@
 // image type the owner declares), text (the first text target declared), and last the
 // first web address of the URI lists. Only absolute local paths count as files; they come
 // back as "file:///…" URLs, percent-encoded, every byte of the name kept. Reads at most
-// the two URI lists, one image and one text.
+// the two URI lists, one image and one text. An image or text larger than the clipboard
+// reads comes back marked `tooLarge`, without bytes.
 struct PasteboardPayloadResolver {
     PasteboardPayloadResolver() = delete;
 

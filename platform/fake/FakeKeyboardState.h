@@ -11,6 +11,7 @@ public:
         return evidence;
     }
     void setFollowsKeyEvents(bool enabled) override { followsKeyEvents = enabled; }
+    bool commandSignalIsActivity() const override { return activityStandsForKeys; }
 
     // Control held down, as while a person presses Control+C.
     static DoubleCopyInputEvidence controlDown()
@@ -19,7 +20,12 @@ public:
             .appKitCommandActive = true, .quartzCommandActive = true, .leftCommandPressed = true};
     }
 
+    // Recent input in a session whose keys cannot be seen, as a Wayland session reports it.
+    static DoubleCopyInputEvidence recentActivity() { return DoubleCopyInputEvidence{.quartzCommandActive = true}; }
+
     DoubleCopyInputEvidence evidence = controlDown();
+    // Whether the command signal stands for input activity (set with `recentActivity`).
+    bool activityStandsForKeys = false;
     bool followsKeyEvents = false;
     int captures = 0;
 };

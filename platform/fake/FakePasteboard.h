@@ -13,9 +13,10 @@
 
 // A clipboard for tests: `publish` makes a new publication of the given types (in
 // order) and bytes, announced at the given time. Every publication stays readable, as
-// if read when it was announced, unless `publishUnreadable` made it. Reads answer at
-// once, or wait while `gate` is set until the test resumes it. Counts the reads it
-// answered.
+// if read when it was announced, unless `publishUnreadable` made it; a type in
+// `tooLargeTypes` reads as too large. Reads answer at once, or wait while `gate` is set
+// until the test resumes it. Counts the reads it answered, and records which types were
+// asked of which publication.
 class FakePasteboard final : public Pasteboard {
 public:
     using Contents = std::vector<std::pair<std::string, std::string>>;
@@ -77,13 +78,14 @@ public:
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override
     {
         ++reads;
+        askedTypes.emplace_back(changeCount, type);
         co_await pass();
         const auto found = publications_.find(changeCount);
         if (found == publications_.end()) {
             co_return std::optional<std::string>();
         }
         for (const auto& [declared, bytes] : found->second.contents) {
-            if (declared == type && !unreadableTypes.contains(type)) {
+            if (declared == type && !unreadableTypes.contains(type) && !tooLargeTypes.contains(type)) {
                 co_return std::optional<std::string>(bytes);
             }
         }
@@ -95,14 +97,27 @@ public:
         typesReadOnAnnouncement = std::move(selection);
     }
     void setDoubleCopyThreshold(double seconds) override { doubleCopyThreshold = seconds; }
+    bool namesOwners() const override { return ownersNamed; }
+    bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override
+    {
+        return publications_.contains(changeCount) && tooLargeTypes.contains(type);
+    }
+    void releaseContents(std::int64_t throughChangeCount) override { releasedThrough = throughChangeCount; }
 
     // While set, every read waits until the test resumes it (a slow owner).
     std::shared_ptr<Wakeup> gate;
     int reads = 0;
     // Types every publication may declare but never gives.
     std::set<std::string> unreadableTypes;
+    // Types every publication may declare but offers more of than a read takes.
+    std::set<std::string> tooLargeTypes;
     TypeSelection typesReadOnAnnouncement;
     double doubleCopyThreshold = 0;
+    // False for a clipboard that tells no owners, as under Wayland.
+    bool ownersNamed = true;
+    std::int64_t releasedThrough = 0;
+    // Every data read, by change count and type, in order.
+    std::vector<std::pair<std::int64_t, std::string>> askedTypes;
 
 private:
     struct Publication {

@@ -1,5 +1,6 @@
 #include "linux/WaylandDataControlClipboard.h"
 
+#include "DoubleCopyKit/ConcealedCopyMarker.h"
 #include "Support/Wakeup.h"
 #include "linux/WakeAtDeadline.h"
 
@@ -37,10 +38,13 @@ struct WaylandDataControlClipboard::PipeRead {
     bool abandoned = false;
     std::shared_ptr<Wakeup> wakeup;
 
-    ~PipeRead()
+    ~PipeRead() { close(); }
+    // Closed as soon as the read ends: an owner still writing is told at once.
+    void close()
     {
         if (fd >= 0) {
             ::close(fd);
+            fd = -1;
         }
     }
     void wake() const
@@ -327,22 +331,82 @@ WaylandDataControlClipboard::publishedTypes(std::int64_t changeCount)
 QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::publishedData(std::int64_t changeCount,
                                                                                    std::string type)
 {
-    std::shared_ptr<SharedResult<Bytes>> result;
+    const bool current = changeCount == this->changeCount() && selection_;
+    Read result;
     if (auto* publication = remembered(changeCount)) {
         if (const auto read = publication->data.find(type); read != publication->data.end()) {
             result = read->second;
-        } else if (changeCount == this->changeCount() && selection_
-                   && declaresPasteboardType(publication->types, type)) {
-            result = receive(type);
-            publication->data.emplace(type, result);
+        } else if (current && !publication->released && declaresPasteboardType(publication->types, type)) {
+            receiveCurrent(publication->data, {type}, changeCount);
+            result = publication->data.at(type);
         }
-    } else if (changeCount == this->changeCount() && selection_ && declaresPasteboardType(selection_->types, type)) {
-        result = receive(type);
+    } else if (current && declaresPasteboardType(selection_->types, type)) {
+        // The selection the clipboard held when the watch began.
+        Reads reads;
+        receiveCurrent(reads, {type}, changeCount);
+        result = reads.at(type);
     }
     if (!result) {
         co_return Bytes();
     }
-    co_return co_await SharedResult<Bytes>::value(result);
+    auto read = co_await SharedResult<ClipboardRead>::value(result);
+    co_return std::move(read.bytes);
+}
+
+bool WaylandDataControlClipboard::publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const
+{
+    const auto* publication = remembered(changeCount);
+    if (!publication) {
+        return false;
+    }
+    const auto read = publication->data.find(type);
+    const auto* value = read == publication->data.end() ? nullptr : read->second->settledValue();
+    return value && value->tooLarge;
+}
+
+void WaylandDataControlClipboard::releaseContents(std::int64_t throughChangeCount)
+{
+    for (auto& [changeCount, publication] : remembered_) {
+        if (changeCount <= throughChangeCount) {
+            release(publication);
+        }
+    }
+}
+
+void WaylandDataControlClipboard::release(Publication& publication)
+{
+    ClipboardRead::release(publication.data);
+    publication.released = true;
+}
+
+std::size_t WaylandDataControlClipboard::keptBytes() const
+{
+    std::size_t total = 0;
+    for (const auto& [changeCount, publication] : remembered_) {
+        total += ClipboardRead::keptBytes(publication.data);
+    }
+    return total;
+}
+
+void WaylandDataControlClipboard::keepWithinLimit()
+{
+    std::size_t total = 0;
+    for (auto entry = remembered_.rbegin(); entry != remembered_.rend(); ++entry) {
+        auto& publication = entry->second;
+        total += ClipboardRead::keptBytes(publication.data);
+        if (total > keptBytesLimit && entry != remembered_.rbegin()) {
+            release(publication);
+        }
+    }
+}
+
+QCoro::Task<> WaylandDataControlClipboard::keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard,
+                                                                   LifetimeGuard::Watcher watcher, Read result)
+{
+    co_await SharedResult<ClipboardRead>::settlement(result);
+    if (watcher.isAlive() && result->settledValue()->keptBytes() > 0) {
+        clipboard->keepWithinLimit();
+    }
 }
 
 void WaylandDataControlClipboard::setTypesReadOnAnnouncement(TypeSelection selection)
@@ -392,12 +456,8 @@ void WaylandDataControlClipboard::selectionChanged(wl_proxy* proxy)
     // Asked at once: once another selection replaces this one, its owner is no longer asked.
     const auto chosen =
         typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types) : std::vector<std::string>();
-    for (const auto& type : chosen) {
-        if (declaresPasteboardType(publication.types, type) && !publication.data.contains(type)) {
-            publication.data.emplace(type, receive(type));
-        }
-    }
     const auto changeCount = publishedChangeCount.value() + 1;
+    receiveCurrent(publication.data, chosen, changeCount);
     remembered_.emplace_back(changeCount, std::move(publication));
     while (remembered_.size() > rememberedPublications) {
         remembered_.pop_front();
@@ -433,15 +493,69 @@ WaylandDataControlClipboard::Publication* WaylandDataControlClipboard::remembere
     return const_cast<Publication*>(std::as_const(*this).remembered(changeCount));
 }
 
-std::shared_ptr<SharedResult<WaylandDataControlClipboard::Bytes>>
-WaylandDataControlClipboard::receive(const std::string& type)
+void WaylandDataControlClipboard::receiveCurrent(Reads& reads, const std::vector<std::string>& types,
+                                                 std::int64_t changeCount)
 {
-    auto result = SharedResult<Bytes>::make();
-    int ends[2] = {-1, -1};
-    if (connection_.failed() || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        result->succeed(Bytes());
-        return result;
+    const auto& declared = selection_->types;
+    Read marker;
+    if (declaresPasteboardType(declared, ConcealedCopyMarker::type)) {
+        const std::string markerType(ConcealedCopyMarker::type);
+        if (!reads.contains(markerType)) {
+            reads.emplace(markerType, SharedResult<ClipboardRead>::make());
+            receive(markerType, reads.at(markerType));
+        }
+        marker = reads.at(markerType);
     }
+    std::vector<std::pair<std::string, Read>> afterMarker;
+    for (const auto& type : types) {
+        if (!declaresPasteboardType(declared, type) || reads.contains(type)) {
+            continue;
+        }
+        auto result = SharedResult<ClipboardRead>::make();
+        reads.emplace(type, result);
+        if (marker) {
+            afterMarker.emplace_back(type, std::move(result));
+        } else {
+            receive(type, result);
+        }
+    }
+    if (!afterMarker.empty()) {
+        QCoro::Task<> asking =
+            receiveUnlessConcealed(this, guard_.watcher(), changeCount, std::move(marker), std::move(afterMarker));
+    }
+}
+
+QCoro::Task<> WaylandDataControlClipboard::receiveUnlessConcealed(WaylandDataControlClipboard* clipboard,
+                                                                  LifetimeGuard::Watcher watcher,
+                                                                  std::int64_t changeCount, Read marker,
+                                                                  std::vector<std::pair<std::string, Read>> reads)
+{
+    const auto value = co_await SharedResult<ClipboardRead>::value(marker);
+    // A re-offer that replaced the selection meanwhile is not this copy's owner: nothing
+    // more is asked of this copy.
+    const bool asks = watcher.isAlive() && !ConcealedCopyMarker::conceals(value.bytes)
+                      && clipboard->changeCount() == changeCount && clipboard->selection_;
+    for (const auto& [type, result] : reads) {
+        if (asks) {
+            clipboard->receive(type, result);
+        } else {
+            result->succeed(ClipboardRead{});
+        }
+    }
+}
+
+void WaylandDataControlClipboard::receive(const std::string& type, const Read& result)
+{
+    int ends[2] = {-1, -1};
+    if (connection_.failed() || ::pipe2(ends, O_CLOEXEC) != 0) {
+        result->succeed(ClipboardRead{});
+        return;
+    }
+    // Only this process's end is non-blocking: owners write a copy in one call (Qt's do),
+    // which a non-blocking end would cut at the pipe's capacity.
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    // Refused past the system's limit for pipes; the default capacity serves then.
+    ::fcntl(ends[0], F_SETPIPE_SZ, pipeCapacity);
     protocol_.receive(selection_->proxy, type.c_str(), ends[1]);
     // The request carries a copy of the write end, sent with it.
     connection_.flush();
@@ -451,12 +565,11 @@ WaylandDataControlClipboard::receive(const std::string& type)
     std::erase_if(reads_, [](const auto& pending) { return pending.expired(); });
     reads_.push_back(read);
     QCoro::Task<> reading = readPipe(clock_, limits_, std::move(read), result);
-    return result;
+    QCoro::Task<> bounding = keepWithinLimitOnceRead(this, guard_.watcher(), result);
 }
 
 QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadLimits limits,
-                                                    std::shared_ptr<PipeRead> read,
-                                                    std::shared_ptr<SharedResult<Bytes>> result)
+                                                    std::shared_ptr<PipeRead> read, Read result)
 {
     QSocketNotifier notifier(read->fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier, read = read.get()] {
@@ -474,9 +587,11 @@ QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadL
         }
         if (state == PipeState::ended) {
             // An owner that closes the pipe without writing refuses; one that writes past the
-            // limit is cut there, a byte past what any reader takes.
+            // limit is cut there, a byte past what any reader takes, and keeps nothing.
             if (!bytes.empty()) {
-                result->succeed(std::move(bytes));
+                notifier.setEnabled(false);
+                read->close();
+                result->succeed(ClipboardRead::of(std::move(bytes), limits.bytes));
             }
             break;
         }
@@ -499,5 +614,6 @@ QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadL
         }
     }
     notifier.setEnabled(false);
-    result->succeed(Bytes());
+    read->close();
+    result->succeed(ClipboardRead{});
 }

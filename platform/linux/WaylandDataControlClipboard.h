@@ -3,7 +3,9 @@
 #include "DoubleCopyKit/Pasteboard.h"
 #include "Support/Clock.h"
 #include "Support/Published.h"
+#include "Support/LifetimeGuard.h"
 #include "Support/SharedResult.h"
+#include "linux/ClipboardRead.h"
 #include "linux/ClipboardReadLimits.h"
 #include "linux/WaylandConnection.h"
 
@@ -26,21 +28,32 @@ struct wl_proxy;
 // count; the clipboard being cleared is none. The compositor names an offer's types before it
 // announces the offer, so each publication's types are known at once, and the types
 // `setTypesReadOnAnnouncement` chooses are asked for as it is announced: the owner writes
-// them into pipes, read without blocking. A read ends when the owner leaves an answer 500 ms
-// late, after 3 s in all, or after 64 MiB and a byte; an owner that closes its pipe without
-// writing refuses. Once another selection replaces a publication, only what was asked of it
-// before is still read. The last few publications are kept.
+// them into pipes whose read ends are read without blocking (the owner's end blocks, as
+// owners expect, so a copy written in one call arrives whole). A copy that offers a password
+// manager's marker is asked for the marker first, and for nothing more when the marker
+// conceals it. A read ends when the owner leaves an answer 500 ms late, after 3 s in all, or
+// at 64 MiB and a byte, when it keeps no bytes, only that the copy was too large; the pipe is
+// closed at once. An owner that closes its pipe without writing refuses. Once another
+// selection replaces a publication, only what was asked of it before is still read. The last
+// few publications are kept, with at most `keptBytesLimit` bytes in all, and none of those
+// the monitor has observed.
 //
-// The protocol tells neither who owns a selection nor when it was made: a publication's
-// announcement time is the clock's time when the announcement was handled, and there are
-// no window-system input times (`inputTimes` is always nullopt). A clipboard manager that
-// sets every copy again is a publication of its own, indistinguishable from the person
-// copying the same content again, so the double-copy threshold changes nothing here.
+// The protocol tells neither who owns a selection nor when it was made (`namesOwners` is
+// false): a publication's announcement time is the clock's time when the announcement was
+// handled, and there are no window-system input times (`inputTimes` is always nullopt). A
+// clipboard manager that sets every copy again makes a publication of its own, which the
+// monitor folds into the copy by its timing; the double-copy threshold changes nothing here.
 // Main thread only; the connection and the clock must outlive it.
 class WaylandDataControlClipboard final : public Pasteboard {
 public:
     // Publications kept for reading after newer ones.
     static constexpr std::size_t rememberedPublications = 8;
+    // The most bytes the publications keep in all: the two copies of a double copy of the
+    // largest copy read. Older publications' bytes go first.
+    static constexpr std::size_t keptBytesLimit = 2 * ClipboardReadLimits{}.bytes;
+    // The capacity asked for each pipe, so that an owner hands over a copy of up to this
+    // size without waiting for this process to read.
+    static constexpr int pipeCapacity = 1024 * 1024;
 
     // Watches the seat of `connection`; nullptr when the compositor offers neither data
     // control protocol. Tests may give smaller read limits.
@@ -67,9 +80,17 @@ public:
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
     void setDoubleCopyThreshold(double seconds) override;
+    bool namesOwners() const override { return false; }
+    bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
+    void releaseContents(std::int64_t throughChangeCount) override;
+
+    // The bytes the remembered publications keep, for tests and diagnostics.
+    std::size_t keptBytes() const;
 
 private:
     using Bytes = std::optional<std::string>;
+    using Read = std::shared_ptr<SharedResult<ClipboardRead>>;
+    using Reads = ClipboardRead::Reads;
     // The requests and listeners of one of the two protocols, which differ only in names.
     struct Protocol;
     struct PipeRead;
@@ -92,7 +113,9 @@ private:
     struct Publication {
         Clock::Instant announcedAt;
         std::vector<std::string> types;
-        std::map<std::string, std::shared_ptr<SharedResult<Bytes>>> data;
+        Reads data;
+        // Its bytes were let go: nothing more is read of it.
+        bool released = false;
     };
 
     WaylandDataControlClipboard(WaylandConnection& connection, Clock& clock, ClipboardReadLimits limits,
@@ -107,10 +130,22 @@ private:
     std::unique_ptr<Offer> takeIntroduced(wl_proxy* proxy);
     const Publication* remembered(std::int64_t changeCount) const;
     Publication* remembered(std::int64_t changeCount);
-    // Asks the current selection's owner for `type`; the answer settles the result.
-    std::shared_ptr<SharedResult<Bytes>> receive(const std::string& type);
+    // Asks the current selection, publication `changeCount`, for those of `types` it declares
+    // and `reads` lacks, into `reads`: the marker first where it declares one, and the others
+    // once it shows no secret.
+    void receiveCurrent(Reads& reads, const std::vector<std::string>& types, std::int64_t changeCount);
+    // Asks the current selection's owner for `type`; the answer settles `result`.
+    void receive(const std::string& type, const Read& result);
+    static QCoro::Task<> receiveUnlessConcealed(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,
+                                                std::int64_t changeCount, Read marker,
+                                                std::vector<std::pair<std::string, Read>> reads);
     static QCoro::Task<> readPipe(Clock& clock, ClipboardReadLimits limits, std::shared_ptr<PipeRead> read,
-                                  std::shared_ptr<SharedResult<Bytes>> result);
+                                  Read result);
+    static QCoro::Task<> keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,
+                                                 Read result);
+    // Lets go of the bytes of the oldest publications past `keptBytesLimit`.
+    void keepWithinLimit();
+    static void release(Publication& publication);
 
     WaylandConnection& connection_;
     Clock& clock_;
@@ -128,4 +163,5 @@ private:
     std::vector<std::weak_ptr<PipeRead>> reads_;
     // Selections before this are the one the clipboard had when the watch began.
     bool watching_ = false;
+    LifetimeGuard guard_;
 };

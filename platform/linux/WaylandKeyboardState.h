@@ -18,6 +18,7 @@ public:
 
     DoubleCopyInputEvidence capture() override;
     bool modifierDownAtCopy(const PublicationInputTimes& times) const override;
+    bool commandSignalIsActivity() const override { return true; }
     void setFollowsKeyEvents(bool enabled) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "linux/X11Clipboard.h"
 
+#include "DoubleCopyKit/ConcealedCopyMarker.h"
 #include "DoubleCopyKit/CopiedTextFingerprint.h"
 #include "linux/X11SelectionReader.h"
 #include "linux/XcbReply.h"
@@ -23,15 +24,16 @@ constexpr std::array<std::string_view, 5> conversionTargets{"TARGETS", "TIMESTAM
 constexpr std::array<const char*, 6> comparedTargets{
     "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "text/uri-list"};
 
-// The targets nearly every copying application offers for text and for files.
-constexpr std::array<const char*, 2> typesAskedWithTargets{"UTF8_STRING", "text/uri-list"};
+// Asked together with the targets: a password manager's marker, read before any text is
+// asked for, and the target nearly every copying application offers for files.
+constexpr std::array<std::string_view, 2> typesAskedWithTargets{ConcealedCopyMarker::type, "text/uri-list"};
 
 } // namespace
 
 X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits,
                            X11ServerTimeline::SuspendedTime suspendedTime)
-    : connection_(connection), clock_(clock), patientReply_(limits.read), clipboard_(connection.atom("CLIPBOARD")),
-      serverTimeline_(clock, std::move(suspendedTime))
+    : connection_(connection), clock_(clock), patientReply_(limits.read), byteLimit_(limits.bytes),
+      clipboard_(connection.atom("CLIPBOARD")), serverTimeline_(clock, std::move(suspendedTime))
 {
     auto* xcb = connection_.get();
     const auto* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
@@ -145,14 +147,16 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
     const auto watcher = guard_.watcher();
     // Whether the owner that holds the publication now was asked already.
     bool askedAlready = false;
+    std::shared_ptr<Snapshot> snapshot;
     if (const auto* publication = counted(changeCount)) {
-        const auto read = publication->snapshot->data.find(type);
-        if (read != publication->snapshot->data.end()) {
+        snapshot = publication->snapshot;
+        const auto read = snapshot->data.find(type);
+        if (read != snapshot->data.end()) {
             const auto ownerChange = publication->ownerChange;
             const auto askedAt = clock_.now();
-            auto bytes = co_await SharedResult<Bytes>::value(read->second);
-            if (bytes || !watcher.isAlive()) {
-                co_return bytes;
+            auto value = co_await SharedResult<ClipboardRead>::value(read->second);
+            if (value.bytes || value.tooLarge || !watcher.isAlive()) {
+                co_return std::move(value.bytes);
             }
             // An owner that let the first request go unanswered is not asked again; one that
             // answered it with nothing at once (as some do while they take the clipboard) is.
@@ -161,11 +165,68 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
         if (sameOwnersNextCopy(changeCount)) {
             co_return co_await publishedData(changeCount + 1, std::move(type));
         }
+        if (snapshot->released || snapshot->concealed) {
+            co_return Bytes();
+        }
     }
     if (changeCount != this->changeCount() || owner_ == XCB_WINDOW_NONE || type.empty() || askedAlready) {
         co_return Bytes();
     }
-    co_return co_await reader_->convert(connection_.atom(type), ownerTime_);
+    auto read = ClipboardRead::of(co_await reader_->convert(connection_.atom(type), ownerTime_), byteLimit_);
+    if (read.tooLarge && watcher.isAlive() && snapshot) {
+        auto result = SharedResult<ClipboardRead>::make();
+        result->succeed(read);
+        snapshot->data.insert_or_assign(type, std::move(result));
+    }
+    co_return std::move(read.bytes);
+}
+
+bool X11Clipboard::publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const
+{
+    const auto* publication = counted(changeCount);
+    if (!publication) {
+        return false;
+    }
+    const auto& data = publication->snapshot->data;
+    const auto read = data.find(type);
+    const auto* value = read == data.end() ? nullptr : read->second->settledValue();
+    return value && value->tooLarge;
+}
+
+void X11Clipboard::releaseContents(std::int64_t throughChangeCount)
+{
+    for (auto& [changeCount, publication] : remembered_) {
+        if (changeCount <= throughChangeCount) {
+            release(*publication.snapshot);
+        }
+    }
+}
+
+void X11Clipboard::release(Snapshot& snapshot)
+{
+    ClipboardRead::release(snapshot.data);
+    snapshot.released = true;
+}
+
+std::size_t X11Clipboard::keptBytes() const
+{
+    std::size_t total = 0;
+    for (const auto& [changeCount, publication] : remembered_) {
+        total += ClipboardRead::keptBytes(publication.snapshot->data);
+    }
+    return total;
+}
+
+void X11Clipboard::keepWithinLimit()
+{
+    std::size_t total = 0;
+    for (auto entry = remembered_.rbegin(); entry != remembered_.rend(); ++entry) {
+        auto& snapshot = *entry->second.snapshot;
+        total += ClipboardRead::keptBytes(snapshot.data);
+        if (total > keptBytesLimit && entry != remembered_.rbegin()) {
+            release(snapshot);
+        }
+    }
 }
 
 void X11Clipboard::setTypesReadOnAnnouncement(TypeSelection selection)
@@ -327,11 +388,11 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
     // Asked together with the targets: an application that copies again before it has
     // answered them refuses requests timed before its newer copy, and requests sent after
     // another owner took over would reach that owner.
-    std::map<std::string, std::shared_ptr<SharedResult<Bytes>>> early;
-    for (const char* type : typesAskedWithTargets) {
-        auto result = SharedResult<Bytes>::make();
+    std::map<std::string, Read> early;
+    for (const std::string_view type : typesAskedWithTargets) {
+        auto result = SharedResult<ClipboardRead>::make();
         early.emplace(type, result);
-        QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result, reply);
+        QCoro::Task<> reading = readInto(watcher, connection_.atom(std::string(type)), time, result, reply);
     }
 
     const Types names = co_await std::move(askingTargets);
@@ -340,6 +401,25 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
         snapshot->types->succeed(Types());
         snapshot->content->succeed(std::optional<Content>());
         co_return;
+    }
+
+    const std::string markerType(ConcealedCopyMarker::type);
+    if (declaresPasteboardType(*names, markerType)) {
+        const auto marker = early.at(markerType);
+        snapshot->data.emplace(markerType, marker);
+        const auto value = co_await SharedResult<ClipboardRead>::value(marker);
+        if (!watcher.isAlive()) {
+            co_return;
+        }
+        if (ConcealedCopyMarker::conceals(value.bytes)) {
+            // Nothing more is asked of a secret.
+            snapshot->concealed = true;
+            snapshot->types->succeed(names);
+            snapshot->content->succeed(Content{.target = markerType,
+                                               .digest = CopiedTextFingerprint::make(value.bytes.value_or("")),
+                                               .types = std::set<std::string>(names->begin(), names->end())});
+            co_return;
+        }
     }
     snapshot->types->succeed(names);
 
@@ -357,7 +437,7 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
         if (const auto asked = early.find(type); asked != early.end()) {
             snapshot->data.emplace(type, asked->second);
         } else if (stillOwner) {
-            auto result = SharedResult<Bytes>::make();
+            auto result = SharedResult<ClipboardRead>::make();
             snapshot->data.emplace(type, result);
             QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result, reply);
         }
@@ -365,17 +445,21 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
 
     if (compared != comparedTargets.end()) {
         const auto read = snapshot->data.find(*compared);
-        const Bytes* bytes = nullptr;
-        if (read != snapshot->data.end()) {
+        // Held here: the snapshot may let go of its bytes meanwhile.
+        const Read result = read != snapshot->data.end() ? read->second : nullptr;
+        const ClipboardRead* value = nullptr;
+        if (result) {
             // Looked at where it is kept: a large copy is not copied to be compared.
-            co_await SharedResult<Bytes>::settlement(read->second);
-            bytes = read->second->settledValue();
+            co_await SharedResult<ClipboardRead>::settlement(result);
+            value = result->settledValue();
         }
-        const bool readWhole = bytes && *bytes;
-        snapshot->replacedUnread = !readWhole && watcher.isAlive() && ownerChanges_ != ownerChange;
-        snapshot->content->succeed(readWhole ? std::optional<Content>(
-                                       Content{.target = *compared, .digest = CopiedTextFingerprint::make(**bytes)})
-                                             : std::optional<Content>());
+        const bool readWhole = value && value->bytes;
+        const bool tooLarge = value && value->tooLarge;
+        snapshot->replacedUnread = !readWhole && !tooLarge && watcher.isAlive() && ownerChanges_ != ownerChange;
+        snapshot->content->succeed(readWhole  ? std::optional<Content>(Content{
+                                        .target = *compared, .digest = CopiedTextFingerprint::make(*value->bytes)})
+                                   : tooLarge ? std::optional<Content>(Content{.target = *compared, .tooLarge = true})
+                                              : std::optional<Content>());
         co_return;
     }
     std::set<std::string> imageTypes;
@@ -386,13 +470,18 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
 }
 
 QCoro::Task<> X11Clipboard::readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
-                                     std::shared_ptr<SharedResult<Bytes>> result, std::optional<Clock::Duration> reply)
+                                     Read result, std::optional<Clock::Duration> reply)
 {
-    Bytes bytes;
+    // Called while the clipboard exists; it may be gone once the owner answers.
+    const auto byteLimit = byteLimit_;
+    std::optional<std::string> bytes;
     if (watcher.isAlive()) {
         bytes = co_await reader_->convert(target, time, reply);
     }
-    result->succeed(std::move(bytes));
+    result->succeed(ClipboardRead::of(std::move(bytes), byteLimit));
+    if (watcher.isAlive() && result->settledValue()->keptBytes() > 0) {
+        keepWithinLimit();
+    }
 }
 
 QCoro::Task<X11Clipboard::Types> X11Clipboard::readTargetNames(xcb_timestamp_t time,

@@ -5,6 +5,7 @@
 #include "Support/LifetimeGuard.h"
 #include "Support/Published.h"
 #include "Support/SharedResult.h"
+#include "linux/ClipboardRead.h"
 #include "linux/X11SelectionReader.h"
 #include "linux/X11ServerTimeline.h"
 #include "linux/XcbConnection.h"
@@ -27,15 +28,20 @@
 // one is a publication and moves the change count, except when a clipboard manager
 // takes over a copy it has mirrored: a new owner window, within the double-copy
 // threshold of the last counted publication, offering the same content (as read from
-// both), is folded into it; so is one when either was replaced before its content could
+// both: the text's digest, or for a copy a password manager marks, the marker's value and
+// the types), is folded into it; so is one when either was replaced before its content could
 // be read, as happens when a manager takes a copy over just as the next comes. A possible
 // takeover whose answers are late while it holds the clipboard is asked again, with the
 // whole read limit to answer, before it is judged. The owner going away is no publication. Each publication is
 // read as soon as it is announced (its targets together with the common text and file
 // list targets, then the other chosen ones at once), and the last few are kept. A
 // publication's announcement time is on the clock, taken from the server's time of the
-// change, so changes handled late keep their spacing. A read ends when the owner leaves
-// an answer 500 ms late, after 3 s in all, or after 64 MiB and a byte; when another
+// change, so changes handled late keep their spacing. A copy that offers a password
+// manager's marker is asked for its text only when the marker shows no secret: the marker
+// is asked with the targets, the text once they are known. A read ends when the owner leaves
+// an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte, when it keeps no bytes,
+// only that the copy was too large; the publications keep at most `keptBytesLimit` bytes
+// in all, and none of those the monitor has observed. When another
 // owner takes the clipboard, only answers the old owner was asked for before, and that
 // come whole, are still taken. A copy replaced by its own window's next copy before any of
 // it could be read is read from that next copy. A window that takes the clipboard again at
@@ -52,6 +58,9 @@ public:
     static constexpr std::size_t byteLimit = ClipboardReadLimits{}.bytes;
     // Publications kept for reading after newer ones.
     static constexpr std::size_t rememberedPublications = 8;
+    // The most bytes the publications keep in all: the two copies of a double copy of the
+    // largest copy read. Older publications' bytes go first.
+    static constexpr std::size_t keptBytesLimit = 2 * byteLimit;
     // How soon after announcing a copy a window's next one, going by the time it gives,
     // shows that it was waiting for the window to finish the previous one.
     static constexpr std::uint32_t waitingCopyMilliseconds = 100;
@@ -79,6 +88,11 @@ public:
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
     void setDoubleCopyThreshold(double seconds) override;
+    bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
+    void releaseContents(std::int64_t throughChangeCount) override;
+
+    // The bytes the remembered publications keep, for tests and diagnostics.
+    std::size_t keptBytes() const;
 
     // Publications whose count is not decided yet (a possible manager takeover being
     // compared with the copy before it); for diagnostics and tests.
@@ -86,24 +100,32 @@ public:
 
 private:
     // What a publication is compared by: the digest of its first text target's bytes (or
-    // of its file list's), else the set of its image types, else the set of its types.
+    // of its file list's; a copy too large to read by its target alone), else the set of its
+    // image types, else the set of its types. A copy a password manager marks is compared by
+    // the digest of the marker's value and the set of its types, as its text is not read.
     struct Content {
         std::string target;
         std::string digest;
         std::set<std::string> types;
+        bool tooLarge = false;
         bool operator==(const Content&) const = default;
     };
 
     using Types = std::optional<std::vector<std::string>>;
     using Bytes = std::optional<std::string>;
+    using Read = std::shared_ptr<SharedResult<ClipboardRead>>;
 
     // What was read of one owner's content when it took the clipboard.
     struct Snapshot {
         std::shared_ptr<SharedResult<Types>> types = SharedResult<Types>::make();
-        std::map<std::string, std::shared_ptr<SharedResult<Bytes>>> data;
+        ClipboardRead::Reads data;
         std::shared_ptr<SharedResult<std::optional<Content>>> content = SharedResult<std::optional<Content>>::make();
         // The content could not be read, and another owner had taken over by then.
         bool replacedUnread = false;
+        // Its bytes were let go: nothing more is read of it.
+        bool released = false;
+        // A password manager's marker conceals it: nothing but the marker is read.
+        bool concealed = false;
     };
 
     struct Publication {
@@ -134,8 +156,11 @@ private:
     // `reply` replaces the reader's time to answer.
     QCoro::Task<> readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,
                                std::shared_ptr<Snapshot> snapshot, std::optional<Clock::Duration> reply = std::nullopt);
-    QCoro::Task<> readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time,
-                           std::shared_ptr<SharedResult<Bytes>> result, std::optional<Clock::Duration> reply);
+    QCoro::Task<> readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time, Read result,
+                           std::optional<Clock::Duration> reply);
+    // Lets go of the bytes of the oldest publications past `keptBytesLimit`.
+    void keepWithinLimit();
+    static void release(Snapshot& snapshot);
     QCoro::Task<Types> readTargetNames(xcb_timestamp_t time, std::optional<Clock::Duration> reply = std::nullopt);
     std::vector<std::string> atomNames(const std::vector<xcb_atom_t>& atoms);
 
@@ -143,6 +168,7 @@ private:
     Clock& clock_;
     // How long a possible takeover that let its first answers wait is given the second time.
     Clock::Duration patientReply_;
+    std::size_t byteLimit_;
     xcb_atom_t clipboard_;
     xcb_window_t watchWindow_ = XCB_WINDOW_NONE;
     std::uint8_t selectionNotifyEvent_ = 0;

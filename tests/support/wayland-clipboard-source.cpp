@@ -2,8 +2,9 @@
 // WAYLAND_DISPLAY through the data control protocol, offering each TYPE=CONTENT argument's
 // type. A content of "@silent" is never written (the pipe stays open and empty); "@trickle"
 // is written a byte every 100 ms for as long as the reader keeps its pipe open; "@pause" is
-// "a", then 600 ms later "b" and the end. Prints "set"
-// once the compositor has the selection, and ends when another selection replaces it.
+// "a", then 600 ms later "b" and the end; "@bytes:N" is N bytes written in one call, as Qt's
+// applications write a copy. Prints "set" once the compositor has the selection, and "asked
+// TYPE" for every type it is asked for, and ends when another selection replaces it.
 #include <wlr-data-control-unstable-v1-client-protocol.h>
 
 #include <wayland-client.h>
@@ -41,7 +42,13 @@ void globalRemoved(void*, wl_registry*, std::uint32_t) {}
 void send(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t fd)
 {
     const std::string& content = contents[type];
-    if (content == "@silent") {
+    std::printf("asked %s\n", type);
+    std::fflush(stdout);
+    if (content.starts_with("@bytes:")) {
+        const std::string bytes(std::stoul(content.substr(7)), 'y');
+        (void)!write(fd, bytes.data(), bytes.size());
+        close(fd);
+    } else if (content == "@silent") {
         silentPipes.push_back(fd);
     } else if (content == "@trickle") {
         tricklingPipes.push_back(fd);

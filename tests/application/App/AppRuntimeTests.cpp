@@ -688,6 +688,27 @@ TEST_F(AppRuntimeTest, APreparationFailureOpensTheHistoryOnlyWhenTheResultWasToB
     }
 }
 
+TEST_F(AppRuntimeTest, ACopyTooLargeToReadSaysSoAndAsksForNothing)
+{
+    using Payload = CopiedPasteboardPayload;
+    const std::vector<std::pair<Payload, std::string>> cases{
+        {Payload{Payload::ImageData{.bytes = "", .typeIdentifier = "image/png", .tooLarge = true}},
+         "The copied image is larger than 64 MB."},
+        {Payload{Payload::Text{.text = "", .tooLarge = true}}, "The copied text is larger than 64 MB."},
+    };
+    for (const auto& [payload, message] : cases) {
+        SCOPED_TRACE(message);
+        runtime.reset();
+        coordinator.reset();
+        makeAttached();
+        runtime->handleDoubleCopy(DoubleCopyEvent{.payload = payload});
+        ASSERT_TRUE(waitUntil([&] { return state().errorMessage().has_value(); }));
+        EXPECT_EQ(state().errorMessage(), message);
+        EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Idle{}));
+        EXPECT_TRUE(model().history().empty());
+    }
+}
+
 TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadinessCheck)
 {
     makeAttached(false);

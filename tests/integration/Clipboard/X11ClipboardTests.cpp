@@ -180,7 +180,12 @@ TEST_F(X11ClipboardTests, ReadsTypesInTheOwnersOrderAndTheirBytesExactly)
          {"--type", QString::fromStdString("UTF8_STRING=" + text), "--type",
           QString::fromStdString("text/plain;charset=utf-8=" + text), "--type", "x-kde-passwordManagerHint=secret"},
          {"UTF8_STRING", "text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
-         {{"UTF8_STRING", text}, {"text/plain;charset=utf-8", text}, {"x-kde-passwordManagerHint", "secret"}}},
+         // The text of a secret is never asked for.
+         {{"x-kde-passwordManagerHint", "secret"}}},
+        {"UTF-8 text with a marker that shows no secret",
+         {"--type", QString::fromStdString("UTF8_STRING=" + text), "--type", "x-kde-passwordManagerHint=none"},
+         {"UTF8_STRING", "x-kde-passwordManagerHint"},
+         {{"UTF8_STRING", text}, {"x-kde-passwordManagerHint", "none"}}},
         {"a megabyte, sent incrementally",
          {"--type-file", QString::fromStdString("UTF8_STRING=" + largeFile.string())},
          {"UTF8_STRING"},
@@ -349,8 +354,9 @@ TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
     ASSERT_EQ(clipboard_.changeCount(), 2);
     EXPECT_EQ(runTask(clipboard_.publishedTypes(1)), (std::vector<std::string>{"UTF8_STRING", "text/html"}));
     EXPECT_EQ(runTask(clipboard_.publishedData(1, "UTF8_STRING")), std::optional<std::string>("copied while busy"));
-    // Asked for only once the targets came, by then of the newer copy's owner.
-    EXPECT_EQ(runTask(clipboard_.publishedData(1, "text/html")), std::nullopt);
+    // Asked for only once the targets came, by then of the newer copy's owner: read from
+    // the window's next copy.
+    EXPECT_EQ(runTask(clipboard_.publishedData(1, "text/html")), std::optional<std::string>("<i>busy</i>"));
     EXPECT_EQ(runTask(clipboard_.publishedData(2, "text/html")), std::optional<std::string>("<i>busy</i>"));
 }
 
@@ -488,7 +494,7 @@ TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
     EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("newer"));
 }
 
-TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimit)
+TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimitAndKeepNothing)
 {
     const std::string large(300'000, 'x');
     TemporaryFolder folder;
@@ -501,9 +507,10 @@ TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimit)
             {"--type-file", QString::fromStdString("UTF8_STRING=" + file.string()), "--incr-above", incrementalAbove});
         ASSERT_TRUE(clipboardWaitUntil(
             [&] { return application.printed("copied 1") && clipboard_.changeCount() == before + 1; }));
-        const auto bytes = runTask(clipboard_.data("UTF8_STRING"));
-        ASSERT_TRUE(bytes.has_value());
-        EXPECT_EQ(bytes->size(), 100'000U);
+        // Too large: nothing of it is kept, only that it was too large.
+        EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::nullopt);
+        EXPECT_TRUE(clipboard_.publishedDataTooLarge(clipboard_.changeCount(), "UTF8_STRING"));
+        EXPECT_EQ(clipboard_.keptBytes(), 0U);
         programs_.clear();
     }
 }

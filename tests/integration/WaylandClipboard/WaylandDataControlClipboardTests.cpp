@@ -128,7 +128,8 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
              copyOffering({"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret"});
          },
          {"text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
-         {{"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}}},
+         // The text of a secret is never asked for.
+         {{"x-kde-passwordManagerHint", "secret"}}},
     };
     std::int64_t count = 0;
     for (const auto& testCase : cases) {
@@ -152,8 +153,20 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
     // A replaced copy keeps what was read of it at once, and only that.
     EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "Grüße, 世界");
     EXPECT_EQ(runTask(clipboard->publishedData(1, "text/plain")), std::nullopt);
-    // The current one is still asked for a type not read at once.
-    EXPECT_EQ(runTask(clipboard->data("text/plain;charset=utf-8")), "hunter2");
+    EXPECT_EQ(runTask(clipboard->data("text/plain;charset=utf-8")), std::nullopt);
+    // wl-copy offers a URI list as text too, read beside it.
+    EXPECT_EQ(clipboard->keptBytes(), image.size() + std::string("Grüße, 世界").size()
+                                          + 2 * std::string("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n").size()
+                                          + std::string("secret").size());
+
+    // The current one is still asked for a type not read at once; once observed, only its
+    // marker is kept.
+    wlCopy({"plain"});
+    waitForCount(*clipboard, 5);
+    EXPECT_EQ(runTask(clipboard->data("text/plain")), "plain");
+    clipboard->releaseContents(5);
+    EXPECT_EQ(clipboard->keptBytes(), std::string("secret").size());
+    EXPECT_EQ(runTask(clipboard->data("text/plain")), std::nullopt);
 }
 
 TEST_F(WaylandDataControlClipboardTests, ClearingTheClipboardIsNoPublication)
@@ -219,11 +232,12 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
          [&] { copyOffering({"text/plain;charset=utf-8=@pause"}); }, std::nullopt, true},
         {"an owner that closes its pipe unwritten", [&] { copyOffering({"text/plain;charset=utf-8="}); }, std::nullopt,
          false},
+        // Too large: nothing of it is kept, only that it was too large.
         {"a copy larger than the byte limit",
          [&] {
              wlCopy({"--type", "text/plain;charset=utf-8"}, large);
          },
-         limits.bytes, false},
+         std::nullopt, false},
     };
     std::int64_t count = 0;
     for (const auto& testCase : cases) {
@@ -238,6 +252,45 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
         EXPECT_EQ(bytes ? std::optional<std::size_t>(bytes->size()) : std::nullopt, testCase.size);
         if (testCase.keepsWaiting) {
             EXPECT_GT(ticks, 0);
+        }
+        EXPECT_EQ(clipboard->publishedDataTooLarge(count, "text/plain;charset=utf-8"),
+                  std::string(testCase.name) == "a copy larger than the byte limit");
+    }
+}
+
+TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndASecretsTextIsNeverAskedFor)
+{
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    // More than a pipe holds by default (64 KiB), written in one call.
+    start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, {"text/plain;charset=utf-8=@bytes:90000"});
+    waitForCount(*clipboard, 1);
+    const auto bytes = runTask(clipboard->publishedData(1, "text/plain;charset=utf-8"));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->size(), 90'000U);
+
+    struct Case {
+        const char* marker;
+        bool textAsked;
+    };
+    std::int64_t count = 1;
+    for (const auto& [marker, textAsked] : {Case{"secret", false}, Case{"none", true}}) {
+        SCOPED_TRACE(marker);
+        auto& owner = start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM,
+                            {"text/plain;charset=utf-8=hunter2", QString("x-kde-passwordManagerHint=") + marker});
+        waitForCount(*clipboard, ++count);
+        EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")),
+                  textAsked ? std::optional<std::string>("hunter2") : std::nullopt);
+        QByteArray printed;
+        ASSERT_TRUE(waitUntil([&] {
+            printed += owner.readAllStandardOutput();
+            return printed.contains("asked x-kde-passwordManagerHint");
+        }));
+        runEventLoopFor(200);
+        printed += owner.readAllStandardOutput();
+        EXPECT_EQ(printed.contains("asked text/plain;charset=utf-8"), textAsked) << printed.toStdString();
+        if (textAsked) {
+            EXPECT_LT(printed.indexOf("asked x-kde-passwordManagerHint"), printed.indexOf("asked text/plain"));
         }
     }
 }

@@ -123,11 +123,12 @@ TEST_F(PasteboardDoubleCopyMonitorTest, ASecondCopyThatDoesNotPairNeverTriggers)
     const std::vector<Case> cases{
         {"too far apart", 400ms, true, {}, Result{Result::Rearmed{}}.value.index(), true},
         {"made by a program", 100ms, false, {}, Result{Result::IgnoredInput{}}.value.index(), false},
+        // Its text is never read, so it has no payload.
         {"marked secret by a password manager",
          100ms,
          true,
          {{"x-kde-passwordManagerHint", "secret"}},
-         Result{Result::IgnoredInput{}}.value.index(),
+         Result{Result::Ignored{}}.value.index(),
          false},
     };
     for (const auto& [name, gap, controlDown, extra, resultIndex, pending] : cases) {
@@ -165,6 +166,157 @@ TEST_F(PasteboardDoubleCopyMonitorTest, ASecretMarkerWhoseValueCannotBeReadCount
     copy("hunter2", 0ms, {{"x-kde-passwordManagerHint", "secret"}});
     copy("hunter2", 100ms, {{"x-kde-passwordManagerHint", "secret"}});
     EXPECT_TRUE(triggers.empty());
+    for (const auto& [changeCount, type] : pasteboard.askedTypes) {
+        EXPECT_EQ(type, "x-kde-passwordManagerHint") << "asked for " << type;
+    }
+}
+
+// Under Wayland: no owners are named, and only the session's input activity tells of the keys.
+class PasteboardDoubleCopyMonitorOnWaylandTest : public PasteboardDoubleCopyMonitorTest {
+protected:
+    PasteboardDoubleCopyMonitorOnWaylandTest()
+    {
+        pasteboard.ownersNamed = false;
+        keyboard.evidence = FakeKeyboardState::recentActivity();
+        keyboard.activityStandsForKeys = true;
+    }
+
+    // Publishes `text` after `after`, ticking meanwhile, and ticks once.
+    void write(std::string text, Clock::Duration after, FakePasteboard::Contents extra = {})
+    {
+        wait(after);
+        publish(std::move(text), 0ms, std::move(extra));
+        pollTimer().tick();
+    }
+    // Lets time pass with a tick at least every 50 ms, as the poll timer's.
+    void wait(Clock::Duration duration)
+    {
+        while (duration > Clock::Duration()) {
+            const auto step = std::min<Clock::Duration>(duration, 50ms);
+            clock.advance(step);
+            duration -= step;
+            pollTimer().tick();
+        }
+    }
+};
+
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ACopySetAgainWithinThePollingIntervalIsOneCompositePublication)
+{
+    auto monitor = makeMonitor(true);
+    monitor->start();
+    wait(1s);
+    // A clipboard manager sets each copy again 10 ms later, without its trailing newline.
+    write("Hello\n", 0ms);
+    write("Hello", 10ms);
+    wait(100ms);
+    ASSERT_EQ(observations().size(), 1U);
+    EXPECT_EQ(observations()[0].changeCount, 2);
+    EXPECT_EQ(lastDetection(), Result{Result::Armed{}});
+    EXPECT_EQ(monitor->detector().pendingSample()->mutationClass, PasteboardPublicationMutationClass::composite);
+    EXPECT_EQ(pasteboard.releasedThrough, 2);
+
+    write("Hello\n", 150ms);
+    write("Hello", 10ms);
+    wait(400ms);
+    ASSERT_EQ(triggers.size(), 1U);
+    EXPECT_EQ(triggers[0].payload, Payload{Payload::Text{"Hello"}});
+
+    // A copy that a manager sets again is marked when the person's copy was.
+    triggers.clear();
+    wait(6s);
+    write("hunter2", 0ms, {{"x-kde-passwordManagerHint", "secret"}});
+    write("hunter2", 10ms);
+    wait(100ms);
+    write("hunter2", 200ms, {{"x-kde-passwordManagerHint", "secret"}});
+    write("hunter2", 10ms);
+    wait(400ms);
+    EXPECT_TRUE(triggers.empty());
+}
+
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWorksCauseNothingOrLittle)
+{
+    struct Case {
+        const char* name;
+        // Time between the writes of a pair, and from one pair to the next.
+        Clock::Duration withinPair;
+        Clock::Duration betweenPairs;
+        std::size_t pairs;
+        std::size_t requests;
+    };
+    const std::vector<Case> cases{
+        {"pairs every 20 ms, back to back", 10ms, 10ms, 1000, 0},
+        {"pairs 150 ms apart, back to back", 150ms, 150ms, 60, 0},
+        // The first pair after a quiet clipboard passes for a double copy; then one in 5 s.
+        {"a pair every 2 s", 150ms, 1850ms, 10, 4},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        timers.clear();
+        triggers.clear();
+        auto monitor = makeMonitor();
+        monitor->start();
+        wait(1s);
+        for (std::size_t pair = 0; pair < testCase.pairs; ++pair) {
+            const auto text = "Program text " + std::to_string(pair);
+            write(text, pair == 0 ? 0ms : testCase.betweenPairs);
+            write(text, testCase.withinPair);
+        }
+        wait(400ms);
+        EXPECT_EQ(triggers.size(), testCase.requests);
+    }
+}
+
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, APersonsDoubleCopyCountsAfterAProgramsWriteAndAfterAnotherDoubleCopy)
+{
+    auto monitor = makeMonitor();
+    monitor->start();
+    wait(1s);
+    write("A program's text", 0ms);
+    write("A person's text", 1s);
+    write("A person's text", 300ms);
+    wait(400ms);
+    EXPECT_EQ(triggers.size(), 1U);
+
+    // Within the pause after it, a double copy does nothing; 6 s later it counts.
+    write("Another text", 2s);
+    write("Another text", 300ms);
+    wait(400ms);
+    EXPECT_EQ(triggers.size(), 1U);
+    write("A third text", 6s);
+    write("A third text", 300ms);
+    wait(400ms);
+    EXPECT_EQ(triggers.size(), 2U);
+
+    // Where the keys are seen, nothing holds four copies back from triggering twice.
+    keyboard.evidence = FakeKeyboardState::controlDown();
+    for (int copy = 0; copy < 4; ++copy) {
+        write("Seen keys", copy == 0 ? 1s : 100ms);
+    }
+    wait(100ms);
+    EXPECT_EQ(triggers.size(), 4U);
+}
+
+TEST_F(PasteboardDoubleCopyMonitorTest, ACopyTooLargeToReadTriggersMarkedTooLarge)
+{
+    auto monitor = makeMonitor();
+    monitor->start();
+    pasteboard.tooLargeTypes = {"image/png", "UTF8_STRING"};
+    for (const std::string type : {"image/png", "UTF8_STRING"}) {
+        SCOPED_TRACE(type);
+        triggers.clear();
+        clock.advance(1s);
+        for (int copy = 0; copy < 2; ++copy) {
+            clock.advance(100ms);
+            pasteboard.publish({{type, ""}}, clock.now());
+            pollTimer().tick();
+        }
+        ASSERT_EQ(triggers.size(), 1U);
+        const Payload expected =
+            type == "image/png"
+                ? Payload{Payload::ImageData{.bytes = "", .typeIdentifier = "image/png", .tooLarge = true}}
+                : Payload{Payload::Text{.text = "", .tooLarge = true}};
+        EXPECT_EQ(triggers[0].payload, expected);
+    }
 }
 
 TEST_F(PasteboardDoubleCopyMonitorTest, OnlyTicksAfterAChangeReadTheClipboard)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+// Bounds what a program that writes the clipboard while the person works can cause where
+// the only sign of the copy shortcut is the session's input activity (in a Wayland session,
+// where the keys cannot be seen): such a copy counts as the person's only when it completes
+// the pending first copy, or follows a clipboard that was quiet for `quietBeforeFirstCopy`
+// (a person selects before copying); a double copy so recognised counts once the clipboard
+// stays quiet for `quietAfterDoubleCopy` after it (the monitor holds it until then); and none
+// counts within `pauseAfterTrigger` of the last one (a person reads the result before
+// copying again). So a program writing pairs back to back causes nothing, and one writing a
+// pair now and then causes at most one request every `pauseAfterTrigger`. Times are seconds
+// of system uptime.
+// A plain value, kept by the monitor.
+class ActivityCopyBound {
+public:
+    static constexpr double quietBeforeFirstCopy = 0.5;
+    static constexpr double quietAfterDoubleCopy = 0.3;
+    static constexpr double pauseAfterTrigger = 5.0;
+
+    // Whether a copy announced at `announcedAt` (the first of those observed as one) counts as
+    // the person's: `previousAnnouncedAt` is when the publication before it was announced
+    // (none when there was none since the watch began), `completesPendingCopy` whether it
+    // pairs with the pending first copy.
+    bool admits(double announcedAt, std::optional<double> previousAnnouncedAt, bool completesPendingCopy) const
+    {
+        if (lastTrigger_ && !(announcedAt - *lastTrigger_ >= pauseAfterTrigger)) {
+            return false;
+        }
+        return completesPendingCopy || !previousAnnouncedAt
+               || announcedAt - *previousAnnouncedAt >= quietBeforeFirstCopy;
+    }
+
+    // A double copy was recognised on activity alone, its second copy announced at `at`.
+    void noteTrigger(double at) { lastTrigger_ = at; }
+
+private:
+    std::optional<double> lastTrigger_;
+};
