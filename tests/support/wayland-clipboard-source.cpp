@@ -3,8 +3,12 @@
 // type. A content of "@silent" is never written (the pipe stays open and empty); "@trickle"
 // is written a byte every 100 ms for as long as the reader keeps its pipe open; "@pause" is
 // "a", then 600 ms later "b" and the end; "@bytes:N" is N bytes written in one call, as Qt's
-// applications write a copy. Prints "set" once the compositor has the selection, and "asked
+// applications write a copy (printing "wrote N in T ms" after). Prints "set" once the compositor has the selection, and "asked
 // TYPE" for every type it is asked for, and ends when another selection replaces it.
+//   wayland-clipboard-source --flood PAIRS WRITE_GAP_MS PAIR_GAP_MS TYPE=CONTENT...
+// stands for a program that floods the clipboard: PAIRS texts, each set twice WRITE_GAP_MS apart,
+// a pair beginning every PAIR_GAP_MS; each text is CONTENT followed by its pair's number. Prints
+// "flooded" after the last write and ends when another selection replaces it.
 #include <wlr-data-control-unstable-v1-client-protocol.h>
 
 #include <wayland-client.h>
@@ -15,12 +19,14 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::map<std::string, std::string> contents;
+// The contents of each source by type: the one source of a copy, or the many of a flood.
+std::map<zwlr_data_control_source_v1*, std::map<std::string, std::string>> contents;
 std::vector<int> silentPipes;
 std::vector<int> tricklingPipes;
 bool cancelled = false;
@@ -39,15 +45,25 @@ void global(void*, wl_registry* registry, std::uint32_t name, const char* interf
 
 void globalRemoved(void*, wl_registry*, std::uint32_t) {}
 
-void send(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t fd)
+std::int64_t millisecondsNow()
 {
-    const std::string& content = contents[type];
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void send(void*, zwlr_data_control_source_v1* source, const char* type, std::int32_t fd)
+{
+    const std::string& content = contents[source][type];
     std::printf("asked %s\n", type);
     std::fflush(stdout);
     if (content.starts_with("@bytes:")) {
         const std::string bytes(std::stoul(content.substr(7)), 'y');
-        (void)!write(fd, bytes.data(), bytes.size());
+        const std::int64_t began = millisecondsNow();
+        const auto written = write(fd, bytes.data(), bytes.size());
         close(fd);
+        std::printf("wrote %zd in %lld ms\n", written, static_cast<long long>(millisecondsNow() - began));
+        std::fflush(stdout);
     } else if (content == "@silent") {
         silentPipes.push_back(fd);
     } else if (content == "@trickle") {
@@ -73,9 +89,31 @@ void send(void*, zwlr_data_control_source_v1*, const char* type, std::int32_t fd
     }
 }
 
-void sourceCancelled(void*, zwlr_data_control_source_v1*)
+zwlr_data_control_source_v1* lastSource = nullptr;
+
+// Only the newest source's replacement ends the program: a flood replaces its own sources.
+void sourceCancelled(void*, zwlr_data_control_source_v1* source)
 {
-    cancelled = true;
+    cancelled = cancelled || source == lastSource;
+    contents.erase(source);
+    zwlr_data_control_source_v1_destroy(source);
+}
+
+// Serves the compositor's requests (the readers' asks) for `milliseconds`.
+bool serveFor(wl_display* display, std::int64_t milliseconds)
+{
+    const std::int64_t end = millisecondsNow() + milliseconds;
+    for (std::int64_t left = milliseconds; left > 0; left = end - millisecondsNow()) {
+        wl_display_flush(display);
+        pollfd descriptor{.fd = wl_display_get_fd(display), .events = POLLIN, .revents = 0};
+        if (poll(&descriptor, 1, int(left)) < 0) {
+            return false;
+        }
+        if ((descriptor.revents & POLLIN) && wl_display_dispatch(display) < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -96,21 +134,51 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no data control\n");
         return 1;
     }
-    auto* source = zwlr_data_control_manager_v1_create_data_source(manager);
-    static const zwlr_data_control_source_v1_listener sourceListener{.send = send, .cancelled = sourceCancelled};
-    zwlr_data_control_source_v1_add_listener(source, &sourceListener, nullptr);
-    for (int index = 1; index < argc; ++index) {
+    int first = 1;
+    int pairs = 0;
+    int writeGap = 0;
+    int pairGap = 0;
+    if (argc > 4 && std::strcmp(argv[1], "--flood") == 0) {
+        pairs = std::stoi(argv[2]);
+        writeGap = std::stoi(argv[3]);
+        pairGap = std::stoi(argv[4]);
+        first = 5;
+    }
+    std::map<std::string, std::string> offered;
+    for (int index = first; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto separator = argument.rfind('=');
-        const std::string type = argument.substr(0, separator);
-        contents[type] = separator == std::string::npos ? std::string() : argument.substr(separator + 1);
-        zwlr_data_control_source_v1_offer(source, type.c_str());
+        offered[argument.substr(0, separator)] =
+            separator == std::string::npos ? std::string() : argument.substr(separator + 1);
     }
     auto* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
-    zwlr_data_control_device_v1_set_selection(device, source);
-    wl_display_roundtrip(display);
-    std::printf("set\n");
-    std::fflush(stdout);
+    const auto setSelection = [&](const std::string& suffix) {
+        auto* source = zwlr_data_control_manager_v1_create_data_source(manager);
+        static const zwlr_data_control_source_v1_listener sourceListener{.send = send, .cancelled = sourceCancelled};
+        zwlr_data_control_source_v1_add_listener(source, &sourceListener, nullptr);
+        for (const auto& [type, content] : offered) {
+            contents[source][type] = content + suffix;
+            zwlr_data_control_source_v1_offer(source, type.c_str());
+        }
+        lastSource = source;
+        zwlr_data_control_device_v1_set_selection(device, source);
+    };
+    if (pairs == 0) {
+        setSelection({});
+        wl_display_roundtrip(display);
+        std::printf("set\n");
+        std::fflush(stdout);
+    } else {
+        for (int pair = 1; pair <= pairs; ++pair) {
+            const std::int64_t began = millisecondsNow();
+            setSelection(" " + std::to_string(pair));
+            serveFor(display, writeGap);
+            setSelection(" " + std::to_string(pair));
+            serveFor(display, pairGap - (millisecondsNow() - began));
+        }
+        std::printf("flooded\n");
+        std::fflush(stdout);
+    }
 
     while (!cancelled) {
         wl_display_flush(display);

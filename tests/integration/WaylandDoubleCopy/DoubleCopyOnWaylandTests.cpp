@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -27,13 +28,24 @@
 namespace {
 
 const QString nativeWindow = "Native editor";
-const std::string nativeText = "A sentence a person copies twice in a native Wayland window.";
+const std::string lastSentence = "A sentence a person copies twice in a native Wayland window.";
+
+// More than a pipe holds (64 KiB), which the editor writes in one call, ending in a newline that
+// a clipboard manager may trim when it sets the copy again.
+std::string nativeText()
+{
+    std::string text;
+    while (text.size() < 100'000) {
+        text += "Words a person selected above the last sentence of a long text. ";
+    }
+    return text + lastSentence + "\n";
+}
 
 // The one native editor window of the session, its text selected, opened by the first test that
 // needs it: KWin gives a window opened after the person typed in another no focus.
 bool nativeWindowHasFocus()
 {
-    static const bool opened = WaylandSession::openWindow(nativeWindow, QString::fromStdString(nativeText));
+    static const bool opened = WaylandSession::openWindow(nativeWindow, QString::fromStdString(nativeText()));
     return opened && WaylandSession::hasFocus(nativeWindow);
 }
 
@@ -65,6 +77,59 @@ bool runToEnd(const QString& program, const QStringList& arguments)
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+// Real key events that change nothing in the focused editor, one every 0.3 s or so, for at least
+// `milliseconds`: a person at work.
+void typeHarmlessKeysFor(int milliseconds)
+{
+    QElapsedTimer typing;
+    typing.start();
+    while (typing.elapsed() < milliseconds) {
+        WaylandSession::typeKeys({"escape", "pause", "escape", "pause", "escape"});
+    }
+}
+
+// A program writing the clipboard: texts each set twice `writeGap` ms apart, a pair every
+// `pairGap` ms, for `milliseconds`. Where the compositor offers no data control (Mutter), an X
+// program writes one text instead, every `writeGap` ms.
+class ClipboardFlood {
+public:
+    ClipboardFlood(int writeGap, int pairGap, int milliseconds)
+    {
+        const QString text = "A text a program writes while the person works";
+        if (WaylandSession::compositor() == "mutter") {
+            const int copies = milliseconds / writeGap;
+            end_ = "copied " + QByteArray::number(copies);
+            process_.start(CLIPBOARD_OWNER_PROGRAM, {"--copies", QString::number(copies), "--gap-ms",
+                                                     QString::number(writeGap), "--type", "UTF8_STRING=" + text});
+        } else {
+            process_.start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM,
+                           {"--flood", QString::number(milliseconds / pairGap), QString::number(writeGap),
+                            QString::number(pairGap), "text/plain;charset=utf-8=" + text});
+        }
+    }
+
+    ~ClipboardFlood()
+    {
+        process_.terminate();
+        process_.waitForFinished(3000);
+    }
+
+    bool waitForEnd()
+    {
+        return waitUntil(
+            [&] {
+                printed_ += process_.readAllStandardOutput();
+                return printed_.contains(end_);
+            },
+            30000);
+    }
+
+private:
+    QProcess process_;
+    QByteArray printed_;
+    QByteArray end_ = "flooded";
+};
 
 class DoubleCopyOnWayland : public ::testing::Test {};
 
@@ -105,8 +170,8 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
         << "no request after the double copy";
     if (!app.aiServer().requests().empty()) {
-        EXPECT_NE(app.aiServer().requests().front().body.find("copies twice in a native Wayland window"),
-                  std::string::npos);
+        EXPECT_NE(app.aiServer().requests().front().body.find(lastSentence), std::string::npos)
+            << "the copy arrived cut short";
     }
 }
 
@@ -145,6 +210,91 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
 
     EXPECT_TRUE(app.aiServer().requests().empty());
     EXPECT_TRUE(isIdle(app.runtime().model().triggerPhase()));
+}
+
+// clipman as Debian sets it up (wl-paste --watch clipman store) sets every copy again a few
+// milliseconds later, without the text's trailing newline: a single Ctrl+C stays one copy, and a
+// double copy is still one.
+TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNorLosesADoubleCopy)
+{
+    if (WaylandSession::compositor() == "mutter") {
+        GTEST_SKIP() << "Mutter offers no data control, which clipman needs";
+    }
+    ASSERT_TRUE(nativeWindowHasFocus());
+    OrvaneAppHarness app(withKey());
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+    QTemporaryDir history;
+    QProcess manager;
+    manager.start("wl-paste", {"-t", "text", "--watch", "clipman", "--histpath", history.filePath("clipman.json"),
+                               "store"});
+    ASSERT_TRUE(manager.waitForStarted());
+    runEventLoopFor(3000);
+
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c"}));
+    runEventLoopFor(2500);
+    EXPECT_TRUE(app.aiServer().requests().empty()) << "a single copy asked for an answer";
+
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c"}));
+    EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
+        << "no request after the double copy";
+    runEventLoopFor(1000);
+    EXPECT_LE(app.aiServer().requests().size(), 1U);
+    manager.terminate();
+    manager.waitForFinished(3000);
+}
+
+// A program writing the clipboard while the person types asks for nothing, neither texts set twice
+// 10 ms apart nor pairs 150 ms apart back to back; a pair every 2 s causes at most one request every
+// 5 s. The person's own double copy a second after the program's last write still counts.
+TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePersonsCopyStillCounts)
+{
+    // Mutter's remote-desktop keyboard took the native window's focus with it in the test before:
+    // there the keys still make the session active, and the person's copy is left out.
+    const bool personCopies = WaylandSession::compositor() != "mutter";
+    if (personCopies) {
+        ASSERT_TRUE(nativeWindowHasFocus());
+    }
+    OrvaneAppHarness app(withKey());
+    for (int answer = 0; answer < 4; ++answer) {
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+    }
+    runEventLoopFor(2000);
+
+    struct Case {
+        const char* name;
+        int writeGap;
+        int pairGap;
+        int milliseconds;
+        std::size_t mostRequests;
+    };
+    const Case cases[] = {
+        {"texts set twice 10 ms apart", 10, 20, 6000, 0},
+        {"pairs 150 ms apart, back to back", 150, 300, 6000, 0},
+        {"a pair every 2 s", 150, 2000, 10000, 2},
+    };
+    for (const Case& flood : cases) {
+        SCOPED_TRACE(flood.name);
+        const std::size_t before = app.aiServer().requests().size();
+        ClipboardFlood program(flood.writeGap, flood.pairGap, flood.milliseconds);
+        typeHarmlessKeysFor(flood.milliseconds);
+        ASSERT_TRUE(program.waitForEnd());
+        // Past the pause that follows a trigger, for the next case.
+        runEventLoopFor(5500);
+        EXPECT_LE(app.aiServer().requests().size() - before, flood.mostRequests);
+    }
+
+    if (!personCopies) {
+        return;
+    }
+    const std::size_t before = app.aiServer().requests().size();
+    {
+        ClipboardFlood program(150, 300, 1200);
+        ASSERT_TRUE(program.waitForEnd());
+        runEventLoopFor(1000);
+        ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c"}));
+    }
+    EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == before + 1; }, 10000))
+        << "the person's double copy after the program's writes asked for nothing";
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The resident memory of the whole program, as `main` starts it, before and after a Wayland
+# clipboard is offered copies larger than it reads (four of 1 GB) and copies at its limit (eight
+# of 64 MiB), each written by its owner in one call. Runs in a private headless sway session with
+# XWayland, in a fresh home; not part of the build.
+#
+#   bench/wayland-oversized-copies.sh ORVANE WAYLAND_CLIPBOARD_SOURCE [RUNS (3)]
+#
+# ORVANE is an optimised build (build/release/app/orvane, as scripts/run.sh makes it);
+# WAYLAND_CLIPBOARD_SOURCE is the tests' copying program (build/…/tests/wayland-clipboard-source).
+set -euo pipefail
+orvane=$(realpath "${1:?the orvane program}")
+source_program=$(realpath "${2:?the wayland-clipboard-source program}")
+runs=${3:-3}
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+one_run() {
+  local home pid
+  home=$(mktemp -d)
+  trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' RETURN
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
+  "$orvane" >/dev/null 2>&1 &
+  pid=$!
+  sleep 6
+  resident() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
+  peak() { awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
+  # Each offer is read (or refused at the limit) and observed before the next one comes.
+  offer() {
+    "$source_program" "text/plain;charset=utf-8=@bytes:$1" >>"$home/offers" 2>&1 &
+    sleep 3
+  }
+  local before gigabytes limit
+  before=$(resident)
+  for _ in 1 2 3 4; do offer 1000000000; done
+  gigabytes=$(resident)
+  for _ in 1 2 3 4 5 6 7 8; do offer 67108864; done
+  limit=$(resident)
+  echo "$before $gigabytes $limit $(peak) $(grep -c '^asked' "$home/offers")"
+}
+export -f one_run
+export orvane source_program
+
+for run in $(seq 1 "$runs"); do
+  read -r before gigabytes limit peak asked < <("$repo/tests/support/with-wayland-session.sh" sway bash -c one_run)
+  echo "run $run: resident $before MiB at rest; $gigabytes MiB after four 1 GB offers; $limit MiB after eight 64 MiB ones; peak $peak MiB; $asked of 12 offers asked for"
+done
