@@ -147,6 +147,8 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
     const auto watcher = guard_.watcher();
     // Whether the owner that holds the publication now was asked already.
     bool askedAlready = false;
+    // Whether the read ended empty because the clipboard changed hands meanwhile.
+    bool replacedWhileRead = false;
     std::shared_ptr<Snapshot> snapshot;
     if (const auto* publication = counted(changeCount)) {
         snapshot = publication->snapshot;
@@ -161,8 +163,11 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
             // An owner that let the first request go unanswered is not asked again; one that
             // answered it with nothing at once (as some do while they take the clipboard) is.
             askedAlready = ownerChange == ownerChanges_ && clock_.now() - askedAt >= replyLimit;
+            // A large copy still arriving when its window copies again is cut off there; known
+            // here before the snapshot may have marked it.
+            replacedWhileRead = ownerChange != ownerChanges_;
         }
-        if (sameOwnersNextCopy(changeCount)) {
+        if (sameOwnersNextCopy(changeCount, replacedWhileRead)) {
             co_return co_await publishedData(changeCount + 1, std::move(type));
         }
         if (snapshot->released || snapshot->concealed) {
@@ -324,11 +329,12 @@ void X11Clipboard::count(const Publication& publication)
     publishedChangeCount = changeCount;
 }
 
-bool X11Clipboard::sameOwnersNextCopy(std::int64_t changeCount) const
+bool X11Clipboard::sameOwnersNextCopy(std::int64_t changeCount, bool replacedWhileRead) const
 {
     const auto* publication = counted(changeCount);
     const auto* next = counted(changeCount + 1);
-    return publication && next && publication->snapshot->replacedUnread && next->owner == publication->owner
+    return publication && next && (publication->snapshot->replacedUnread || replacedWhileRead)
+           && next->owner == publication->owner
            && (next->waitedForPrevious
                || static_cast<std::uint32_t>(next->serverTime - publication->serverTime) <= takeoverMilliseconds_);
 }

@@ -148,10 +148,11 @@ private:
     bool mayBeManagerTakeover(const Publication& publication) const;
     void count(const Publication& publication);
     const Publication* counted(std::int64_t changeCount) const;
-    // Whether publication `changeCount` was replaced before any of it could be read by
-    // its own window copying again within the double-copy threshold: then it is read from
-    // that next copy, as a person cannot select other text and copy it again so soon.
-    bool sameOwnersNextCopy(std::int64_t changeCount) const;
+    // Whether publication `changeCount` was replaced before it could be read whole (its
+    // snapshot says so, or `replacedWhileRead`) by its own window copying again within the
+    // double-copy threshold: then it is read from that next copy, as a person cannot select
+    // other text and copy it again so soon.
+    bool sameOwnersNextCopy(std::int64_t changeCount, bool replacedWhileRead = false) const;
     QCoro::Task<> decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous);
     // `reply` replaces the reader's time to answer.
     QCoro::Task<> readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,

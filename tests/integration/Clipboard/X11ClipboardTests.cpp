@@ -377,6 +377,28 @@ TEST_F(X11ClipboardTests, ACopyItsWindowReplacedBeforeItCouldBeReadIsReadFromThe
     }
 }
 
+// A large image arrives in pieces; a person's second Ctrl+C makes the window take the clipboard
+// again before the pieces of the first have all come, which ends that read. The first copy is
+// read as the monitor reads it, as soon as it is counted.
+TEST_F(X11ClipboardTests, AnImageStillArrivingWhenItsWindowCopiesAgainIsReadFromTheNextCopy)
+{
+    clipboard_.setTypesReadOnAnnouncement(
+        [](const std::vector<std::string>&) { return std::vector<std::string>{"image/png"}; });
+    auto& application = copyingApplication(
+        {"--type", "image/png=a large image", "--trickle-ms", "30", "--copies", "2", "--gap-ms", "150"});
+    ASSERT_TRUE(clipboardWaitUntil([&] { return clipboard_.changeCount() == 1; }));
+    std::optional<std::optional<std::string>> firstCopy;
+    QCoro::Task<> reading = [](X11Clipboard& clipboard,
+                               std::optional<std::optional<std::string>>& result) -> QCoro::Task<> {
+        co_await clipboard.publishedTypes(1);
+        result = co_await clipboard.publishedData(1, "image/png");
+    }(clipboard_, firstCopy);
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2") && firstCopy; }));
+
+    EXPECT_EQ(clipboard_.changeCount(), 2);
+    EXPECT_EQ(*firstCopy, std::optional<std::string>("a large image"));
+}
+
 TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOffersTheSameContent)
 {
     struct Case {

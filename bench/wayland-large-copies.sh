@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The resident memory of the whole program, as `main` starts it, before and after a Wayland
-# clipboard is offered copies larger than it reads (four of 1 GB) and copies at its limit (eight
-# of 64 MiB), each written by its owner in one call. Runs in a private headless sway session with
+# Large copies on a Wayland clipboard, each written by its owner in one call, read by the whole
+# program as `main` starts it: how long an owner's write of 10 MB waits for the program to read
+# it, and the program's resident memory before and after copies larger than it reads (four of
+# 1 GB) and copies at its limit (eight of 64 MiB). Runs in a private headless sway session with
 # XWayland, in a fresh home; not part of the build.
 #
-#   bench/wayland-oversized-copies.sh ORVANE WAYLAND_CLIPBOARD_SOURCE [RUNS (3)]
+#   bench/wayland-large-copies.sh ORVANE WAYLAND_CLIPBOARD_SOURCE [RUNS (3)]
 #
 # ORVANE is an optimised build (build/release/app/orvane, as scripts/run.sh makes it);
 # WAYLAND_CLIPBOARD_SOURCE is the tests' copying program (build/…/tests/wayland-clipboard-source).
@@ -29,18 +30,20 @@ one_run() {
     "$source_program" "text/plain;charset=utf-8=@bytes:$1" >>"$home/offers" 2>&1 &
     sleep 3
   }
-  local before gigabytes limit
+  local before gigabytes limit waits
   before=$(resident)
+  for _ in 1 2 3; do offer 10000000; done
+  waits=$(awk '/^wrote 10000000 in/ { printf "%s%s", separator, $4; separator = "," }' "$home/offers")
   for _ in 1 2 3 4; do offer 1000000000; done
   gigabytes=$(resident)
   for _ in 1 2 3 4 5 6 7 8; do offer 67108864; done
   limit=$(resident)
-  echo "$before $gigabytes $limit $(peak) $(grep -c '^asked' "$home/offers")"
+  echo "$before $gigabytes $limit $(peak) $(grep -c '^asked' "$home/offers") $waits"
 }
 export -f one_run
 export orvane source_program
 
 for run in $(seq 1 "$runs"); do
-  read -r before gigabytes limit peak asked < <("$repo/tests/support/with-wayland-session.sh" sway bash -c one_run)
-  echo "run $run: resident $before MiB at rest; $gigabytes MiB after four 1 GB offers; $limit MiB after eight 64 MiB ones; peak $peak MiB; $asked of 12 offers asked for"
+  read -r before gigabytes limit peak asked waits < <("$repo/tests/support/with-wayland-session.sh" sway bash -c one_run)
+  echo "run $run: 10 MB written in one call, read in $waits ms; resident $before MiB at rest; $gigabytes MiB after four 1 GB offers; $limit MiB after eight 64 MiB ones; peak $peak MiB; $asked of 15 offers asked for"
 done
