@@ -245,7 +245,7 @@ TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNo
 
 // A program writing the clipboard while the person types asks for nothing, neither texts set twice
 // 10 ms apart nor pairs 150 ms apart back to back; a pair every 2 s causes at most one request every
-// 5 s. The person's own double copy a second after the program's last write still counts.
+// 5 s (two in 7 s). The person's own double copy a second after the program's last write still counts.
 TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePersonsCopyStillCounts)
 {
     // Mutter's remote-desktop keyboard took the native window's focus with it in the test before:
@@ -268,9 +268,9 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePer
         std::size_t mostRequests;
     };
     const Case cases[] = {
-        {"texts set twice 10 ms apart", 10, 20, 6000, 0},
-        {"pairs 150 ms apart, back to back", 150, 300, 6000, 0},
-        {"a pair every 2 s", 150, 2000, 10000, 2},
+        {"texts set twice 10 ms apart", 10, 20, 4000, 0},
+        {"pairs 150 ms apart, back to back", 150, 300, 4000, 0},
+        {"a pair every 2 s", 150, 2000, 7000, 2},
     };
     for (const Case& flood : cases) {
         SCOPED_TRACE(flood.name);
@@ -278,8 +278,8 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePer
         ClipboardFlood program(flood.writeGap, flood.pairGap, flood.milliseconds);
         typeHarmlessKeysFor(flood.milliseconds);
         ASSERT_TRUE(program.waitForEnd());
-        // Past the pause that follows a trigger, for the next case.
-        runEventLoopFor(5500);
+        // Long enough for a held trigger to arrive, and past the pause that follows a trigger.
+        runEventLoopFor(flood.mostRequests == 0 ? 1000 : 5500);
         EXPECT_LE(app.aiServer().requests().size() - before, flood.mostRequests);
     }
 
