@@ -3,7 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,37 +23,18 @@ namespace {
 
 // sway's IPC frames: the magic, the payload's length and the message's type, then the payload.
 constexpr std::array<char, 6> magic = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr qsizetype headerSize = magic.size() + 8;
 constexpr std::uint32_t runCommand = 0;
-constexpr int answerTimeoutMilliseconds = 500;
+constexpr std::uint32_t answerLimit = 1 << 20;
+constexpr std::chrono::milliseconds frame{16};
 
-bool writeAll(int socket, const char* data, std::size_t size)
+bool succeeded(const QByteArray& answer)
 {
-    while (size > 0) {
-        const ssize_t written = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool readAll(int socket, char* data, std::size_t size)
-{
-    while (size > 0) {
-        pollfd readable{socket, POLLIN, 0};
-        if (::poll(&readable, 1, answerTimeoutMilliseconds) != 1) {
-            return false;
-        }
-        const ssize_t count = ::recv(socket, data, size, 0);
-        if (count <= 0) {
-            return false;
-        }
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
+    // One result for each command: [{"success": true}, …].
+    const QJsonArray results = QJsonDocument::fromJson(answer).array();
+    return !results.isEmpty() && std::ranges::all_of(results, [](const QJsonValue& result) {
+        return result.toObject().value("success").toBool();
+    });
 }
 
 } // namespace
@@ -63,10 +48,11 @@ std::unique_ptr<SwayCommands> SwayCommands::connectFromEnvironment()
     }
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path);
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0) {
         return nullptr;
     }
+    // A local socket connects at once or not at all: a listener whose queue is full refuses.
     if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket);
         return nullptr;
@@ -74,54 +60,164 @@ std::unique_ptr<SwayCommands> SwayCommands::connectFromEnvironment()
     return std::unique_ptr<SwayCommands>(new SwayCommands(socket));
 }
 
+SwayCommands::SwayCommands(int socket)
+    : socket_(socket), readable_(std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read)),
+      writable_(std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write)),
+      deadline_(std::make_unique<QTimer>())
+{
+    deadline_->setSingleShot(true);
+    QObject::connect(readable_.get(), &QSocketNotifier::activated, [this] { readAnswers(); });
+    QObject::connect(writable_.get(), &QSocketNotifier::activated, [this] { writeWhatFits(); });
+    QObject::connect(deadline_.get(), &QTimer::timeout, [this] {
+        if (!pending_.empty() && std::chrono::steady_clock::now() >= pending_.front().deadline) {
+            end();
+        } else {
+            armDeadline();
+        }
+    });
+    updateNotifiers();
+}
+
 SwayCommands::~SwayCommands()
 {
+    readable_.reset();
+    writable_.reset();
     if (socket_ >= 0) {
         ::close(socket_);
     }
 }
 
-bool SwayCommands::run(const std::string& command)
+void SwayCommands::run(const std::string& command, Completion done)
 {
     if (socket_ < 0) {
-        return false;
+        if (done) {
+            QTimer::singleShot(0, [done = std::move(done)] { done(false); });
+        }
+        return;
     }
-    // An answer that comes late would be taken for the next one's: the channel ends instead.
-    const std::optional<QByteArray> answer = exchange(command);
-    if (!answer) {
-        ::close(socket_);
-        socket_ = -1;
-        return false;
-    }
-    // One result for each command: [{"success": true}, …].
-    const QJsonArray results = QJsonDocument::fromJson(*answer).array();
-    return !results.isEmpty() && std::ranges::all_of(results, [](const QJsonValue& result) {
-        return result.toObject().value("success").toBool();
-    });
-}
-
-std::optional<QByteArray> SwayCommands::exchange(const std::string& command)
-{
-    std::array<char, magic.size() + 8> header{};
+    std::array<char, headerSize> header{};
     std::memcpy(header.data(), magic.data(), magic.size());
     const auto length = static_cast<std::uint32_t>(command.size());
     std::memcpy(header.data() + magic.size(), &length, 4);
     std::memcpy(header.data() + magic.size() + 4, &runCommand, 4);
-    if (!writeAll(socket_, header.data(), header.size()) || !writeAll(socket_, command.data(), command.size())) {
-        return std::nullopt;
+    outgoing_.append(header.data(), headerSize);
+    outgoing_.append(command.data(), static_cast<qsizetype>(command.size()));
+    pending_.push_back({std::move(done), std::chrono::steady_clock::now() + answerDeadline});
+    writeWhatFits();
+    armDeadline();
+}
+
+bool SwayCommands::settle(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + std::min(limit, frame);
+    while (socket_ >= 0 && !pending_.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd descriptor{socket_, static_cast<short>(POLLIN | (outgoing_.isEmpty() ? 0 : POLLOUT)), 0};
+        if (::poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        if (descriptor.revents & POLLOUT) {
+            writeWhatFits();
+        }
+        if (descriptor.revents & (POLLIN | POLLHUP | POLLERR)) {
+            readAnswers();
+        }
     }
-    if (!readAll(socket_, header.data(), header.size())) {
-        return std::nullopt;
+    return socket_ >= 0 && pending_.empty();
+}
+
+void SwayCommands::writeWhatFits()
+{
+    while (socket_ >= 0 && !outgoing_.isEmpty()) {
+        const ssize_t written = ::send(socket_, outgoing_.constData(), static_cast<std::size_t>(outgoing_.size()),
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            break;
+        }
+        if (written <= 0) {
+            end();
+            return;
+        }
+        outgoing_.remove(0, written);
     }
-    std::uint32_t answerLength = 0;
-    std::memcpy(&answerLength, header.data() + magic.size(), 4);
-    constexpr std::uint32_t answerLimit = 1 << 20;
-    if (answerLength > answerLimit) {
-        return std::nullopt;
+    updateNotifiers();
+}
+
+void SwayCommands::readAnswers()
+{
+    std::array<char, 4096> piece{};
+    while (socket_ >= 0) {
+        const ssize_t count = ::recv(socket_, piece.data(), piece.size(), MSG_DONTWAIT);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            break;
+        }
+        if (count <= 0) {
+            end();
+            return;
+        }
+        incoming_.append(piece.data(), count);
+        while (incoming_.size() >= headerSize) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, incoming_.constData() + magic.size(), 4);
+            if (length > answerLimit || pending_.empty()) {
+                end();
+                return;
+            }
+            if (incoming_.size() < headerSize + static_cast<qsizetype>(length)) {
+                break;
+            }
+            const QByteArray answer = incoming_.mid(headerSize, length);
+            incoming_.remove(0, headerSize + length);
+            Completion done = std::move(pending_.front().done);
+            pending_.pop_front();
+            armDeadline();
+            if (done) {
+                done(succeeded(answer));
+            }
+        }
     }
-    QByteArray answer(static_cast<qsizetype>(answerLength), '\0');
-    if (!readAll(socket_, answer.data(), answerLength)) {
-        return std::nullopt;
+}
+
+void SwayCommands::end()
+{
+    if (socket_ < 0) {
+        return;
     }
-    return answer;
+    // Possibly inside one of their own signals: they go once it is over.
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    readable_.release()->deleteLater();
+    writable_.release()->deleteLater();
+    deadline_->stop();
+    ::close(socket_);
+    socket_ = -1;
+    outgoing_.clear();
+    incoming_.clear();
+    const std::deque<Pending> failed = std::exchange(pending_, {});
+    for (const Pending& each : failed) {
+        if (each.done) {
+            each.done(false);
+        }
+    }
+}
+
+void SwayCommands::armDeadline()
+{
+    if (socket_ < 0 || pending_.empty()) {
+        deadline_->stop();
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending_.front().deadline
+                                                                  - std::chrono::steady_clock::now());
+    deadline_->start(std::max(left, std::chrono::milliseconds(0)));
+}
+
+void SwayCommands::updateNotifiers()
+{
+    if (writable_) {
+        writable_->setEnabled(!outgoing_.isEmpty());
+    }
 }

@@ -397,7 +397,7 @@ void X11TarrowPanelWindow::keepOnFrame()
         return;
     }
     ++placementCorrections_;
-    if (sway_) {
+    if (sway_ && sway_->isOpen()) {
         // sway answers the window's own request to move by centring it again.
         sway_->run(swayCriteria(window_) + " move absolute position " + std::to_string(target.x()) + " "
                    + std::to_string(target.y()));
@@ -433,6 +433,9 @@ void X11TarrowPanelWindow::setSwayRulesBeforeFirstMapping()
     // Quoted, or the comma would end the rule and run the second command at once.
     sway_->run("for_window " + swayCriteria(window_) + " \"sticky enable, move absolute position "
                + std::to_string(target.x()) + " " + std::to_string(target.y()) + "\"");
+    // sway answers at once: the rules then hold before the window maps. A sway that is slower
+    // than a frame holds up nothing; the window may then map where sway puts it first.
+    sway_->settle(std::chrono::milliseconds(16));
 }
 
 void X11TarrowPanelWindow::noteFocusTaken()

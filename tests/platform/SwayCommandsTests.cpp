@@ -1,6 +1,7 @@
 #include "linux/SwayCommands.h"
 
 #include "TemporaryFolder.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,11 +23,13 @@
 namespace {
 
 // A stand-in for sway's IPC socket, answering each command it reads with the next of
-// `answers` (an empty one: no answer, then the connection stays open unanswered).
+// `answers` (an empty one: no answer, then the connection stays open unanswered); with
+// `trickle`, each answer goes out a byte at a time, that long apart.
 class SwaySocket {
 public:
-    SwaySocket(const TemporaryFolder& folder, std::vector<std::string> answers)
-        : path_((folder / "sway-ipc.sock").string())
+    SwaySocket(const TemporaryFolder& folder, std::vector<std::string> answers,
+               std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
+        : path_((folder / "sway-ipc.sock").string()), trickle_(trickle)
     {
         listening_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -80,11 +85,22 @@ private:
             const std::uint32_t type = 0;
             frame.append(reinterpret_cast<const char*>(&answerLength), 4);
             frame.append(reinterpret_cast<const char*>(&type), 4);
-            ::send(connection_, (frame + answer).data(), frame.size() + answer.size(), MSG_NOSIGNAL);
+            const std::string whole = frame + answer;
+            if (trickle_.count() == 0) {
+                ::send(connection_, whole.data(), whole.size(), MSG_NOSIGNAL);
+                continue;
+            }
+            for (const char byte : whole) {
+                if (::send(connection_, &byte, 1, MSG_NOSIGNAL) != 1) {
+                    return;
+                }
+                std::this_thread::sleep_for(trickle_);
+            }
         }
     }
 
     std::string path_;
+    std::chrono::milliseconds trickle_;
     int listening_ = -1;
     int connection_ = -1;
     std::thread server_;
@@ -102,44 +118,85 @@ std::string runCommandFrame(const std::string& command)
     return frame + command;
 }
 
+// Runs `command` and serves events until its answer is handed out: whether it succeeded, and
+// whether the call returned before the answer was known (it waits for nothing).
+struct SwayOutcome {
+    std::optional<bool> succeeded;
+    bool returnedFirst = false;
+};
+
+SwayOutcome runToAnswer(SwayCommands& commands, const std::string& command)
+{
+    SwayOutcome outcome;
+    commands.run(command, [&](bool succeeded) { outcome.succeeded = succeeded; });
+    outcome.returnedFirst = !outcome.succeeded.has_value();
+    waitUntil([&] { return outcome.succeeded.has_value(); }, 5000);
+    return outcome;
+}
+
+std::unique_ptr<SwayCommands> connectTo(const std::string& path)
+{
+    setenv("SWAYSOCK", path.c_str(), 1);
+    std::unique_ptr<SwayCommands> commands = SwayCommands::connectFromEnvironment();
+    unsetenv("SWAYSOCK");
+    return commands;
+}
+
 TEST(SwayCommands, ACommandSucceedsOnlyWhenEveryPartDoes)
 {
     TemporaryFolder folder;
     SwaySocket sway(folder, {R"([ { "success": true } ])",
                              R"([ { "success": true }, { "success": false, "error": "Only floating containers" } ])",
-                             "[]", "not json"});
-    setenv("SWAYSOCK", sway.path().c_str(), 1);
-    const std::unique_ptr<SwayCommands> commands = SwayCommands::connectFromEnvironment();
-    unsetenv("SWAYSOCK");
+                             "[]", "not json", R"([ { "success": true } ])"});
+    const std::unique_ptr<SwayCommands> commands = connectTo(sway.path());
     ASSERT_TRUE(commands);
 
-    EXPECT_TRUE(commands->run("no_focus [id=4194309]"));
-    EXPECT_FALSE(commands->run("sticky enable, move absolute position 0 0"));
-    EXPECT_FALSE(commands->run("nop"));
-    EXPECT_FALSE(commands->run("nop"));
+    EXPECT_EQ(runToAnswer(*commands, "no_focus [id=4194309]").succeeded, true);
+    EXPECT_EQ(runToAnswer(*commands, "sticky enable, move absolute position 0 0").succeeded, false);
+    EXPECT_EQ(runToAnswer(*commands, "nop").succeeded, false);
+    EXPECT_EQ(runToAnswer(*commands, "nop").succeeded, false);
+    // What must hold before the next step is waited for, within a frame.
+    commands->run("for_window [id=4194309] sticky enable");
+    EXPECT_TRUE(commands->settle(std::chrono::milliseconds(16)));
     // Answers that say a command failed leave the channel open: every command reached sway.
     const std::vector<std::string> received = sway.received();
-    ASSERT_EQ(received.size(), 4u);
+    ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received.front(), runCommandFrame("no_focus [id=4194309]"));
+    EXPECT_TRUE(commands->isOpen());
 }
 
-// An answer that does not come in time ends the channel: a late one would otherwise be taken
-// for the next command's.
-TEST(SwayCommands, WithoutAnAnswerTheChannelRunsNoMoreCommands)
+// A peer that never answers, or answers a byte every 0.4 s, holds up nothing: the call returns at
+// once, the answer's deadline ends the channel (a late answer would otherwise be taken for the
+// next command's), and later commands fail at once.
+TEST(SwayCommands, AnAnswerMissingItsDeadlineEndsTheChannelWithoutHoldingAnythingUp)
 {
-    TemporaryFolder folder;
-    SwaySocket sway(folder, {"", R"([ { "success": true } ])"});
-    setenv("SWAYSOCK", sway.path().c_str(), 1);
-    const std::unique_ptr<SwayCommands> commands = SwayCommands::connectFromEnvironment();
-    unsetenv("SWAYSOCK");
-    ASSERT_TRUE(commands);
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;
+        std::chrono::milliseconds trickle;
+    };
+    const std::vector<Case> cases{
+        {"no answer", {"", R"([ { "success": true } ])"}, std::chrono::milliseconds(0)},
+        {"a byte every 0.4 s", {R"([ { "success": true } ])"}, std::chrono::milliseconds(400)},
+    };
+    for (const auto& [name, answers, trickle] : cases) {
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        SwaySocket sway(folder, answers, trickle);
+        const std::unique_ptr<SwayCommands> commands = connectTo(sway.path());
+        ASSERT_TRUE(commands);
 
-    EXPECT_FALSE(commands->run("move absolute position 0 0"));
-    EXPECT_FALSE(commands->run("no_focus [id=1]"));
-    EXPECT_EQ(sway.received().size(), 1u);
+        const SwayOutcome first = runToAnswer(*commands, "move absolute position 0 0");
+        EXPECT_TRUE(first.returnedFirst);
+        EXPECT_EQ(first.succeeded, false);
+        EXPECT_FALSE(commands->isOpen());
+        EXPECT_FALSE(commands->settle(std::chrono::milliseconds(16)));
+        EXPECT_EQ(runToAnswer(*commands, "no_focus [id=1]").succeeded, false);
+        EXPECT_EQ(sway.received().size(), 1u);
+    }
 }
 
-TEST(SwayCommands, OutsideASwaySessionThereAreNone)
+TEST(SwayCommands, OutsideASwaySessionOrBesideAListenerThatTakesNoConnectionThereAreNone)
 {
     TemporaryFolder folder;
     for (const std::string socket : {std::string(), (folder / "no-such-socket").string()}) {
@@ -148,6 +205,29 @@ TEST(SwayCommands, OutsideASwaySessionThereAreNone)
     }
     unsetenv("SWAYSOCK");
     EXPECT_FALSE(SwayCommands::connectFromEnvironment());
+
+    // A listener that accepts nobody, its queue full.
+    const std::string path = (folder / "full.sock").string();
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 0), 0);
+    std::vector<int> queued;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(client);
+            break;
+        }
+        queued.push_back(client);
+    }
+    EXPECT_FALSE(connectTo(path));
+    for (const int client : queued) {
+        ::close(client);
+    }
+    ::close(listening);
 }
 
 } // namespace
