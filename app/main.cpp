@@ -156,11 +156,19 @@ int main(int argc, char* argv[])
             return 1;
         }
         const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
-        for (int attempt = 0; attempt < 2 && !channel; ++attempt) {
+        // A folder Orvane cannot trust keeps it from listening, not from running.
+        bool withoutChannel = false;
+        for (int attempt = 0; attempt < 2 && !channel && !withoutChannel; ++attempt) {
             LocalServicesChannel::ListenOutcome listening = LocalServicesChannel::listen();
             if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::failed) {
-                std::fprintf(stderr, "%s\n", listening.message.c_str());
-                return 1;
+                if (summarizing) {
+                    std::fprintf(stderr, "%s The files cannot be handed to Orvane.\n", listening.message.c_str());
+                    return 1;
+                }
+                std::fprintf(stderr, "%s Orvane runs without it: later starts cannot reach this one.\n",
+                             listening.message.c_str());
+                withoutChannel = true;
+                break;
             }
             if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::listening) {
                 channel = std::move(listening.channel);
@@ -192,13 +200,13 @@ int main(int argc, char* argv[])
                 break;
             }
         }
-        if (!channel) {
+        if (!channel && !withoutChannel) {
             std::fprintf(stderr,
                          "Orvane cannot open its request channel in %s: instances keep starting and ending there.\n",
                          qPrintable(LocalServicesChannel::defaultFolder()));
             return 1;
         }
-        if (summarizing) {
+        if (summarizing && channel) {
             channel->submit(files);
         }
     }

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -51,7 +52,8 @@ std::optional<std::string> makePrivateFolder(const QString& folder)
     const std::string shown = folder.toStdString();
     struct stat status {};
     if (::lstat(path.constData(), &status) != 0) {
-        if (!QDir().mkpath(folder) || ::lstat(path.constData(), &status) != 0) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(parent) || ::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &status) != 0) {
             return "the folder " + shown + " cannot be made";
         }
     }
@@ -64,8 +66,9 @@ std::optional<std::string> makePrivateFolder(const QString& folder)
     if (status.st_uid != ::geteuid()) {
         return shown + " belongs to another user";
     }
-    if ((status.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0) {
-        return shown + " cannot be made private to this user";
+    // Made private from the start: one that others could enter may hold what they put there.
+    if ((status.st_mode & 0777) != 0700) {
+        return shown + " is open to other users (its mode is not 0700)";
     }
     return std::nullopt;
 }
@@ -91,7 +94,12 @@ struct LocalServicesChannel::Pending {
 
 QString LocalServicesChannel::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/org.orvane.Orvane";
+    // Without the session's runtime folder, one in the user's own cache folder: Qt's fallback in
+    // the temporary folder can have been made first by another user.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString base = runtime.startsWith('/') ? runtime
+                                                 : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return base + "/org.orvane.Orvane";
 }
 
 LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& folder)
@@ -108,6 +116,10 @@ LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& 
         return failure("the lock file " + lockPath.toStdString() + " cannot be taken (" + reason + ")");
     }
     const QString path = folder + "/" + socketName;
+    if (QFile::encodeName(path).size() > maximumSocketPathBytes) {
+        return failure("its socket's path " + path.toStdString() + " is longer than "
+                       + std::to_string(maximumSocketPathBytes) + " bytes");
+    }
     {
         QLocalSocket probe;
         probe.connectToServer(path);

@@ -26,7 +26,11 @@ public:
     static constexpr qsizetype maximumRequestBytes = 64 * 1024;
     static constexpr int requestTimeoutMilliseconds = 5000;
 
-    // `$XDG_RUNTIME_DIR/org.orvane.Orvane` (Qt's per-user fallback when the variable is unset).
+    // What a socket's address holds.
+    static constexpr qsizetype maximumSocketPathBytes = 107;
+
+    // `$XDG_RUNTIME_DIR/org.orvane.Orvane`; without that variable, `org.orvane.Orvane` in the
+    // user's cache folder (`$XDG_CACHE_HOME`, else `~/.cache`).
     static QString defaultFolder();
 
     struct ListenOutcome {
@@ -38,8 +42,8 @@ public:
         std::string message;
     };
     // Becomes the listening instance; or finds another instance listening; or fails: the folder
-    // is a symbolic link, not a folder, another user's, cannot be made or made private, or the
-    // lock or the socket cannot be set up there.
+    // is a symbolic link, not a folder, another user's, open to other users or cannot be made,
+    // the socket's path is too long, or the lock or the socket cannot be set up there.
     static ListenOutcome listen(const QString& folder = defaultFolder());
 
     struct SendOutcome {

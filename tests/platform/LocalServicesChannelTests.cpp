@@ -118,13 +118,17 @@ TEST(LocalServicesChannel, AFolderItCannotUseOrASocketItCannotMakeIsAFailureNami
     QFile(QString::fromStdString((temporary / "file").string())).open(QIODevice::WriteOnly);
     // Longer than a socket's address can be.
     const std::filesystem::path deep = temporary / std::string(120, 'd');
+    const std::filesystem::path open = temporary / "open";
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(open, std::filesystem::perms(0755));
     const struct {
         std::filesystem::path folder;
         std::string message;
     } cases[] = {
         {temporary / "link", (temporary / "link").string() + " is a symbolic link."},
         {temporary / "file", (temporary / "file").string() + " is not a folder."},
-        {deep, "it cannot listen on " + (deep / "services").string() + " ("},
+        {open, open.string() + " is open to other users (its mode is not 0700)."},
+        {deep, "its socket's path " + (deep / "services").string() + " is longer than 107 bytes."},
     };
     for (const auto& row : cases) {
         const LocalServicesChannel::ListenOutcome outcome =
@@ -135,6 +139,27 @@ TEST(LocalServicesChannel, AFolderItCannotUseOrASocketItCannotMakeIsAFailureNami
             << outcome.message;
     }
     EXPECT_TRUE(std::filesystem::is_empty(target)) << "nothing is made behind the link";
+    EXPECT_TRUE(std::filesystem::is_empty(open)) << "nothing is made in a folder others can enter";
+}
+
+// Without the session's runtime folder the channel lives in the user's cache folder, made private
+// from the start, never in a folder of the temporary one that another user can make first.
+TEST(LocalServicesChannel, WithoutARuntimeFolderTheChannelLivesInTheUsersCacheFolder)
+{
+    TemporaryFolder temporary;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((temporary / "cache").string()));
+    const QString folder = LocalServicesChannel::defaultFolder();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
+    EXPECT_EQ(folder.toStdString(), (temporary / "cache" / "org.orvane.Orvane").string());
+
+    EXPECT_TRUE(LocalServicesChannel::listen(folder).channel);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700);
 }
 
 // At quit the channel stops: a request waiting for the handler is told the application is

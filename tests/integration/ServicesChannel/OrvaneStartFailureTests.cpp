@@ -1,5 +1,6 @@
-// A start that cannot run says why in one line and fails: without an X display to draw on, and
-// with a request channel it cannot open (then no files are handed anywhere).
+// A start that cannot run says why in one line and fails: without an X display to draw on; with a
+// request channel it cannot open, a start with files (which are handed nowhere), while a plain
+// start runs without the channel.
 #include "linux/LocalServicesChannel.h"
 
 #include "OrvaneProcess.h"
@@ -72,8 +73,12 @@ TEST(OrvaneStartFailure, ARequestChannelItCannotOpenIsNamedAndNothingIsSent)
             runOrvane(arguments, orvaneEnvironment(runtime), QString::fromStdString(runtime.path().string()));
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << summarizing;
         EXPECT_EQ(run.exitCode, 1) << summarizing;
+        // A plain start goes on without the channel, as far as the display it lacks here.
+        const std::string unusable = "Orvane cannot open its request channel: " + link.string() + " is a symbolic link.";
         EXPECT_EQ(run.standardError,
-                  "Orvane cannot open its request channel: " + link.string() + " is a symbolic link.\n")
+                  summarizing ? unusable + " The files cannot be handed to Orvane.\n"
+                              : unusable + " Orvane runs without it: later starts cannot reach this one.\n"
+                                    "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n")
             << summarizing;
         EXPECT_EQ(requests, 0) << summarizing;
     }

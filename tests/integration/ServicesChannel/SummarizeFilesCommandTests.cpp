@@ -7,6 +7,7 @@
 #include "TemporaryFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -93,6 +94,8 @@ TEST(SecondStart, BesideAnInstanceThatNeverAnswersItSaysSoAndFails)
         TemporaryFolder runtime;
         const QString folder = QString::fromStdString((runtime / "org.orvane.Orvane").string());
         ASSERT_TRUE(QDir().mkpath(folder));
+        // Private, as the instance makes it.
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QLocalServer hung;
         ASSERT_TRUE(hung.listen(folder + "/services"));
         std::vector<QLocalSocket*> held;
