@@ -1,5 +1,6 @@
 #include "Services/OrvaneVersion.h"
 #include "linux/CompactHeapRelease.h"
+#include "linux/DesktopNotifications.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/LocalServicesChannel.h"
 #include "linux/X11PaintTransfer.h"
@@ -213,6 +214,8 @@ int main(int argc, char* argv[])
 
     if (noDisplay) {
         std::fprintf(stderr, "%s\n", noDisplay->c_str());
+        // Started from a menu or at login, nobody reads the error output.
+        DesktopNotifications::notify("Orvane cannot start", QString::fromStdString(*noDisplay));
         return 1;
     }
     if (console) {

@@ -6,6 +6,11 @@
 #include "OrvaneProcess.h"
 #include "TemporaryFolder.h"
 
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +18,36 @@
 
 namespace {
 
+// The desktop's notification service on the test's private session bus: it keeps what it is
+// asked to show.
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Shown {
+        QString application;
+        QString summary;
+        QString body;
+    };
+    std::vector<Shown> shown;
+
+public slots:
+    uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap&, int)
+    {
+        shown.push_back({application, summary, body});
+        return uint(shown.size());
+    }
+};
+
 TEST(OrvaneStartFailure, WithoutAnXDisplayItSaysSoAndFails)
 {
+    NotificationService notifications;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &notifications, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
+
     const struct {
         // Qt's X platform, one that needs no display (the panel still does), Qt's Wayland one, or
         // null: unset, as a Wayland session starts programs (where Qt would take Wayland)
@@ -47,7 +80,15 @@ TEST(OrvaneStartFailure, WithoutAnXDisplayItSaysSoAndFails)
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << platform << " " << run.standardError;
         EXPECT_EQ(run.exitCode, 1) << platform;
         EXPECT_EQ(run.standardError, row.standardError) << platform;
+        // Started from a menu, the person hears it from the desktop too, once.
+        ASSERT_EQ(notifications.shown.size(), 1U) << platform;
+        EXPECT_EQ(notifications.shown.front().application, "Orvane");
+        EXPECT_EQ(notifications.shown.front().summary, "Orvane cannot start");
+        EXPECT_EQ(notifications.shown.front().body.toStdString() + "\n", row.standardError);
+        notifications.shown.clear();
     }
+    bus.unregisterService("org.freedesktop.Notifications");
+    bus.unregisterObject("/org/freedesktop/Notifications");
 }
 
 // The runtime folder is a symbolic link to a folder where another channel listens: the start
@@ -85,3 +126,5 @@ TEST(OrvaneStartFailure, ARequestChannelItCannotOpenIsNamedAndNothingIsSent)
 }
 
 } // namespace
+
+#include "OrvaneStartFailureTests.moc"
