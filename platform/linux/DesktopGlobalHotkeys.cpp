@@ -10,6 +10,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -136,6 +137,9 @@ std::int32_t DesktopGlobalHotkeys::registerHotkey(std::uint32_t keyCode, std::ui
     const std::int32_t status = grabs_.registerHotkey(keyCode, modifiers, id, purpose);
     if (status == success) {
         registrations_[id] = Registration{keyCode, modifiers, purpose};
+        if (mode_ == Mode::keyless && !sessionIDs_.contains(portalShortcutID(purpose.name))) {
+            scheduleBindAll();
+        }
     }
     return status;
 }
@@ -236,11 +240,13 @@ void DesktopGlobalHotkeys::bound(const std::map<std::string, std::string>& trigg
         return;
     }
     triggers_ = triggers;
-    if (mode_ == Mode::binding) {
-        mode_ = Mode::desktop;
-        for (const auto& [id, registration] : registrations_) {
-            grabs_.unregisterHotkey(id);
-        }
+    // A binding is a key: a session the desktop gave none leaves the shortcuts with the grabs.
+    if (desktopHasKey()) {
+        leaveToDesktop();
+    } else if (mode_ == Mode::desktop) {
+        grabAgain(Mode::keyless);
+    } else {
+        mode_ = Mode::keyless;
     }
     // Registered while the desktop was asked: bound with the others in a new session.
     for (const auto& [id, registration] : registrations_) {
@@ -254,13 +260,38 @@ void DesktopGlobalHotkeys::bound(const std::map<std::string, std::string>& trigg
 
 void DesktopGlobalHotkeys::triggersChanged(const std::map<std::string, std::string>& triggers)
 {
-    if (mode_ != Mode::desktop) {
+    if (mode_ != Mode::desktop && mode_ != Mode::keyless) {
         return;
     }
     for (const auto& [shortcutID, trigger] : triggers) {
         triggers_[shortcutID] = trigger;
     }
+    // The person gave the shortcut a key in the desktop's settings, or took it away there.
+    if (mode_ == Mode::keyless && desktopHasKey()) {
+        leaveToDesktop();
+    } else if (mode_ == Mode::desktop && !desktopHasKey()) {
+        grabAgain(Mode::keyless);
+        return;
+    }
     tellBindingChanged();
+}
+
+bool DesktopGlobalHotkeys::desktopHasKey() const
+{
+    return std::ranges::any_of(triggers_, [this](const auto& entry) {
+        return sessionIDs_.contains(entry.first) && !entry.second.empty();
+    });
+}
+
+void DesktopGlobalHotkeys::leaveToDesktop()
+{
+    if (mode_ == Mode::desktop) {
+        return;
+    }
+    mode_ = Mode::desktop;
+    for (const auto& [id, registration] : registrations_) {
+        grabs_.unregisterHotkey(id);
+    }
 }
 
 void DesktopGlobalHotkeys::bindRefused()
@@ -271,8 +302,10 @@ void DesktopGlobalHotkeys::bindRefused()
 
 void DesktopGlobalHotkeys::portalUnavailable()
 {
-    if (mode_ == Mode::binding) {
+    if (mode_ == Mode::binding || mode_ == Mode::keyless) {
         mode_ = Mode::grabs;
+        sessionIDs_.clear();
+        triggers_.clear();
         return;
     }
     if (mode_ == Mode::desktop) {
@@ -294,11 +327,13 @@ void DesktopGlobalHotkeys::activated(const std::string& shortcutID)
     }
 }
 
-void DesktopGlobalHotkeys::grabAgain()
+void DesktopGlobalHotkeys::grabAgain(Mode mode)
 {
-    mode_ = Mode::grabs;
-    sessionIDs_.clear();
-    triggers_.clear();
+    mode_ = mode;
+    if (mode == Mode::grabs) {
+        sessionIDs_.clear();
+        triggers_.clear();
+    }
     std::vector<std::pair<std::uint32_t, std::int32_t>> refused;
     for (auto registration = registrations_.begin(); registration != registrations_.end();) {
         const auto& [id, shortcut] = *registration;

@@ -61,6 +61,9 @@ private:
         binding,
         // The desktop binds them.
         desktop,
+        // The desktop's session holds them without a key (it bound none, or took it back): the
+        // grabs hold them until the desktop reports one.
+        keyless,
     };
     struct Registration {
         std::uint32_t keyCode = 0;
@@ -77,8 +80,13 @@ private:
     void bindRefused();
     void portalUnavailable();
     void activated(const std::string& shortcutID);
-    // Back to the grabs: each shortcut is grabbed again; one that cannot be is reported lost.
-    void grabAgain();
+    // Back to the grabs, in `mode` (grabs, or keyless keeping the desktop's session): each
+    // shortcut is grabbed again; one that cannot be is reported lost.
+    void grabAgain(Mode mode = Mode::grabs);
+    // Whether the desktop gave any shortcut of the session a key.
+    bool desktopHasKey() const;
+    // The desktop now holds the shortcuts: the grabs let go.
+    void leaveToDesktop();
     void tellBindingChanged();
 
     GlobalHotkeyRegistrar& grabs_;

@@ -209,6 +209,43 @@ TEST_F(DesktopShortcutsTest, WithoutThePortalTheGrabsStayAndThePageNamesTheComma
     }
 }
 
+// A portal that answers the binding with no key (Debian 12's KDE lists no shortcut at all; a
+// desktop may also list it without keys) has bound nothing: the grabs stay and the page gives the
+// grab's advice. A key the person gives it later in the desktop's settings moves the shortcut to
+// the desktop; taking the key away there brings the grabs back.
+TEST_F(DesktopShortcutsTest, ABindingWithoutAKeyKeepsTheGrabsUntilTheDesktopReportsOne)
+{
+    for (const bool listsNothing : {true, false}) {
+        SCOPED_TRACE(listsNothing ? "no shortcut listed" : "listed without keys");
+        FakeShortcutsPortal portal({.version = 1, .hasRegistry = false, .listsNothing = listsNothing});
+        portal.assigned["toggle-panel"] = "";
+        grabs.held.clear();
+        startShell();
+        ASSERT_TRUE(waitUntil([&] { return portal.count("BindShortcuts") == 1; }, 5000));
+        runEventLoopFor(300);
+        EXPECT_EQ(state().hotkeyBinding(), GlobalHotkeyBinding{.kind = Kind::grabbedForXWindows});
+        ASSERT_EQ(grabs.held.size(), 1u) << "the grabs stay";
+        SettingsHotkeyRecorder& row = openShortcutsPage();
+        EXPECT_EQ(row.button()->text(), "Ctrl+Alt+Space");
+        EXPECT_EQ(row.subtitleLabel()->text().toStdString(),
+                  "Works while an X11 app is in front. To use it in every app, bind " + DesktopShortcutText::shown()
+                      + " to a key in your desktop’s keyboard settings.");
+
+        portal.changeTrigger("toggle-panel", "Meta+Shift+O");
+        ASSERT_TRUE(bindingIs(Kind::desktop));
+        EXPECT_TRUE(grabs.held.empty());
+        EXPECT_EQ(state().desktopHotkeyTrigger(), "Meta+Shift+O");
+
+        portal.changeTrigger("toggle-panel", "");
+        ASSERT_TRUE(bindingIs(Kind::grabbedForXWindows));
+        EXPECT_EQ(grabs.held.size(), 1u) << "the grabs are back";
+        page.reset();
+        coordinator.reset();
+        hotkeys.reset();
+        runEventLoopFor(20);
+    }
+}
+
 // The person cancels the desktop's dialog: the grabs stay for this run.
 TEST_F(DesktopShortcutsTest, ThePersonsCancelKeepsTheGrabs)
 {

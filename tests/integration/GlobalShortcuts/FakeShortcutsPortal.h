@@ -78,6 +78,8 @@ public:
         bool respondBeforeReply = false;
         // Hold BindShortcuts' answer until `answerBind`, as while the person looks at the dialog.
         bool holdsBind = false;
+        // Answer BindShortcuts and ListShortcuts with no shortcuts at all, as Debian 12's KDE does.
+        bool listsNothing = false;
     };
 
     explicit FakeShortcutsPortal(Options options)
@@ -146,6 +148,7 @@ public:
     void changeTrigger(const QString& shortcutID, const QString& trigger)
     {
         assigned[shortcutID] = trigger;
+        options_.listsNothing = false;
         QDBusMessage signal = QDBusMessage::createSignal(portalPath, shortcutsInterface, "ShortcutsChanged");
         signal << QVariant::fromValue(QDBusObjectPath(session)) << QVariant::fromValue(shortcutList());
         bus_.send(signal);
@@ -258,6 +261,9 @@ private:
     QList<FakePortalShortcut> shortcutList() const
     {
         QList<FakePortalShortcut> list;
+        if (options_.listsNothing) {
+            return list;
+        }
         for (const Bound& shortcut : bound) {
             list.push_back(
                 {shortcut.id,
