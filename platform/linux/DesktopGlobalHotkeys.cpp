@@ -2,6 +2,7 @@
 
 #include "TarrowKit/System/TarrowHotkey.h"
 #include "TarrowKit/System/TarrowKeyCodes.h"
+#include "linux/KGlobalAccelShortcuts.h"
 #include "linux/PortalGlobalShortcuts.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,10 @@ void onLaterTurn(LifetimeGuard::Watcher watcher, Work work)
 
 } // namespace
 
-DesktopGlobalHotkeys::DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool waylandSession, MakePortal makePortal)
-    : grabs_(grabs), waylandSession_(waylandSession), makePortal_(std::move(makePortal))
+DesktopGlobalHotkeys::DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool waylandSession, MakePortal makePortal,
+                                         MakeKDEShortcuts makeKDEShortcuts)
+    : grabs_(grabs), waylandSession_(waylandSession), makePortal_(std::move(makePortal)),
+      makeKDEShortcuts_(std::move(makeKDEShortcuts))
 {
     if (waylandSession_ && makePortal_) {
         onLaterTurn(guard_.watcher(), [this] { startPortal(); });
@@ -45,6 +48,7 @@ DesktopGlobalHotkeys::DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool wa
 
 DesktopGlobalHotkeys::~DesktopGlobalHotkeys()
 {
+    kde_.reset();
     portal_.reset();
     if (handlersInstalled_) {
         grabs_.removeHandlers();
@@ -162,7 +166,7 @@ GlobalHotkeyBinding DesktopGlobalHotkeys::binding() const
                                         : GlobalHotkeyBinding::Kind::grabbed};
     }
     GlobalHotkeyBinding binding{.kind = GlobalHotkeyBinding::Kind::desktop,
-                                .desktopCanConfigure = portal_ && portal_->version() >= 2};
+                                .desktopCanConfigure = !kde_ && portal_ && portal_->version() >= 2};
     for (const auto& [id, registration] : registrations_) {
         const auto found = triggers_.find(portalShortcutID(registration.purpose.name));
         binding.triggers[registration.purpose.name] = found == triggers_.end() ? std::string() : found->second;
@@ -172,7 +176,7 @@ GlobalHotkeyBinding DesktopGlobalHotkeys::binding() const
 
 void DesktopGlobalHotkeys::showDesktopSettings()
 {
-    if (mode_ == Mode::desktop && portal_) {
+    if (mode_ == Mode::desktop && portal_ && !kde_) {
         portal_->configure();
     }
 }
@@ -181,6 +185,7 @@ void DesktopGlobalHotkeys::startPortal()
 {
     portal_ = makePortal_();
     if (!portal_) {
+        bindThroughKDE();
         return;
     }
     portal_->onAvailable = [this](std::uint32_t) { portalAvailable(); };
@@ -217,7 +222,7 @@ void DesktopGlobalHotkeys::scheduleBindAll()
 
 void DesktopGlobalHotkeys::bindAll()
 {
-    if (!portal_) {
+    if (!portal_ && !kde_) {
         return;
     }
     std::vector<PortalGlobalShortcuts::Shortcut> shortcuts;
@@ -231,22 +236,35 @@ void DesktopGlobalHotkeys::bindAll()
                              .description = registration.purpose.description,
                              .preferredTrigger = preferredTrigger(registration.keyCode, registration.modifiers)});
     }
+    if (kde_) {
+        std::vector<KGlobalAccelShortcuts::Shortcut> actions;
+        for (const auto& shortcut : shortcuts) {
+            actions.push_back({.id = shortcut.id, .description = shortcut.description, .keys = shortcut.preferredTrigger});
+        }
+        kde_->bind(std::move(actions));
+        return;
+    }
     portal_->bind(std::move(shortcuts));
 }
 
 void DesktopGlobalHotkeys::bound(const std::map<std::string, std::string>& triggers)
 {
-    if (mode_ == Mode::grabs) {
+    if (mode_ == Mode::grabs || kde_) {
         return;
     }
     triggers_ = triggers;
-    // A binding is a key: a session the desktop gave none leaves the shortcuts with the grabs.
+    // A binding is a key: a session the desktop gave none leaves the shortcuts with the grabs,
+    // or with KDE's own service.
     if (desktopHasKey()) {
         leaveToDesktop();
     } else if (mode_ == Mode::desktop) {
         grabAgain(Mode::keyless);
     } else {
         mode_ = Mode::keyless;
+        bindThroughKDE();
+        if (kde_) {
+            return;
+        }
     }
     // Registered while the desktop was asked: bound with the others in a new session.
     for (const auto& [id, registration] : registrations_) {
@@ -260,9 +278,14 @@ void DesktopGlobalHotkeys::bound(const std::map<std::string, std::string>& trigg
 
 void DesktopGlobalHotkeys::triggersChanged(const std::map<std::string, std::string>& triggers)
 {
-    if (mode_ != Mode::desktop && mode_ != Mode::keyless) {
+    if ((mode_ != Mode::desktop && mode_ != Mode::keyless) || kde_) {
         return;
     }
+    desktopTriggersChanged(triggers);
+}
+
+void DesktopGlobalHotkeys::desktopTriggersChanged(const std::map<std::string, std::string>& triggers)
+{
     for (const auto& [shortcutID, trigger] : triggers) {
         triggers_[shortcutID] = trigger;
     }
@@ -274,6 +297,43 @@ void DesktopGlobalHotkeys::triggersChanged(const std::map<std::string, std::stri
         return;
     }
     tellBindingChanged();
+}
+
+void DesktopGlobalHotkeys::bindThroughKDE()
+{
+    if (kde_ || !makeKDEShortcuts_ || !waylandSession_) {
+        return;
+    }
+    kde_ = makeKDEShortcuts_();
+    if (!kde_) {
+        return;
+    }
+    // The grabs hold the shortcuts until the service reports a key.
+    mode_ = Mode::keyless;
+    kde_->onBound = [this](const KGlobalAccelShortcuts::Triggers& triggers) {
+        triggers_ = triggers;
+        if (desktopHasKey()) {
+            leaveToDesktop();
+        }
+        tellBindingChanged();
+    };
+    kde_->onRefused = [this] {
+        // Let go once its answer has been handed out.
+        onLaterTurn(guard_.watcher(), [this] {
+            kde_.reset();
+            if (mode_ == Mode::desktop) {
+                grabAgain();
+            } else {
+                mode_ = Mode::grabs;
+                sessionIDs_.clear();
+                triggers_.clear();
+            }
+            tellBindingChanged();
+        });
+    };
+    kde_->onTriggersChanged = [this](const KGlobalAccelShortcuts::Triggers& triggers) { desktopTriggersChanged(triggers); };
+    kde_->onActivated = [this](const std::string& shortcutID) { activated(shortcutID); };
+    bindAll();
 }
 
 bool DesktopGlobalHotkeys::desktopHasKey() const
@@ -302,14 +362,19 @@ void DesktopGlobalHotkeys::bindRefused()
 
 void DesktopGlobalHotkeys::portalUnavailable()
 {
-    if (mode_ == Mode::binding || mode_ == Mode::keyless) {
-        mode_ = Mode::grabs;
-        sessionIDs_.clear();
-        triggers_.clear();
+    if (kde_) {
         return;
     }
     if (mode_ == Mode::desktop) {
         grabAgain();
+    } else {
+        mode_ = Mode::grabs;
+        sessionIDs_.clear();
+        triggers_.clear();
+    }
+    // Unless the person cancelled the desktop's dialog, KDE's own service may bind them.
+    if (!refused_) {
+        bindThroughKDE();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+class KGlobalAccelShortcuts;
 class PortalGlobalShortcuts;
 class QProcessEnvironment;
 
@@ -24,14 +25,18 @@ class QProcessEnvironment;
 // preferred trigger; what the desktop assigned is `binding().triggers`. A later registration
 // under a name the session lacks binds them all again in a new session. When the person
 // cancels the desktop's dialog the grabs stay for this run; when the portal leaves the bus,
-// the shortcuts are grabbed again (one that cannot be is reported lost). Main thread only.
+// the shortcuts are grabbed again (one that cannot be is reported lost). Where the portal binds
+// no key (none there, or it gave none: Debian 12's KDE), KDE's own shortcut service binds them
+// if the session has it (`KGlobalAccelShortcuts`), as KDE programs bind theirs. Main thread only.
 class DesktopGlobalHotkeys final : public GlobalHotkeyRegistrar {
 public:
     using MakePortal = std::function<std::unique_ptr<PortalGlobalShortcuts>()>;
+    using MakeKDEShortcuts = std::function<std::unique_ptr<KGlobalAccelShortcuts>()>;
 
     // `grabs` must outlive this object. `makePortal` runs on the next turn, and only in a
-    // Wayland session.
-    DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool waylandSession, MakePortal makePortal);
+    // Wayland session; `makeKDEShortcuts` once the portal has bound no key.
+    DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool waylandSession, MakePortal makePortal,
+                         MakeKDEShortcuts makeKDEShortcuts = {});
     ~DesktopGlobalHotkeys() override;
 
     // A Wayland session: WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland".
@@ -87,12 +92,19 @@ private:
     bool desktopHasKey() const;
     // The desktop now holds the shortcuts: the grabs let go.
     void leaveToDesktop();
+    // Asks KDE's shortcut service, once, where the portal bound no key.
+    void bindThroughKDE();
+    // The keys the desktop (the portal or KDE's service) now gives the shortcuts.
+    void desktopTriggersChanged(const std::map<std::string, std::string>& triggers);
     void tellBindingChanged();
 
     GlobalHotkeyRegistrar& grabs_;
     bool waylandSession_ = false;
     MakePortal makePortal_;
     std::unique_ptr<PortalGlobalShortcuts> portal_;
+    MakeKDEShortcuts makeKDEShortcuts_;
+    // KDE's service, once asked; while it binds the shortcuts the portal's session is ignored.
+    std::unique_ptr<KGlobalAccelShortcuts> kde_;
     Mode mode_ = Mode::grabs;
     // The person cancelled the desktop's dialog: the grabs stay for this run.
     bool refused_ = false;

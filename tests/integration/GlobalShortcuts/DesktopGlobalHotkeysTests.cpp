@@ -22,8 +22,10 @@
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
 #include "linux/DesktopGlobalHotkeys.h"
+#include "linux/KGlobalAccelShortcuts.h"
 #include "linux/PortalGlobalShortcuts.h"
 
+#include "FakeKGlobalAccel.h"
 #include "FakeShortcutsPortal.h"
 #include "FakeTarrowSurface.h"
 #include "WaitUntil.h"
@@ -59,12 +61,21 @@ protected:
     {
         TarrowPreferenceStorage::install(shellDefaults);
         screens.setScreens({FakeTarrowScreens::screen("DP-1", QRect(0, 0, 1280, 800))});
-        hotkeys = std::make_unique<DesktopGlobalHotkeys>(grabs, waylandSession, [this] {
-            ++portalsMade;
-            const QString name = QStringLiteral("orvane-desktop-shortcuts-%1").arg(++connections);
-            return std::make_unique<PortalGlobalShortcuts>(
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name), "org.orvane.Orvane");
-        });
+        hotkeys = std::make_unique<DesktopGlobalHotkeys>(
+            grabs, waylandSession,
+            [this] {
+                ++portalsMade;
+                const QString name = QStringLiteral("orvane-desktop-shortcuts-%1").arg(++connections);
+                return std::make_unique<PortalGlobalShortcuts>(
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name), "org.orvane.Orvane");
+            },
+            [this]() -> std::unique_ptr<KGlobalAccelShortcuts> {
+                if (!asksKDE) {
+                    return nullptr;
+                }
+                const QString name = QStringLiteral("orvane-kde-shortcuts-%1").arg(++connections);
+                return KGlobalAccelShortcuts::connect(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+            });
         TarrowConfiguration configuration;
         configuration.branding.hostName = "Orvane";
         coordinator = std::make_unique<AppCoordinator>(
@@ -109,6 +120,8 @@ protected:
     std::unique_ptr<ShortcutsSettingsPage> page;
     int portalsMade = 0;
     int connections = 0;
+    // Whether KDE's shortcut service is asked where the portal binds no key.
+    bool asksKDE = false;
 };
 
 TEST_F(DesktopShortcutsTest, TheDesktopBindsTheShortcutItsActivationTogglesAndThePageShowsItsKeys)
@@ -244,6 +257,40 @@ TEST_F(DesktopShortcutsTest, ABindingWithoutAKeyKeepsTheGrabsUntilTheDesktopRepo
         hotkeys.reset();
         runEventLoopFor(20);
     }
+}
+
+// Where the portal binds no key (there is none here; Debian 12's KDE gives none), KDE's own
+// shortcut service binds the shortcut, for every window: the grabs let go, its press toggles the
+// panel, the page says the desktop sets it and follows the person's change there, a key taken
+// away there brings the grabs back, and the action is let go when Orvane ends.
+TEST_F(DesktopShortcutsTest, KDEsShortcutServiceBindsTheShortcutWhereThePortalBindsNoKey)
+{
+    FakeKGlobalAccel kde;
+    asksKDE = true;
+    startShell();
+    ASSERT_TRUE(bindingIs(Kind::desktop));
+    EXPECT_TRUE(grabs.held.empty());
+    EXPECT_EQ(kde.present["toggle-panel"], int(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+    EXPECT_EQ(state().desktopHotkeyTrigger(), "Ctrl+Alt+Space");
+    EXPECT_FALSE(state().hotkeyBinding().desktopCanConfigure);
+
+    surface->transitions.clear();
+    kde.press("toggle-panel");
+    ASSERT_TRUE(waitUntil([&] { return surface->state() == TarrowState::expanded; }, 5000));
+
+    SettingsHotkeyRecorder& row = openShortcutsPage();
+    EXPECT_EQ(row.button()->text(), "Ctrl+Alt+Space");
+    EXPECT_EQ(row.subtitleLabel()->text(), "Set by your desktop, in its keyboard settings.");
+    kde.change("toggle-panel", int(Qt::META | Qt::SHIFT | Qt::Key_O));
+    ASSERT_TRUE(waitUntil([&] { return row.button()->text() == "Meta+Shift+O"; }, 5000));
+    kde.change("toggle-panel", 0);
+    ASSERT_TRUE(bindingIs(Kind::grabbedForXWindows));
+    EXPECT_EQ(grabs.held.size(), 1u) << "the grabs are back";
+
+    page.reset();
+    coordinator.reset();
+    hotkeys.reset();
+    EXPECT_TRUE(waitUntil([&] { return !kde.inactive.empty(); }, 5000));
 }
 
 // The person cancels the desktop's dialog: the grabs stay for this run.
