@@ -1,8 +1,8 @@
 // The double copy in a headless Wayland session with XWayland (sway, KWin or Mutter), with the
 // whole application in this process as `orvane` starts it there: a person's Ctrl+C twice in a
 // native Wayland window asks for an answer; a program writing the same text twice while nobody
-// touches the keyboard or the pointer does not; `orvane --toggle-panel` opens and closes the panel
-// while the native window keeps the focus.
+// touches the keyboard or the pointer does not; `orvane --toggle-panel`, and on KDE the shortcut,
+// open and close the panel while the native window keeps the focus.
 #include "OrvaneAppHarness.h"
 #include "OrvaneProcess.h"
 #include "WaitUntil.h"
@@ -150,6 +150,27 @@ TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensAndClosesThePanelWhileTheNative
     const ProgramRun closing =
         runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
     EXPECT_EQ(closing.exitCode, 0) << closing.standardError;
+    EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000));
+}
+
+// On KDE the shortcut is bound through KDE's own shortcut service: Ctrl+Alt+Space opens and closes
+// the panel while the native window has the focus, and keeps it there. (sway and GNOME 43 bind no
+// shortcut for a program: there the X grabs serve X windows alone.)
+TEST_F(DoubleCopyOnWayland, OnKDETheShortcutTogglesThePanelFromANativeWindow)
+{
+    if (WaylandSession::compositor() != "kwin") {
+        GTEST_SKIP() << "only KDE binds a program's shortcut for native windows here";
+    }
+    ASSERT_TRUE(nativeWindowHasFocus());
+    OrvaneAppHarness app(withKey());
+    ASSERT_EQ(app.tarrowState(), TarrowState::compact);
+    // The binding is asked for on a later turn.
+    runEventLoopFor(2000);
+
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+alt+space"}));
+    EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000));
+    EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+alt+space"}));
     EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000));
 }
 
