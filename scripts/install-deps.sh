@@ -19,8 +19,8 @@ packages=(
   librsvg2-bin dpkg-dev file appstream
   # headless Wayland sessions with XWayland, their input, screenshots and native windows
   sway wl-clipboard kwin-wayland mutter xwayland wtype grim jq procps x11-xserver-utils qt6-wayland
-  # a Wayland clipboard manager that sets every copy again, as people run it
-  clipman
+  # a Wayland clipboard manager that sets every copy again, as people run it; KDE's desktop portal
+  clipman xdg-desktop-portal xdg-desktop-portal-kde
 )
 
 missing=()

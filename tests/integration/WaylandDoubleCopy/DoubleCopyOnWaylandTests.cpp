@@ -15,6 +15,8 @@
 #include "TarrowKit/App/AppCoordinator.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,15 +155,60 @@ TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensAndClosesThePanelWhileTheNative
     EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000));
 }
 
-// On KDE the shortcut is bound through KDE's own shortcut service: Ctrl+Alt+Space opens and closes
-// the panel while the native window has the focus, and keeps it there. (sway and GNOME 43 bind no
-// shortcut for a program: there the X grabs serve X windows alone.)
+// KDE's desktop portal as Debian 12 has it (xdg-desktop-portal 1.16 with its KDE back-end), on the
+// session's bus while in scope.
+class KDEPortal {
+public:
+    KDEPortal()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CURRENT_DESKTOP", "KDE");
+        // The back-end lives in the architecture's folder.
+        QStringList folders{"/usr/libexec"};
+        for (const QString& architecture : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            folders << "/usr/lib/" + architecture + "/libexec";
+        }
+        for (const QString& folder : folders) {
+            if (QFile::exists(folder + "/xdg-desktop-portal-kde")) {
+                backEnd_.setProcessEnvironment(environment);
+                backEnd_.start(folder + "/xdg-desktop-portal-kde", {});
+                break;
+            }
+        }
+        frontEnd_.setProcessEnvironment(environment);
+        frontEnd_.start("/usr/libexec/xdg-desktop-portal", {});
+    }
+    ~KDEPortal()
+    {
+        for (QProcess* process : {&frontEnd_, &backEnd_}) {
+            process->terminate();
+            process->waitForFinished(3000);
+        }
+    }
+    bool isUp() const
+    {
+        return waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.portal.Desktop").value();
+        });
+    }
+
+private:
+    QProcess backEnd_;
+    QProcess frontEnd_;
+};
+
+// On KDE, whose portal binds the shortcut without a key, it is bound through KDE's own shortcut
+// service: Ctrl+Alt+Space opens and closes the panel while the native window has the focus, and
+// keeps it there. (sway and GNOME 43 bind no shortcut for a program: there the X grabs serve X
+// windows alone.)
 TEST_F(DoubleCopyOnWayland, OnKDETheShortcutTogglesThePanelFromANativeWindow)
 {
     if (WaylandSession::compositor() != "kwin") {
         GTEST_SKIP() << "only KDE binds a program's shortcut for native windows here";
     }
     ASSERT_TRUE(nativeWindowHasFocus());
+    KDEPortal portal;
+    ASSERT_TRUE(portal.isUp());
     OrvaneAppHarness app(withKey());
     ASSERT_EQ(app.tarrowState(), TarrowState::compact);
     // The binding is asked for on a later turn.
