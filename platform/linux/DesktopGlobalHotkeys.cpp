@@ -37,7 +37,7 @@ void onLaterTurn(LifetimeGuard::Watcher watcher, Work work)
 } // namespace
 
 DesktopGlobalHotkeys::DesktopGlobalHotkeys(GlobalHotkeyRegistrar& grabs, bool waylandSession, MakePortal makePortal,
-                                         MakeKDEShortcuts makeKDEShortcuts)
+                                           MakeKDEShortcuts makeKDEShortcuts)
     : grabs_(grabs), waylandSession_(waylandSession), makePortal_(std::move(makePortal)),
       makeKDEShortcuts_(std::move(makeKDEShortcuts))
 {
@@ -237,11 +237,7 @@ void DesktopGlobalHotkeys::bindAll()
                              .preferredTrigger = preferredTrigger(registration.keyCode, registration.modifiers)});
     }
     if (kde_) {
-        std::vector<KGlobalAccelShortcuts::Shortcut> actions;
-        for (const auto& shortcut : shortcuts) {
-            actions.push_back({.id = shortcut.id, .description = shortcut.description, .keys = shortcut.preferredTrigger});
-        }
-        kde_->bind(std::move(actions));
+        kde_->bind(std::move(shortcuts));
         return;
     }
     portal_->bind(std::move(shortcuts));
@@ -310,37 +306,26 @@ void DesktopGlobalHotkeys::bindThroughKDE()
     }
     // The grabs hold the shortcuts until the service reports a key.
     mode_ = Mode::keyless;
-    kde_->onBound = [this](const KGlobalAccelShortcuts::Triggers& triggers) {
-        triggers_ = triggers;
-        if (desktopHasKey()) {
-            leaveToDesktop();
-        }
-        tellBindingChanged();
-    };
+    kde_->onBound = [this](const KGlobalAccelShortcuts::Triggers& triggers) { desktopTriggersChanged(triggers); };
     kde_->onRefused = [this] {
         // Let go once its answer has been handed out.
         onLaterTurn(guard_.watcher(), [this] {
             kde_.reset();
-            if (mode_ == Mode::desktop) {
-                grabAgain();
-            } else {
-                mode_ = Mode::grabs;
-                sessionIDs_.clear();
-                triggers_.clear();
-            }
+            backToGrabs();
             tellBindingChanged();
         });
     };
-    kde_->onTriggersChanged = [this](const KGlobalAccelShortcuts::Triggers& triggers) { desktopTriggersChanged(triggers); };
+    kde_->onTriggersChanged = [this](const KGlobalAccelShortcuts::Triggers& triggers) {
+        desktopTriggersChanged(triggers);
+    };
     kde_->onActivated = [this](const std::string& shortcutID) { activated(shortcutID); };
     bindAll();
 }
 
 bool DesktopGlobalHotkeys::desktopHasKey() const
 {
-    return std::ranges::any_of(triggers_, [this](const auto& entry) {
-        return sessionIDs_.contains(entry.first) && !entry.second.empty();
-    });
+    return std::ranges::any_of(
+        triggers_, [this](const auto& entry) { return sessionIDs_.contains(entry.first) && !entry.second.empty(); });
 }
 
 void DesktopGlobalHotkeys::leaveToDesktop()
@@ -365,13 +350,7 @@ void DesktopGlobalHotkeys::portalUnavailable()
     if (kde_) {
         return;
     }
-    if (mode_ == Mode::desktop) {
-        grabAgain();
-    } else {
-        mode_ = Mode::grabs;
-        sessionIDs_.clear();
-        triggers_.clear();
-    }
+    backToGrabs();
     // Unless the person cancelled the desktop's dialog, KDE's own service may bind them.
     if (!refused_) {
         bindThroughKDE();
@@ -390,6 +369,18 @@ void DesktopGlobalHotkeys::activated(const std::string& shortcutID)
             return;
         }
     }
+}
+
+void DesktopGlobalHotkeys::backToGrabs()
+{
+    if (mode_ == Mode::desktop) {
+        grabAgain();
+        return;
+    }
+    // The grabs still hold the shortcuts: only the desktop's session is forgotten.
+    mode_ = Mode::grabs;
+    sessionIDs_.clear();
+    triggers_.clear();
 }
 
 void DesktopGlobalHotkeys::grabAgain(Mode mode)

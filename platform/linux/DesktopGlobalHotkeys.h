@@ -88,6 +88,9 @@ private:
     // Back to the grabs, in `mode` (grabs, or keyless keeping the desktop's session): each
     // shortcut is grabbed again; one that cannot be is reported lost.
     void grabAgain(Mode mode = Mode::grabs);
+    // The desktop no longer binds the shortcuts: the grabs hold them, grabbed again if they had
+    // let go.
+    void backToGrabs();
     // Whether the desktop gave any shortcut of the session a key.
     bool desktopHasKey() const;
     // The desktop now holds the shortcuts: the grabs let go.

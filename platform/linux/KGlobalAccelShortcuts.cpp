@@ -37,7 +37,8 @@ QString componentPath()
 
 QDBusMessage kglobalaccelCall(const QString& method, const QList<QVariant>& arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(KGlobalAccelShortcuts::service, kglobalaccelPath, kglobalaccelInterface, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(KGlobalAccelShortcuts::service, kglobalaccelPath, kglobalaccelInterface, method);
     message.setArguments(arguments);
     return message;
 }
@@ -56,7 +57,8 @@ KGlobalAccelShortcuts::KGlobalAccelShortcuts(QDBusConnection bus) : bus_(std::mo
 {
     bus_.connect(service, componentPath(), componentInterface, "globalShortcutPressed", this,
                  SLOT(pressed(QString, QString, qlonglong)));
-    bus_.connect(service, kglobalaccelPath, kglobalaccelInterface, "yourShortcutGotChanged", this, SLOT(changed(QStringList, QList<int>)));
+    bus_.connect(service, kglobalaccelPath, kglobalaccelInterface, "yourShortcutGotChanged", this,
+                 SLOT(changed(QStringList, QList<int>)));
 }
 
 KGlobalAccelShortcuts::~KGlobalAccelShortcuts()
@@ -87,11 +89,12 @@ void KGlobalAccelShortcuts::bind(std::vector<Shortcut> shortcuts)
     }
     for (const Shortcut& shortcut : shortcuts_) {
         const QStringList id = actionID(shortcut);
-        const QList<int> keys{qtKeys(shortcut.keys)};
+        const QList<int> keys{qtKeys(shortcut.preferredTrigger)};
         bus_.send(kglobalaccelCall("doRegister", {id}));
         bus_.send(kglobalaccelCall("setShortcut", {id, QVariant::fromValue(keys), isDefault}));
         // The service answers in the order it was asked: this answer comes last.
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(kglobalaccelCall("setShortcut", {id, QVariant::fromValue(keys), setPresent})), this);
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus_.asyncCall(kglobalaccelCall("setShortcut", {id, QVariant::fromValue(keys), setPresent})), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                          [this, watcher, binding, action = shortcut.id] {
                              watcher->deleteLater();

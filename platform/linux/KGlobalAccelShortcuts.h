@@ -1,11 +1,12 @@
 #pragma once
 
+#include "linux/PortalGlobalShortcuts.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,11 @@ class KGlobalAccelShortcuts final : public QObject {
 public:
     static constexpr auto service = "org.kde.kglobalaccel";
 
-    // One shortcut: its action id, what it does, and its keys in the desktop's words for them
-    // ("CTRL+ALT+space").
-    struct Shortcut {
-        std::string id;
-        std::string description;
-        std::string keys;
-    };
+    // One shortcut, as the portal is given it: its action id, what it does, and its keys as a
+    // desktop trigger ("CTRL+ALT+space").
+    using Shortcut = PortalGlobalShortcuts::Shortcut;
     // The keys in effect, by action id, in words ("Ctrl+Alt+Space"); empty where none.
-    using Triggers = std::map<std::string, std::string>;
+    using Triggers = PortalGlobalShortcuts::Triggers;
 
     // None where the session's bus has no such service.
     static std::unique_ptr<KGlobalAccelShortcuts> connect(QDBusConnection bus);

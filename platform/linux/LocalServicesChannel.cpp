@@ -97,8 +97,8 @@ QString LocalServicesChannel::defaultFolder()
     // Without the session's runtime folder, one in the user's own cache folder: Qt's fallback in
     // the temporary folder can have been made first by another user.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = runtime.startsWith('/') ? runtime
-                                                 : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString base =
+        runtime.startsWith('/') ? runtime : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     return base + "/org.orvane.Orvane";
 }
 

@@ -210,8 +210,8 @@ void SwayCommands::armDeadline()
         deadline_->stop();
         return;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending_.front().deadline
-                                                                  - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(pending_.front().deadline - std::chrono::steady_clock::now());
     deadline_->start(std::max(left, std::chrono::milliseconds(0)));
 }
 

@@ -40,9 +40,8 @@ public:
 
     void press(const QString& action)
     {
-        QDBusMessage signal =
-            QDBusMessage::createSignal("/component/org_orvane_Orvane", "org.kde.kglobalaccel.Component",
-                                       "globalShortcutPressed");
+        QDBusMessage signal = QDBusMessage::createSignal("/component/org_orvane_Orvane",
+                                                         "org.kde.kglobalaccel.Component", "globalShortcutPressed");
         signal << QString("org.orvane.Orvane") << action << qlonglong(1234);
         bus_.send(signal);
     }
@@ -52,7 +51,8 @@ public:
     {
         chosen[action] = keys;
         present[action] = keys;
-        QDBusMessage signal = QDBusMessage::createSignal("/kglobalaccel", "org.kde.KGlobalAccel", "yourShortcutGotChanged");
+        QDBusMessage signal =
+            QDBusMessage::createSignal("/kglobalaccel", "org.kde.KGlobalAccel", "yourShortcutGotChanged");
         signal << QStringList{"org.orvane.Orvane", action, "Orvane", action}
                << QVariant::fromValue(keys == 0 ? QList<int>() : QList<int>{keys});
         bus_.send(signal);

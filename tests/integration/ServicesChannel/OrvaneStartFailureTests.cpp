@@ -5,6 +5,7 @@
 
 #include "OrvaneProcess.h"
 #include "TemporaryFolder.h"
+#include "WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -80,7 +81,9 @@ TEST(OrvaneStartFailure, WithoutAnXDisplayItSaysSoAndFails)
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << platform << " " << run.standardError;
         EXPECT_EQ(run.exitCode, 1) << platform;
         EXPECT_EQ(run.standardError, row.standardError) << platform;
-        // Started from a menu, the person hears it from the desktop too, once.
+        // Started from a menu, the person hears it from the desktop too, once. (On a busy machine
+        // the call may be served only after the start gave up waiting for the answer.)
+        ASSERT_TRUE(waitUntil([&] { return !notifications.shown.empty(); }, 5000)) << platform;
         ASSERT_EQ(notifications.shown.size(), 1U) << platform;
         EXPECT_EQ(notifications.shown.front().application, "Orvane");
         EXPECT_EQ(notifications.shown.front().summary, "Orvane cannot start");
@@ -115,11 +118,13 @@ TEST(OrvaneStartFailure, ARequestChannelItCannotOpenIsNamedAndNothingIsSent)
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << summarizing;
         EXPECT_EQ(run.exitCode, 1) << summarizing;
         // A plain start goes on without the channel, as far as the display it lacks here.
-        const std::string unusable = "Orvane cannot open its request channel: " + link.string() + " is a symbolic link.";
-        EXPECT_EQ(run.standardError,
-                  summarizing ? unusable + " The files cannot be handed to Orvane.\n"
-                              : unusable + " Orvane runs without it: later starts cannot reach this one.\n"
-                                    "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n")
+        const std::string unusable =
+            "Orvane cannot open its request channel: " + link.string() + " is a symbolic link.";
+        EXPECT_EQ(run.standardError, summarizing
+                                         ? unusable + " The files cannot be handed to Orvane.\n"
+                                         : unusable
+                                               + " Orvane runs without it: later starts cannot reach this one.\n"
+                                                 "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n")
             << summarizing;
         EXPECT_EQ(requests, 0) << summarizing;
     }

@@ -188,7 +188,10 @@ public:
     bool isUp() const
     {
         return waitUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.portal.Desktop").value();
+            return QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered("org.freedesktop.portal.Desktop")
+                .value();
         });
     }
 
@@ -293,8 +296,8 @@ TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNo
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
     QTemporaryDir history;
     QProcess manager;
-    manager.start("wl-paste", {"-t", "text", "--watch", "clipman", "--histpath", history.filePath("clipman.json"),
-                               "store"});
+    manager.start("wl-paste",
+                  {"-t", "text", "--watch", "clipman", "--histpath", history.filePath("clipman.json"), "store"});
     ASSERT_TRUE(manager.waitForStarted());
     runEventLoopFor(3000);
 
