@@ -200,7 +200,7 @@ TEST(SwayCommands, AnAnswerMissingItsDeadlineEndsTheChannelWithoutHoldingAnythin
 TEST(SwayCommands, OutsideASwaySessionOrBesideAListenerThatTakesNoConnectionThereAreNone)
 {
     TemporaryFolder folder;
-    for (const std::string socket : {std::string(), (folder / "no-such-socket").string()}) {
+    for (const std::string& socket : {std::string(), (folder / "no-such-socket").string()}) {
         setenv("SWAYSOCK", socket.c_str(), 1);
         EXPECT_FALSE(SwayCommands::connectFromEnvironment()) << socket;
     }

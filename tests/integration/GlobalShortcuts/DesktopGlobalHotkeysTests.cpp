@@ -270,7 +270,7 @@ TEST_F(DesktopShortcutsTest, KDEsShortcutServiceBindsTheShortcutWhereThePortalBi
     startShell();
     ASSERT_TRUE(bindingIs(Kind::desktop));
     EXPECT_TRUE(grabs.held.empty());
-    EXPECT_EQ(kde.present["toggle-panel"], int(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+    EXPECT_EQ(kde.present["toggle-panel"], (Qt::CTRL | Qt::ALT | Qt::Key_Space).toCombined());
     EXPECT_EQ(state().desktopHotkeyTrigger(), "Ctrl+Alt+Space");
     EXPECT_FALSE(state().hotkeyBinding().desktopCanConfigure);
 
@@ -281,7 +281,7 @@ TEST_F(DesktopShortcutsTest, KDEsShortcutServiceBindsTheShortcutWhereThePortalBi
     SettingsHotkeyRecorder& row = openShortcutsPage();
     EXPECT_EQ(row.button()->text(), "Ctrl+Alt+Space");
     EXPECT_EQ(row.subtitleLabel()->text(), "Set by your desktop, in its keyboard settings.");
-    kde.change("toggle-panel", int(Qt::META | Qt::SHIFT | Qt::Key_O));
+    kde.change("toggle-panel", (Qt::META | Qt::SHIFT | Qt::Key_O).toCombined());
     ASSERT_TRUE(waitUntil([&] { return row.button()->text() == "Meta+Shift+O"; }, 5000));
     kde.change("toggle-panel", 0);
     ASSERT_TRUE(bindingIs(Kind::grabbedForXWindows));
