@@ -25,6 +25,7 @@ namespace {
 constexpr std::array<char, 6> magic = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr qsizetype headerSize = magic.size() + 8;
 constexpr std::uint32_t runCommand = 0;
+constexpr std::uint32_t getTreeMessage = 4;
 constexpr std::uint32_t answerLimit = 1 << 20;
 constexpr std::chrono::milliseconds frame{16};
 
@@ -89,19 +90,69 @@ SwayCommands::~SwayCommands()
 
 void SwayCommands::run(const std::string& command, Completion done)
 {
-    if (socket_ < 0) {
+    send(runCommand, QByteArray::fromStdString(command), [done = std::move(done)](std::optional<QByteArray> answer) {
         if (done) {
-            QTimer::singleShot(0, [done = std::move(done)] { done(false); });
+            done(answer && succeeded(*answer));
         }
+    });
+}
+
+void SwayCommands::getTree(TreeAnswer done)
+{
+    send(getTreeMessage, {}, [done = std::move(done)](std::optional<QByteArray> answer) {
+        const QJsonDocument tree = answer ? QJsonDocument::fromJson(*answer) : QJsonDocument();
+        done(tree.isObject() ? std::optional(tree.object()) : std::nullopt);
+    });
+}
+
+std::optional<qint64> SwayCommands::lastFocusedBefore(const QJsonObject& tree, std::uint32_t skipped)
+{
+    // Every container lists its children's ids, the most recently focused first ("focus"):
+    // followed from the root, they lead to the focused window. The skipped window's branch is
+    // passed over for the next most recent.
+    const auto walk = [skipped](const auto& self, const QJsonObject& node, int depth) -> std::optional<qint64> {
+        if (depth > 64 || node.value("window").toInteger(-1) == qint64(skipped)) {
+            return std::nullopt;
+        }
+        const QJsonArray tiled = node.value("nodes").toArray();
+        const QJsonArray floating = node.value("floating_nodes").toArray();
+        if (tiled.isEmpty() && floating.isEmpty()) {
+            const QString type = node.value("type").toString();
+            if (type == "con" || type == "floating_con") {
+                return node.value("id").toInteger();
+            }
+            return std::nullopt;
+        }
+        for (const QJsonValue& id : node.value("focus").toArray()) {
+            for (const QJsonArray& children : {tiled, floating}) {
+                for (const QJsonValue& child : children) {
+                    if (child.toObject().value("id").toInteger() != id.toInteger()) {
+                        continue;
+                    }
+                    if (const auto found = self(self, child.toObject(), depth + 1)) {
+                        return found;
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    return walk(walk, tree, 0);
+}
+
+void SwayCommands::send(std::uint32_t type, const QByteArray& payload, Answer done)
+{
+    if (socket_ < 0) {
+        QTimer::singleShot(0, [done = std::move(done)] { done(std::nullopt); });
         return;
     }
     std::array<char, headerSize> header{};
     std::memcpy(header.data(), magic.data(), magic.size());
-    const auto length = static_cast<std::uint32_t>(command.size());
+    const auto length = static_cast<std::uint32_t>(payload.size());
     std::memcpy(header.data() + magic.size(), &length, 4);
-    std::memcpy(header.data() + magic.size() + 4, &runCommand, 4);
+    std::memcpy(header.data() + magic.size() + 4, &type, 4);
     outgoing_.append(header.data(), headerSize);
-    outgoing_.append(command.data(), static_cast<qsizetype>(command.size()));
+    outgoing_.append(payload);
     pending_.push_back({std::move(done), std::chrono::steady_clock::now() + answerDeadline});
     writeWhatFits();
     armDeadline();
@@ -171,12 +222,10 @@ void SwayCommands::readAnswers()
             }
             const QByteArray answer = incoming_.mid(headerSize, length);
             incoming_.remove(0, headerSize + length);
-            Completion done = std::move(pending_.front().done);
+            Answer done = std::move(pending_.front().done);
             pending_.pop_front();
             armDeadline();
-            if (done) {
-                done(succeeded(answer));
-            }
+            done(answer);
         }
     }
 }
@@ -198,9 +247,7 @@ void SwayCommands::end()
     incoming_.clear();
     const std::deque<Pending> failed = std::exchange(pending_, {});
     for (const Pending& each : failed) {
-        if (each.done) {
-            each.done(false);
-        }
+        each.done(std::nullopt);
     }
 }
 

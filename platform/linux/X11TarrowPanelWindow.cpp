@@ -1,6 +1,7 @@
 #include "linux/X11TarrowPanelWindow.h"
 
 #include "Support/StartupTrace.h"
+#include "linux/KWinScripts.h"
 
 #include <xcb/shape.h>
 
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <QWindow>
@@ -204,6 +206,7 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
             activeWindowWatcher_ = std::make_unique<ActiveWindowWatcher>(*this, geometry->root);
         }
         sway_ = SwayCommands::connectFromEnvironment();
+        onWayland_ = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     }
     refreshSurroundings();
     applyInteractiveRegion();
@@ -336,7 +339,9 @@ void X11TarrowPanelWindow::releaseFocus()
 void X11TarrowPanelWindow::noteActiveWindowChanged()
 {
     const xcb_window_t active = activeWindow();
-    if (active != XCB_NONE && active != window_
+    // On Wayland no active X window means a native window has the focus: an X window that had
+    // it earlier is no longer the one to go back to.
+    if ((active != XCB_NONE || onWayland_) && active != window_
         && std::ranges::none_of(frames_, [active](const auto& frame) { return frame.first == active; })) {
         focusBeforeShow_ = active;
     }
@@ -456,9 +461,16 @@ void X11TarrowPanelWindow::noteFocusTaken()
 
 void X11TarrowPanelWindow::handFocusBack()
 {
+    if (sway_ && sway_->isOpen()) {
+        handFocusBackInSway();
+        return;
+    }
+    if (onWayland_ && (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_)) {
+        handFocusBackOnWayland();
+        return;
+    }
     if (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_) {
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-        xcb_flush(connection_);
+        letFocusGo();
         return;
     }
     Reply<xcb_get_geometry_reply_t> geometry(
@@ -482,6 +494,61 @@ void X11TarrowPanelWindow::handFocusBack()
     xcb_flush(connection_);
 }
 
+void X11TarrowPanelWindow::handFocusBackInSway()
+{
+    // sway neither turns X focus requests into focusing a native window nor follows an X
+    // window's activation request (it marks the window urgent): its own focus history names
+    // the window, X or native, that had the focus before the panel.
+    sway_->getTree([this, watcher = QPointer<QObject>(windowWatcher_.get())](std::optional<QJsonObject> tree) {
+        if (!watcher || !tree || !sway_) {
+            return;
+        }
+        if (const std::optional<qint64> before = SwayCommands::lastFocusedBefore(*tree, window_)) {
+            sway_->run("[con_id=" + std::to_string(*before) + "] focus");
+        }
+    });
+}
+
+void X11TarrowPanelWindow::handFocusBackOnWayland()
+{
+    // KWin: the window above all others but the panel is the one that had the focus (KWin
+    // raises the window it activates). The panel's window is named by its X id, a number.
+    const QString script = QStringLiteral(R"(
+(function () {
+    var panel = %1;
+    var windows = workspace.clientList();
+    var above = null;
+    for (var index = 0; index < windows.length; ++index) {
+        var candidate = windows[index];
+        if (candidate.windowId === panel || !(candidate.normalWindow || candidate.dialog) || candidate.minimized
+            || !(candidate.onAllDesktops || candidate.desktop === workspace.currentDesktop)) {
+            continue;
+        }
+        if (above === null || candidate.stackingOrder > above.stackingOrder) {
+            above = candidate;
+        }
+    }
+    if (above !== null) {
+        workspace.activeClient = above;
+    }
+})();
+)")
+                               .arg(window_);
+    KWinScripts::runOnce(script, windowWatcher_.get(), [this](bool ran) {
+        if (!ran) {
+            // Elsewhere (Mutter) no call focuses a native window, and a withdrawn panel does not
+            // make Mutter pass the focus on: the X focus is let go, as on X.
+            letFocusGo();
+        }
+    });
+}
+
+void X11TarrowPanelWindow::letFocusGo()
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
 xcb_window_t X11TarrowPanelWindow::activeWindow() const
 {
     if (!connection_) {
@@ -499,6 +566,10 @@ xcb_window_t X11TarrowPanelWindow::activeWindow() const
                 return window;
             }
         }
+    }
+    if (onWayland_) {
+        // XWayland's focus then rests on the compositor's own window for "no X window".
+        return XCB_NONE;
     }
     Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -85,6 +85,12 @@ private:
     // The window manager focused the window: unless a click on it did, the focus goes back.
     void noteFocusTaken();
     void handFocusBack();
+    // On Wayland, where the window that had the focus may be native: sway's focus history, or
+    // KWin's scripting.
+    void handFocusBackInSway();
+    void handFocusBackOnWayland();
+    // The X focus goes to the window under the pointer.
+    void letFocusGo();
     xcb_window_t activeWindow() const;
     void noteActiveWindowChanged();
     bool isPointerButtonDown() const;
@@ -98,8 +104,11 @@ private:
     // Moves back to the frame since the last mapping: a window manager that insists wins.
     int placementCorrections_ = 0;
     // The window that had the focus before the panel: the one active when the panel was
-    // mapped, then the last other window the window manager made active.
+    // mapped, then the last other window the window manager made active. On Wayland none
+    // stands for a native window.
     xcb_window_t focusBeforeShow_ = XCB_NONE;
+    // Runs on XWayland.
+    bool onWayland_ = false;
     // A mouse button went down on the panel since it last lost the focus.
     bool pressedSinceFocusOut_ = false;
     xcb_connection_t* connection_ = nullptr;

@@ -3,6 +3,9 @@
 #include "TemporaryFolder.h"
 #include "WaitUntil.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -232,3 +235,65 @@ TEST(SwayCommands, OutsideASwaySessionOrBesideAListenerThatTakesNoConnectionTher
 }
 
 } // namespace
+
+namespace {
+
+// A tree as sway gives it, cut to what the focus history needs: the root, an output, its
+// workspace with a split of two windows (ids 10 and 11) and a floating window (12), and the
+// panel (X window 4194309, id 20) floating; "focus" lists each container's children, the most
+// recently focused first.
+QJsonObject swayTree(const QJsonArray& workspaceFocus, const QJsonArray& splitFocus)
+{
+    const auto window = [](int id, const char* type, int xWindow = -1) {
+        QJsonObject node{{"id", id}, {"type", type}, {"nodes", QJsonArray()}, {"floating_nodes", QJsonArray()}};
+        if (xWindow >= 0) {
+            node.insert("window", xWindow);
+        }
+        return node;
+    };
+    const QJsonObject split{{"id", 30},
+                            {"type", "con"},
+                            {"nodes", QJsonArray{window(10, "con"), window(11, "con", 2097153)}},
+                            {"floating_nodes", QJsonArray()},
+                            {"focus", splitFocus}};
+    const QJsonObject workspace{
+        {"id", 3},
+        {"type", "workspace"},
+        {"nodes", QJsonArray{split}},
+        {"floating_nodes", QJsonArray{window(12, "floating_con"), window(20, "floating_con", 4194309)}},
+        {"focus", workspaceFocus}};
+    const QJsonObject output{{"id", 2}, {"type", "output"}, {"nodes", QJsonArray{workspace}}, {"focus", QJsonArray{3}}};
+    return QJsonObject{{"id", 1}, {"type", "root"}, {"nodes", QJsonArray{output}}, {"focus", QJsonArray{2}}};
+}
+
+} // namespace
+
+TEST(SwayCommands, TheFocusGoesBackToTheWindowFocusedMostRecentlyBeforeThePanel)
+{
+    constexpr std::uint32_t panel = 4194309;
+    struct Case {
+        const char* name;
+        QJsonArray workspaceFocus;
+        QJsonArray splitFocus;
+        std::optional<qint64> expected;
+    };
+    const std::vector<Case> cases{
+        {"a native window in a split", {20, 30, 12}, {10, 11}, 10},
+        {"an X window in a split", {20, 30, 12}, {11, 10}, 11},
+        {"a floating window", {20, 12, 30}, {10, 11}, 12},
+        {"the panel not the most recent", {30, 20, 12}, {11, 10}, 11},
+    };
+    for (const auto& [name, workspaceFocus, splitFocus, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SwayCommands::lastFocusedBefore(swayTree(workspaceFocus, splitFocus), panel), expected);
+    }
+    // A workspace holding only the panel: nothing to go back to.
+    QJsonObject alone = swayTree({20}, {});
+    QJsonObject output = alone["nodes"].toArray()[0].toObject();
+    QJsonObject workspace = output["nodes"].toArray()[0].toObject();
+    workspace["nodes"] = QJsonArray();
+    workspace["floating_nodes"] = QJsonArray{workspace["floating_nodes"].toArray()[1]};
+    output["nodes"] = QJsonArray{workspace};
+    alone["nodes"] = QJsonArray{output};
+    EXPECT_EQ(SwayCommands::lastFocusedBefore(alone, panel), std::nullopt);
+}
