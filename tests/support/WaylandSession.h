@@ -49,6 +49,12 @@ inline bool typeKeys(const QStringList& combinations)
     return run(QStringList{"keys"} + combinations) == 0;
 }
 
+// A real left click at (x, y) on the screen, from a pointer that stays where it clicked.
+inline bool click(int x, int y)
+{
+    return run({"click", QString::number(x), QString::number(y)}) == 0;
+}
+
 // The whole screen as a PNG; false where the compositor gives none (mutter).
 inline bool screenshot(const QString& file)
 {

@@ -5,6 +5,11 @@
 //                                          on kwin through its fake-input protocol, on mutter
 //                                          through its remote desktop service; "pause" waits
 //                                          300 ms
+//   wayland-session-helper click X Y       moves the pointer to (X, Y) and clicks its left button
+//                                          (on sway through the virtual pointer protocol, on
+//                                          kwin through fake input, on mutter through its
+//                                          remote desktop service); prints "clicked" after
+//                                          it, and on sway keeps the pointer 4 s more
 //   wayland-session-helper screenshot FILE the whole screen as a PNG (kwin's screenshot service)
 //   wayland-session-helper window TITLE [TEXT]
 //                                          a native editor window (run it on Qt's Wayland
@@ -13,6 +18,7 @@
 //                                          whenever it gains or loses the keyboard focus
 // WAYLAND_COMPOSITOR names the compositor; WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS reach it.
 #include "fake-input-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -92,51 +98,140 @@ void typeCombination(const std::vector<std::uint32_t>& codes, Send send)
     QThread::msleep(60);
 }
 
-struct FakeInput {
-    org_kde_kwin_fake_input* input = nullptr;
+// The input globals the compositor offers.
+struct InputGlobals {
+    org_kde_kwin_fake_input* fakeInput = nullptr;
+    zwlr_virtual_pointer_manager_v1* virtualPointers = nullptr;
 };
 
 void announce(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
+    auto* globals = static_cast<InputGlobals*>(data);
     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4) {
-        static_cast<FakeInput*>(data)->input = static_cast<org_kde_kwin_fake_input*>(
+        globals->fakeInput = static_cast<org_kde_kwin_fake_input*>(
             wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+        globals->virtualPointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
     }
 }
 
 void withdraw(void*, wl_registry*, std::uint32_t) {}
 
-int typeOnKWin(const std::vector<std::vector<std::uint32_t>>& combinations)
+// A connection to the session's compositor with its input globals; `use` gets the display and
+// the globals and says the exit status.
+template <typename Use>
+int withInputGlobals(Use use)
 {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "wayland-session-helper: cannot connect to the Wayland display\n");
         return 1;
     }
-    FakeInput fake;
+    InputGlobals globals;
     const wl_registry_listener listener{announce, withdraw};
     wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, &fake);
+    wl_registry_add_listener(registry, &listener, &globals);
     wl_display_roundtrip(display);
-    if (!fake.input) {
-        std::fprintf(stderr, "wayland-session-helper: the compositor offers no fake input (version 4)\n");
-        wl_display_disconnect(display);
-        return 1;
+    const int status = use(display, globals);
+    if (globals.fakeInput) {
+        org_kde_kwin_fake_input_destroy(globals.fakeInput);
     }
-    org_kde_kwin_fake_input_authenticate(fake.input, "tests", "key events of a test");
-    for (const auto& codes : combinations) {
-        typeCombination(codes, [&](std::uint32_t code, bool pressed) {
-            org_kde_kwin_fake_input_keyboard_key(fake.input, code, pressed ? 1 : 0);
-            wl_display_roundtrip(display);
-        });
+    if (globals.virtualPointers) {
+        zwlr_virtual_pointer_manager_v1_destroy(globals.virtualPointers);
     }
-    org_kde_kwin_fake_input_destroy(fake.input);
     wl_registry_destroy(registry);
+    wl_display_roundtrip(display);
     wl_display_disconnect(display);
-    return 0;
+    return status;
 }
 
-int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
+int typeOnKWin(const std::vector<std::vector<std::uint32_t>>& combinations)
+{
+    return withInputGlobals([&](wl_display* display, const InputGlobals& globals) {
+        if (!globals.fakeInput) {
+            std::fprintf(stderr, "wayland-session-helper: the compositor offers no fake input (version 4)\n");
+            return 1;
+        }
+        org_kde_kwin_fake_input_authenticate(globals.fakeInput, "tests", "key events of a test");
+        for (const auto& codes : combinations) {
+            typeCombination(codes, [&](std::uint32_t code, bool pressed) {
+                org_kde_kwin_fake_input_keyboard_key(globals.fakeInput, code, pressed ? 1 : 0);
+                wl_display_roundtrip(display);
+            });
+        }
+        return 0;
+    });
+}
+
+// A left click at (x, y), held as long as a person's.
+constexpr unsigned long clickHoldMilliseconds = 80;
+constexpr unsigned long pointerStayMilliseconds = 4000;
+
+// Tells wayland-session.sh that the click is over.
+void announceClicked()
+{
+    std::printf("clicked\n");
+    std::fflush(stdout);
+}
+
+int clickOnSway(int x, int y)
+{
+    return withInputGlobals([&](wl_display* display, const InputGlobals& globals) {
+        if (!globals.virtualPointers) {
+            std::fprintf(stderr, "wayland-session-helper: the compositor offers no virtual pointer\n");
+            return 1;
+        }
+        zwlr_virtual_pointer_v1* pointer =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.virtualPointers, nullptr);
+        // A new pointer device reaches the seat first; a click sent with it may find no surface.
+        wl_display_roundtrip(display);
+        QThread::msleep(100);
+        const auto sendNow = [&](auto request) {
+            request(pointer);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            wl_display_roundtrip(display);
+        };
+        // The session's one output is 1280x800.
+        sendNow([&](auto* p) { zwlr_virtual_pointer_v1_motion_absolute(p, 0, x, y, 1280, 800); });
+        QThread::msleep(50);
+        sendNow([&](auto* p) { zwlr_virtual_pointer_v1_button(p, 0, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED); });
+        QThread::msleep(clickHoldMilliseconds);
+        sendNow([&](auto* p) { zwlr_virtual_pointer_v1_button(p, 0, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED); });
+        // The pointer stays a while, as a person's mouse does: one that goes away leaves the
+        // window under it, which a hover ends.
+        announceClicked();
+        QThread::msleep(pointerStayMilliseconds);
+        zwlr_virtual_pointer_v1_destroy(pointer);
+        return 0;
+    });
+}
+
+int clickOnKWin(int x, int y)
+{
+    return withInputGlobals([&](wl_display* display, const InputGlobals& globals) {
+        if (!globals.fakeInput) {
+            std::fprintf(stderr, "wayland-session-helper: the compositor offers no fake input (version 4)\n");
+            return 1;
+        }
+        org_kde_kwin_fake_input_authenticate(globals.fakeInput, "tests", "pointer events of a test");
+        org_kde_kwin_fake_input_pointer_motion_absolute(globals.fakeInput, wl_fixed_from_int(x), wl_fixed_from_int(y));
+        wl_display_roundtrip(display);
+        QThread::msleep(50);
+        org_kde_kwin_fake_input_button(globals.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+        wl_display_roundtrip(display);
+        QThread::msleep(clickHoldMilliseconds);
+        org_kde_kwin_fake_input_button(globals.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        wl_display_roundtrip(display);
+        QThread::msleep(50);
+        announceClicked();
+        return 0;
+    });
+}
+
+// A started remote desktop session of mutter's, handed to `use`, which says the exit status.
+template <typename Use>
+int withMutterRemoteDesktop(Use use)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusInterface service("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
@@ -154,22 +249,62 @@ int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
                      qPrintable(started.errorMessage()));
         return 1;
     }
-    // The session's keyboard is new to the seat, and its first key reaches no window: a Shift
-    // goes first.
-    typeCombination({KEY_LEFTSHIFT},
-                    [&](std::uint32_t code, bool pressed) { session.call("NotifyKeyboardKeycode", code, pressed); });
-    int status = 0;
-    for (const auto& codes : combinations) {
-        typeCombination(codes, [&](std::uint32_t code, bool pressed) {
-            const QDBusMessage sent = session.call("NotifyKeyboardKeycode", code, pressed);
-            if (sent.type() == QDBusMessage::ErrorMessage) {
-                std::fprintf(stderr, "wayland-session-helper: %s\n", qPrintable(sent.errorMessage()));
-                status = 1;
-            }
-        });
-    }
+    const int status = use(session);
     session.call("Stop");
     return status;
+}
+
+// Calls `method` of a remote desktop session: whether it was served.
+template <typename... Arguments>
+bool notify(QDBusInterface& session, const char* method, Arguments... arguments)
+{
+    const QDBusMessage sent = session.call(method, arguments...);
+    if (sent.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "wayland-session-helper: %s\n", qPrintable(sent.errorMessage()));
+        return false;
+    }
+    return true;
+}
+
+int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
+{
+    return withMutterRemoteDesktop([&](QDBusInterface& session) {
+        // The session's keyboard is new to the seat, and its first key reaches no window: a
+        // Shift goes first.
+        typeCombination({KEY_LEFTSHIFT}, [&](std::uint32_t code, bool pressed) {
+            notify(session, "NotifyKeyboardKeycode", code, pressed);
+        });
+        int status = 0;
+        for (const auto& codes : combinations) {
+            typeCombination(codes, [&](std::uint32_t code, bool pressed) {
+                if (!notify(session, "NotifyKeyboardKeycode", code, pressed)) {
+                    status = 1;
+                }
+            });
+        }
+        return status;
+    });
+}
+
+int clickOnMutter(int x, int y)
+{
+    return withMutterRemoteDesktop([&](QDBusInterface& session) {
+        // Absolute motion needs a screen cast: the pointer goes to the top left corner first,
+        // where the output's edge stops it, then by (x, y).
+        const bool clicked = notify(session, "NotifyPointerMotionRelative", -10000.0, -10000.0)
+                             && notify(session, "NotifyPointerMotionRelative", double(x), double(y));
+        QThread::msleep(50);
+        if (!clicked || !notify(session, "NotifyPointerButton", int(BTN_LEFT), true)) {
+            return 1;
+        }
+        QThread::msleep(clickHoldMilliseconds);
+        const bool released = notify(session, "NotifyPointerButton", int(BTN_LEFT), false);
+        QThread::msleep(50);
+        if (released) {
+            announceClicked();
+        }
+        return released ? 0 : 1;
+    });
 }
 
 int screenshotOnKWin(const QString& file)
@@ -258,11 +393,24 @@ int main(int argc, char* argv[])
             return typeOnMutter(combinations);
         }
     }
+    if (command == "click" && argc == 4) {
+        const int x = std::atoi(argv[2]);
+        const int y = std::atoi(argv[3]);
+        if (compositor == "sway") {
+            return clickOnSway(x, y);
+        }
+        if (compositor == "kwin") {
+            return clickOnKWin(x, y);
+        }
+        if (compositor == "mutter") {
+            return clickOnMutter(x, y);
+        }
+    }
     if (command == "screenshot" && argc == 3 && compositor == "kwin") {
         return screenshotOnKWin(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(
-        stderr,
-        "usage: wayland-session-helper keys COMBO... (kwin, mutter) | screenshot FILE (kwin) | window TITLE [TEXT]\n");
+    std::fprintf(stderr, "usage: wayland-session-helper keys COMBO... (kwin, mutter) | click X Y | screenshot FILE "
+                         "(kwin) | window TITLE "
+                         "[TEXT]\n");
     return 2;
 }

@@ -9,15 +9,16 @@
 #   wayland-session.sh keys COMBO...       real key events to the focused window, a combination
 #                                          at a time: ctrl+c, ctrl+alt+space, escape, a…z;
 #                                          "pause" waits 300 ms
+#   wayland-session.sh click X Y           a real left click at (X, Y) on the screen
 #   wayland-session.sh screenshot FILE     the whole screen, Wayland and X windows, as a PNG
 #                                          (sway and kwin; mutter offers it only through a
 #                                          PipeWire screen cast: status 3 there)
 #   wayland-session.sh focused TITLE       whether that window of open-window has the focus
-# The windows, the key events on kwin and mutter and kwin's screenshots need
+# The windows, the clicks, the key events on kwin and mutter and kwin's screenshots need
 # WAYLAND_SESSION_HELPER (the path of wayland-session-helper).
 set -euo pipefail
 : "${WAYLAND_COMPOSITOR:?run inside with-wayland-session.sh}"
-command=${1:?usage: wayland-session.sh open|open-window|keys|screenshot|focused ...}
+command=${1:?usage: wayland-session.sh open|open-window|keys|click|screenshot|focused ...}
 shift
 
 helper() {
@@ -77,6 +78,12 @@ case "$command" in
     else
       helper keys "$@"
     fi
+    ;;
+  click)
+    # Returns once the click is over; on sway the helper's pointer stays a while after it.
+    coproc CLICK { helper click "$@"; }
+    read -r clicked <&"${CLICK[0]}" || true
+    [[ "${clicked:-}" == clicked ]]
     ;;
   screenshot)
     file=${1:?a file}

@@ -73,8 +73,9 @@ std::optional<QRect> placeInSway(const QString& window)
                  numbers.captured(4).toInt());
 }
 
-// A home where setup is done (no setup window), as a Wayland session starts a program.
-QProcessEnvironment sessionStart(const TemporaryFolder& folder)
+// A home where setup is done (no setup window), as a Wayland session starts a program; with
+// `sessionBus`, the session's bus (the desktop's services), or none.
+QProcessEnvironment sessionStart(const TemporaryFolder& folder, bool sessionBus = false)
 {
     const std::filesystem::path home = folder / "home";
     std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
@@ -91,7 +92,9 @@ QProcessEnvironment sessionStart(const TemporaryFolder& folder)
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
     environment.insert("XDG_SESSION_TYPE", "wayland");
     environment.remove("QT_QPA_PLATFORM");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    if (!sessionBus) {
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
     environment.remove("OPENTARROW_SMOKE_TEST");
     environment.remove("OPENTARROW_UI_SMOKE_TEST");
     return environment;
@@ -127,7 +130,7 @@ TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
     ASSERT_TRUE(WaylandSession::openWindow(nativeWindow, "Text a person works on"));
     // No platform named, as a Wayland session starts programs, and Qt's Wayland one, which many
     // sway users name for the whole session.
-    for (const QString platform : {QString(), QStringLiteral("wayland")}) {
+    for (const QString& platform : {QString(), QStringLiteral("wayland")}) {
         SCOPED_TRACE("QT_QPA_PLATFORM=" + platform.toStdString());
         TemporaryFolder folder;
         QProcessEnvironment environment = sessionStart(folder);
@@ -161,6 +164,48 @@ TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
         // The panel's window goes with the instance before the next one starts.
         EXPECT_TRUE(waitUntil([] { return !panelOnX(); }));
     }
+}
+
+// A click into the open panel gives it the keyboard; Escape then closes it, and the keyboard goes
+// back to the native window that had it (sway's focus history, KWin's scripting over the session
+// bus). Mutter offers no call that focuses a native window: there the keyboard is let go.
+TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNativeWindow)
+{
+    const QString notesWindow = "Native notes";
+    ASSERT_TRUE(WaylandSession::openWindow(notesWindow, "Text a person works on"));
+    TemporaryFolder folder;
+    const QProcessEnvironment environment = sessionStart(folder, true);
+    QProcess instance;
+    instance.setProcessEnvironment(environment);
+    instance.start(ORVANE_PROGRAM, {});
+    ASSERT_TRUE(instance.waitForStarted());
+    QProcess secondStart;
+    secondStart.setProcessEnvironment(environment);
+    secondStart.start(ORVANE_PROGRAM, {});
+    ASSERT_TRUE(secondStart.waitForFinished(30000));
+    std::optional<std::pair<QString, QRect>> panel;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = panelOnX();
+        return panel && atTheTopInTheMiddle(panel->second);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
+    // The panel's window is in place before it opens: its drop takes a moment more.
+    QThread::msleep(1500);
+
+    // Below the empty panel's words, where no control is.
+    ASSERT_TRUE(WaylandSession::click(panel->second.center().x(), panel->second.top() + 150));
+    EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() == panel->first; }));
+    QThread::msleep(500);
+    EXPECT_EQ(commandOutput("xdotool", {"getwindowfocus"}).trimmed(), panel->first) << "the click kept the keyboard";
+
+    ASSERT_TRUE(WaylandSession::typeKeys({"escape"}));
+    EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() != panel->first; }));
+    if (WaylandSession::compositor() != "mutter") {
+        EXPECT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
+    }
+
+    instance.terminate();
+    EXPECT_TRUE(instance.waitForFinished(20000));
 }
 
 } // namespace
