@@ -536,8 +536,9 @@ void X11TarrowPanelWindow::handFocusBackOnWayland()
                                .arg(window_);
     KWinScripts::runOnce(script, windowWatcher_.get(), [this](bool ran) {
         if (!ran) {
-            // Elsewhere (Mutter) no call focuses a native window, and a withdrawn panel does not
-            // make Mutter pass the focus on: the X focus is let go, as on X.
+            // Elsewhere (Mutter) no call focuses a native window. Withdrawing the panel's window
+            // would make Mutter pass the focus on, but would take the panel off the screen for
+            // several frames: the X focus is let go, as on X.
             letFocusGo();
         }
     });

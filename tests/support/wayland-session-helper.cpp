@@ -1,15 +1,17 @@
 // Real input and screenshots in a test's headless Wayland session where no ready-made tool
 // gives them (wayland-session.sh calls it):
 //   wayland-session-helper keys COMBO...   presses and releases each combination (ctrl+c,
-//                                          ctrl+alt+space, escape, a…z) as a keyboard would:
-//                                          on kwin through its fake-input protocol, on mutter
-//                                          through its remote desktop service; "pause" waits
-//                                          300 ms
+//                                          ctrl+alt+space, escape, a…z) as a keyboard would,
+//                                          on kwin through its fake-input protocol; "pause"
+//                                          waits 300 ms
 //   wayland-session-helper click X Y       moves the pointer to (X, Y) and clicks its left button
 //                                          (on sway through the virtual pointer protocol, on
-//                                          kwin through fake input, on mutter through its
-//                                          remote desktop service); prints "clicked" after
+//                                          kwin through fake input); prints "clicked" after
 //                                          it, and on sway keeps the pointer 4 s more
+//   wayland-session-helper serve-input FOLDER
+//                                          on mutter, the key events and clicks of a whole
+//                                          session through one remote desktop session
+//                                          (requests through FIFOs in FOLDER, below)
 //   wayland-session-helper screenshot FILE the whole screen as a PNG (kwin's screenshot service)
 //   wayland-session-helper window TITLE [TEXT]
 //                                          a native editor window (run it on Qt's Wayland
@@ -266,44 +268,77 @@ bool notify(QDBusInterface& session, const char* method, Arguments... arguments)
     return true;
 }
 
-int typeOnMutter(const std::vector<std::vector<std::uint32_t>>& combinations)
+int typeWithMutterSession(QDBusInterface& session, const std::vector<std::vector<std::uint32_t>>& combinations)
+{
+    int status = 0;
+    for (const auto& codes : combinations) {
+        typeCombination(codes, [&](std::uint32_t code, bool pressed) {
+            if (!notify(session, "NotifyKeyboardKeycode", code, pressed)) {
+                status = 1;
+            }
+        });
+    }
+    return status;
+}
+
+int clickWithMutterSession(QDBusInterface& session, int x, int y)
+{
+    // Absolute motion needs a screen cast: the pointer goes to the top left corner first, where
+    // the output's edge stops it, then by (x, y).
+    const bool moved = notify(session, "NotifyPointerMotionRelative", -10000.0, -10000.0)
+                       && notify(session, "NotifyPointerMotionRelative", double(x), double(y));
+    QThread::msleep(50);
+    if (!moved || !notify(session, "NotifyPointerButton", int(BTN_LEFT), true)) {
+        return 1;
+    }
+    QThread::msleep(clickHoldMilliseconds);
+    const bool released = notify(session, "NotifyPointerButton", int(BTN_LEFT), false);
+    QThread::msleep(50);
+    return released ? 0 : 1;
+}
+
+// Mutter takes the focus from every window when a remote desktop session ends: one session
+// serves the key events and clicks of the whole test session. Requests come as lines through
+// the FIFO FOLDER/input ("keys COMBO...", "click X Y"), and each one's exit status goes back
+// through FOLDER/input-done. Prints "ready" once the session has started.
+int serveInputOnMutter(const std::string& folder)
 {
     return withMutterRemoteDesktop([&](QDBusInterface& session) {
         // The session's keyboard is new to the seat, and its first key reaches no window: a
         // Shift goes first.
-        typeCombination({KEY_LEFTSHIFT}, [&](std::uint32_t code, bool pressed) {
-            notify(session, "NotifyKeyboardKeycode", code, pressed);
-        });
-        int status = 0;
-        for (const auto& codes : combinations) {
-            typeCombination(codes, [&](std::uint32_t code, bool pressed) {
-                if (!notify(session, "NotifyKeyboardKeycode", code, pressed)) {
-                    status = 1;
+        typeWithMutterSession(session, {{KEY_LEFTSHIFT}});
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;) {
+            std::FILE* requests = std::fopen((folder + "/input").c_str(), "r");
+            if (!requests) {
+                return 1;
+            }
+            char line[4096];
+            while (std::fgets(line, sizeof line, requests)) {
+                std::vector<std::string> words;
+                for (char* word = std::strtok(line, " \n"); word; word = std::strtok(nullptr, " \n")) {
+                    words.emplace_back(word);
                 }
-            });
+                int status = 2;
+                if (words.size() > 1 && words[0] == "keys") {
+                    std::vector<std::vector<std::uint32_t>> combinations;
+                    for (std::size_t index = 1; index < words.size(); ++index) {
+                        if (const auto codes = keyCodes(words[index])) {
+                            combinations.push_back(*codes);
+                        }
+                    }
+                    status = combinations.size() == words.size() - 1 ? typeWithMutterSession(session, combinations) : 2;
+                } else if (words.size() == 3 && words[0] == "click") {
+                    status = clickWithMutterSession(session, std::atoi(words[1].c_str()), std::atoi(words[2].c_str()));
+                }
+                if (std::FILE* done = std::fopen((folder + "/input-done").c_str(), "w")) {
+                    std::fprintf(done, "%d\n", status);
+                    std::fclose(done);
+                }
+            }
+            std::fclose(requests);
         }
-        return status;
-    });
-}
-
-int clickOnMutter(int x, int y)
-{
-    return withMutterRemoteDesktop([&](QDBusInterface& session) {
-        // Absolute motion needs a screen cast: the pointer goes to the top left corner first,
-        // where the output's edge stops it, then by (x, y).
-        const bool clicked = notify(session, "NotifyPointerMotionRelative", -10000.0, -10000.0)
-                             && notify(session, "NotifyPointerMotionRelative", double(x), double(y));
-        QThread::msleep(50);
-        if (!clicked || !notify(session, "NotifyPointerButton", int(BTN_LEFT), true)) {
-            return 1;
-        }
-        QThread::msleep(clickHoldMilliseconds);
-        const bool released = notify(session, "NotifyPointerButton", int(BTN_LEFT), false);
-        QThread::msleep(50);
-        if (released) {
-            announceClicked();
-        }
-        return released ? 0 : 1;
     });
 }
 
@@ -389,9 +424,9 @@ int main(int argc, char* argv[])
         if (compositor == "kwin") {
             return typeOnKWin(combinations);
         }
-        if (compositor == "mutter") {
-            return typeOnMutter(combinations);
-        }
+    }
+    if (command == "serve-input" && argc == 3 && compositor == "mutter") {
+        return serveInputOnMutter(argv[2]);
     }
     if (command == "click" && argc == 4) {
         const int x = std::atoi(argv[2]);
@@ -402,15 +437,11 @@ int main(int argc, char* argv[])
         if (compositor == "kwin") {
             return clickOnKWin(x, y);
         }
-        if (compositor == "mutter") {
-            return clickOnMutter(x, y);
-        }
     }
     if (command == "screenshot" && argc == 3 && compositor == "kwin") {
         return screenshotOnKWin(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(stderr, "usage: wayland-session-helper keys COMBO... (kwin, mutter) | click X Y | screenshot FILE "
-                         "(kwin) | window TITLE "
-                         "[TEXT]\n");
+    std::fprintf(stderr, "usage: wayland-session-helper keys COMBO... (kwin) | click X Y (sway, kwin) | serve-input "
+                         "FOLDER (mutter) | screenshot FILE (kwin) | window TITLE [TEXT]\n");
     return 2;
 }

@@ -25,6 +25,13 @@ helper() {
   "${WAYLAND_SESSION_HELPER:?the path of wayland-session-helper}" "$@"
 }
 
+# On mutter the helper that with-wayland-session.sh started serves every key event and click.
+mutter_input() {
+  printf '%s\n' "$*" >"$WAYLAND_SESSION_FOLDER/input"
+  read -r status <"$WAYLAND_SESSION_FOLDER/input-done"
+  return "$status"
+}
+
 case "$command" in
   open)
     env -u DISPLAY -u XAUTHORITY QT_QPA_PLATFORM=wayland setsid "$@" >/dev/null 2>&1 </dev/null &
@@ -75,11 +82,17 @@ case "$command" in
         arguments+=(-s 60)
       done
       wtype "${arguments[@]}"
+    elif [[ "$WAYLAND_COMPOSITOR" == mutter ]]; then
+      mutter_input keys "$@"
     else
       helper keys "$@"
     fi
     ;;
   click)
+    if [[ "$WAYLAND_COMPOSITOR" == mutter ]]; then
+      mutter_input click "$@"
+      exit
+    fi
     # Returns once the click is over; on sway the helper's pointer stays a while after it.
     coproc CLICK { helper click "$@"; }
     read -r clicked <&"${CLICK[0]}" || true

@@ -156,6 +156,15 @@ fi
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_COMPOSITOR="$compositor" WAYLAND_SESSION_FOLDER="$folder"
 export WAYLAND_SESSION
 WAYLAND_SESSION="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wayland-session.sh"
+# On mutter a remote desktop session that ends takes the focus from every window: one session
+# serves the key events and clicks of the whole session (wayland-session.sh writes to it).
+if [[ "$compositor" == mutter && -n "${WAYLAND_SESSION_HELPER:-}" ]]; then
+  mkfifo "$folder/input" "$folder/input-done"
+  coproc INPUT { exec "$WAYLAND_SESSION_HELPER" serve-input "$folder"; }
+  pids+=("$INPUT_PID")
+  read -r ready <&"${INPUT[0]}" || true
+  [[ "${ready:-}" == ready ]] || { echo "with-wayland-session: mutter's remote desktop serves no input" >&2; exit 1; }
+fi
 status=0
 "$@" || status=$?
 exit "$status"

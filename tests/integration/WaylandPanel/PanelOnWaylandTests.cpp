@@ -179,15 +179,17 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     instance.setProcessEnvironment(environment);
     instance.start(ORVANE_PROGRAM, {});
     ASSERT_TRUE(instance.waitForStarted());
-    QProcess secondStart;
-    secondStart.setProcessEnvironment(environment);
-    secondStart.start(ORVANE_PROGRAM, {});
-    ASSERT_TRUE(secondStart.waitForFinished(30000));
+    // The second start shows the panel of the first, once that one is up.
     std::optional<std::pair<QString, QRect>> panel;
     ASSERT_TRUE(waitUntil([&] {
         panel = panelOnX();
         return panel && atTheTopInTheMiddle(panel->second);
     }));
+    QProcess secondStart;
+    secondStart.setProcessEnvironment(environment);
+    secondStart.start(ORVANE_PROGRAM, {});
+    ASSERT_TRUE(secondStart.waitForFinished(30000));
+    EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "Orvane is already running; its panel is shown.\n");
     ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
     // The panel's window is in place before it opens: its drop takes a moment more.
     QThread::msleep(1500);
