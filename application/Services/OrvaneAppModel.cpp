@@ -4,6 +4,7 @@
 #include "AI/OrvaneGenerationError.h"
 #include "AIRuntimeKit/AIProviderError.h"
 #include "OrvaneCore/StreamedTextCoalescer.h"
+#include "Ports/KeychainError.h"
 #include "Services/ChatGPTAccessCredentialError.h"
 #include "Support/CancellationError.h"
 #include "Support/DetachedTask.h"
@@ -70,6 +71,8 @@ FailureKind failureKind(const std::exception_ptr& failure)
     } catch (const OrvaneGenerationError&) {
         return FailureKind::described;
     } catch (const AIProviderError&) {
+        return FailureKind::described;
+    } catch (const KeychainError&) {
         return FailureKind::described;
     } catch (...) {
         return FailureKind::other;

@@ -1,6 +1,7 @@
 #include "Services/OrvaneAppModel.h"
 
 #include "AIRuntimeKit/AIProviderError.h"
+#include "Ports/KeychainError.h"
 #include "Services/AppPreferencesStore.h"
 #include "Services/ChatGPTAccessCredentialError.h"
 #include "Support/CancellationError.h"
@@ -340,6 +341,16 @@ TEST_F(OrvaneAppModelTest, FailedGenerationReportsItsSentenceAndKeepsTheRequestF
          {},
          std::make_exception_ptr(ChatGPTAccessCredentialError::notConnected()),
          "Connect ChatGPT in AI Settings before summarizing."},
+        {"a locked keyring",
+         OrvaneAction::summarize,
+         {},
+         std::make_exception_ptr(KeychainError::locked()),
+         "The keyring is locked. Unlock it to use your saved key."},
+        {"a keyring that did not answer",
+         OrvaneAction::translate,
+         {},
+         std::make_exception_ptr(KeychainError::unanswered(25)),
+         "Keyring error: the keyring did not answer within 25 seconds."},
         {"other described",
          OrvaneAction::summarize,
          {},
