@@ -31,12 +31,12 @@ struct AIFinishReason {
     std::variant<Other, Stop, Length, ToolCalls, ContentFilter, Cancelled> value;
 
     // The reason of an answer the provider cut short, from the provider's own word: a length
-    // limit ("length", "max_tokens", "max_output_tokens") or a filter or refusal
-    // ("content_filter", "refusal"). None for every other word: such an answer ended as it
-    // should and its completion carries no reason.
+    // limit ("length", "max_tokens", "max_output_tokens", "model_context_window_exceeded") or a
+    // filter or refusal ("content_filter", "refusal"). None for every other word.
     static std::optional<AIFinishReason> cutShort(std::string_view providerReason)
     {
-        if (providerReason == "length" || providerReason == "max_tokens" || providerReason == "max_output_tokens") {
+        if (providerReason == "length" || providerReason == "max_tokens" || providerReason == "max_output_tokens"
+            || providerReason == "model_context_window_exceeded") {
             return AIFinishReason{Length{}};
         }
         if (providerReason == "content_filter" || providerReason == "refusal") {

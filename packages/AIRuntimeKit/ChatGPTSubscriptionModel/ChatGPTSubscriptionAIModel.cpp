@@ -50,11 +50,12 @@ QCoro::Task<> runAttempt(const AIModelDescriptor& descriptor, ChatGPTResponsesCl
             // backend's own message.
             throw AIProviderError::requestFailed(descriptor.displayName, failed->message);
         } else if (const auto* incomplete = std::get_if<ChatGPTResponsesEvent::Incomplete>(&event->value)) {
-            // An answer ended early keeps the text it brought and says why; without text it failed.
-            if (!textPassedOn) {
+            // An answer cut short by a length limit or a filter keeps the text it brought and says
+            // why. Without text, or for any other reason or none, the answer failed.
+            const auto reason = incomplete->reason ? AIFinishReason::cutShort(*incomplete->reason) : std::nullopt;
+            if (!textPassedOn || !reason) {
                 throw AIProviderError::requestFailed(descriptor.displayName, incomplete->message);
             }
-            const auto reason = incomplete->reason ? AIFinishReason::cutShort(*incomplete->reason) : std::nullopt;
             continuation.yield(AIModelEvent{AIModelCompletion{reason, std::nullopt}});
             co_return;
         } else if (std::holds_alternative<ChatGPTResponsesEvent::Completed>(event->value)) {

@@ -261,7 +261,19 @@ TEST(RecordedProviderStreams, AnswersCutShortCompleteWithTheirReasonOnEveryConne
         {"openai", "stop after a length",
          chatChunk("Half", "\"length\"") + chatChunk("", "\"stop\"") + "data: [DONE]\n\n", "Half", "completed"},
         {"chatgpt", "content filter", responsesIncomplete("content_filter"), "Half", "completed:contentFilter"},
-        {"chatgpt", "an unknown reason", responsesIncomplete("something_new"), "Half", "completed"},
+        {"chatgpt", "an unknown reason", responsesIncomplete("something_new"), "Half",
+         "error:Incomplete response: something_new"},
+        {"chatgpt", "no reason",
+         "event: response.output_text.delta\ndata: {\"type\":\"response.output_text.delta\",\"delta\":\"Half\"}\n\n"
+         "event: response.incomplete\ndata: {\"type\":\"response.incomplete\",\"response\":{\"status\":"
+         "\"incomplete\"}}\n\n",
+         "Half", "error:The request failed."},
+        {"claude", "the context window",
+         "data: "
+         "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Half\"}}\n\n"
+         "data: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"model_context_window_exceeded\"}}\n\n"
+         "data: {\"type\":\"message_stop\"}\n\n",
+         "Half", "completed:length"},
         {"claude", "refusal without a message stop",
          "data: "
          "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Half\"}}\n\n"
