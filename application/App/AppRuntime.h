@@ -76,12 +76,10 @@ public:
     PluginRegistry& plugins() { return plugins_; }
     // The one context every panel view of the application is given.
     const OrvaneViewContext& viewContext() const { return viewContext_; }
-    const OrvaneRequestFactory& requestFactory() const { return requestFactory_; }
     const AnalyticsInvocationMetadataResolver& analyticsInvocationMetadata() const
     {
         return analyticsInvocationMetadata_;
     }
-    AnalyticsTracking& analytics() { return *analytics_; }
     LaunchAtLoginController& launchAtLogin() { return launchAtLogin_; }
     AppUpdateController& updates() { return *updates_; }
     ForegroundSurfaceActivationController& foregroundSurfaces() { return foregroundSurfaces_; }
@@ -97,24 +95,13 @@ public:
     // Copy intake (`DoubleCopyIntakeController`).
     void handleDoubleCopy(const DoubleCopyEvent& event) { intake_.handleDoubleCopy(event); }
     bool activeAIConnectionIsReady() { return intake_.activeAIConnectionIsReady(); }
-    bool activeAIConnectionIsLocked() { return intake_.activeAIConnectionIsLocked(); }
     bool ensureActiveAIConnectionIsReady() { return intake_.ensureActiveAIConnectionIsReady(); }
     static constexpr const char* lockedKeyringMessage = DoubleCopyIntakeController::lockedKeyringMessage;
     void cancelContentPreparation() { intake_.cancelContentPreparation(); }
     void handlePreparedContentEvent(const PreparedContentEvent& event) { intake_.handlePreparedContentEvent(event); }
-    void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source)
-    {
-        intake_.summarizeFilesFromOutside(std::move(fileURLs), std::move(source));
-    }
-    void showPanelForSecondStart() { intake_.showPanelForSecondStart(); }
-    void togglePanelFromOutside() { intake_.togglePanelFromOutside(); }
     static std::string skippedFilesMessage(const std::vector<std::string>& names)
     {
         return DoubleCopyIntakeController::skippedFilesMessage(names);
-    }
-    static std::string preferencesResetMessage(const std::filesystem::path& setAside)
-    {
-        return LaunchTasksController::preferencesResetMessage(setAside);
     }
 
     // Presentation (`ResultPresentationController`) and windows (`AppWindowsController`).
