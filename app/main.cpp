@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,11 +39,17 @@ std::vector<std::string> filesToSummarize(int argc, char* argv[])
     bool after = false;
     char folder[PATH_MAX];
     const std::string workingFolder = ::getcwd(folder, sizeof folder) ? folder : "/";
+    // Without the option the files stand among the options, as a file manager's Open With gives
+    // them ("orvane FILE…"); after it, every argument is a file.
+    const bool withOption = std::any_of(
+        argv + 1, argv + argc, [](const char* argument) { return std::string_view(argument) == summarizeFilesOption; });
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (!after) {
             after = argument == summarizeFilesOption;
-            continue;
+            if (withOption || argument.starts_with('-')) {
+                continue;
+            }
         }
         const bool absoluteOrURL = argument.starts_with('/') || argument.starts_with("file:");
         files.push_back(absoluteOrURL || argument.empty() ? argument : workingFolder + "/" + argument);
@@ -134,13 +142,8 @@ int main(int argc, char* argv[])
     parser.addOption({"summarize-files", "Summarizes FILE… in the running Orvane (started when none runs)."});
     parser.addOption({"toggle-panel", "Opens or closes the running Orvane's panel as its global shortcut does, for "
                                       "binding to a key in the desktop's settings (starts Orvane when none runs)."});
-    parser.addPositionalArgument("FILE", "Files to summarize, with --summarize-files.", "[FILE…]");
+    parser.addPositionalArgument("FILE", "Files to summarize, with or without --summarize-files.", "[FILE…]");
     parser.process(application);
-    // Files given without the option would otherwise be ignored while the panel opens.
-    if (!parser.isSet("summarize-files") && !parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "To summarize files, give them after --summarize-files: orvane --summarize-files FILE…\n");
-        return 1;
-    }
 
     // One instance answers copies and requests: a second start hands its files over, or has the
     // instance show its panel, and ends. A start that runs a launch self-check runs it beside any
@@ -148,7 +151,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<LocalServicesChannel> channel;
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
         const StartupTrace::Step step("request channel");
-        const bool summarizing = parser.isSet("summarize-files");
+        const bool summarizing = parser.isSet("summarize-files") || !parser.positionalArguments().isEmpty();
         // A toggle is sent like a plain second start's show; with no instance running, Orvane starts
         // as it always does, and the toggle does nothing more.
         const bool toggling = parser.isSet("toggle-panel");

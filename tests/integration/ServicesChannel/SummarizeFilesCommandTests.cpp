@@ -75,15 +75,17 @@ TEST_F(SummarizeFilesCommand, APlainSecondStartAsksTheRunningInstanceToShowItsPa
     EXPECT_EQ(quitting.standardError, "Orvane is quitting; start it again once it has ended.\n");
 }
 
-TEST_F(SummarizeFilesCommand, FilesWithoutTheOptionAreRefusedWithHowToSendThem)
+// A file manager's Open With runs "orvane FILE…": the files are handed over as with the option.
+TEST_F(SummarizeFilesCommand, FilesWithoutTheOptionAreHandedOverAsWithIt)
 {
-    for (const QStringList& arguments : {QStringList{"notes.txt"}, QStringList{"--toggle-panel", "notes.txt"}}) {
-        const ProgramRun run = runOrvane(arguments, runtime, workingFolder());
-        EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
-        EXPECT_EQ(run.standardError,
-                  "To summarize files, give them after --summarize-files: orvane --summarize-files FILE…\n");
-    }
-    EXPECT_TRUE(requests.empty()) << "neither the files nor a show request reach the instance";
+    const ProgramRun run = runOrvane({"notes.txt", "/srv/other.txt"}, runtime, workingFolder());
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{(work / "notes.txt").string(), "/srv/other.txt"}}));
+
+    const ProgramRun toggling = runOrvane({"--toggle-panel", "notes.txt"}, runtime, workingFolder());
+    EXPECT_EQ(toggling.exitCode, 1);
+    EXPECT_EQ(toggling.standardError, "Give either --summarize-files or --toggle-panel, not both.\n");
+    EXPECT_EQ(requests.size(), 1u) << "a toggle with files reaches nothing";
 }
 
 // The kernel takes connections for a process that has hung: only an answer tells it from a
