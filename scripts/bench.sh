@@ -14,7 +14,7 @@ build="$repo/build/bench"
 benchmarks=(HistoryStoreBench UserDefaultsBench PromptBench SSEDecoderBench DeltaLatencyBench FilePreparationBench ImagePreprocessingBench ScreenLocatorBench)
 
 if [ -x "$repo/scripts/install-deps.sh" ]; then
-  "$repo/scripts/install-deps.sh"
+  "$repo/scripts/install-deps.sh" bench
 fi
 
 cmake -S "$repo" -B "$build" -G Ninja \

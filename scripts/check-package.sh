@@ -5,13 +5,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh" package
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
 cd "$root/build/packages"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --reinstall ./orvane_*.deb ./orvane-dbgsym_*.deb
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y --reinstall ./orvane_*.deb ./orvane-dbgsym_*.deb
 
 fail() {
   echo "check-package: $*" >&2
