@@ -42,6 +42,20 @@ std::optional<std::string> cutShortNotice(const std::optional<AIFinishReason>& f
     return std::nullopt;
 }
 
+std::optional<OrvaneFinishReason> storedFinishReason(const std::optional<AIFinishReason>& finishReason)
+{
+    if (!finishReason) {
+        return std::nullopt;
+    }
+    if (std::holds_alternative<AIFinishReason::Length>(finishReason->value)) {
+        return OrvaneFinishReason::length;
+    }
+    if (std::holds_alternative<AIFinishReason::ContentFilter>(finishReason->value)) {
+        return OrvaneFinishReason::contentFilter;
+    }
+    return std::nullopt;
+}
+
 std::string quarantineNotice(std::int64_t count)
 {
     if (count == 1) {
@@ -521,9 +535,11 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
         co_return;
     }
 
-    // The answer is stored exactly as received.
-    const OrvaneOutput output{
-        .text = coalescer.text(), .generationMetadata = request.generationMetadata, .generatedAt = model->now_()};
+    // The answer is stored exactly as received, with why it was cut short.
+    const OrvaneOutput output{.text = coalescer.text(),
+                              .generationMetadata = request.generationMetadata,
+                              .generatedAt = model->now_(),
+                              .finishReason = storedFinishReason(finishReason)};
     const auto updated = model->replaceOutput(output, request.itemID);
     if (!updated) {
         coalescer.cancel();

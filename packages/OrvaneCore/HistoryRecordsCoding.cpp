@@ -89,20 +89,28 @@ OrvaneGenerationMetadata OrvaneGenerationMetadata::fromJson(const nlohmann::json
 
 nlohmann::json OrvaneOutput::toJson() const
 {
-    return {
+    nlohmann::json object = {
         {"generatedAt", millisecondsSince1970Json(generatedAt)},
         {"generationMetadata", generationMetadata.toJson()},
         {"text", text},
     };
+    if (finishReason) {
+        object["finishReason"] = rawValue(*finishReason);
+    }
+    return object;
 }
 
 OrvaneOutput OrvaneOutput::fromJson(const nlohmann::json& object)
 {
     requireJsonObject(object, "an output");
+    const auto reason = object.find("finishReason");
     return OrvaneOutput{
         .text = requiredJsonString(object, "text"),
         .generationMetadata = OrvaneGenerationMetadata::fromJson(requiredJsonObject(object, "generationMetadata")),
         .generatedAt = requiredJsonMillisecondsDate(object, "generatedAt"),
+        .finishReason = reason != object.end() && reason->is_string()
+                            ? fromRawValue<OrvaneFinishReason>(reason->get_ref<const std::string&>())
+                            : std::nullopt,
     };
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "OrvaneCore/OrvaneFinishReason.h"
 #include "OrvaneCore/OrvaneGenerationMetadata.h"
 #include "Support/Date.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <string>
 
 // One generated result. Its action is the action of its prompt preferences.
@@ -12,6 +14,9 @@ struct OrvaneOutput {
     std::string text;
     OrvaneGenerationMetadata generationMetadata;
     Date generatedAt;
+    // Stored as "finishReason" only when the answer was cut short; a value a reader does not
+    // know is left out, and the document stays readable.
+    std::optional<OrvaneFinishReason> finishReason;
 
     OrvaneAction action() const { return generationMetadata.promptPreferences.action(); }
 

@@ -276,14 +276,15 @@ TEST_F(OrvaneAppModelTest, AnAnswerCutShortIsStoredAndHandedOnAsAnyResultAndSays
         const char* name;
         std::optional<AIFinishReason> finishReason;
         std::optional<std::string> notice;
+        std::optional<OrvaneFinishReason> stored;
     };
     const Case cases[] = {
         {"length limit", AIFinishReason{AIFinishReason::Length{}},
-         "This answer was cut off at the model's length limit."},
+         "This answer was cut off at the model's length limit.", OrvaneFinishReason::length},
         {"filter or refusal", AIFinishReason{AIFinishReason::ContentFilter{}},
-         "The provider stopped this answer early (content filter or refusal)."},
-        {"a reason that cuts nothing", AIFinishReason{AIFinishReason::Stop{}}, std::nullopt},
-        {"no reason", std::nullopt, std::nullopt},
+         "The provider stopped this answer early (content filter or refusal).", OrvaneFinishReason::contentFilter},
+        {"a reason that cuts nothing", AIFinishReason{AIFinishReason::Stop{}}, std::nullopt, std::nullopt},
+        {"no reason", std::nullopt, std::nullopt, std::nullopt},
     };
     makeModel();
     for (const auto& testCase : cases) {
@@ -303,6 +304,7 @@ TEST_F(OrvaneAppModelTest, AnAnswerCutShortIsStoredAndHandedOnAsAnyResultAndSays
 
         ASSERT_TRUE(item(key.itemID).output(OrvaneAction::summarize));
         EXPECT_EQ(item(key.itemID).output(OrvaneAction::summarize)->text, "Half an ans");
+        EXPECT_EQ(item(key.itemID).output(OrvaneAction::summarize)->finishReason, testCase.stored);
         EXPECT_EQ(store.saveAttempts.back(), item(key.itemID));
         EXPECT_EQ(hooks, (std::vector<std::string>{"started summarize",
                                                    "completed summarize \"Half an ans\" [processing, phase processing]",

@@ -76,6 +76,34 @@ TEST(PersistedOrvaneDocument, ReadsWhatTheFormatAllows)
     EXPECT_FALSE(written["item"]["outputs"][0]["generationMetadata"].contains("modelIdentifier"));
 }
 
+// A cut-short answer keeps its reason in its ascending place; a reason this version does not
+// know is left out, and the rest of the document is read.
+TEST(PersistedOrvaneDocument, AnOutputCutShortKeepsItsReasonAndAnUnknownReasonIsLeftOut)
+{
+    auto document = exampleDocument();
+    for (const auto& [written, read] : std::vector<std::pair<nlohmann::json, std::optional<OrvaneFinishReason>>>{
+             {"length", OrvaneFinishReason::length},
+             {"contentFilter", OrvaneFinishReason::contentFilter},
+             {"somethingNewer", std::nullopt},
+             {42, std::nullopt},
+         }) {
+        SCOPED_TRACE(written.dump());
+        document["item"]["outputs"][0]["finishReason"] = written;
+        const auto item = decode(document);
+        EXPECT_EQ(item.outputs().at(0).finishReason, read);
+        EXPECT_EQ(item.outputs().at(0).text, "A summary.");
+        const std::string encoded = PersistedOrvaneDocument::encode(item);
+        if (read) {
+            EXPECT_NE(encoded.find(R"("finishReason":")" + written.get<std::string>()
+                                   + R"(","generatedAt":1700000012500,"generationMetadata")"),
+                      std::string::npos)
+                << encoded;
+        } else {
+            EXPECT_EQ(encoded.find("finishReason"), std::string::npos) << encoded;
+        }
+    }
+}
+
 TEST(PersistedOrvaneDocument, NormalisesTheItemAsItIsRead)
 {
     auto document = exampleDocument();
