@@ -47,6 +47,7 @@ void ResultPresentationController::bind(AppCoordinator& coordinator)
             }
             if (state == TarrowState::expanded) {
                 probeForUpdates(false);
+                cutShortRefresh_.schedule();
                 return;
             }
             // Collapsing the open panel for the next result passes through hidden: only a hide
@@ -67,6 +68,12 @@ void ResultPresentationController::bind(AppCoordinator& coordinator)
                 shell->appState().setErrorMessage(*notice);
             }
         }));
+    const auto refreshing = [this](const auto&) { cutShortRefresh_.schedule(); };
+    subscriptions_.push_back(model.route.observe(refreshing));
+    subscriptions_.push_back(model.selectedItemID.observe(refreshing));
+    subscriptions_.push_back(model.selectedAction.observe(refreshing));
+    subscriptions_.push_back(model.history.observe(refreshing));
+    subscriptions_.push_back(model.generationStates.observe(refreshing));
     subscriptions_.push_back(
         model.cutShortAnswerNotice.observe([box = parts_.shell.box()](const std::optional<std::string>& notice) {
             AppCoordinator* shell = box->coordinator();
@@ -100,6 +107,24 @@ void ResultPresentationController::showUnattendedHome()
     }
     if (status) {
         shell->appState().status = status;
+    }
+}
+
+void ResultPresentationController::refreshCutShortNotice()
+{
+    AppCoordinator* shell = parts_.shell.coordinator();
+    if (shell == nullptr) {
+        return;
+    }
+    AppState& state = shell->appState();
+    const std::optional<TarrowStatus> status = state.status();
+    const bool showsCutShort = status && status->severity == TarrowStatusSeverity::warning
+                               && OrvaneAppModel::isCutShortSentence(status->message);
+    const std::optional<std::string> sentence = parts_.model.shownCutShortNotice();
+    if (sentence && (!status || (showsCutShort && status->message != *sentence))) {
+        state.showStatus(*sentence, TarrowStatusSeverity::warning);
+    } else if (!sentence && showsCutShort) {
+        state.resetTransientStatus();
     }
 }
 

@@ -3,6 +3,9 @@
 #include "Support/Date.h"
 #include "Support/LifetimeGuard.h"
 #include "Support/Subscription.h"
+#include "Views/Components/RenderOncePerTurn.h"
+
+#include <QObject>
 
 #include <functional>
 #include <optional>
@@ -19,8 +22,9 @@ class PluginRegistry;
 
 // How results and notices reach the panel: a triggered result opens the panel when it finishes
 // unless the person hid the panel meanwhile; the model's notices and failed automatic saves go to
-// the shell's status; update probes run, unforced, when the application becomes active and when
-// the panel expands. Main thread only; what it hands out holds the runtime weakly.
+// the shell's status, and a stored answer cut short says so whenever it is shown again; update
+// probes run, unforced, when the application becomes active and when the panel expands. Main
+// thread only; what it hands out holds the runtime weakly.
 class ResultPresentationController {
 public:
     struct Parts {
@@ -55,7 +59,14 @@ public:
     void probeForUpdates(bool force);
 
 private:
+    // Shows the sentence of a shown answer cut short, unless another status is up; takes it
+    // away once another result or tab is shown.
+    void refreshCutShortNotice();
+
     Parts parts_;
     bool shouldPresentTriggeredResult_ = false;
+    // Once a turn, after the model's values are stored: one change of selection assigns several.
+    QObject turnOwner_;
+    RenderOncePerTurn cutShortRefresh_{&turnOwner_, [this] { refreshCutShortNotice(); }};
     std::vector<Subscription> subscriptions_;
 };

@@ -26,22 +26,6 @@ constexpr const char* loadFailedNotice = "Saved history could not be loaded. New
 constexpr const char* removalFailedNotice =
     "The history item was removed here, but its saved file could not be deleted.";
 
-// What the person is told when an answer arrives that the provider cut short; none for an
-// answer that ended as it should.
-std::optional<std::string> cutShortNotice(const std::optional<AIFinishReason>& finishReason)
-{
-    if (!finishReason) {
-        return std::nullopt;
-    }
-    if (std::holds_alternative<AIFinishReason::Length>(finishReason->value)) {
-        return "This answer was cut off at the model's length limit.";
-    }
-    if (std::holds_alternative<AIFinishReason::ContentFilter>(finishReason->value)) {
-        return "The provider stopped this answer early (content filter or refusal).";
-    }
-    return std::nullopt;
-}
-
 std::optional<OrvaneFinishReason> storedFinishReason(const std::optional<AIFinishReason>& finishReason)
 {
     if (!finishReason) {
@@ -172,6 +156,36 @@ std::map<Uuid, std::set<OrvaneAction>> OrvaneAppModel::visibleActionsByItem() co
         actions[key.itemID].insert(key.action);
     }
     return actions;
+}
+
+std::string OrvaneAppModel::cutShortSentence(OrvaneFinishReason reason)
+{
+    switch (reason) {
+    case OrvaneFinishReason::length: return "This answer was cut off at the model's length limit.";
+    case OrvaneFinishReason::contentFilter:
+        return "The provider stopped this answer early (content filter or refusal).";
+    }
+    return {};
+}
+
+bool OrvaneAppModel::isCutShortSentence(std::string_view text)
+{
+    return std::ranges::any_of(allCases<OrvaneFinishReason>(),
+                               [text](OrvaneFinishReason reason) { return cutShortSentence(reason) == text; });
+}
+
+std::optional<std::string> OrvaneAppModel::shownCutShortNotice() const
+{
+    const auto item = selectedItem();
+    if (route() != OrvaneRoute::detail || !item) {
+        return std::nullopt;
+    }
+    const OrvaneOutputPhase shown = phase(*item, selectedAction());
+    const auto* result = std::get_if<OrvaneOutputPhase::Result>(&shown.value);
+    if (!result || !result->output.finishReason) {
+        return std::nullopt;
+    }
+    return cutShortSentence(*result->output.finishReason);
 }
 
 OrvaneOutputPhase OrvaneAppModel::phase(const OrvaneHistoryItem& item, OrvaneAction action) const
@@ -559,8 +573,8 @@ QCoro::Task<> OrvaneAppModel::runGeneration(OrvaneAppModel* model, LifetimeGuard
         if (model->outputCompletion_) {
             model->outputCompletion_(*updated, output);
         }
-        if (auto notice = cutShortNotice(finishReason)) {
-            model->cutShortAnswerNotice = std::move(notice);
+        if (output.finishReason) {
+            model->cutShortAnswerNotice = cutShortSentence(*output.finishReason);
         }
         model->finish(key, token, OrvaneTriggerPhase{OrvaneTriggerPhase::Result{key}});
     }

@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The one result model: the history list, the selection, the live state of every
@@ -107,6 +108,13 @@ public:
     void show(OrvaneHistoryItem item, OrvaneAction preferredAction);
     // What a slot shows: its live state, else its stored output, else idle.
     OrvaneOutputPhase phase(const OrvaneHistoryItem& item, OrvaneAction action) const;
+    // The banner's sentence for an answer cut short for `reason`, as it arrives and when it is
+    // shown again.
+    static std::string cutShortSentence(OrvaneFinishReason reason);
+    static bool isCutShortSentence(std::string_view text);
+    // The sentence for the result the detail shows now (the selected item's tab) when its
+    // stored answer was cut short; none otherwise.
+    std::optional<std::string> shownCutShortNotice() const;
     // Switches the tab of the selected item, generating it when it has nothing to show.
     void select(OrvaneAction action);
     // Generates a failed selected slot again with the failed attempt's provider and model.

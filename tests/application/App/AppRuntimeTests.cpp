@@ -781,10 +781,41 @@ TEST_F(AppRuntimeTest, AnAnswerCutShortOpensThePanelWithAWarningThatSaysWhy)
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
     runPendingEvents();
 
+    const TarrowStatus cutOff{"This answer was cut off at the model's length limit.", TarrowStatusSeverity::warning};
     EXPECT_EQ(surface->state(), TarrowState::expanded);
-    EXPECT_EQ(state().status(),
-              (TarrowStatus{"This answer was cut off at the model's length limit.", TarrowStatusSeverity::warning}));
+    EXPECT_EQ(state().status(), cutOff);
     EXPECT_EQ(model().history().front().output(OrvaneAction::summarize)->text, "Half a transl");
+    EXPECT_EQ(model().history().front().output(OrvaneAction::summarize)->finishReason, OrvaneFinishReason::length);
+
+    // Shown again, the answer says again why it is short: the panel opening on it, and the item
+    // opened from the history list. Another result or tab takes the sentence away.
+    coordinator->compactTarrow();
+    runPendingEvents();
+    ASSERT_EQ(surface->state(), TarrowState::compact);
+    coordinator->showTarrow(TarrowExpansionBehavior::userInitiated());
+    runPendingEvents();
+    EXPECT_EQ(state().status(), cutOff) << "the panel opening on it";
+    model().route = OrvaneRoute::history;
+    runPendingEvents();
+    EXPECT_EQ(state().status(), std::nullopt) << "the history list";
+    const OrvaneHistoryItem cutShort = model().history().front();
+    model().show(cutShort, OrvaneAction::summarize);
+    runPendingEvents();
+    EXPECT_EQ(state().status(), cutOff) << "opened from the list";
+    model().select(OrvaneAction::translate);
+    runPendingEvents();
+    EXPECT_EQ(state().status(), std::nullopt) << "another tab";
+    model().select(OrvaneAction::summarize);
+    runPendingEvents();
+    EXPECT_EQ(state().status(), cutOff);
+
+    // An error showing stays.
+    state().setErrorMessage("Automatic save failed.");
+    model().route = OrvaneRoute::history;
+    model().show(cutShort, OrvaneAction::summarize);
+    runPendingEvents();
+    EXPECT_EQ(state().errorMessage(), "Automatic save failed.");
+    EXPECT_EQ(state().status()->severity, TarrowStatusSeverity::error);
 }
 
 // Windows and settings.
