@@ -176,16 +176,24 @@ bool OrvaneAppModel::isCutShortSentence(std::string_view text)
 
 std::optional<std::string> OrvaneAppModel::shownCutShortNotice() const
 {
-    const auto item = selectedItem();
-    if (route() != OrvaneRoute::detail || !item) {
+    // Asked at every streamed piece: looked up in place, nothing copied.
+    if (route() != OrvaneRoute::detail || !selectedItemID()
+        || generationStates().contains(OrvaneOutputKey{*selectedItemID(), selectedAction()})) {
         return std::nullopt;
     }
-    const OrvaneOutputPhase shown = phase(*item, selectedAction());
-    const auto* result = std::get_if<OrvaneOutputPhase::Result>(&shown.value);
-    if (!result || !result->output.finishReason) {
+    const auto& items = history();
+    const auto item =
+        std::ranges::find_if(items, [&](const OrvaneHistoryItem& each) { return each.id() == *selectedItemID(); });
+    if (item == items.end()) {
         return std::nullopt;
     }
-    return cutShortSentence(*result->output.finishReason);
+    const auto& outputs = item->outputs();
+    const auto output =
+        std::ranges::find_if(outputs, [&](const OrvaneOutput& each) { return each.action() == selectedAction(); });
+    if (output == outputs.end() || !output->finishReason) {
+        return std::nullopt;
+    }
+    return cutShortSentence(*output->finishReason);
 }
 
 OrvaneOutputPhase OrvaneAppModel::phase(const OrvaneHistoryItem& item, OrvaneAction action) const

@@ -465,12 +465,12 @@ void X11TarrowPanelWindow::handFocusBack()
         handFocusBackInSway();
         return;
     }
-    if (onWayland_ && (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_)) {
-        handFocusBackOnWayland();
-        return;
-    }
     if (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_) {
-        letFocusGo();
+        if (onWayland_) {
+            handFocusBackOnWayland();
+        } else {
+            letFocusGo();
+        }
         return;
     }
     Reply<xcb_get_geometry_reply_t> geometry(
