@@ -1,6 +1,7 @@
 #include "Views/Onboarding/OnboardingView.h"
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
+#include "TarrowKit/App/Views/Shared/TarrowKeyboardFocus.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "Views/Onboarding/Controls/OnboardingBackdrop.h"
 #include "Views/Onboarding/Controls/OnboardingCloseButton.h"
@@ -172,7 +173,8 @@ void OnboardingView::showStep(bool animated)
 void OnboardingView::focusStep()
 {
     if (QWidget* first = step_->firstFocus()) {
-        first->setFocus(Qt::TabFocusReason);
+        // The person goes on with the keyboard from there, also when the window opens with it.
+        TarrowKeyboardFocus::give(*first);
         return;
     }
     setFocus(Qt::OtherFocusReason);

@@ -2,10 +2,12 @@
 #include "../OnboardingServices.h"
 #include "../ViewContextFixture.h"
 
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/WindowPlacement.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
+#include "Views/Onboarding/Steps/OnboardingStepView.h"
 #include "Views/Onboarding/Style/OnboardingPalette.h"
 #include "fake/FakeDesktopCompositing.h"
 
@@ -156,6 +158,25 @@ TEST_F(OnboardingWindowTest, FinishingRunsOnCompleteThenTheCloseHandling)
     EXPECT_FALSE(controller.window().isVisible());
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(stores.preferences.hasCompletedOnboarding());
+}
+
+// The window activates after it is shown, as a window manager activates it: the first control
+// of the step it opens on still shows its keyboard focus.
+TEST_F(OnboardingWindowTest, TheStepItOpensOnShowsItsFirstControlsKeyboardFocus)
+{
+    for (const OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::action}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        controller.show(step);
+        QApplication::setActiveWindow(&window());
+        runPendingEvents();
+        ASSERT_TRUE(window().isActiveWindow());
+        auto* focused = dynamic_cast<TarrowEnvironmentButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, controller.view()->stepView()->firstFocus());
+        EXPECT_TRUE(focused->hasKeyboardFocus());
+        controller.close();
+        runPendingEvents();
+    }
 }
 
 TEST_F(OnboardingWindowTest, TranslucentOnlyWhileCompositedAndMadeAgainWhenThatChanges)

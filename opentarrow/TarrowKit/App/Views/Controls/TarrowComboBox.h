@@ -34,6 +34,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TarrowKeyboardFocus keyboardFocus_;
+    TarrowKeyboardFocus keyboardFocus_{this};
     bool hovering_ = false;
 };

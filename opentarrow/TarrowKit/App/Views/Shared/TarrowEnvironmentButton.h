@@ -88,7 +88,7 @@ private:
     std::function<void()> action_;
     std::function<void(bool)> hoverHandler_;
     bool hovering_ = false;
-    TarrowKeyboardFocus keyboardFocus_;
+    TarrowKeyboardFocus keyboardFocus_{this};
     bool keyboardFocusShown_ = false;
     bool down_ = false;
     bool accessibleSelected_ = false;

@@ -1,5 +1,36 @@
 #include "TarrowKit/App/Views/Shared/TarrowKeyboardFocus.h"
 
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+// The control `give` left the focus with while its window was not active; one at a time, as
+// only one window activates.
+QPointer<QWidget>& givenFocus()
+{
+    static QPointer<QWidget> given;
+    return given;
+}
+
+} // namespace
+
+void TarrowKeyboardFocus::give(QWidget& widget)
+{
+    givenFocus() = widget.isActiveWindow() ? nullptr : &widget;
+    widget.setFocus(Qt::TabFocusReason);
+}
+
+bool TarrowKeyboardFocus::takeGiven()
+{
+    QPointer<QWidget>& given = givenFocus();
+    if (owner_ == nullptr || given.data() != owner_) {
+        return false;
+    }
+    given = nullptr;
+    return true;
+}
+
 bool TarrowKeyboardFocus::stepsAway(Qt::FocusReason reason)
 {
     return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
@@ -7,7 +38,9 @@ bool TarrowKeyboardFocus::stepsAway(Qt::FocusReason reason)
 
 void TarrowKeyboardFocus::focusIn(Qt::FocusReason reason)
 {
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+    const bool given = takeGiven();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+        || (given && reason == Qt::ActiveWindowFocusReason)) {
         keyboard_ = true;
     } else if (!(away_ && stepsAway(reason))) {
         keyboard_ = false;

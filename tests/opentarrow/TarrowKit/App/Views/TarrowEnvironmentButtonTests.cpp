@@ -1,4 +1,5 @@
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+#include "TarrowKit/App/Views/Shared/TarrowKeyboardFocus.h"
 
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowKit/TarrowPainting.h"
@@ -118,14 +119,17 @@ struct Fixture {
     }
 
     // Another window (a dialog, or one the person switches to) takes the activation, then gives
-    // it back.
-    void activateAnotherWindowAndBack()
+    // it back; `meanwhile` runs while the other window is active.
+    void activateAnotherWindowAndBack(const std::function<void()>& meanwhile = {})
     {
         QWidget other;
         other.resize(40, 40);
         other.show();
         QApplication::setActiveWindow(&other);
         runPendingEvents();
+        if (meanwhile) {
+            meanwhile();
+        }
         QApplication::setActiveWindow(&window);
         runPendingEvents();
     }
@@ -230,6 +234,14 @@ TEST(TarrowEnvironmentButtonTests, HoverPressFocusAndActivationFollowThePointerA
              f.button->setFocus(Qt::OtherFocusReason);
          },
          0, 0, 0, 0},
+        {"keyboard focus given while the window is inactive shows as the window activates",
+         [](Fixture& f) { f.activateAnotherWindowAndBack([&f] { TarrowKeyboardFocus::give(*f.button); }); }, 0, 0, 1,
+         0},
+        {"the program's focus while the window is inactive shows no outline as it activates",
+         [](Fixture& f) { f.activateAnotherWindowAndBack([&f] { f.button->setFocus(Qt::OtherFocusReason); }); }, 0, 0,
+         0, 0},
+        {"keyboard focus given to an active window's control", [](Fixture& f) { TarrowKeyboardFocus::give(*f.button); },
+         0, 0, 1, 0},
         {"Space",
          [](Fixture& f) {
              f.button->setFocus(Qt::TabFocusReason);
