@@ -19,6 +19,7 @@ const TarrowFontSpec& choiceTitleFont = OnboardingTypography::headline;
 const TarrowFontSpec& choiceCaptionFont = OnboardingTypography::caption;
 constexpr double choicePadding = 14;
 constexpr double choiceCornerRadius = 12;
+constexpr double choiceFocusRingInset = 4;
 
 } // namespace
 
@@ -80,7 +81,11 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
     if (const double focus = focusAmount(); focus > 0) {
-        OnboardingFocusRing::paint(painter, QRectF(rect()), choiceCornerRadius, focus);
+        // Inside the outline with a gap, in the light tone rather than the accent that marks the
+        // chosen card: the outline and the ring read as two lines.
+        const double inset = choiceFocusRingInset;
+        OnboardingFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                   choiceCornerRadius - inset, focus, OnboardingPalette::primary);
     }
 
     const Content shown = content(action_);

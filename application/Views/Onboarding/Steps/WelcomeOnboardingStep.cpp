@@ -1,6 +1,7 @@
 #include "Views/Onboarding/Steps/WelcomeOnboardingStep.h"
 
 #include "Views/Onboarding/Controls/DoubleCopyKeycaps.h"
+#include "Views/Onboarding/Controls/OnboardingPlainButton.h"
 #include "Views/Onboarding/Controls/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/Controls/OnboardingSpacedText.h"
 #include "Views/Onboarding/Steps/OrvaneHeroMark.h"
@@ -10,7 +11,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,7 +40,7 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
     : OnboardingStepView(parent), heroMark_(new OrvaneHeroMark(84, this)), title_(nullptr), explanation_(nullptr),
       keycaps_(new DoubleCopyKeycaps(context.clock, context.frameClock, {}, this)),
       begin_(new OnboardingPrimaryButton(QStringLiteral("Begin setup"), "arrow.right", context.frameClock, this)),
-      skip_(new QPushButton(QStringLiteral("Set up later"), this))
+      skip_(new OnboardingPlainButton(QStringLiteral("Set up later"), context.frameClock, this))
 {
     QFont titleFont = OnboardingTypography::welcomeTitle.font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.05);
@@ -51,29 +51,18 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
                                    "Your result appears in the panel at the top of the screen."),
                     OnboardingTypography::lead.font(), OnboardingPalette::secondary, this, explanationLineSpacing);
 
-    skip_->setFlat(true);
-    skip_->setAutoDefault(false);
-    skip_->setFocusPolicy(Qt::TabFocus);
-    skip_->setCursor(Qt::PointingHandCursor);
-    skip_->setFont(OnboardingTypography::caption.font());
-    // A plain text button: no background of its own, hovered or pressed.
-    skip_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 4px; }"));
-    QPalette skipPalette = skip_->palette();
-    skipPalette.setColor(QPalette::ButtonText, OnboardingPalette::tertiary);
-    skip_->setPalette(skipPalette);
-
     connect(begin_, &QAbstractButton::clicked, this, [onBegin = std::move(onBegin)] {
         if (onBegin) {
             onBegin();
         }
     });
-    connect(skip_, &QPushButton::clicked, this, [onSkip = std::move(onSkip)] {
+    connect(skip_, &QAbstractButton::clicked, this, [onSkip = std::move(onSkip)] {
         if (onSkip) {
             onSkip();
         }
     });
 
-    // The primary button keeps room for its focus ring around it.
+    // Both buttons keep room for their focus rings around them.
     const int ring = OnboardingPrimaryButton::ringRoom;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +77,7 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
     layout->addWidget(keycaps_, 0, Qt::AlignHCenter);
     layout->addSpacing(24 - ring);
     layout->addWidget(begin_, 0, Qt::AlignHCenter);
-    layout->addSpacing(13 - ring);
+    layout->addSpacing(13 - ring - OnboardingPlainButton::padding.top());
     layout->addWidget(skip_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     readFirst(explanation_);

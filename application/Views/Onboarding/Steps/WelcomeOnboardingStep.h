@@ -5,10 +5,10 @@
 #include <functional>
 
 class DoubleCopyKeycaps;
+class OnboardingPlainButton;
 class OnboardingPrimaryButton;
 class OrvaneHeroMark;
 class QLabel;
-class QPushButton;
 struct OrvaneViewContext;
 
 // The first page of setup, centred: the product mark, a two-line promise, how the double copy
@@ -27,7 +27,7 @@ public:
     QLabel* explanation() const { return explanation_; }
     DoubleCopyKeycaps* keycaps() const { return keycaps_; }
     OnboardingPrimaryButton* beginButton() const { return begin_; }
-    QPushButton* skipButton() const { return skip_; }
+    OnboardingPlainButton* skipButton() const { return skip_; }
 
     QWidget* firstFocus() const override;
     QAbstractButton* defaultButton() const override;
@@ -41,5 +41,5 @@ private:
     QLabel* explanation_;
     DoubleCopyKeycaps* keycaps_;
     OnboardingPrimaryButton* begin_;
-    QPushButton* skip_;
+    OnboardingPlainButton* skip_;
 };

@@ -6,6 +6,7 @@
 #include "Services/AIConnectionOptionSelection.h"
 #include "Domain/OutputLanguagePreference.h"
 #include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 #include "TarrowKit/TarrowPainting.h"
@@ -14,6 +15,7 @@
 #include "Views/Onboarding/Controls/OnboardingBackdrop.h"
 #include "Views/Onboarding/Controls/OnboardingCloseButton.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
+#include "Views/Onboarding/Controls/OnboardingPlainButton.h"
 #include "Views/Onboarding/Controls/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/Controls/OnboardingProgress.h"
 #include "Views/Onboarding/Controls/OnboardingRecordingSymbol.h"
@@ -38,9 +40,15 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -470,6 +478,73 @@ TEST_F(OnboardingStepsTest, TheWelcomeExplanationSpacesItsTwoLines)
     const int spacing = WelcomeOnboardingStep::explanationLineSpacing;
     EXPECT_GE(explanation->sizeHint().height(), lines + spacing);
     EXPECT_LE(explanation->sizeHint().height(), lines + 2 * spacing + 2);
+}
+
+// Keyboard focus changes the pixels where the control's ring lies and leaves those of its gap
+// alone: "Set up later" shows the setup's ring around its title, and a card's ring runs inside
+// its outline with a gap, so a chosen card's accent outline and the ring read as two lines.
+TEST_F(OnboardingStepsTest, TheSetupsQuietLinkAndItsCardsShowARingOfTheirOwnWithKeyboardFocus)
+{
+    struct Case {
+        const char* name;
+        std::function<TarrowEnvironmentButton*(QWidget& window)> make;
+        std::vector<int> ringColumns;
+        std::vector<int> untouchedColumns;
+    };
+    const std::vector<Case> cases = {
+        {"Set up later",
+         [this](QWidget& window) -> TarrowEnvironmentButton* {
+             auto* step = new WelcomeOnboardingStep(
+                 view.context, [] {}, [] {}, &window);
+             step->resize(800, 460);
+             return step->skipButton();
+         },
+         {0, 1},
+         {}},
+        {"chosen card",
+         [this](QWidget& window) -> TarrowEnvironmentButton* {
+             return new OnboardingActionChoiceCard(OrvaneAction::summarize, true, view.frameClock, &window);
+         },
+         {4, 5},
+         {2}},
+        {"card not chosen",
+         [this](QWidget& window) -> TarrowEnvironmentButton* {
+             return new OnboardingActionChoiceCard(OrvaneAction::translate, false, view.frameClock, &window);
+         },
+         {4, 5},
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        // The field takes the focus the window gives when it is shown.
+        (new QLineEdit(&window))->setGeometry(0, 0, 60, 24);
+        TarrowEnvironmentButton* control = c.make(window);
+        if (control->parentWidget() == &window) {
+            control->setGeometry(20, 40, 180, control->sizeHint().height());
+        }
+        window.resize(820, 520);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        runPendingEvents();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        view.advance(0.5);
+        const QImage ringed = control->grab().toImage();
+        const int middle = plain.height() / 2;
+        const auto change = [&](int x) {
+            const QColor before = plain.pixelColor(x, middle);
+            const QColor after = ringed.pixelColor(x, middle);
+            return std::max({std::abs(before.red() - after.red()), std::abs(before.green() - after.green()),
+                             std::abs(before.blue() - after.blue()), std::abs(before.alpha() - after.alpha())});
+        };
+        for (const int x : c.ringColumns) {
+            EXPECT_GT(change(x), 60) << "the ring at " << x;
+        }
+        for (const int x : c.untouchedColumns) {
+            EXPECT_LT(change(x), 16) << "the gap at " << x;
+        }
+    }
 }
 
 TEST(OnboardingSymbols, EverySymbolTheStepsNameHasADrawingOfOurs)
