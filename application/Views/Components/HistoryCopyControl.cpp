@@ -171,6 +171,7 @@ void HistoryCopyControl::paintEvent(QPaintEvent*)
     if (isHovering()) {
         painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
     }
+    paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 9), 1.5);
     const QRectF box(QPointF(copyControlSide / 2.0 - 7, copyControlSide / 2.0 - 7), QSizeF(14, 14));
     symbol_.paint(painter, box, copiedAction() ? theme.accent : theme.secondaryLabel,
                   TarrowSymbolImage::weightFor(QFont::DemiBold));

@@ -36,6 +36,8 @@ constexpr int rowTrailingPadding = 8;
 // The open button ends before the copy control and the delete button, shown or not.
 constexpr int trailingControlsWidth = controlSpacing + controlSide + controlSpacing + controlSide + rowTrailingPadding;
 constexpr double rowCornerRadius = 10;
+// The delete button's focus outline, rounded as the copy button's beside it.
+constexpr double deleteCornerRadius = 9;
 
 TarrowAnimation easeOut(double seconds)
 {
@@ -234,7 +236,8 @@ private:
 };
 
 // The trailing delete button: the bin symbol, warning-coloured and a little smaller while
-// pressed; invisible and letting clicks through while the row is not revealed.
+// pressed, outlined in the accent while it has keyboard focus; invisible and letting clicks
+// through while the row is not revealed.
 class OrvaneHistoryRow::DeleteButton final : public TarrowEnvironmentButton {
 public:
     explicit DeleteButton(OrvaneHistoryRow& row) : TarrowEnvironmentButton(&row), row_(row)
@@ -263,6 +266,8 @@ protected:
         painter.translate(centre);
         painter.scale(scale, scale);
         painter.translate(-centre);
+        paintFocusOutline(
+            painter, tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), deleteCornerRadius), 1.5);
         TarrowSymbolImage::paint(painter, "trash", centre, trashFont, color);
     }
 

@@ -21,7 +21,10 @@
 #include "fake/InMemoryUserDefaults.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -30,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -313,3 +317,63 @@ TEST_F(OrvaneTarrowRootViewTest, InThePanelsColumnTheListAndTheResultTakeTheHeig
 }
 
 } // namespace
+
+// Wherever Tab stops, on the home and in a result with two tabs, the place shows that the
+// keyboard is there: focused by Tab it looks other than focused by a click or the program
+// (which reveals a row's controls too). The stops are the row's open, copy and delete buttons
+// (the copy menu of a row with two results, the copy button of one), the tabs, the text's scroll
+// view and the text, and the result's copy button.
+TEST_F(OrvaneTarrowRootViewTest, EveryTabStopOfTheHomeAndTheResultShowsTheKeyboardFocus)
+{
+    store.loadResult.items = {
+        itemFrom("Two results", std::nullopt, 1'800'000'300,
+                 {outputOf(OrvaneAction::summarize, "A summary."), outputOf(OrvaneAction::translate, "Ein Text.")}),
+        itemFrom("One result", std::nullopt, 1'800'000'200, {outputOf(OrvaneAction::summarize, "Another summary.")}),
+    };
+    model = std::make_unique<OrvaneAppModel>(
+        generator, store, OrvaneRequestFactory(preferences), views.clock, [] { return OrvaneInvocationMetadata{}; },
+        nullptr, nullptr, nullptr, nullptr, [] { return Date{1'800'001'000}; });
+    settle();
+    // Outside the view: where the focus goes in between.
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->setGeometry(0, 400, 60, 20);
+    showRoot();
+    QApplication::setActiveWindow(&window);
+    settle();
+
+    const auto tabStops = [this] {
+        std::vector<QWidget*> stops;
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&window) && widget->isEnabled()) {
+                stops.push_back(widget);
+            }
+        }
+        return stops;
+    };
+    const auto lookWithFocus = [&](QWidget* stop, Qt::FocusReason reason) {
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        settle();
+        stop->setFocus(reason);
+        settle();
+        views.advance(0.5);
+        return window.grab().toImage();
+    };
+    const auto checkEveryStop = [&](const char* page) {
+        const std::vector<QWidget*> stops = tabStops();
+        EXPECT_FALSE(stops.empty()) << page;
+        for (QWidget* stop : stops) {
+            const QString name =
+                stop->accessibleName().isEmpty() ? QString(typeid(*stop).name()) : stop->accessibleName();
+            SCOPED_TRACE(std::string(page) + ": " + name.toStdString());
+            EXPECT_NE(lookWithFocus(stop, Qt::OtherFocusReason), lookWithFocus(stop, Qt::TabFocusReason));
+        }
+    };
+
+    checkEveryStop("home");
+
+    root->historyView()->rowFor(item(0).id())->openButton()->click();
+    settle();
+    finishTransitions();
+    ASSERT_EQ(root->page(), Page::detail);
+    checkEveryStop("result");
+}
