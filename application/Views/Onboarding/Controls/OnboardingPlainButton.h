@@ -11,7 +11,7 @@ class TarrowFrameClock;
 // setup's focus ring around the title, which keeps `padding` of room on every side for it.
 class OnboardingPlainButton final : public TarrowEnvironmentButton {
 public:
-    static constexpr QMargins padding{8, 4, 8, 4};
+    static constexpr QMargins padding{8, 3, 8, 3};
 
     OnboardingPlainButton(QString title, TarrowFrameClock& frameClock, QWidget* parent = nullptr);
 

@@ -481,8 +481,9 @@ TEST_F(OnboardingStepsTest, TheWelcomeExplanationSpacesItsTwoLines)
 }
 
 // Keyboard focus changes the pixels where the control's ring lies and leaves those of its gap
-// alone: "Set up later" shows the setup's ring around its title, and a card's ring runs inside
-// its outline with a gap, so a chosen card's accent outline and the ring read as two lines.
+// alone: "Set up later" shows the setup's ring around its title, whole inside the welcome page,
+// and a card's ring runs inside its outline with a gap, so a chosen card's accent outline and
+// the ring read as two lines.
 TEST_F(OnboardingStepsTest, TheSetupsQuietLinkAndItsCardsShowARingOfTheirOwnWithKeyboardFocus)
 {
     struct Case {
@@ -494,10 +495,9 @@ TEST_F(OnboardingStepsTest, TheSetupsQuietLinkAndItsCardsShowARingOfTheirOwnWith
     const std::vector<Case> cases = {
         {"Set up later",
          [this](QWidget& window) -> TarrowEnvironmentButton* {
-             auto* step = new WelcomeOnboardingStep(
-                 view.context, [] {}, [] {}, &window);
-             step->resize(800, 460);
-             return step->skipButton();
+             auto* onboarding = new OnboardingView(
+                 viewServices(), OnboardingStep::welcome, [] {}, [] {}, &window);
+             return dynamic_cast<WelcomeOnboardingStep&>(*onboarding->stepView()).skipButton();
          },
          {0, 1},
          {}},
@@ -527,6 +527,10 @@ TEST_F(OnboardingStepsTest, TheSetupsQuietLinkAndItsCardsShowARingOfTheirOwnWith
         window.show();
         QApplication::setActiveWindow(&window);
         runPendingEvents();
+        for (const QWidget* holder = control->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+            EXPECT_TRUE(holder->rect().contains(QRect(control->mapTo(holder, QPoint()), control->size())))
+                << "the ring is not cut";
+        }
         const QImage plain = control->grab().toImage();
         control->setFocus(Qt::TabFocusReason);
         view.advance(0.5);
