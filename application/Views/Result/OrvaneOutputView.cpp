@@ -2,19 +2,14 @@
 
 #include "Domain/OrvaneOutputTitle.h"
 #include "TarrowKit/App/TarrowEnvironmentObserver.h"
-#include "TarrowKit/App/TarrowEnvironmentValues.h"
-#include "TarrowKit/TarrowPainting.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 #include "Views/Components/FollowingOutputScrollView.h"
+#include "Views/Components/KeyboardFocusOutline.h"
 #include "Views/Components/OutputCopyButton.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QFocusEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -29,42 +24,18 @@ constexpr double outputFocusCornerRadius = 10;
 
 } // namespace
 
-// The accent outline around the view while the keyboard is in its text, over the text (which
-// may paint a background of its own) and under the actions column; it lets the pointer through.
-class OrvaneOutputView::FocusOutline final : public QWidget {
-public:
-    explicit FocusOutline(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(TarrowEnvironmentValues::of(this).theme.accent, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), outputFocusCornerRadius));
-    }
-};
-
 OrvaneOutputView::OrvaneOutputView(const OrvaneViewContext& context, Inputs inputs, bool startsFollowingLatest,
                                    QWidget* parent)
     : TarrowEnvironmentView(parent), context_(context), inputs_(std::move(inputs)),
       scrollView_(new FollowingOutputScrollView(context.clock, startsFollowingLatest, this)),
-      markdown_(new OrvaneMarkdownView(context.linkOpener)), focusOutline_(new FocusOutline(this)),
-      scrollFocus_(scrollView_), textFocus_(markdown_), renders_(this, [this] { render(); })
+      markdown_(new OrvaneMarkdownView(context.linkOpener)),
+      focusOutline_(new KeyboardFocusOutline({scrollView_, markdown_}, outputFocusCornerRadius, this)),
+      renders_(this, [this] { render(); })
 {
     OrvaneAccessibleView::installFactory();
     setMaximumHeight(largestHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     scrollView_->setContent(markdown_);
-    scrollView_->installEventFilter(this);
-    markdown_->installEventFilter(this);
     QObject::connect(markdown_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                      [this] { textHeightChanged(); });
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) { applyStyle(values.theme); });
@@ -209,30 +180,6 @@ void OrvaneOutputView::placeChildren()
         actionsColumn_->setGeometry(x, 0, size.width(), size.height());
         actionsColumn_->raise();
     }
-}
-
-bool OrvaneOutputView::showsKeyboardFocus() const
-{
-    return !focusOutline_->isHidden();
-}
-
-bool OrvaneOutputView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const bool in = event->type() == QEvent::FocusIn;
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        TarrowKeyboardFocus& focus = watched == scrollView_ ? scrollFocus_ : textFocus_;
-        if (in) {
-            focus.focusIn(reason);
-        } else {
-            focus.focusOut(reason);
-        }
-        // The focus event comes before the widget has the focus it tells of.
-        const bool scrollHasIt = watched == scrollView_ ? in : scrollView_->hasFocus();
-        const bool textHasIt = watched == markdown_ ? in : markdown_->hasFocus();
-        focusOutline_->setVisible((scrollHasIt && scrollFocus_.isKeyboard()) || (textHasIt && textFocus_.isKeyboard()));
-    }
-    return TarrowEnvironmentView::eventFilter(watched, event);
 }
 
 void OrvaneOutputView::resizeEvent(QResizeEvent* event)

@@ -4,7 +4,6 @@
 #include "OrvaneCore/OrvaneHistoryItem.h"
 #include "OrvaneCore/OrvaneOutput.h"
 #include "Support/Subscription.h"
-#include "TarrowKit/App/Views/Shared/TarrowKeyboardFocus.h"
 #include "TarrowKit/App/Views/TarrowEnvironmentView.h"
 #include "Views/Markdown/MarkdownDocumentStyle.h"
 #include "DesignSystem/OrvaneAccessibleView.h"
@@ -18,6 +17,7 @@
 #include <string>
 
 class FollowingOutputScrollView;
+class KeyboardFocusOutline;
 class OrvaneMarkdownView;
 class OutputCopyButton;
 
@@ -26,8 +26,7 @@ class OutputCopyButton;
 // and the plug-in bar in a column at the top trailing corner that does not scroll. The text
 // keeps a 38-point trailing margin for that column in the panel's direction, whatever the
 // text's own direction. As tall as its text, from 170 to 244 points; longer text scrolls
-// inside. While the keyboard is in the text (the scroll view, whose keys scroll, or the
-// finished text, whose keys select), an accent outline runs around the view.
+// inside.
 class OrvaneOutputView final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
 public:
     struct Inputs {
@@ -57,8 +56,6 @@ public:
     // The copy button of a finished output, else nullptr.
     OutputCopyButton* copyButton() const { return copyButton_; }
     QWidget* actionsColumn() const { return actionsColumn_; }
-    // Whether the outline that shows the keyboard in the text is drawn.
-    bool showsKeyboardFocus() const;
     // The person could have seen it: it was on screen at least once.
     bool hasBeenShown() const { return hasBeenShown_; }
 
@@ -69,7 +66,6 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -87,15 +83,12 @@ private:
     // The text's background follows the one colour the panel paints behind its content.
     void followPanelBackground();
 
-    class FocusOutline;
-
     OrvaneViewContext context_;
     Inputs inputs_;
     FollowingOutputScrollView* scrollView_;
     OrvaneMarkdownView* markdown_;
-    FocusOutline* focusOutline_;
-    TarrowKeyboardFocus scrollFocus_;
-    TarrowKeyboardFocus textFocus_;
+    // Around the view while the keyboard is in the text or its scroll view.
+    KeyboardFocusOutline* focusOutline_;
     QWidget* actionsColumn_ = nullptr;
     OutputCopyButton* copyButton_ = nullptr;
     std::optional<OrvaneOutput> shownActionsOutput_;
