@@ -27,7 +27,6 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     setOpenExternalLinks(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     document()->setDocumentMargin(0);
-    document()->setIndentWidth(18);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
