@@ -136,6 +136,7 @@ void HistoryCopyControl::render()
         if (single_ == nullptr) {
             single_ = new OutputCopyButton(context_, output.text, contentName, shownWithoutFocus_, this);
             layout()->addWidget(single_);
+            placeInTabOrder(single_);
         } else {
             single_->setText(output.text);
             single_->setContentName(contentName);
@@ -154,6 +155,7 @@ void HistoryCopyControl::render()
             menuButton_ = new MenuButton(*this);
             layout()->addWidget(menuButton_);
             menuButton_->show();
+            placeInTabOrder(menuButton_);
         }
     } else {
         if (menu_ != nullptr) {
@@ -170,6 +172,19 @@ void HistoryCopyControl::render()
         menuButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !shownWithoutFocus_);
         menuButton_->setToolTip(helpText());
         menuButton_->update();
+    }
+}
+
+void HistoryCopyControl::placeInTabOrder(QWidget* button)
+{
+    // A widget made now comes last in its window's Tab order: the button comes where the
+    // control stands, after the focus stop before it.
+    QWidget* before = previousInFocusChain();
+    while (before != nullptr && before != this && before != button && before->focusPolicy() == Qt::NoFocus) {
+        before = before->previousInFocusChain();
+    }
+    if (before != nullptr && before != this && before != button) {
+        QWidget::setTabOrder(before, button);
     }
 }
 

@@ -55,6 +55,7 @@ private:
     class MenuButton;
 
     void render();
+    void placeInTabOrder(QWidget* button);
     void rebuildMenu();
     void copiedChanged(bool animated);
     void openMenu();

@@ -3,6 +3,7 @@
 #include "../ViewContextFixture.h"
 #include "../ViewsTestRecords.h"
 #include "Views/Components/HistoryCopyControl.h"
+#include "Views/Components/OutputCopyButton.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -194,6 +195,20 @@ TEST(OrvaneHistoryRowTest, AScreenReaderMeetsOneOpenButtonOneCopyButtonAndTheDel
         const QStringList expected{"Button '" + model.preview + ", " + model.metadataLine + "'", test.copyElement,
                                    "Button 'Delete history item'"};
         EXPECT_EQ(heard.join('\n').toStdString(), expected.join('\n').toStdString()) << test.name;
+
+        // Tab goes through them in that order.
+        const auto nextStop = [](QWidget* from) {
+            QWidget* next = from->nextInFocusChain();
+            while (next != from && next->focusPolicy() == Qt::NoFocus) {
+                next = next->nextInFocusChain();
+            }
+            return next;
+        };
+        QWidget* copy = harness.row->copyControl()->singleButton() != nullptr
+                            ? static_cast<QWidget*>(harness.row->copyControl()->singleButton())
+                            : harness.row->copyControl()->menuButton();
+        EXPECT_EQ(nextStop(harness.row->openButton()), copy) << test.name;
+        EXPECT_EQ(nextStop(copy), harness.row->deleteButton()) << test.name;
     }
 }
 
