@@ -151,15 +151,16 @@ int main(int argc, char* argv[])
     std::unique_ptr<LocalServicesChannel> channel;
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
         const StartupTrace::Step step("request channel");
-        const bool summarizing = parser.isSet("summarize-files") || !parser.positionalArguments().isEmpty();
         // A toggle is sent like a plain second start's show; with no instance running, Orvane starts
         // as it always does, and the toggle does nothing more.
         const bool toggling = parser.isSet("toggle-panel");
-        if (summarizing && toggling) {
+        if (toggling && (parser.isSet("summarize-files") || !parser.positionalArguments().isEmpty())) {
             std::fprintf(stderr, "Give either --summarize-files or --toggle-panel, not both.\n");
             return 1;
         }
-        const std::vector<std::string> files = summarizing ? filesToSummarize(argc, argv) : std::vector<std::string>{};
+        // The file-taking desktop entry started from a menu gives no files: a plain start.
+        const std::vector<std::string> files = filesToSummarize(argc, argv);
+        const bool summarizing = !files.empty();
         // A folder Orvane cannot trust keeps it from listening, not from running.
         bool withoutChannel = false;
         for (int attempt = 0; attempt < 2 && !channel && !withoutChannel; ++attempt) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the packages scripts/package.sh built (with apt-get, through sudo when not root) and
-# checks what a person gets: the installed orvane answers --version, the desktop entries start it
-# and name its icon, and they and the AppStream metadata pass their validators.
+# checks what a person gets: the installed orvane answers --version, the desktop entries start it,
+# name its icon, are listed in file managers' "Open With" and are the default for no file type, and
+# they and the AppStream metadata pass their validators.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,8 +28,14 @@ echo "$version"
 for entry in org.orvane.Orvane org.orvane.Orvane.SummarizeFiles; do
   file=/usr/share/applications/$entry.desktop
   desktop-file-validate "$file" || fail "$file does not validate"
-  grep -qx 'Exec="/usr/bin/orvane"\( --summarize-files %F\)\?' "$file" || fail "$file does not start /usr/bin/orvane"
+  grep -qx 'Exec="/usr/bin/orvane"\( --summarize-files\)\? %F' "$file" || fail "$file does not start /usr/bin/orvane"
   grep -qx 'Icon=org.orvane.Orvane' "$file" || fail "$file does not name the icon"
+  # Listed where file managers offer "Open With", and the default for no type of file.
+  ! grep -q '^NoDisplay=true' "$file" || fail "$file is hidden from the applications file managers list"
+  ! grep -q '^MimeType=' "$file" || fail "$file names file types: it would be their default where nothing else is"
+done
+for type in text/plain text/markdown image/png image/jpeg; do
+  ! gio mime "$type" | grep -q 'org\.orvane' || fail "Orvane is an application for $type: $(gio mime "$type")"
 done
 for icon in scalable/apps/org.orvane.Orvane.svg 48x48/apps/org.orvane.Orvane.png 256x256/apps/org.orvane.Orvane.png; do
   [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"

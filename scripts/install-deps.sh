@@ -21,8 +21,8 @@ build=(
   libwayland-dev wayland-protocols plasma-wayland-protocols
 )
 packaging=(
-  # the application icon rendered from its SVG, the package made and its metadata checked
-  librsvg2-bin dpkg-dev file appstream desktop-file-utils
+  # the application icon rendered from its SVG, the package made, its metadata and desktop entries checked
+  librsvg2-bin dpkg-dev file appstream desktop-file-utils libglib2.0-bin
 )
 x_sessions=(
   # the test library, and private X servers with window managers, a compositor, input, a session

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -117,17 +118,26 @@ void XvfbServer::stop(pid_t process)
 
 int XvfbServer::run(const std::vector<std::string>& arguments)
 {
-    const pid_t process = spawn(arguments, display_);
-    int status = 0;
-    waitpid(process, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run(arguments, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
 }
 
+// A tool that never ends (an X request left unanswered) fails the test that runs it, named,
+// instead of holding the whole test program until its time runs out.
 int XvfbServer::run(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile)
 {
     const pid_t process = spawn(arguments, display_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     while (waitpid(process, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::string command;
+            for (const std::string& argument : arguments) {
+                command += (command.empty() ? "" : " ") + argument;
+            }
+            std::fprintf(stderr, "XvfbServer: \"%s\" did not end within 60 s, and was stopped\n", command.c_str());
+            terminate(process);
+            return -1;
+        }
         meanwhile();
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -11,6 +11,7 @@
 #include "Views/Components/OutputCopyButton.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,16 +24,56 @@ constexpr int copyControlSide = OutputCopyButton::side;
 
 } // namespace
 
+// The two-result form's button: the copy symbol (a check mark while copied), tinted under the
+// pointer; a press opens the menu.
+class HistoryCopyControl::MenuButton final : public TarrowEnvironmentButton {
+public:
+    explicit MenuButton(HistoryCopyControl& control) : TarrowEnvironmentButton(&control), control_(control)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(copyControlSide, copyControlSide);
+        connect(this, &QAbstractButton::pressed, this, [this] { control_.openMenu(); });
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ButtonMenu; }
+    QString accessibleLabel() const override { return QStringLiteral("Copy summary or translation"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!control_.shownWithoutFocus_) {
+            return;
+        }
+        const auto theme = environment().theme;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isHovering()) {
+            painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
+        }
+        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 9), 1.5);
+        const QRectF box(QPointF(copyControlSide / 2.0 - 7, copyControlSide / 2.0 - 7), QSizeF(14, 14));
+        control_.symbol_.paint(painter, box, control_.copiedAction() ? theme.accent : theme.secondaryLabel,
+                               TarrowSymbolImage::weightFor(QFont::DemiBold));
+    }
+
+private:
+    HistoryCopyControl& control_;
+};
+
 HistoryCopyControl::HistoryCopyControl(const OrvaneViewContext& context, std::vector<OrvaneOutput> outputs,
                                        bool shownWithoutFocus, QWidget* parent)
-    : TarrowEnvironmentButton(parent), context_(context), outputs_(std::move(outputs)),
-      shownWithoutFocus_(shownWithoutFocus),
+    : QWidget(parent), context_(context), outputs_(std::move(outputs)), shownWithoutFocus_(shownWithoutFocus),
       feedback_(context.clock, [this](bool animated) { copiedChanged(animated); }),
-      symbol_(context.frameClock, "doc.on.doc", [this] { update(); }), renders_(this, [this] { render(); })
+      symbol_(context.frameClock, "doc.on.doc",
+              [this] {
+                  if (menuButton_ != nullptr) {
+                      menuButton_->update();
+                  }
+              }),
+      renders_(this, [this] { render(); })
 {
     OrvaneSymbolPaths::registerAll();
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::pressed, this, [this] { openMenu(); });
+    setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     renders_.renderNow();
@@ -50,6 +91,11 @@ void HistoryCopyControl::setShownWithoutFocus(bool shown)
 {
     shownWithoutFocus_ = shown;
     renders_.schedule();
+}
+
+TarrowEnvironmentButton* HistoryCopyControl::menuButton() const
+{
+    return menuButton_;
 }
 
 bool HistoryCopyControl::isMenuOpen() const
@@ -91,6 +137,7 @@ void HistoryCopyControl::render()
         if (single_ == nullptr) {
             single_ = new OutputCopyButton(context_, output.text, contentName, shownWithoutFocus_, this);
             layout()->addWidget(single_);
+            placeInTabOrder(single_);
         } else {
             single_->setText(output.text);
             single_->setContentName(contentName);
@@ -105,18 +152,41 @@ void HistoryCopyControl::render()
         if (menu_ == nullptr || outputs_ != menuOutputs_) {
             rebuildMenu();
         }
-    } else if (menu_ != nullptr) {
-        menu_->deleteLater();
-        menu_ = nullptr;
-        menuOutputs_.clear();
+        if (menuButton_ == nullptr) {
+            menuButton_ = new MenuButton(*this);
+            layout()->addWidget(menuButton_);
+            menuButton_->show();
+            placeInTabOrder(menuButton_);
+        }
+    } else {
+        if (menu_ != nullptr) {
+            menu_->deleteLater();
+            menu_ = nullptr;
+            menuOutputs_.clear();
+        }
+        delete std::exchange(menuButton_, nullptr);
     }
     const bool menuForm = menu_ != nullptr;
     setFixedSize(outputs_.empty() ? QSize(0, 0) : QSize(copyControlSide, copyControlSide));
     setAttribute(Qt::WA_TransparentForMouseEvents, menuForm && !shownWithoutFocus_);
-    // The single result's button takes the keyboard focus itself.
-    setFocusPolicy(menuForm ? Qt::TabFocus : Qt::NoFocus);
-    setToolTip(menuForm ? helpText() : QString());
-    update();
+    if (menuButton_ != nullptr) {
+        menuButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !shownWithoutFocus_);
+        menuButton_->setToolTip(helpText());
+        menuButton_->update();
+    }
+}
+
+void HistoryCopyControl::placeInTabOrder(QWidget* button)
+{
+    // A widget made now comes last in its window's Tab order: the button comes where the
+    // control stands, after the focus stop before it.
+    QWidget* before = previousInFocusChain();
+    while (before != nullptr && before != this && before != button && before->focusPolicy() == Qt::NoFocus) {
+        before = before->previousInFocusChain();
+    }
+    if (before != nullptr && before != this && before != button) {
+        QWidget::setTabOrder(before, button);
+    }
 }
 
 void HistoryCopyControl::rebuildMenu()
@@ -154,37 +224,20 @@ void HistoryCopyControl::copiedChanged(bool animated)
                                ? std::optional(TarrowAnimation::curve(TarrowAnimation::Curve::Easing::easeOut, 0.1))
                                : std::nullopt;
     symbol_.setSymbol(copiedAction() ? "checkmark" : "doc.on.doc", animation);
-    if (menu_ != nullptr) {
-        setToolTip(helpText());
+    if (menuButton_ != nullptr) {
+        menuButton_->setToolTip(helpText());
+        menuButton_->update();
     }
-    update();
-}
-
-void HistoryCopyControl::paintEvent(QPaintEvent*)
-{
-    if (menu_ == nullptr || !shownWithoutFocus_) {
-        return;
-    }
-    const auto theme = environment().theme;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isHovering()) {
-        painter.fillPath(tarrowRoundedRect(QRectF(rect()), 9), theme.subtleFill);
-    }
-    paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 9), 1.5);
-    const QRectF box(QPointF(copyControlSide / 2.0 - 7, copyControlSide / 2.0 - 7), QSizeF(14, 14));
-    symbol_.paint(painter, box, copiedAction() ? theme.accent : theme.secondaryLabel,
-                  TarrowSymbolImage::weightFor(QFont::DemiBold));
 }
 
 void HistoryCopyControl::openMenu()
 {
-    if (menu_ == nullptr) {
+    if (menu_ == nullptr || menuButton_ == nullptr) {
         return;
     }
     // The menu takes the pointer from here on: the press ends with it, as a menu button's does.
-    setDown(false);
-    menu_->popup(mapToGlobal(QPoint(0, height())));
+    menuButton_->setDown(false);
+    menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
 }
 
 void HistoryCopyControl::hideEvent(QHideEvent* event)
@@ -192,5 +245,5 @@ void HistoryCopyControl::hideEvent(QHideEvent* event)
     if (!event->spontaneous()) {
         feedback_.disappear();
     }
-    TarrowEnvironmentButton::hideEvent(event);
+    QWidget::hideEvent(event);
 }

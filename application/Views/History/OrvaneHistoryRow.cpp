@@ -182,6 +182,8 @@ public:
     explicit OpenButton(OrvaneHistoryRow& row) : TarrowEnvironmentButton(&row), row_(row)
     {
         easeInteraction(row.context_.frameClock, easeOut(0.18));
+        // Its label says what the glyphs and the text show.
+        setHidesAccessibleChildren(true);
     }
 
 protected:

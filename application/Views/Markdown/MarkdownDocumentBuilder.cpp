@@ -8,6 +8,9 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
+#include <cmath>
+
 MarkdownDocumentBuilder::MarkdownDocumentBuilder(QTextDocument& document) : document_(document)
 {
     style_.font = document.defaultFont();
@@ -86,6 +89,7 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
                             !tableText.empty() || itemStart.has_value());
     const MarkdownRenderPass::Outcome outcome = pass.run();
     hasRuns_ = (segments_.size() > 1 && hasRuns_) || pass.runs().wroteRuns();
+    listNumberRoom_ = std::max(segments_.size() > 1 ? listNumberRoom_ : 0.0, pass.widestListNumberRoom());
     if (outcome == MarkdownRenderPass::Outcome::resumeMismatch) {
         // Not the block the resume was made for: everything again.
         cursor.endEditBlock();
@@ -107,6 +111,12 @@ void MarkdownDocumentBuilder::renderFromLastSegment(bool settles)
         keepSegmentsOf(pass.runs());
     }
     cursor.endEditBlock();
+    // Every level indents alike, by enough for the widest number; Qt lays the whole document out
+    // again when this changes, which a list does at its 10th and 100th item.
+    const double indentWidth = std::max(style_.indentWidth, std::ceil(listNumberRoom_));
+    if (document_.indentWidth() != indentWidth) {
+        document_.setIndentWidth(indentWidth);
+    }
 }
 
 bool MarkdownDocumentBuilder::rewindTo(const Segment& segment, QTextCursor& cursor)

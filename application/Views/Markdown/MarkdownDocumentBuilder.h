@@ -35,6 +35,10 @@ class QTextDocument;
 // again as one once a block follows it, and both once the text is complete. A fenced block
 // is a block a line for the same reason.
 //
+// Lists and quotes indent by the style's width a level, or by the room the widest number of a
+// numbered list takes where that is more; a number written as text hangs before its item's
+// text as a list's own number does.
+//
 // A `$` opens math only before a non-space and closes only after a non-space and not before a
 // digit; otherwise the dollars show as written ("I paid $5 and then $10.").
 class MarkdownDocumentBuilder {
@@ -89,4 +93,5 @@ private:
     std::size_t lastParseStart_ = 0;
     bool textComplete_ = true;
     bool hasRuns_ = false;
+    double listNumberRoom_ = 0; // of every pass since the document was last written whole
 };

@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
@@ -471,6 +472,24 @@ QTextBlockFormat MarkdownRenderPass::blockFormat() const
     return format;
 }
 
+void MarkdownRenderPass::noteListNumber(int number, char delimiter)
+{
+    if (number > widestListNumber_) {
+        widestListNumber_ = number;
+        widestListNumberDelimiter_ = delimiter;
+    }
+}
+
+double MarkdownRenderPass::widestListNumberRoom() const
+{
+    if (widestListNumber_ == 0) {
+        return 0;
+    }
+    const QFontMetricsF metrics(style_.font);
+    return metrics.horizontalAdvance(QString::number(widestListNumber_) + QChar(widestListNumberDelimiter_))
+           + metrics.horizontalAdvance(QChar(' '));
+}
+
 QTextCharFormat MarkdownRenderPass::monospaced(QTextCharFormat format) const
 {
     QFont font = format.font();
@@ -503,6 +522,7 @@ void MarkdownRenderPass::startBlock(QTextBlockFormat format)
     if (!writes_) {
         // A kept item: only what later items count on.
         if (startsItem && lists_.back().nextNumber) {
+            noteListNumber(*lists_.back().nextNumber, lists_.back().delimiter);
             ++*lists_.back().nextNumber;
         }
         if (startsItem) {
@@ -520,13 +540,16 @@ void MarkdownRenderPass::startBlock(QTextBlockFormat format)
     }
     if (startsItem && lists_.back().nextNumber) {
         ListLevel& level = lists_.back();
+        const QString number = QString::number(*level.nextNumber) + QChar(level.delimiter) + QChar(' ');
+        // The number hangs before the item's text, where a list's own number stands.
         cursor_.setBlockFormat([&] {
             QTextBlockFormat numbered = cursor_.blockFormat();
             numbered.setIndent(level.format.indent());
+            numbered.setTextIndent(-QFontMetricsF(charFormats_.back().font()).horizontalAdvance(number));
             return numbered;
         }());
-        cursor_.insertText(QString::number(*level.nextNumber) + QChar(level.delimiter) + QChar(' '),
-                           charFormats_.back());
+        cursor_.insertText(number, charFormats_.back());
+        noteListNumber(*level.nextNumber, level.delimiter);
         ++*level.nextNumber;
         itemPending_ = false;
     } else if (startsItem) {
@@ -538,6 +561,10 @@ void MarkdownRenderPass::startBlock(QTextBlockFormat format)
             }
         } else {
             level.list->add(cursor_.block());
+        }
+        if (level.format.style() == QTextListFormat::ListDecimal) {
+            const QString suffix = level.format.numberSuffix();
+            noteListNumber(level.list->count(), suffix.isEmpty() ? '.' : suffix[0].toLatin1());
         }
         itemPending_ = false;
     }

@@ -38,6 +38,10 @@ public:
 
     const MarkdownStreamRuns& runs() const { return runs_; }
 
+    // The room the widest number of a numbered list written or counted takes left of its item
+    // (right of it, right to left): the number, its delimiter and a space; 0 without one.
+    double widestListNumberRoom() const;
+
 private:
     struct ListLevel {
         QTextListFormat format;
@@ -77,6 +81,7 @@ private:
     void enterTopLevelItem();
     int indentLevel() const { return quoteDepth_ + static_cast<int>(lists_.size()); }
     QTextBlockFormat blockFormat() const;
+    void noteListNumber(int number, char delimiter);
     QTextCharFormat monospaced(QTextCharFormat format) const;
     // Starts the block of a leaf (paragraph, heading, code, rule, a tight list item's text),
     // in the empty block the cursor stands in when there is one.
@@ -106,6 +111,8 @@ private:
     int depth_ = 0;
     int quoteDepth_ = 0;
     std::vector<ListLevel> lists_;
+    int widestListNumber_ = 0;
+    char widestListNumberDelimiter_ = '.';
     bool itemPending_ = false;
     QTextBlockFormat::MarkerType itemMarker_ = QTextBlockFormat::MarkerType::NoMarker;
     bool blockOpen_ = false;

@@ -6,6 +6,8 @@
 #include "Views/Components/ContentDirectionLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessibleTextInterface>
+#include <QAccessibleWidget>
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -13,11 +15,117 @@
 #include <QTextLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// What a screen reader gets of the result text: a read-only text of many lines, named by the
+// accessible name its view gives (Qt's own makes a text browser a nameless label, which screen
+// readers read by its name alone once it has one), with the caret and the selection of a
+// finished text.
+class MarkdownViewAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit MarkdownViewAccessible(OrvaneMarkdownView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = (view()->textInteractionFlags() & Qt::TextSelectableByKeyboard) != 0;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? plainText() : QAccessibleWidget::text(kind);
+    }
+
+    // The document's characters one for one, paragraph and frame marks read as line breaks.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return plainText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(plainText().size()); }
+
+    int cursorPosition() const override { return view()->textCursor().position(); }
+    void setCursorPosition(int position) override { setSelection(0, position, position); }
+
+    int selectionCount() const override { return view()->textCursor().hasSelection() ? 1 : 0; }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        const QTextCursor cursor = view()->textCursor();
+        const bool exists = selectionIndex == 0 && cursor.hasSelection();
+        *startOffset = exists ? cursor.selectionStart() : 0;
+        *endOffset = exists ? cursor.selectionEnd() : 0;
+    }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override
+    {
+        QTextCursor cursor = view()->textCursor();
+        cursor.clearSelection();
+        view()->setTextCursor(cursor);
+    }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        const int last = characterCount();
+        QTextCursor cursor(view()->document());
+        cursor.setPosition(std::clamp(startOffset, 0, last));
+        cursor.setPosition(std::clamp(endOffset, 0, last), QTextCursor::KeepAnchor);
+        view()->setTextCursor(cursor);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor(view()->document());
+        cursor.setPosition(std::clamp(offset, 0, characterCount()));
+        const QRect caret = view()->cursorRect(cursor);
+        const QString character = text(offset, offset + 1);
+        const int width = QFontMetrics(cursor.charFormat().font()).horizontalAdvance(character);
+        return {view()->viewport()->mapToGlobal(caret.topLeft()), QSize(std::max(1, width), caret.height())};
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return view()->cursorForPosition(view()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    OrvaneMarkdownView* view() const { return static_cast<OrvaneMarkdownView*>(widget()); }
+    QString plainText() const { return view()->document()->toPlainText(); }
+};
+
+QAccessibleInterface* makeMarkdownViewInterface(const QString&, QObject* object)
+{
+    if (auto* view = dynamic_cast<OrvaneMarkdownView*>(object)) {
+        return new MarkdownViewAccessible(view);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     : QTextBrowser(parent), browser_(browser), builder_(*document())
 {
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(makeMarkdownViewInterface);
+        return true;
+    }();
+    (void)accessibleFactoryInstalled;
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -27,7 +135,6 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     setOpenExternalLinks(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     document()->setDocumentMargin(0);
-    document()->setIndentWidth(18);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);

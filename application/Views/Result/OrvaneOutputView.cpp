@@ -10,11 +10,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -29,13 +32,16 @@ OrvaneOutputView::OrvaneOutputView(const OrvaneViewContext& context, Inputs inpu
     : TarrowEnvironmentView(parent), context_(context), inputs_(std::move(inputs)),
       scrollView_(new FollowingOutputScrollView(context.clock, startsFollowingLatest, this)),
       markdown_(new OrvaneMarkdownView(context.linkOpener)),
-      focusOutline_(new KeyboardFocusOutline({scrollView_, markdown_}, outputFocusCornerRadius, this)),
+      focusOutline_(new KeyboardFocusOutline({markdown_}, outputFocusCornerRadius, this)),
       renders_(this, [this] { render(); })
 {
     OrvaneAccessibleView::installFactory();
     setMaximumHeight(largestHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     scrollView_->setContent(markdown_);
+    // The text takes the keyboard; the scroll view around it is no focus stop of its own.
+    scrollView_->setFocusPolicy(Qt::NoFocus);
+    markdown_->installEventFilter(this);
     QObject::connect(markdown_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                      [this] { textHeightChanged(); });
     new TarrowEnvironmentObserver(this, [this](const TarrowEnvironmentValues& values) { applyStyle(values.theme); });
@@ -87,6 +93,9 @@ void OrvaneOutputView::render()
     placeChildren();
     scrollView_->settleContent();
     OrvaneAccessibleView::notifyNameChanged(this);
+    if (const QString name = accessibleName(); markdown_->accessibleName() != name) {
+        markdown_->setAccessibleName(name);
+    }
 }
 
 void OrvaneOutputView::applyStyle(const TarrowResolvedTheme& theme)
@@ -213,6 +222,45 @@ void OrvaneOutputView::followPanelBackground()
     }
     panelBackground_ = context->expandedBackground.sink(
         [this](const std::optional<QColor>& color) { scrollView_->setContentBackground(color); });
+}
+
+bool OrvaneOutputView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != markdown_ || event->type() != QEvent::KeyPress) {
+        return TarrowEnvironmentView::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool caretMoves = (markdown_->textInteractionFlags() & Qt::TextSelectableByKeyboard) != 0;
+    QScrollBar* bar = scrollView_->verticalScrollBar();
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        std::optional<QAbstractSlider::SliderAction> scroll;
+        switch (key->key()) {
+        case Qt::Key_PageUp: scroll = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: scroll = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_Up: scroll = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Down: scroll = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_Home: scroll = QAbstractSlider::SliderToMinimum; break;
+        case Qt::Key_End: scroll = QAbstractSlider::SliderToMaximum; break;
+        default: break;
+        }
+        const bool pageKey = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        if (scroll && (pageKey || !caretMoves)) {
+            bar->triggerAction(*scroll);
+            return true;
+        }
+    }
+    if (caretMoves) {
+        // Once the text has handled the key, its caret is kept in sight.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QRect caret = markdown_->cursorRect();
+                const QPoint centre = markdown_->viewport()->mapTo(scrollView_->widget(), caret.center());
+                scrollView_->ensureVisible(centre.x(), centre.y(), 0, caret.height());
+            },
+            Qt::QueuedConnection);
+    }
+    return TarrowEnvironmentView::eventFilter(watched, event);
 }
 
 bool OrvaneOutputView::event(QEvent* event)

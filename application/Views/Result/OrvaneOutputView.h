@@ -26,7 +26,10 @@ class OutputCopyButton;
 // and the plug-in bar in a column at the top trailing corner that does not scroll. The text
 // keeps a 38-point trailing margin for that column in the panel's direction, whatever the
 // text's own direction. As tall as its text, from 170 to 244 points; longer text scrolls
-// inside.
+// inside. The text is the one focus stop: screen readers meet it named as the view is ("Summary",
+// "Summary in progress" while it streams), and the page and arrow keys scroll it (the arrows move
+// the caret of a finished text, which the view keeps in sight); while the keyboard is in it, an
+// accent outline runs around the view.
 class OrvaneOutputView final : public TarrowEnvironmentView, public OrvaneAccessibleDescription {
 public:
     struct Inputs {
@@ -70,6 +73,7 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -87,7 +91,7 @@ private:
     Inputs inputs_;
     FollowingOutputScrollView* scrollView_;
     OrvaneMarkdownView* markdown_;
-    // Around the view while the keyboard is in the text or its scroll view.
+    // Around the view while the keyboard is in the text.
     KeyboardFocusOutline* focusOutline_;
     QWidget* actionsColumn_ = nullptr;
     OutputCopyButton* copyButton_ = nullptr;

@@ -321,8 +321,8 @@ TEST_F(OrvaneTarrowRootViewTest, InThePanelsColumnTheListAndTheResultTakeTheHeig
 // Wherever Tab stops, on the home and in a result with two tabs, the place shows that the
 // keyboard is there: focused by Tab it looks other than focused by a click or the program
 // (which reveals a row's controls too). The stops are the row's open, copy and delete buttons
-// (the copy menu of a row with two results, the copy button of one), the tabs, the text's scroll
-// view and the text, and the result's copy button.
+// (the copy menu of a row with two results, the copy button of one), the tabs, the text and the
+// result's copy button.
 TEST_F(OrvaneTarrowRootViewTest, EveryTabStopOfTheHomeAndTheResultShowsTheKeyboardFocus)
 {
     store.loadResult.items = {

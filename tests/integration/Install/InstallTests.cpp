@@ -5,6 +5,7 @@
 #include "TemporaryFolder.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QString>
 
@@ -23,11 +24,13 @@ struct ToolRun {
     std::string output; // standard output and error
 };
 
-ToolRun runTool(const QString& program, const QStringList& arguments, const QString& workingFolder = {})
+ToolRun runTool(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(workingFolder);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(170000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -51,16 +54,19 @@ std::string fileContents(const std::filesystem::path& path)
 // The prefix holds the characters an Exec value must escape (a space, a `$` and a `%`), and is given
 // relative to the working folder, where the entries must name it in full.
 struct Installation {
-    static constexpr auto prefixName = "Orvane $HOME 100%";
+    explicit Installation(const char* prefixName) : prefix(folder / prefixName)
+    {
+        install = runTool(INSTALL_CMAKE_PROGRAM, {"--install", INSTALL_BUILD_FOLDER, "--prefix", prefixName},
+                          text(folder.path()));
+    }
     TemporaryFolder folder;
-    std::filesystem::path prefix = folder / prefixName;
-    ToolRun install = runTool(INSTALL_CMAKE_PROGRAM, {"--install", INSTALL_BUILD_FOLDER, "--prefix", prefixName},
-                              text(folder.path()));
+    std::filesystem::path prefix;
+    ToolRun install;
 };
 
 const Installation& installation()
 {
-    static const Installation installed;
+    static const Installation installed("Orvane $HOME 100%");
     return installed;
 }
 
@@ -117,7 +123,7 @@ TEST(Install, TheDesktopEntriesStartTheInstalledProgramAndNameItsIcon)
         const char* entry;
         const char* afterProgram; // what Exec holds after the program's path
     } cases[] = {
-        {"org.orvane.Orvane.desktop", ""},
+        {"org.orvane.Orvane.desktop", " %F"},
         {"org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F"},
     };
     for (const auto& row : cases) {
@@ -135,6 +141,36 @@ TEST(Install, TheDesktopEntriesStartTheInstalledProgramAndNameItsIcon)
         const ToolRun version = runTool(QString::fromStdString(program), {"--version"});
         EXPECT_EQ(version.exitCode, 0) << row.entry << ": " << version.output;
         EXPECT_TRUE(version.output.starts_with("Orvane ")) << row.entry << ": " << version.output;
+    }
+}
+
+// A desktop without a default for a type makes the first application that names it the default:
+// a double click would send the file to an AI service. Both entries are listed among the
+// applications a file manager's "Open With" dialog offers, and name no type.
+TEST(Install, NeitherEntryBecomesTheDefaultForAnyTypeAndBothAreListed)
+{
+    // GLib passes over an entry whose program it cannot find, and takes a doubled `%` literally.
+    static const Installation installed("usr");
+    ASSERT_EQ(installed.install.exitCode, 0) << installed.install.output;
+    const std::filesystem::path applications = installed.prefix / "share/applications";
+    for (const char* entry : {"org.orvane.Orvane.desktop", "org.orvane.Orvane.SummarizeFiles.desktop"}) {
+        std::map<std::string, std::string> keys = desktopEntryKeys(applications / entry);
+        EXPECT_NE(keys["NoDisplay"], "true") << entry;
+        EXPECT_EQ(keys["Categories"], "Utility;") << entry;
+    }
+
+    const ToolRun cache = runTool("update-desktop-database", {text(applications)});
+    ASSERT_EQ(cache.exitCode, 0) << cache.output;
+    // Only this prefix's applications, and no person's choices.
+    TemporaryFolder empty;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_DIRS", text(installed.prefix / "share"));
+    environment.insert("XDG_DATA_HOME", text(empty.path()));
+    environment.insert("XDG_CONFIG_HOME", text(empty.path()));
+    environment.insert("XDG_CONFIG_DIRS", text(empty.path()));
+    for (const char* type : {"text/plain", "text/markdown", "text/html", "application/rtf", "image/png", "image/jpeg"}) {
+        const ToolRun mime = runTool("gio", {"mime", type}, {}, environment);
+        EXPECT_EQ(mime.output.find("org.orvane"), std::string::npos) << type << ": " << mime.output;
     }
 }
 

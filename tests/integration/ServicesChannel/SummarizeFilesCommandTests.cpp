@@ -55,19 +55,22 @@ TEST_F(SummarizeFilesCommand, HandsTheFilesMadeAbsoluteToTheRunningInstance)
 
 TEST_F(SummarizeFilesCommand, PrintsTheInstancesRefusalAndFails)
 {
-    answer = "No files to summarize.";
-    const ProgramRun run = runOrvane({"--summarize-files"}, runtime, workingFolder());
+    answer = ServicesRequestChannel::closedMessage;
+    const ProgramRun run = runOrvane({"--summarize-files", "/srv/notes.txt"}, runtime, workingFolder());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "No files to summarize.\n");
+    EXPECT_EQ(run.standardError, std::string(ServicesRequestChannel::closedMessage) + "\n");
 }
 
+// The file-taking desktop entry started from a menu passes the option and no file.
 TEST_F(SummarizeFilesCommand, APlainSecondStartAsksTheRunningInstanceToShowItsPanel)
 {
-    const ProgramRun run = runOrvane({}, runtime, workingFolder());
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "Orvane is already running; its panel is shown.\n");
-    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{"show"}}));
+    for (const QStringList& arguments : {QStringList{}, QStringList{"--summarize-files"}}) {
+        const ProgramRun run = runOrvane(arguments, runtime, workingFolder());
+        EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError, "Orvane is already running; its panel is shown.\n");
+    }
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{"show"}, {"show"}}));
 
     answer = ServicesRequestChannel::closedMessage;
     const ProgramRun quitting = runOrvane({}, runtime, workingFolder());

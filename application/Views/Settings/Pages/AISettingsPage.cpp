@@ -12,6 +12,7 @@
 #include "Views/Settings/Components/SettingsProviderRow.h"
 #include "Views/Settings/Components/SettingsRowLabel.h"
 #include "Views/Settings/Components/SettingsSection.h"
+#include "Views/Settings/Components/SettingsValueText.h"
 #include "Views/Settings/ConnectionStoresObserver.h"
 
 #include <QComboBox>
@@ -29,7 +30,7 @@ constexpr const char* needsSetupDetail = "Finish setup in Connections before usi
 AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfigurationStore& configuration,
                                const OrvaneViewContext* context, QWidget* parent)
     : SettingsPage(parent), preferences_(preferences), configuration_(configuration), providerMenu_(new TarrowComboBox),
-      model_(new QLabel)
+      model_(new SettingsValueText(QStringLiteral("Model")))
 {
     providerMenu_->setAccessibleName(QStringLiteral("Provider"));
     providerMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -43,8 +44,6 @@ AISettingsPage::AISettingsPage(AppPreferencesStore& preferences, AIConfiguration
     providerLabel_ = providerRow->label();
     provider->addRow(providerRow);
     // The account's model names come from the server.
-    model_->setTextFormat(Qt::PlainText);
-    model_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     TarrowWindowTheme::setTextRole(model_, TarrowTextRole::secondary);
     auto* modelRow = new SettingsLabeledRow("Model", "", model_);
     modelRow->hideDetail();

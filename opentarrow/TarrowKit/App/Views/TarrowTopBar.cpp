@@ -12,6 +12,7 @@
 #include "TarrowSurface/TarrowContentInsetsObserver.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -68,9 +69,48 @@ private:
     QString text_;
 };
 
+namespace {
+
+// The bar as screen readers meet it: a group of its items that are not hidden.
+class TarrowTopBarAccessible final : public QAccessibleWidget {
+public:
+    explicit TarrowTopBarAccessible(TarrowTopBar* bar) : QAccessibleWidget(bar) {}
+
+    int childCount() const override { return static_cast<int>(bar()->accessibleItems().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QWidgetList items = bar()->accessibleItems();
+        return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child != nullptr ? static_cast<int>(bar()->accessibleItems().indexOf(child->object())) : -1;
+    }
+
+private:
+    TarrowTopBar* bar() const { return static_cast<TarrowTopBar*>(widget()); }
+};
+
+QAccessibleInterface* makeTopBarInterface(const QString&, QObject* object)
+{
+    if (auto* bar = dynamic_cast<TarrowTopBar*>(object)) {
+        return new TarrowTopBarAccessible(bar);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
     : TarrowEnvironmentView(parent), appState_(appState), inputs_(std::move(inputs))
 {
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(makeTopBarInterface);
+        return true;
+    }();
+    (void)accessibleFactoryInstalled;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (!inputs_.leadingTitle) {
         inputs_.leadingTitle = TarrowTopBarConfiguration::default_().leadingTitle;
@@ -279,6 +319,32 @@ void TarrowTopBar::updateTransients()
         crumb_->setText(crumb);
         arrive(crumb_, layout_.breadcrumb, Look{0, QPointF(-4, 0)}, motion.breadcrumb);
     }
+    followAccessibleItems();
+}
+
+QWidgetList TarrowTopBar::accessibleItems() const
+{
+    QWidgetList items;
+    for (QObject* child : children()) {
+        auto* item = qobject_cast<QWidget*>(child);
+        if (item != nullptr && !item->isWindow() && !item->isHidden()) {
+            items << item;
+        }
+    }
+    return items;
+}
+
+void TarrowTopBar::followAccessibleItems()
+{
+    QWidgetList items = accessibleItems();
+    if (items == announcedItems_) {
+        return;
+    }
+    announcedItems_ = std::move(items);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
 }
 
 void TarrowTopBar::settingsAction()
@@ -409,6 +475,7 @@ void TarrowTopBar::relayout()
         crumb_->setGeometry(layout_.breadcrumb.toAlignedRect());
     }
     updateGeometry();
+    followAccessibleItems();
 }
 
 QSize TarrowTopBar::sizeHint() const

@@ -90,6 +90,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // What screen readers meet in the bar: its items that are not hidden, in order. A hidden
+    // item (the back affordance at home, a host's item with nothing to offer) is no element.
+    QWidgetList accessibleItems() const;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -109,6 +113,8 @@ private:
     void paintChevron(QPainter& painter) const;
     // Shows or hides the hover title and the module's crumb, moving them in and out.
     void updateTransients();
+    // Tells screen readers when the items they meet changed.
+    void followAccessibleItems();
 
     AppState& appState_;
     Inputs inputs_;
@@ -126,4 +132,5 @@ private:
     std::vector<Subscription> subscriptions_;
     bool rebuildPending_ = false;
     bool trailingItemsStale_ = false;
+    QWidgetList announcedItems_;
 };

@@ -150,7 +150,8 @@ TEST(HistoryCopyControl, TakesItsFormFromTheNumberOfResults)
     }
     EXPECT_EQ(entries, QStringList({"Copy Translation", "Copy Summary"}));
     EXPECT_EQ(two.helpText(), "Copy result");
-    EXPECT_EQ(spokenName(&two), "Copy summary or translation");
+    ASSERT_NE(two.menuButton(), nullptr);
+    EXPECT_EQ(spokenName(two.menuButton()), "Copy summary or translation");
 
     two.menu()->actions().at(0)->trigger();
     EXPECT_EQ(fixture.pasteboard.contents, "tra");
@@ -181,7 +182,7 @@ TEST(HistoryCopyControl, ItsMenuHoldsThePanelExpandedWhileOpen)
         fixture.context, {outputOf(OrvaneAction::summarize, "sum"), outputOf(OrvaneAction::translate, "tra")}, true);
     control.show();
     EXPECT_FALSE(broker->isPinned());
-    click(&control);
+    click(control.menuButton());
     ASSERT_TRUE(control.menu()->isVisible());
     EXPECT_TRUE(broker->isPinned());
     control.menu()->close();

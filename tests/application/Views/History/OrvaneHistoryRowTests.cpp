@@ -3,17 +3,21 @@
 #include "../ViewContextFixture.h"
 #include "../ViewsTestRecords.h"
 #include "Views/Components/HistoryCopyControl.h"
+#include "Views/Components/OutputCopyButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -134,10 +138,11 @@ TEST(OrvaneHistoryRowTest, TheCopyMenuKeepsItsEntriesAndTheRowRevealedWhileOpen)
     runPendingEvents();
     HistoryCopyControl* control = row.copyControl();
     ASSERT_NE(control->menu(), nullptr);
-    const QPointF centre = QRectF(control->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, control->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+    QWidget* menuButton = control->menuButton();
+    const QPointF centre = QRectF(menuButton->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, menuButton->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
                       {});
-    QApplication::sendEvent(control, &press);
+    QApplication::sendEvent(menuButton, &press);
     ASSERT_TRUE(control->menu()->isVisible());
     const QPointer<QAction> translation = control->menu()->actions().at(1);
 
@@ -154,6 +159,57 @@ TEST(OrvaneHistoryRowTest, TheCopyMenuKeepsItsEntriesAndTheRowRevealedWhileOpen)
     control->menu()->close();
     runPendingEvents();
     EXPECT_FALSE(row.isRevealed()) << "closed with the pointer elsewhere, the row hides its controls";
+}
+
+// What a screen reader meets in a row, its named elements in order, indented by depth (the
+// layout's nameless groups left out): the open button is one element whose label says what its
+// glyphs and text show, and the copy control is the one button its form has.
+TEST(OrvaneHistoryRowTest, AScreenReaderMeetsOneOpenButtonOneCopyButtonAndTheDeleteButton)
+{
+    const struct {
+        const char* name;
+        std::vector<OrvaneOutput> outputs;
+        QString copyElement;
+    } cases[] = {
+        {"one result", {outputOf(OrvaneAction::translate, "the translation")}, "Button 'Copy translation'"},
+        {"two results",
+         {outputOf(OrvaneAction::summarize, "the summary"), outputOf(OrvaneAction::translate, "the translation")},
+         "ButtonMenu 'Copy summary or translation'"},
+    };
+    for (const auto& test : cases) {
+        RowHarness harness("Copied text", test.outputs);
+        QStringList heard;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* element, int depth) {
+            const QString name = element->text(QAccessible::Name);
+            if (!name.isEmpty()) {
+                heard << QString(depth * 2, ' ')
+                             + QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(element->role()))
+                             + " '" + name + "'";
+            }
+            for (int index = 0; index < element->childCount(); ++index) {
+                walk(element->child(index), depth + (name.isEmpty() ? 0 : 1));
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(harness.row), 0);
+        const OrvaneHistoryRowModel& model = harness.row->rowModel();
+        const QStringList expected{"Button '" + model.preview + ", " + model.metadataLine + "'", test.copyElement,
+                                   "Button 'Delete history item'"};
+        EXPECT_EQ(heard.join('\n').toStdString(), expected.join('\n').toStdString()) << test.name;
+
+        // Tab goes through them in that order.
+        const auto nextStop = [](QWidget* from) {
+            QWidget* next = from->nextInFocusChain();
+            while (next != from && next->focusPolicy() == Qt::NoFocus) {
+                next = next->nextInFocusChain();
+            }
+            return next;
+        };
+        QWidget* copy = harness.row->copyControl()->singleButton() != nullptr
+                            ? static_cast<QWidget*>(harness.row->copyControl()->singleButton())
+                            : harness.row->copyControl()->menuButton();
+        EXPECT_EQ(nextStop(harness.row->openButton()), copy) << test.name;
+        EXPECT_EQ(nextStop(copy), harness.row->deleteButton()) << test.name;
+    }
 }
 
 // The preview runs in the direction its first letter gives, as the result views do: a mark

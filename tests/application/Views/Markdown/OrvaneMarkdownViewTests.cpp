@@ -2,14 +2,18 @@
 
 #include "Ports/BrowserOpening.h"
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -133,6 +137,111 @@ TEST(OrvaneMarkdownView, EveryBlockKeepsItsShapedGlyphsForThePaintsOfAStream)
     }
     view.setFinished(true);
     EXPECT_EQ(uncached(), 0) << "written again whole";
+}
+
+namespace {
+
+std::string numberedItems(int first, int last, const std::string& indent = "", const std::string& words = "Point")
+{
+    std::string text;
+    for (int number = first; number <= last; ++number) {
+        text += indent + std::to_string(number) + ". " + words + " number " + std::to_string(number) + "\n";
+    }
+    return text;
+}
+
+// Where an item's number stands, as the reader meets it from the line's start (the left, or
+// the right edge for right to left): its start, its end, and where the item's text begins.
+struct ItemNumber {
+    QString number;
+    double start = 0;
+    double end = 0;
+    double textStart = 0;
+};
+
+std::vector<ItemNumber> itemNumbers(const QTextDocument& document)
+{
+    std::vector<ItemNumber> numbers;
+    const double width = document.textWidth();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() == 0) {
+            continue;
+        }
+        const QTextLine line = layout->lineAt(0);
+        const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+        // Distance from the line's starting edge of the page.
+        const auto fromStart = [&](double x) { return rightToLeft ? width - x : x; };
+        const QFontMetricsF metrics(block.charFormat().font());
+        const double space = metrics.horizontalAdvance(QChar(' '));
+        if (const QTextList* list = block.textList(); list && list->format().style() == QTextListFormat::ListDecimal) {
+            // Qt draws a list's number a space before the item's text.
+            const QString number = list->itemText(block);
+            const QRectF text = line.naturalTextRect().translated(layout->position());
+            const double textStart = fromStart(rightToLeft ? text.right() : text.left());
+            numbers.push_back({number, textStart - space - metrics.horizontalAdvance(number), textStart - space,
+                               textStart});
+        } else if (const QRegularExpressionMatch written =
+                       QRegularExpression("^\\d+[.)] ").match(block.text());
+                   written.hasMatch()) {
+            const auto at = [&](int position) { return fromStart(layout->position().x() + line.cursorToX(position)); };
+            const int length = static_cast<int>(written.capturedLength());
+            numbers.push_back({written.captured().trimmed(), at(0), at(length - 1), at(length)});
+        }
+    }
+    return numbers;
+}
+
+} // namespace
+
+// A number hangs before its item's text and shows whole, whatever its width and however the
+// view writes it: as a list's own number, or as text (a list that does not start at 1, and the
+// items after the 16th of a list still arriving).
+TEST(OrvaneMarkdownView, ListNumbersOfAnyWidthShowWholeAndAlignedBeforeTheirText)
+{
+    const struct {
+        const char* name;
+        std::string markdown;
+        bool finished;
+        std::size_t items;
+        std::size_t levels;
+    } cases[] = {
+        {"ten and more", numberedItems(1, 12), true, 12, 1},
+        {"from 9", numberedItems(9, 11), true, 3, 1},
+        {"from 998", numberedItems(998, 1001), true, 4, 1},
+        {"arriving, past the 16th", numberedItems(1, 20), false, 20, 1},
+        {"nested", "1. Outer\n" + numberedItems(1, 10, "   ") + "2. Outer again\n", true, 12, 2},
+        {"right to left", numberedItems(1, 11, "", "نقطة"), true, 11, 1},
+        {"right to left, arriving", numberedItems(1, 18, "", "نقطة"), false, 18, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        CountingMarkdownView fixture;
+        OrvaneMarkdownView& view = fixture.view;
+        view.document()->setTextWidth(400);
+        view.setFinished(row.finished);
+        view.showMarkdown(row.markdown);
+        const std::vector<ItemNumber> numbers = itemNumbers(*view.document());
+        ASSERT_EQ(numbers.size(), row.items);
+        std::map<double, double> endsByTextStart; // the items of a level: one text start, one end
+        for (const ItemNumber& item : numbers) {
+            SCOPED_TRACE(item.number.toStdString());
+            EXPECT_GE(item.start, -0.5) << "cut off";
+            const auto [known, added] = endsByTextStart.emplace(item.textStart, item.end);
+            EXPECT_NEAR(known->second, item.end, 0.5) << "numbers end apart";
+        }
+        EXPECT_EQ(endsByTextStart.size(), row.levels) << "texts start apart";
+    }
+}
+
+TEST(OrvaneMarkdownView, OneDigitListsIndentAsBefore)
+{
+    CountingMarkdownView fixture;
+    fixture.view.setFinished(true);
+    fixture.view.showMarkdown(numberedItems(1, 9));
+    EXPECT_EQ(fixture.view.document()->indentWidth(), 18);
+    fixture.view.showMarkdown(numberedItems(1, 9) + "\n- a bullet\n\n> a quote\n");
+    EXPECT_EQ(fixture.view.document()->indentWidth(), 18);
 }
 
 TEST(OrvaneMarkdownView, IsAsTallAsItsDocument)

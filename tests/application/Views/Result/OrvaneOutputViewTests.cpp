@@ -10,6 +10,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleInterface>
+#include <QAccessibleTextInterface>
+#include <QScrollBar>
 #include <QImage>
 #include <QPointer>
 #include <QScrollBar>
@@ -20,6 +22,8 @@
 #include "../ViewInput.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -83,6 +87,50 @@ TEST(OrvaneOutputView, StreamsWithoutControlsThenOffersTheFinishedText)
 
     click(view.copyButton());
     EXPECT_EQ(fixture.pasteboard.contents, "Partial *text*, finished.");
+}
+
+// What takes the focus in the view, as a screen reader meets it: the text alone while it
+// streams, named as the view is; the text and the copy button once finished. The page keys on
+// the text scroll it.
+TEST(OrvaneOutputView, TheTextIsTheOneFocusStopAndIsNamedAsTheView)
+{
+    ViewContextFixture fixture;
+    const OrvaneHistoryItem item = itemOf("copied");
+    OrvaneOutputView view(fixture.context, {item, OrvaneAction::translate, "Partial *text*", std::nullopt, 15}, true);
+    view.resize(360, 200);
+    view.show();
+    runPendingEvents();
+    const auto focusStops = [&view] {
+        QStringList stops;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+            if (element->state().focusable) {
+                const QAccessibleTextInterface* text = element->textInterface();
+                stops << element->text(QAccessible::Name) + " | "
+                             + (text != nullptr ? text->text(0, text->characterCount()) : QString());
+            }
+            for (int index = 0; index < element->childCount(); ++index) {
+                walk(element->child(index));
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(&view));
+        return stops;
+    };
+    EXPECT_EQ(focusStops().join('\n').toStdString(), "Translation in progress | Partial text");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.markdownView())->state().readOnly);
+
+    const OrvaneOutput output = outputOf(OrvaneAction::translate, paragraphs(12));
+    view.setInputs({item, OrvaneAction::translate, output.text, output, 15});
+    runPendingEvents();
+    const QStringList finished = focusStops();
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_TRUE(finished.at(0).startsWith("Translation | A paragraph of the result")) << finished.at(0).toStdString();
+    EXPECT_EQ(finished.at(1).toStdString(), "Copy translation | ");
+
+    QScrollBar* bar = view.scrollView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    pressKey(view.markdownView(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0) << "the page keys scroll the text";
 }
 
 // The column sits at the top trailing corner, over the text's trailing margin, with room

@@ -13,6 +13,7 @@
 #include "Views/Settings/SettingsRootView.h"
 
 #include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -69,6 +70,13 @@ TEST(AISettingsPage, WithNothingSetUpTheDefaultNeedsSetupAndEveryOtherEntryIsDis
     }
     EXPECT_EQ(page.providerLabel()->detail()->text(), "Finish setup in Connections before using Orvane.");
     EXPECT_EQ(page.model()->text(), "—");
+    // A screen reader reads the model as text named "Model" (a label named so would be read as
+    // "Model" alone).
+    QAccessibleInterface* model = QAccessible::queryAccessibleInterface(page.model());
+    EXPECT_EQ(model->text(QAccessible::Name), "Model");
+    ASSERT_NE(model->textInterface(), nullptr);
+    EXPECT_EQ(model->textInterface()->text(0, model->textInterface()->characterCount()), "—");
+    EXPECT_NE(model->role(), QAccessible::StaticText);
 
     const SettingsProviderRow& openRouter = *page.row(Option::openRouter);
     EXPECT_EQ(openRouter.method()->text() + openRouter.setup()->text(), "API key · Not configured");

@@ -184,7 +184,7 @@ TEST(SettingsSliderRowTest, AScreenReaderHearsTheValueAsShownAndTheSettingsNumbe
         [](double value) { return std::to_string(std::llround(value * 1000)) + " ms"; });
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(row.slider());
     ASSERT_NE(heard, nullptr);
-    EXPECT_EQ(heard->role(), QAccessible::Slider);
+    EXPECT_EQ(heard->role(), QAccessible::SpinBox) << "screen readers speak a slider's number, a spin button's text";
     EXPECT_EQ(heard->text(QAccessible::Name), "Hold interval");
     EXPECT_EQ(heard->text(QAccessible::Value), "300 ms") << "the value shown, not the slider's position";
     ASSERT_NE(heard->textInterface(), nullptr) << "the shown value reaches the desktop's bus as the slider's text";

@@ -18,11 +18,14 @@ namespace {
 
 // What a screen reader gets of the row's slider: the row's title, the value as the row shows it
 // ("4 s") as its value and text, and the setting's own numbers (not the slider's steps) as its
-// range and current value.
+// range and current value. Screen readers on the desktop's accessibility bus speak a slider's
+// number ("0.3") and never a text for it; a spin button they speak by its text, as it is and at
+// every change, and the arrow keys move it as they move a slider. So the slider is a spin button
+// to them.
 class SliderRowAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     SliderRowAccessible(QSlider* slider, const SettingsSliderRow& row)
-        : QAccessibleWidget(slider, QAccessible::Slider), row_(row), valueText_([this] { return shownValue(); })
+        : QAccessibleWidget(slider, QAccessible::SpinBox), row_(row), valueText_([this] { return shownValue(); })
     {
     }
 

@@ -13,7 +13,8 @@ class QSlider;
 // the lower bound and is bound to a value it does not own: showing the value writes nothing,
 // each move of the person's writes once. The page formats every text; the explanation, value and
 // captions are secondary text of the window's theme. Screen readers hear the slider by the title,
-// with the value as the row shows it.
+// with the value as the row shows it (they meet it as a spin button, the one control they read by
+// its text).
 class SettingsSliderRow : public QWidget {
 public:
     struct Range {

@@ -1,6 +1,7 @@
 #include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 
 #include "TarrowKit/App/Theme/TarrowThemeMetrics.h"
+#include "TarrowKit/App/Views/Shared/TarrowAccessibleValueText.h"
 #include "TarrowKit/TarrowPainting.h"
 
 #include <QAbstractItemView>
@@ -93,10 +94,24 @@ private:
 };
 
 // A combo box as screen readers should hear it: named by its label, with the current entry as
-// its value. (Qt's own names a combo box on Linux by its current entry.)
+// its value. (Qt's own names a combo box on Linux by its current entry.) The desktop's
+// accessibility bus carries no value text for a combo box and, from Qt 6.4, no selection of its
+// list: screen readers read the current entry as the combo box's text.
 class TarrowComboBoxAccessible final : public QAccessibleWidget {
 public:
-    explicit TarrowComboBoxAccessible(TarrowComboBox* comboBox) : QAccessibleWidget(comboBox, QAccessible::ComboBox) {}
+    explicit TarrowComboBoxAccessible(TarrowComboBox* comboBox)
+        : QAccessibleWidget(comboBox, QAccessible::ComboBox),
+          currentEntry_([this] { return this->comboBox()->currentText(); })
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(&currentEntry_);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -151,6 +166,8 @@ public:
 
 private:
     TarrowComboBox* comboBox() const { return static_cast<TarrowComboBox*>(widget()); }
+
+    TarrowAccessibleValueText currentEntry_;
 };
 
 QAccessibleInterface* makeComboBoxInterface(const QString&, QObject* object)

@@ -53,7 +53,8 @@ private:
 namespace {
 
 // What a screen reader gets of a button: its role, label, value (also as its text) and states,
-// its description in plain words, and the press (or toggle) action.
+// its description in plain words, the press (or toggle) action, and its child widgets unless the
+// button speaks for them.
 class TarrowButtonAccessible final : public QAccessibleWidget {
 public:
     explicit TarrowButtonAccessible(TarrowEnvironmentButton* button)
@@ -87,6 +88,21 @@ public:
             return static_cast<QAccessibleTextInterface*>(&valueText_);
         }
         return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override
+    {
+        return button()->hidesAccessibleChildren() ? 0 : QAccessibleWidget::childCount();
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return button()->hidesAccessibleChildren() ? nullptr : QAccessibleWidget::child(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return button()->hidesAccessibleChildren() ? -1 : QAccessibleWidget::indexOfChild(child);
     }
 
     QAccessible::State state() const override

@@ -56,6 +56,9 @@ public:
     virtual QString accessibleValue() const { return {}; }
     // Whether the control is the selected one of a group (a tab, a card), as screen readers hear it.
     virtual bool isAccessibleSelected() const { return accessibleSelected_; }
+    // Whether screen readers meet the control as one element, its label saying all that its
+    // child widgets show.
+    bool hidesAccessibleChildren() const { return hidesAccessibleChildren_; }
     // Tell screen readers that the label, the value or the selection changed; a change of the
     // checked state is told by the button itself.
     void notifyAccessibleLabelChanged();
@@ -66,6 +69,7 @@ protected:
     // Makes the control the selected one of its group, or not, and tells screen readers when
     // that changes.
     void setAccessibleSelected(bool selected);
+    void setHidesAccessibleChildren(bool hides) { hidesAccessibleChildren_ = hides; }
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -92,6 +96,7 @@ private:
     bool keyboardFocusShown_ = false;
     bool down_ = false;
     bool accessibleSelected_ = false;
+    bool hidesAccessibleChildren_ = false;
     std::unique_ptr<Amount> hover_;
     std::unique_ptr<Amount> press_;
     std::unique_ptr<Amount> focus_;

@@ -15,11 +15,13 @@
 #include "fake/ManualClock.h"
 #include "ManualTime.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,9 @@ void click(QWidget* widget, QPointF at)
 }
 
 // A host's view of a given ideal size.
+// A host's item that is a nameless button.
+class NamelessButtonItem final : public QPushButton {};
+
 class SizedItem final : public QWidget {
 public:
     explicit SizedItem(QSize size) : size_(size) {}
@@ -240,6 +245,38 @@ TEST_F(TarrowChromeViewsTests, TrailingItemsThatChangeTheirSizeMoveTheClusterAnd
     item->setSizeHint(QSize(0, 0));
     settle();
     EXPECT_EQ(bar.layout().padlock, withoutItems.layout().padlock) << "and gives the room back when it empties";
+}
+
+// A screen reader meets the bar's items that show: neither the back affordance hidden at home
+// nor a host's item that hides itself while it has nothing to offer.
+TEST_F(TarrowChromeViewsTests, ScreenReadersMeetOnlyTheTopBarsItemsThatShow)
+{
+    QWidget* hostItem = nullptr;
+    TarrowTopBar::Inputs inputs;
+    inputs.leadingTitle = [](const AppState&) { return std::string("History"); };
+    inputs.trailingItems = [&]() -> std::unique_ptr<QWidget> {
+        auto item = std::make_unique<NamelessButtonItem>();
+        hostItem = item.get();
+        return item;
+    };
+    TarrowTopBar bar(*state, inputs);
+    bar.resize(400, 24);
+    bar.show();
+    settle();
+    ASSERT_NE(hostItem, nullptr);
+    hostItem->hide();
+    settle();
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&bar);
+    QStringList buttons;
+    for (int index = 0; index < heard->childCount(); ++index) {
+        QAccessibleInterface* item = heard->child(index);
+        EXPECT_FALSE(item->state().invisible) << item->text(QAccessible::Name).toStdString();
+        if (item->role() == QAccessible::Button) {
+            buttons << item->text(QAccessible::Name);
+        }
+        EXPECT_EQ(heard->indexOfChild(item), index);
+    }
+    EXPECT_EQ(buttons.join(", ").toStdString(), "Stay expanded after hover, Settings");
 }
 
 TEST_F(TarrowChromeViewsTests, TheTopBarPlacesItsClustersAndItsButtonsAct)

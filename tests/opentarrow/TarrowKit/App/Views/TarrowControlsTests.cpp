@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -194,6 +195,8 @@ TEST(TarrowControlsTest, TheComboBoxDrawsItsArrowInsideItsBorderAndItsListInItsP
     }
 }
 
+// The desktop's accessibility bus passes no value text for a combo box: screen readers read the
+// current entry as its text.
 TEST(TarrowControlsTest, AComboBoxIsNamedByItsLabelAndItsValueIsTheEntry)
 {
     auto* combo = new TarrowComboBox;
@@ -201,12 +204,18 @@ TEST(TarrowControlsTest, AComboBoxIsNamedByItsLabelAndItsValueIsTheEntry)
     combo->setAccessibleName("Summary length");
     Page page(light, combo);
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(combo);
+    const auto readText = [spoken] {
+        QAccessibleTextInterface* text = spoken->textInterface();
+        return text != nullptr ? text->text(0, text->characterCount()) : QString("<no text>");
+    };
     EXPECT_EQ(spoken->role(), QAccessible::ComboBox);
     EXPECT_EQ(spoken->text(QAccessible::Name), "Summary length");
     EXPECT_EQ(spoken->text(QAccessible::Value), "Short");
+    EXPECT_EQ(readText().toStdString(), "Short");
     combo->setCurrentIndex(1);
     EXPECT_EQ(spoken->text(QAccessible::Name), "Summary length");
     EXPECT_EQ(spoken->text(QAccessible::Value), "Long");
+    EXPECT_EQ(readText().toStdString(), "Long");
     ASSERT_EQ(spoken->childCount(), 1);
     EXPECT_EQ(spoken->child(0)->object(), combo->view());
 }
