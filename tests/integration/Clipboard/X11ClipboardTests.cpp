@@ -434,39 +434,50 @@ TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComp
         // A clipboard on a clock the test moves, and with the test's time suspended.
         ManualClock clock;
         Clock::Duration suspended{};
-        X11Clipboard clipboard(connection_, clock,
-                               X11Clipboard::ReadLimits{.reply = X11Clipboard::replyLimit,
-                                                        .read = X11Clipboard::readLimit,
-                                                        .bytes = X11Clipboard::byteLimit},
-                               [&suspended] { return suspended; });
-        const auto counted = [&](std::int64_t changeCount) {
-            syncWithServer();
-            return clipboardWaitUntil(
-                [&] { return clipboard.changeCount() == changeCount && clipboard.undecidedPublicationCount() == 0; });
-        };
-        auto& first = copyingApplication({"--type", "UTF8_STRING=first"});
-        ASSERT_TRUE(clipboardWaitUntil([&] { return first.printed("copied 1"); }));
-        ASSERT_TRUE(counted(1));
+        // The clipboard ends its reads as it goes, on the event loop: they end before the clock
+        // they wait on.
+        [&] {
+            X11Clipboard clipboard(connection_, clock,
+                                   X11Clipboard::ReadLimits{.reply = X11Clipboard::replyLimit,
+                                                            .read = X11Clipboard::readLimit,
+                                                            .bytes = X11Clipboard::byteLimit},
+                                   [&suspended] { return suspended; });
+            const auto counted = [&](std::int64_t changeCount) {
+                syncWithServer();
+                return clipboardWaitUntil([&] {
+                    return clipboard.changeCount() == changeCount && clipboard.undecidedPublicationCount() == 0;
+                });
+            };
+            // One application copying twice: two applications' copies this close would be compared
+            // as a clipboard manager's takeover, on reads whose time limits run on this clock, which
+            // moves only when the test moves it.
+            auto& application =
+                copyingApplication({"--type", "UTF8_STRING=copied", "--copies", "2", "--gap-ms", "500"});
+            ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1"); }));
+            ASSERT_TRUE(counted(1));
 
-        // The second copy comes while this thread is held up, and is handed over 2 s late.
-        auto& second = copyingApplication({"--type", "UTF8_STRING=second"});
-        ASSERT_TRUE(second.blockUntilPrinted("copied 1"));
-        clock.advance(2s);
-        if (suspendedBetween) {
-            suspended += 2s;
-        }
-        ASSERT_TRUE(counted(2));
+            // The second copy comes while this thread is held up, and is handed over 2 s late.
+            ASSERT_TRUE(application.blockUntilPrinted("copied 2"));
+            clock.advance(2s);
+            if (suspendedBetween) {
+                suspended += 2s;
+            }
+            ASSERT_TRUE(counted(2));
 
-        const auto interval = *clipboard.announcementTime(2) - *clipboard.announcementTime(1);
-        const std::chrono::milliseconds serverInterval(clipboard.inputTimes(2)->announcedAt
-                                                       - clipboard.inputTimes(1)->announcedAt);
-        ASSERT_LT(serverInterval, 1s);
-        if (suspendedBetween) {
-            EXPECT_GE(interval, 2s);
-        } else {
-            EXPECT_EQ(interval, serverInterval);
+            const auto interval = *clipboard.announcementTime(2) - *clipboard.announcementTime(1);
+            const std::chrono::milliseconds serverInterval(clipboard.inputTimes(2)->announcedAt
+                                                           - clipboard.inputTimes(1)->announcedAt);
+            ASSERT_LT(serverInterval, 1s);
+            if (suspendedBetween) {
+                EXPECT_GE(interval, 2s);
+            } else {
+                EXPECT_EQ(interval, serverInterval);
+            }
+            stopPrograms();
+        }();
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
         }
-        stopPrograms();
     }
 }
 
