@@ -15,9 +15,10 @@
 // of bench/floor-program.cpp alternately, N times each, from exec to each one's first window
 // mapped, and prints the steps each traced, the floor's beside the program's (with --also,
 // another build of the program takes its turn too), and with --heap-results N it instead measures the program's heap (Private_Dirty of its
-// /proc/PID/smaps_rollup) at rest and after N double copies answered with 4 KB each over HTTPS by
-// a loopback provider, over --heap-runs runs (3), each result left 4 s to open the panel and
-// compact it again; --heap-program PATH measures another build of the program, and
+// /proc/PID/smaps_rollup) at rest and after 1, 10 and N double copies answered over HTTPS by a
+// loopback provider, over --heap-runs runs (3), each result left 4 s to open the panel and
+// compact it again; each answer is 4 KB in 50 pieces 5 ms apart, or with --heap-answer-kb 32 a
+// 32 KB answer of paragraphs and lists in 400 pieces 10 ms apart; --heap-program PATH measures another build of the program, and
 // --heap-wrapper "COMMAND ARGS" runs it behind a profiler (heaptrack), and --heap-smaps FOLDER keeps
 // the program's /proc/PID/smaps at rest, after 10 results and after all, for a breakdown by mapping
 // (run-R-rest.smaps, run-R-ten.smaps, run-R-after.smaps). With --stream-runs N it instead
@@ -33,8 +34,8 @@
 //
 //   OrvaneAppTimings [--execs N] [--starts N] [--answers N] [--idle-seconds S]
 //   OrvaneAppTimings --against-floor N [--also PROGRAM]...
-//   OrvaneAppTimings --heap-results N [--heap-runs R] [--heap-program PATH] [--heap-wrapper "COMMAND ARGS"]
-//                    [--heap-smaps FOLDER]
+//   OrvaneAppTimings --heap-results N [--heap-runs R] [--heap-answer-kb 4|32] [--heap-program PATH]
+//                    [--heap-wrapper "COMMAND ARGS"] [--heap-smaps FOLDER]
 //   OrvaneAppTimings --stream-runs N [--stream-program PATH]...
 #include "KeyringClock.h"
 #include "IdleWakeups.h"
@@ -684,6 +685,7 @@ void answerChatCompletions(LoopbackHttpServer& provider, std::size_t& answered,
 
 struct HeapRun {
     double atRest = -1;
+    double afterOne = -1;
     double afterTen = -1;
     double after = -1;
 };
@@ -691,19 +693,26 @@ struct HeapRun {
 // One run of the program (a configured home: setup done, an API key, results closing themselves
 // after a second) against the loopback HTTPS provider: its heap (Private_Dirty) at rest, then
 // after each of `results` double copies made by a copying program with Control held, each
-// answered with a 4 KB stream that opens the panel, which compacts again on its own.
-std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::string& sessionBus,
+// answered with a stream of `answerKiB` (4: 50 pieces 5 ms apart; 32: 400 pieces 10 ms apart)
+// that opens the panel, which compacts again on its own.
+std::optional<HeapRun> heapRun(int results, int answerKiB, XvfbServer& server, const std::string& sessionBus,
                                const LoopbackProviderTrust& trust, const std::vector<std::string>& wrapper,
                                const std::string& programPath, const std::string& smapsFolder, int runNumber)
 {
     LoopbackHttpServer provider(trust.server, 443);
     std::vector<std::string> pieces;
-    for (int piece = 0; piece < 50; ++piece) {
-        pieces.push_back("A sentence of the answer, **with** some `code` and a [link](https://example.org). ");
+    std::chrono::milliseconds spacing(5);
+    if (answerKiB == 32) {
+        pieces = answerShapes::inPieces(answerShapes::prose());
+        spacing = std::chrono::milliseconds(10);
+    } else {
+        for (int piece = 0; piece < 50; ++piece) {
+            pieces.push_back("A sentence of the answer, **with** some `code` and a [link](https://example.org). ");
+        }
     }
     std::size_t answered = 0;
     answerChatCompletions(provider, answered,
-                          [&] { return OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(5)); });
+                          [&] { return OrvaneAppHarness::chatCompletionStream(pieces, spacing); });
 
     const ConfiguredHome home(sessionBus);
     const std::optional<pid_t> started = startBehindLoopbackProvider(server, trust, wrapper, programPath);
@@ -732,6 +741,10 @@ std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::strin
         }
         // The panel shows the result, waits a second unattended, compacts and settles.
         runEventsFor(4000);
+        if (result == 0) {
+            run.afterOne = processMemoryFigureMiB(program, "Private_Dirty:");
+            keepMemoryMap(program, smapsFolder, runNumber, "one");
+        }
         if (result == 9) {
             run.afterTen = processMemoryFigureMiB(program, "Private_Dirty:");
             keepMemoryMap(program, smapsFolder, runNumber, "ten");
@@ -744,9 +757,9 @@ std::optional<HeapRun> heapRun(int results, XvfbServer& server, const std::strin
     return run;
 }
 
-// The program's heap at rest and after `results` results of a 4 KB answer each, over `runs`
-// runs: the median and the spread of each figure, and of the growth.
-int reportHeapAfterResults(int results, int runs, XvfbServer& server, const std::string& sessionBus,
+// The program's heap at rest and after 1, 10 and `results` results of an answer of `answerKiB`
+// each, over `runs` runs: the median and the spread of each figure, and of the growth.
+int reportHeapAfterResults(int results, int answerKiB, int runs, XvfbServer& server, const std::string& sessionBus,
                            const std::vector<std::string>& wrapper, const std::string& program,
                            const std::string& smapsFolder)
 {
@@ -761,33 +774,44 @@ int reportHeapAfterResults(int results, int runs, XvfbServer& server, const std:
     // that vanish during the run): write them back first.
     ::sync();
     std::vector<double> atRest;
+    std::vector<double> afterOne;
     std::vector<double> afterTen;
     std::vector<double> after;
+    std::vector<double> growthAfterOne;
+    std::vector<double> growthAfterTen;
     std::vector<double> growth;
     for (int run = 0; run < runs; ++run) {
-        const auto measured = heapRun(results, server, sessionBus, *trust, wrapper, program, smapsFolder, run + 1);
+        const auto measured =
+            heapRun(results, answerKiB, server, sessionBus, *trust, wrapper, program, smapsFolder, run + 1);
         if (!measured) {
             return 1;
         }
-        std::printf("run %d: heap (Private_Dirty) at rest %.1f MiB; after 10 results %.1f MiB; after %d results %.1f "
-                    "MiB: %+.1f MiB\n",
-                    run + 1, measured->atRest, measured->afterTen, results, measured->after,
-                    measured->after - measured->atRest);
+        std::printf("run %d: heap (Private_Dirty) at rest %.2f MiB; after 1 result %+.2f MiB; after 10 %+.2f MiB; "
+                    "after %d %+.2f MiB\n",
+                    run + 1, measured->atRest, measured->afterOne - measured->atRest,
+                    measured->afterTen - measured->atRest, results, measured->after - measured->atRest);
         std::fflush(stdout);
         atRest.push_back(measured->atRest);
+        afterOne.push_back(measured->afterOne);
         afterTen.push_back(measured->afterTen);
         after.push_back(measured->after);
+        growthAfterOne.push_back(measured->afterOne - measured->atRest);
+        growthAfterTen.push_back(measured->afterTen - measured->atRest);
         growth.push_back(measured->after - measured->atRest);
     }
     const auto row = [](const char* name, std::vector<double>& values) {
-        std::printf("  %-22s median %.1f MiB (%.1f–%.1f)\n", name, percentile(values, 0.5), percentile(values, 0.0),
+        std::printf("  %-24s median %.2f MiB (%.2f–%.2f)\n", name, percentile(values, 0.5), percentile(values, 0.0),
                     percentile(values, 1.0));
     };
-    std::printf("the program against a loopback HTTPS provider, %d runs of %d results:\n", runs, results);
+    std::printf("the program against a loopback HTTPS provider, %d runs of %d results of %d KB answers:\n", runs,
+                results, answerKiB);
     row("at rest", atRest);
+    row("after 1 result", afterOne);
     row("after 10 results", afterTen);
     row("after all results", after);
-    row("growth", growth);
+    row("growth after 1", growthAfterOne);
+    row("growth after 10", growthAfterTen);
+    row("growth after all", growth);
     return 0;
 }
 
@@ -988,6 +1012,7 @@ int main(int argc, char** argv)
     std::vector<std::string> otherPrograms;
     int heapResults = -1;
     int heapRuns = 3;
+    int heapAnswerKiB = 4;
     std::vector<std::string> heapWrapper;
     std::string heapProgram = ORVANE_PROGRAM;
     std::string heapSmaps;
@@ -1010,6 +1035,8 @@ int main(int argc, char** argv)
             heapResults = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--heap-runs") == 0) {
             heapRuns = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--heap-answer-kb") == 0) {
+            heapAnswerKiB = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--heap-program") == 0) {
             heapProgram = argv[i + 1];
         } else if (std::strcmp(argv[i], "--stream-runs") == 0) {
@@ -1042,8 +1069,12 @@ int main(int argc, char** argv)
         return reportStreams(streamRuns, session.server(), sessionBus, streamPrograms);
     }
     if (heapResults >= 0) {
-        return reportHeapAfterResults(heapResults, heapRuns, session.server(), sessionBus, heapWrapper, heapProgram,
-                                      heapSmaps);
+        if (heapAnswerKiB != 4 && heapAnswerKiB != 32) {
+            std::fprintf(stderr, "--heap-answer-kb takes 4 or 32\n");
+            return 2;
+        }
+        return reportHeapAfterResults(heapResults, heapAnswerKiB, heapRuns, session.server(), sessionBus, heapWrapper,
+                                      heapProgram, heapSmaps);
     }
     QTemporaryDir folder;
     const std::filesystem::path history = fullHistory(folder);

@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # The heap of the clipboard manager CopyQ, measured as OrvaneAppTimings --heap-results measures the
-# program's: the whole process's Private_Dirty (its /proc/PID/smaps_rollup) at rest, after ten
-# texts and after all, each text 4 KB and different, put on the clipboard a second apart. CopyQ
+# program's: the whole process's Private_Dirty (its /proc/PID/smaps_rollup) at rest, after one, ten
+# texts and after all, each text KB (4, or 32 as the long answers) and different, put on the
+# clipboard a second apart. CopyQ
 # runs on a private X server in a fresh home of its own, on a session bus of its own. A figure to
 # compare against, run in the same session as the program's; not part of the build.
 #
-#   bench/copyq-heap.sh [TEXTS (50)] [RUNS (3)]
+#   bench/copyq-heap.sh [TEXTS (50)] [RUNS (3)] [KB (4)]
 set -euo pipefail
 texts=${1:-50}
 runs=${2:-3}
+kib=${3:-4}
 for tool in copyq Xvfb xclip dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "copyq-heap.sh needs $tool" >&2; exit 1; }
 done
 
 private_dirty_mib() {
-  awk '/^Private_Dirty:/ { kib += $2 } END { printf "%.1f", kib / 1024 }' "/proc/$1/smaps_rollup"
+  awk '/^Private_Dirty:/ { kib += $2 } END { printf "%.2f", kib / 1024 }' "/proc/$1/smaps_rollup"
 }
 
-# One run, in the private session: prints "REST TEN AFTER" in MiB.
+# One run, in the private session: prints "REST ONE TEN AFTER KEPT" in MiB.
 one_run() {
   local home display xvfb copyq_pid
   home=$(mktemp -d)
@@ -38,13 +40,16 @@ one_run() {
     sleep 0.1
   done
   sleep 3
-  local rest ten after
+  local rest one ten after
   rest=$(private_dirty_mib "$copyq_pid")
   for index in $(seq 1 "$texts"); do
-    # 4 KB of text, different each time.
-    { printf 'Text %d of the run, copied to be kept. ' "$index"; head -c 3072 /dev/urandom | base64 -w 0; } \
-      | head -c 4096 | xclip -selection clipboard
+    # KB of text, different each time.
+    { printf 'Text %d of the run, copied to be kept. ' "$index"; head -c $((kib * 768)) /dev/urandom | base64 -w 0; } \
+      | head -c $((kib * 1024)) | xclip -selection clipboard
     sleep 1
+    if [ "$index" -eq 1 ]; then
+      one=$(private_dirty_mib "$copyq_pid")
+    fi
     if [ "$index" -eq 10 ]; then
       ten=$(private_dirty_mib "$copyq_pid")
     fi
@@ -56,27 +61,27 @@ one_run() {
   copyq exit >/dev/null 2>&1 || kill "$copyq_pid" 2>/dev/null || true
   wait "$copyq_pid" 2>/dev/null || true
   # xclip serves each text until the next takes the clipboard; the last one ends with the server.
-  echo "$rest ${ten:-?} $after $kept"
+  echo "$rest ${one:-?} ${ten:-?} $after $kept"
 }
 
 export -f one_run private_dirty_mib
 results=()
 for run in $(seq 1 "$runs"); do
-  line=$(texts=$texts dbus-run-session -- bash -c one_run)
-  read -r rest ten after kept <<<"$line"
-  growth=$(awk -v a="$after" -v r="$rest" 'BEGIN { printf "%+.1f", a - r }')
-  echo "run $run: CopyQ Private_Dirty at rest $rest MiB; after 10 texts $ten MiB; after $texts texts $after MiB: $growth MiB ($kept items kept)"
-  results+=("$rest $ten $after")
+  line=$(texts=$texts kib=$kib dbus-run-session -- bash -c one_run)
+  read -r rest one ten after kept <<<"$line"
+  growth=$(awk -v a="$after" -v r="$rest" 'BEGIN { printf "%+.2f", a - r }')
+  echo "run $run: CopyQ Private_Dirty at rest $rest MiB; after 1 text $one MiB; after 10 $ten MiB; after $texts $after MiB: $growth MiB ($kept items kept)"
+  results+=("$rest $one $ten $after")
 done
-printf '%s\n' "${results[@]}" | awk -v texts="$texts" '
-  { rest[NR] = $1; ten[NR] = $2; after[NR] = $3; growth[NR] = $3 - $1 }
+printf '%s\n' "${results[@]}" | awk -v texts="$texts" -v kib="$kib" '
+  { rest[NR] = $1; one[NR] = $2 - $1; ten[NR] = $3 - $1; growth[NR] = $4 - $1 }
   function row(name, values,    n, i, j, t, sorted) {
     n = NR
     for (i = 1; i <= n; ++i) sorted[i] = values[i]
     for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (sorted[j] < sorted[i]) { t = sorted[i]; sorted[i] = sorted[j]; sorted[j] = t }
-    printf "  %-22s median %.1f MiB (%.1f–%.1f)\n", name, sorted[int((n + 1) / 2)], sorted[1], sorted[n]
+    printf "  %-24s median %.2f MiB (%.2f–%.2f)\n", name, sorted[int((n + 1) / 2)], sorted[1], sorted[n]
   }
   END {
-    printf "CopyQ, %d runs of %d texts:\n", NR, texts
-    row("at rest", rest); row("after 10 texts", ten); row("after all texts", after); row("growth", growth)
+    printf "CopyQ, %d runs of %d texts of %d KB:\n", NR, texts, kib
+    row("at rest", rest); row("growth after 1", one); row("growth after 10", ten); row("growth after all", growth)
   }'
