@@ -35,7 +35,9 @@ for entry in org.orvane.Orvane org.orvane.Orvane.SummarizeFiles; do
   ! grep -q '^MimeType=' "$file" || fail "$file names file types: it would be their default where nothing else is"
 done
 for type in text/plain text/markdown image/png image/jpeg; do
-  ! gio mime "$type" | grep -q 'org\.orvane' || fail "Orvane is an application for $type: $(gio mime "$type")"
+  # Read whole: a pipe into grep -q would hide a match behind gio's exit status under pipefail.
+  applications=$(gio mime "$type" 2>&1 || true)
+  [[ $applications != *org.orvane.* ]] || fail "Orvane is an application for $type: $applications"
 done
 for icon in scalable/apps/org.orvane.Orvane.svg 48x48/apps/org.orvane.Orvane.png 256x256/apps/org.orvane.Orvane.png; do
   [ -s "/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
