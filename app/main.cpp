@@ -107,7 +107,7 @@ bool asksOnlyForHelpOrVersion(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     StartupTrace::mark("main");
-    keepLargeBuffersOutOfTheHeap();
+    keepTheHeapCompact();
     QGuiApplication::setDesktopFileName("org.orvane.Orvane");
     // The panel shell runs in this application object; it is made here so that the request
     // channel below lives on the same event loop. Without a display none can be made, but files

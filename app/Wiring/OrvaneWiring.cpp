@@ -7,6 +7,7 @@
 #include "Ports/SoftwareUpdateUserDriver.h"
 #include "TarrowApp/TarrowApp.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
+#include "Views/Markdown/OrvaneMarkdownView.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/OrvaneViewContext.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
@@ -100,9 +101,10 @@ TarrowConfiguration OrvaneWiring::makeConfiguration(LinuxTarrowPlatform& platfor
     const std::weak_ptr<LinuxRuntimeAdapters> ports = adapters;
     TarrowConfiguration configuration =
         AppBootstrap::makeConfiguration(runtimeOn(platform, std::move(options), std::move(adapters)));
-    // The pool's threads and the network thread end before the trim, so that what they held
-    // is free by then.
+    // The pool's threads and the network thread end, and finished texts give back the glyphs
+    // they shaped while streaming, before the trim, so that what they held is free by then.
     auto release = std::make_shared<CompactHeapRelease>(platform.clock(), [ports] {
+        OrvaneMarkdownView::releaseShapedGlyphsOfEveryView();
         endIdlePoolThreads();
         if (const auto adapters = ports.lock(); adapters && adapters->transport) {
             adapters->transport->closeIdleConnections();

@@ -92,7 +92,7 @@ nlohmann::json OrvaneOutput::toJson() const
     nlohmann::json object = {
         {"generatedAt", millisecondsSince1970Json(generatedAt)},
         {"generationMetadata", generationMetadata.toJson()},
-        {"text", text},
+        {"text", text.str()},
     };
     if (finishReason) {
         object["finishReason"] = rawValue(*finishReason);

@@ -3,6 +3,7 @@
 #include "OrvaneCore/OrvaneFinishReason.h"
 #include "OrvaneCore/OrvaneGenerationMetadata.h"
 #include "Support/Date.h"
+#include "Support/SharedText.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -11,7 +12,7 @@
 
 // One generated result. Its action is the action of its prompt preferences.
 struct OrvaneOutput {
-    std::string text;
+    SharedText text;
     OrvaneGenerationMetadata generationMetadata;
     Date generatedAt;
     // Stored as "finishReason" only when the answer was cut short; a value a reader does not

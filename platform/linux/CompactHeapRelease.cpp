@@ -51,7 +51,8 @@ QCoro::Task<> CompactHeapRelease::releaseAfterSettling(Clock& clock, std::functi
     }
 }
 
-void keepLargeBuffersOutOfTheHeap()
+void keepTheHeapCompact()
 {
     mallopt(M_MMAP_THRESHOLD, largeBufferBytes);
+    mallopt(M_ARENA_MAX, 1);
 }

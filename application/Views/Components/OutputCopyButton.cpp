@@ -19,7 +19,7 @@ constexpr double symbolBox = 14; // an 11-point symbol
 
 } // namespace
 
-OutputCopyButton::OutputCopyButton(const OrvaneViewContext& context, std::string text, std::string contentName,
+OutputCopyButton::OutputCopyButton(const OrvaneViewContext& context, SharedText text, std::string contentName,
                                    bool shownWithoutFocus, QWidget* parent)
     : TarrowEnvironmentButton(parent), context_(context), text_(std::move(text)), contentName_(std::move(contentName)),
       shownWithoutFocus_(shownWithoutFocus),

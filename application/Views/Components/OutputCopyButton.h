@@ -4,6 +4,7 @@
 #include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/CopyFeedback.h"
+#include "Support/SharedText.h"
 #include "Views/OrvaneViewContext.h"
 
 #include <string>
@@ -17,10 +18,10 @@ class OutputCopyButton final : public TarrowEnvironmentButton {
 public:
     static constexpr int side = 28;
 
-    OutputCopyButton(const OrvaneViewContext& context, std::string text, std::string contentName,
+    OutputCopyButton(const OrvaneViewContext& context, SharedText text, std::string contentName,
                      bool shownWithoutFocus = true, QWidget* parent = nullptr);
 
-    void setText(std::string text) { text_ = std::move(text); }
+    void setText(SharedText text) { text_ = std::move(text); }
     const std::string& text() const { return text_; }
     void setContentName(std::string contentName);
     void setShownWithoutFocus(bool shown);
@@ -47,7 +48,7 @@ private:
     void updatePresence();
 
     OrvaneViewContext context_;
-    std::string text_;
+    SharedText text_;
     std::string contentName_;
     bool shownWithoutFocus_;
     CopyFeedback feedback_;

@@ -6,6 +6,7 @@
 #include "Views/Components/ContentDirectionLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QAccessibleTextInterface>
 #include <QAccessibleWidget>
 #include <QFontInfo>
@@ -147,9 +148,13 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
     // A block's layout drops its shaped glyphs once laid out, and every paint would shape the
-    // visible lines again (a streamed text is painted after every update): changed blocks keep
-    // theirs. Emitted before the layout of the change.
+    // visible lines again (a streamed text is painted after every update): while the text
+    // streams, changed blocks keep theirs. Emitted before the layout of the change.
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (finished_) {
+            return;
+        }
+        holdsShapedGlyphs_ = true;
         const QTextBlock last = document()->findBlock(from + added);
         for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
             block.layout()->setCacheEnabled(true);
@@ -193,10 +198,35 @@ MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& th
 void OrvaneMarkdownView::setFinished(bool finished)
 {
     finished_ = finished;
+    if (finished) {
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(false);
+        }
+    }
     builder_.setTextComplete(finished);
     setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                            | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
                                      : Qt::LinksAccessibleByMouse);
+}
+
+void OrvaneMarkdownView::releaseShapedGlyphs()
+{
+    if (!finished_ || !holdsShapedGlyphs_) {
+        return;
+    }
+    holdsShapedGlyphs_ = false;
+    // A layout gives up what it keeps only when it is laid out again; with its cache off since
+    // the text finished, each block keeps nothing past that layout.
+    document()->markContentsDirty(0, document()->characterCount());
+}
+
+void OrvaneMarkdownView::releaseShapedGlyphsOfEveryView()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* view = dynamic_cast<OrvaneMarkdownView*>(widget)) {
+            view->releaseShapedGlyphs();
+        }
+    }
 }
 
 bool OrvaneMarkdownView::opensLink(const QUrl& url)

@@ -38,6 +38,11 @@ public:
     // Streaming text cannot be selected; finished text can.
     void setFinished(bool finished);
     bool isFinished() const { return finished_; }
+    // While the text streams, the blocks it changes keep their shaped glyphs, so that painting
+    // after each piece shapes nothing again: some 30 bytes a character, a MiB for a long answer.
+    // A finished text gives them back here, by laying itself out again, and keeps no more.
+    void releaseShapedGlyphs();
+    static void releaseShapedGlyphsOfEveryView();
 
     // Whether a click on a link to `url` opens it.
     static bool opensLink(const QUrl& url);
@@ -68,4 +73,5 @@ private:
     BrowserOpening& browser_;
     MarkdownDocumentBuilder builder_;
     bool finished_ = false;
+    bool holdsShapedGlyphs_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/OrvaneOutputPhase.h"
+#include "Support/SharedText.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +9,7 @@
 // What the output view gets for one phase of the selected action: the finished output's text,
 // or the streamed text once it holds more than blanks (handed on untrimmed, following on).
 struct OrvaneOutputPresentation {
-    std::string text;
+    SharedText text;
     std::optional<OrvaneOutput> output;
     bool startsFollowingLatest = false;
 

@@ -35,7 +35,7 @@ public:
     struct Inputs {
         OrvaneHistoryItem item;
         OrvaneAction action = OrvaneAction::summarize;
-        std::string text;
+        SharedText text;
         std::optional<OrvaneOutput> output;
         double baseFontSize = 15;
     };

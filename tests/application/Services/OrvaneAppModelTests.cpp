@@ -108,14 +108,14 @@ protected:
             },
             [this](const OrvaneRequest& request) { hooks.push_back("started " + describe(request)); },
             [this](const OrvaneRequest& request, const OrvaneOutput& output) {
-                hooks.push_back("completed " + describe(request) + " \"" + output.text + "\" " + slotState(request));
+                hooks.push_back("completed " + describe(request) + " \"" + output.text.str() + "\" " + slotState(request));
             },
             [this](const OrvaneRequest& request) {
                 hooks.push_back("failed " + describe(request) + " " + slotState(request));
             },
             [this](const OrvaneHistoryItem& item, const OrvaneOutput& output) {
                 hooks.push_back(
-                    "output " + std::to_string(item.outputs().size()) + " \"" + output.text + "\" "
+                    "output " + std::to_string(item.outputs().size()) + " \"" + output.text.str() + "\" "
                     + slotState(OrvaneRequest{.itemID = item.id(), .generationMetadata = output.generationMetadata}));
             },
             [this] { return now; });

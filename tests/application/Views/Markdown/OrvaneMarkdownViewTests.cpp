@@ -3,6 +3,7 @@
 #include "Ports/BrowserOpening.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -116,27 +117,45 @@ TEST(OrvaneMarkdownView, StreamsALongTableInRunsAndShowsItWholeOnceFinished)
     EXPECT_EQ(qobject_cast<QTextTable*>(view.document()->rootFrame()->childFrames().front())->rows(), 21);
 }
 
-TEST(OrvaneMarkdownView, EveryBlockKeepsItsShapedGlyphsForThePaintsOfAStream)
+TEST(OrvaneMarkdownView, BlocksKeepTheirShapedGlyphsWhileStreamingAndGiveThemBackOnceFinished)
 {
-    // Each paint of a growing text would otherwise shape its visible lines again.
+    // Each paint of a growing text would otherwise shape its visible lines again; a finished
+    // text is painted seldom and would hold some 30 bytes a character.
     CountingMarkdownView fixture;
     OrvaneMarkdownView& view = fixture.view;
+    view.document()->setTextWidth(300);
     const std::string text = "# Title\n\nA paragraph with **bold** words.\n\n- one\n- two\n\n"
                              "| Option | Value |\n|---|---|\n| speed | 1 |\n| size | 2 |\n\n"
-                             "```\nint main()\n{\n}\n```\n\nThe end of it.";
-    const auto uncached = [&] {
+                             "```\nint main()\n{\n}\n```\n\nThe end of it, long enough to wrap onto a second "
+                             "line at this width.";
+    const auto cached = [&] {
         int count = 0;
         for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
-            count += !block.layout()->cacheEnabled();
+            count += block.layout()->cacheEnabled();
         }
         return count;
     };
+    const auto lines = [&] {
+        std::vector<std::pair<QPointF, int>> placed;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            placed.emplace_back(block.layout()->position(), block.layout()->lineCount());
+        }
+        return placed;
+    };
     for (std::size_t length = 10; length < text.size(); length += 23) {
         view.showMarkdown(text.substr(0, length));
-        EXPECT_EQ(uncached(), 0) << length;
+        EXPECT_EQ(cached(), view.document()->blockCount()) << length;
     }
+    view.showMarkdown(text);
     view.setFinished(true);
-    EXPECT_EQ(uncached(), 0) << "written again whole";
+    EXPECT_EQ(cached(), 0) << "written again whole";
+    view.resize(300, view.heightForWidth(300));
+    const QImage shown = view.grab().toImage();
+    const auto before = lines();
+    view.releaseShapedGlyphs();
+    EXPECT_EQ(cached(), 0);
+    EXPECT_EQ(lines(), before) << "laid out again as it was";
+    EXPECT_EQ(view.grab().toImage(), shown);
 }
 
 namespace {
