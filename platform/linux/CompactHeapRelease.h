@@ -41,8 +41,8 @@ private:
 // is freed. Left to itself the C library raises that bound to the largest buffer freed so far (a
 // snapshot of the expanded panel is a few MiB) and from then on keeps such buffers in its heap,
 // which returns free space only from its top. Every thread allocates from the one heap: the C
-// library would give each thread that allocates at once with another a heap of its own (the
-// network thread, the painting pool's), and each keeps, besides what outlives its thread, partly
-// used pages that the trim cannot give back. The program's threads seldom allocate at once.
-// Call once, at start, before other threads run.
+// library would give threads heaps of their own (the network thread's, the painting pool's), and
+// each would keep, besides what outlives its thread, partly used pages that the trim cannot give
+// back. The program's threads seldom allocate at once. Call once, at start, before other threads
+// run.
 void keepTheHeapCompact();
