@@ -20,8 +20,8 @@
 // compact it again; each answer is 4 KB in 50 pieces 5 ms apart, or with --heap-answer-kb 32 a
 // 32 KB answer of paragraphs and lists in 400 pieces 10 ms apart; --heap-program PATH measures another build of the program, and
 // --heap-wrapper "COMMAND ARGS" runs it behind a profiler (heaptrack), and --heap-smaps FOLDER keeps
-// the program's /proc/PID/smaps at rest, after 10 results and after all, for a breakdown by mapping
-// (run-R-rest.smaps, run-R-ten.smaps, run-R-after.smaps). With --stream-runs N it instead
+// the program's /proc/PID/smaps at rest, after 1 and 10 results and after all, for a breakdown by mapping
+// (run-R-rest.smaps, run-R-one.smaps, run-R-ten.smaps, run-R-after.smaps). With --stream-runs N it instead
 // streams a 32 KB answer of each shape (prose, a long table, a long list) to the program as `main`
 // starts it, with the panel open and compact, and counts with `perf stat` the process's CPU
 // time, its mmap and munmap calls and its page faults over each stream; each --stream-program
@@ -786,10 +786,14 @@ int reportHeapAfterResults(int results, int answerKiB, int runs, XvfbServer& ser
         if (!measured) {
             return 1;
         }
-        std::printf("run %d: heap (Private_Dirty) at rest %.2f MiB; after 1 result %+.2f MiB; after 10 %+.2f MiB; "
-                    "after %d %+.2f MiB\n",
-                    run + 1, measured->atRest, measured->afterOne - measured->atRest,
-                    measured->afterTen - measured->atRest, results, measured->after - measured->atRest);
+        std::printf("run %d: heap (Private_Dirty) at rest %.2f MiB", run + 1, measured->atRest);
+        if (results >= 1) {
+            std::printf("; after 1 result %+.2f MiB", measured->afterOne - measured->atRest);
+        }
+        if (results >= 10) {
+            std::printf("; after 10 %+.2f MiB", measured->afterTen - measured->atRest);
+        }
+        std::printf("; after %d %+.2f MiB\n", results, measured->after - measured->atRest);
         std::fflush(stdout);
         atRest.push_back(measured->atRest);
         afterOne.push_back(measured->afterOne);
@@ -805,12 +809,21 @@ int reportHeapAfterResults(int results, int answerKiB, int runs, XvfbServer& ser
     };
     std::printf("the program against a loopback HTTPS provider, %d runs of %d results of %d KB answers:\n", runs,
                 results, answerKiB);
+    // A figure after 1 or 10 results only where the run reached it.
     row("at rest", atRest);
-    row("after 1 result", afterOne);
-    row("after 10 results", afterTen);
+    if (results >= 1) {
+        row("after 1 result", afterOne);
+    }
+    if (results >= 10) {
+        row("after 10 results", afterTen);
+    }
     row("after all results", after);
-    row("growth after 1", growthAfterOne);
-    row("growth after 10", growthAfterTen);
+    if (results >= 1) {
+        row("growth after 1", growthAfterOne);
+    }
+    if (results >= 10) {
+        row("growth after 10", growthAfterTen);
+    }
     row("growth after all", growth);
     return 0;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Support/SharedText.h"
 #include "TarrowAnimation/TarrowAnimatedValue.h"
 #include "TarrowKit/App/Views/Shared/TarrowSymbolReplaceEffect.h"
 #include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
 #include "Views/Components/CopyFeedback.h"
-#include "Support/SharedText.h"
 #include "Views/OrvaneViewContext.h"
 
 #include <string>

@@ -197,12 +197,12 @@ MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& th
 
 void OrvaneMarkdownView::setFinished(bool finished)
 {
-    finished_ = finished;
-    if (finished) {
+    if (finished && !finished_) {
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             block.layout()->setCacheEnabled(false);
         }
     }
+    finished_ = finished;
     builder_.setTextComplete(finished);
     setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                            | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
