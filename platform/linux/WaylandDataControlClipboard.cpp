@@ -532,9 +532,10 @@ QCoro::Task<> WaylandDataControlClipboard::receiveUnlessConcealed(WaylandDataCon
 {
     const auto value = co_await SharedResult<ClipboardRead>::value(marker);
     // A re-offer that replaced the selection meanwhile is not this copy's owner: nothing
-    // more is asked of this copy.
+    // more is asked of this copy. An owner quick to answer settles the marker while the
+    // selection is still being announced, before the change count has moved to it.
     const bool asks = watcher.isAlive() && !ConcealedCopyMarker::conceals(value.bytes)
-                      && clipboard->changeCount() == changeCount && clipboard->selection_;
+                      && clipboard->changeCount() <= changeCount && clipboard->selection_;
     for (const auto& [type, result] : reads) {
         if (asks) {
             clipboard->receive(type, result);
