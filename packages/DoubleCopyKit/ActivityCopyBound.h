@@ -6,17 +6,15 @@
 // the only sign of the copy shortcut is the session's input activity (in a Wayland session,
 // where the keys cannot be seen): such a copy counts as the person's only when it completes
 // the pending first copy, or follows a clipboard that was quiet for `quietBeforeFirstCopy`
-// (a person selects before copying); a double copy so recognised counts once the clipboard
-// stays quiet for `quietAfterDoubleCopy` after it (the monitor holds it until then); and none
-// counts within `pauseAfterTrigger` of the last one (a person reads the result before
-// copying again). So a program writing pairs back to back causes nothing, and one writing a
-// pair now and then causes at most one request every `pauseAfterTrigger`. Times are seconds
-// of system uptime.
+// (a person selects before copying); and none counts within `pauseAfterTrigger` of the last
+// double copy so recognised (a person reads the result before copying again). So a program
+// writing pairs back to back causes at most one request as it begins, and one writing a pair
+// now and then at most one request every `pauseAfterTrigger`. Times are seconds of system
+// uptime.
 // A plain value, kept by the monitor.
 class ActivityCopyBound {
 public:
     static constexpr double quietBeforeFirstCopy = 0.5;
-    static constexpr double quietAfterDoubleCopy = 0.3;
     static constexpr double pauseAfterTrigger = 5.0;
 
     // Whether a copy announced at `announcedAt` (the first of those observed as one) counts as

@@ -1,19 +1,22 @@
 #pragma once
 
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The marker a password manager offers beside a secret it copies. The clipboards read it
-// before anything else of a copy that offers it, and ask for nothing more of a copy it
-// conceals; the monitor never counts such a copy as made with the shortcut.
+// The marker a password manager offers beside a secret it copies. A copy that offers it is
+// concealed, whatever its value says: the marker is never read (its value could be made as
+// large as any copy), and nothing else of the copy is asked for. The monitor never counts
+// such a copy as made with the shortcut.
 struct ConcealedCopyMarker {
     ConcealedCopyMarker() = delete;
 
     static constexpr std::string_view type = "x-kde-passwordManagerHint";
-    static constexpr std::string_view concealingValue = "secret";
 
-    // Whether a copy that declares the marker, whose value read as `value`, is secret: a
-    // marker that cannot be read may be hiding one.
-    static bool conceals(const std::optional<std::string>& value) { return !value || *value == concealingValue; }
+    // Whether a copy that declares `types` is concealed.
+    static bool isDeclaredIn(const std::vector<std::string>& types)
+    {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    }
 };

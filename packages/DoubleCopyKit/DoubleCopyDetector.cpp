@@ -13,7 +13,8 @@ void DoubleCopyDetector::updateThreshold(double threshold)
 
 DoubleCopyDetectionResult DoubleCopyDetector::observe(std::int64_t changeCount, double at,
                                                       const std::optional<CopiedPasteboardPayload>& payload,
-                                                      bool isUserInitiatedCopy)
+                                                      bool isUserInitiatedCopy,
+                                                      std::optional<std::int64_t> copyChangeCount)
 {
     using Result = DoubleCopyDetectionResult;
     if (changeCount == observedChangeCount_) {
@@ -33,8 +34,9 @@ DoubleCopyDetectionResult DoubleCopyDetector::observe(std::int64_t changeCount, 
 
     DoubleCopyPublicationSample sample{
         .payload = DoubleCopyPayloadIdentity::from(*payload),
-        .mutationClass = changeCount - 1 == previousChangeCount ? PasteboardPublicationMutationClass::single
-                                                                : PasteboardPublicationMutationClass::composite,
+        .mutationClass = copyChangeCount.value_or(changeCount) - 1 == previousChangeCount
+                             ? PasteboardPublicationMutationClass::single
+                             : PasteboardPublicationMutationClass::composite,
         .timestamp = at,
     };
     if (!pendingSample_) {

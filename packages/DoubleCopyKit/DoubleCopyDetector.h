@@ -33,9 +33,12 @@ public:
     bool requiresInspection(std::int64_t changeCount) const { return changeCount != observedChangeCount_; }
 
     // `at` is the observation time in seconds of system uptime; the interval between
-    // two copies is measured between observation times, both ends inclusive.
+    // two copies is measured between observation times, both ends inclusive. A copy made as
+    // publication `copyChangeCount`, which those after it up to `changeCount` only offered
+    // again (a clipboard manager's re-offers), is one publication.
     DoubleCopyDetectionResult observe(std::int64_t changeCount, double at,
-                                      const std::optional<CopiedPasteboardPayload>& payload, bool isUserInitiatedCopy);
+                                      const std::optional<CopiedPasteboardPayload>& payload, bool isUserInitiatedCopy,
+                                      std::optional<std::int64_t> copyChangeCount = std::nullopt);
 
     // observe(...), reduced to whether it triggered. (`register` is a C++ keyword.)
     bool register_(std::int64_t changeCount, double at, const std::optional<CopiedPasteboardPayload>& payload,

@@ -79,6 +79,15 @@ public:
         (void)type;
         return false;
     }
+    // Whether the clipboard concealed publication `changeCount`: it offers a password manager's
+    // marker, or came so soon after such a copy (or one concealed so) that it is taken for that
+    // secret offered again by a clipboard manager. None of its content was asked for, and
+    // `publishedData` gives nullopt for every type of it.
+    virtual bool publishedConcealed(std::int64_t changeCount) const
+    {
+        (void)changeCount;
+        return false;
+    }
     // The monitor has observed every publication up to `changeCount`: the bytes read of
     // them are not asked for again, and need not be kept.
     virtual void releaseContents(std::int64_t throughChangeCount) { (void)throughChangeCount; }

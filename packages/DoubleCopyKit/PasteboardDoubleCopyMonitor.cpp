@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <string_view>
+#include <variant>
 
 namespace {
 
@@ -55,6 +57,19 @@ private:
 // that falls further behind counts only the state at the tick for the oldest.
 constexpr std::size_t rememberedAnnouncements = 64;
 
+// Whether `reoffer` offers the text of `copy` again, as a clipboard manager that sets every
+// copy again does: the same bytes, or all of them but a trailing newline it dropped.
+bool offersTextAgain(const CopiedPasteboardPayload& copy, const CopiedPasteboardPayload& reoffer)
+{
+    const auto* copied = std::get_if<CopiedPasteboardPayload::Text>(&copy.value);
+    const auto* offered = std::get_if<CopiedPasteboardPayload::Text>(&reoffer.value);
+    if (!copied || !offered || copied->tooLarge || offered->tooLarge) {
+        return false;
+    }
+    const std::string_view text = copied->text;
+    return text == offered->text || (text.ends_with('\n') && text.substr(0, text.size() - 1) == offered->text);
+}
+
 } // namespace
 
 PasteboardDoubleCopyMonitor::PasteboardDoubleCopyMonitor(DoubleCopyConfiguration configuration, Ports ports,
@@ -91,7 +106,6 @@ std::vector<std::string> PasteboardDoubleCopyMonitor::typesReadOnAnnouncement(co
         choose(*text);
     }
     choose(PasteboardCopySourceResolver::sourceApplicationType);
-    choose(ConcealedCopyMarker::type);
     return chosen;
 }
 
@@ -123,7 +137,6 @@ void PasteboardDoubleCopyMonitor::start()
 
 void PasteboardDoubleCopyMonitor::stop()
 {
-    heldTrigger_.reset();
     announcements_.reset();
     announcedEvidence_.clear();
     if (pollTimer_) {
@@ -220,9 +233,6 @@ bool PasteboardDoubleCopyMonitor::modifierDownAtCopy(std::int64_t changeCount) c
 
 void PasteboardDoubleCopyMonitor::pollTick()
 {
-    if (heldTrigger_ && settleHeldTrigger()) {
-        return;
-    }
     const auto changeCount = ports_.pasteboard.changeCount();
     if (!detector_.requiresInspection(changeCount) || polling_) {
         return;
@@ -230,24 +240,6 @@ void PasteboardDoubleCopyMonitor::pollTick()
     polling_ = true;
     // Runs at once up to its first read, so the keyboard is sampled inside this tick.
     QCoro::Task<> task = poll(this, lifetime_.watcher());
-}
-
-bool PasteboardDoubleCopyMonitor::settleHeldTrigger()
-{
-    if (ports_.pasteboard.changeCount() != heldTrigger_->changeCount) {
-        heldTrigger_.reset();
-        return false;
-    }
-    if (uptime() - heldTrigger_->at < ActivityCopyBound::quietAfterDoubleCopy) {
-        pollTimer_->requestTick();
-        return false;
-    }
-    auto held = std::move(*heldTrigger_);
-    heldTrigger_.reset();
-    activityBound_.noteTrigger(held.at);
-    const auto onTrigger = onTrigger_;
-    onTrigger(held.event);
-    return true;
 }
 
 std::int64_t PasteboardDoubleCopyMonitor::lastFollowing(std::int64_t changeCount, std::int64_t latest) const
@@ -281,14 +273,18 @@ bool PasteboardDoubleCopyMonitor::activityAdmits(std::int64_t firstChangeCount,
     return activityBound_.admits(announcementUptime(firstChangeCount), previousAnnounced, completesPendingCopy);
 }
 
-QCoro::Task<bool> PasteboardDoubleCopyMonitor::concealed(Pasteboard& pasteboard, std::int64_t changeCount,
-                                                         const std::vector<std::string>& types)
+bool PasteboardDoubleCopyMonitor::concealed(const Pasteboard& pasteboard, std::int64_t changeCount,
+                                            const std::optional<std::vector<std::string>>& types)
 {
-    if (!declaresPasteboardType(types, ConcealedCopyMarker::type)) {
-        co_return false;
-    }
-    co_return ConcealedCopyMarker::conceals(
-        co_await pasteboard.publishedData(changeCount, std::string(ConcealedCopyMarker::type)));
+    return pasteboard.publishedConcealed(changeCount) || (types && ConcealedCopyMarker::isDeclaredIn(*types));
+}
+
+QCoro::Task<std::optional<CopiedPasteboardPayload>>
+PasteboardDoubleCopyMonitor::payloadOf(Pasteboard& pasteboard, std::int64_t changeCount,
+                                       const std::vector<std::string>& types)
+{
+    PublicationContents contents(pasteboard, changeCount, types);
+    co_return co_await PasteboardPayloadResolver::resolve(contents, types);
 }
 
 QCoro::Task<PasteboardDoubleCopyMonitor::Reading>
@@ -296,7 +292,7 @@ PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& 
                                   std::int64_t firstChangeCount, std::int64_t changeCount,
                                   std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
 {
-    Reading reading{.evidence = evidence};
+    Reading reading{.evidence = evidence, .copyChangeCount = changeCount};
     try {
         auto types = co_await pasteboard.publishedTypes(changeCount);
         if (!types) {
@@ -304,21 +300,39 @@ PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& 
         }
         reading.typesRead = true;
         reading.types = std::move(*types);
-        // The marker first: the text of a secret is never asked for.
-        reading.concealed = co_await concealed(pasteboard, changeCount, reading.types);
+        // Every one observed as one is looked at before any text is asked for: the text of a
+        // secret never is.
+        reading.concealed = concealed(pasteboard, changeCount, reading.types);
+        std::vector<std::optional<std::vector<std::string>>> earlierTypes;
         for (auto earlier = firstChangeCount; earlier < changeCount && !reading.concealed; ++earlier) {
-            if (const auto earlierTypes = co_await pasteboard.publishedTypes(earlier)) {
-                reading.concealed = co_await concealed(pasteboard, earlier, *earlierTypes);
-            }
+            earlierTypes.push_back(co_await pasteboard.publishedTypes(earlier));
+            reading.concealed = concealed(pasteboard, earlier, earlierTypes.back());
         }
         if (reading.concealed) {
             co_return reading;
         }
-        PublicationContents contents(pasteboard, changeCount, reading.types);
-        reading.payload = co_await PasteboardPayloadResolver::resolve(contents, reading.types);
-        if (reading.payload) {
-            reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
+        reading.payload = co_await payloadOf(pasteboard, changeCount, reading.types);
+        if (!reading.payload) {
+            co_return reading;
         }
+        if (!earlierTypes.empty() && earlierTypes.front()) {
+            auto copy = co_await payloadOf(pasteboard, firstChangeCount, *earlierTypes.front());
+            bool offeredAgain = copy && offersTextAgain(*copy, *reading.payload);
+            for (std::size_t member = 1; member < earlierTypes.size() && offeredAgain; ++member) {
+                const auto reoffer =
+                    earlierTypes[member]
+                        ? co_await payloadOf(pasteboard, firstChangeCount + std::int64_t(member), *earlierTypes[member])
+                        : std::nullopt;
+                offeredAgain = reoffer && offersTextAgain(*copy, *reoffer);
+            }
+            if (offeredAgain) {
+                reading.payload = std::move(copy);
+                reading.types = std::move(*earlierTypes.front());
+                reading.copyChangeCount = firstChangeCount;
+            }
+        }
+        PublicationContents contents(pasteboard, reading.copyChangeCount, reading.types);
+        reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
     } catch (...) {
         // The adapters report no read failures; nothing else may escape the untracked poll.
     }
@@ -371,7 +385,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             continue;
         }
 
-        const auto uptime = monitor->announcementUptime(changeCount);
+        const auto uptime = monitor->announcementUptime(reading.copyChangeCount);
         const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
         bool userInitiated = (reading.evidence.indicatesCopyShortcut() || modifierDownAtCopy) && !reading.concealed;
         const bool keysSeen = reading.evidence.appKitCommandActive || reading.evidence.leftCommandPressed
@@ -380,8 +394,8 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         if (onActivityAlone) {
             userInitiated = monitor->activityAdmits(firstChangeCount, reading.payload);
         }
-        const auto detection = monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated);
-        monitor->heldTrigger_.reset();
+        const auto detection =
+            monitor->detector_.observe(changeCount, uptime, reading.payload, userInitiated, reading.copyChangeCount);
         pasteboard.releaseContents(changeCount);
         auto& announced = monitor->announcedEvidence_;
         announced.erase(announced.begin(), announced.upper_bound(changeCount));
@@ -399,14 +413,10 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
                 co_return;
             }
         }
-        if (detection.isTrigger() && reading.payload && onActivityAlone) {
-            monitor->heldTrigger_ =
-                HeldTrigger{.event = DoubleCopyEvent{.payload = std::move(*reading.payload),
-                                                     .sourceApplication = std::move(reading.sourceApplication)},
-                            .changeCount = changeCount,
-                            .at = uptime};
-            monitor->pollTimer_->requestTick();
-        } else if (detection.isTrigger() && reading.payload) {
+        if (detection.isTrigger() && reading.payload) {
+            if (onActivityAlone) {
+                monitor->activityBound_.noteTrigger(uptime);
+            }
             const auto onTrigger = monitor->onTrigger_;
             onTrigger(DoubleCopyEvent{.payload = std::move(*reading.payload),
                                       .sourceApplication = std::move(reading.sourceApplication)});

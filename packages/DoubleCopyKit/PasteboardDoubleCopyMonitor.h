@@ -31,16 +31,19 @@
 // clipboard may let go of its bytes. Reads never overlap: a tick that comes while they run
 // is skipped, and the ticks ask for another when a newer publication came meanwhile. A
 // publication that was replaced before any of its content could be read is not observed. A
-// copy a password manager marks as secret (or declares the marker but does not give its
-// value) counts as not made with the shortcut, so it never triggers.
+// copy a password manager marks as secret (whatever the marker's value), or that the
+// clipboard concealed as such a copy offered again, counts as not made with the shortcut,
+// so it never triggers; its content is never asked for.
 //
 // Where the clipboard names no owners (Wayland), publications that follow one another by
 // less than the polling interval are observed as one, once the last of them is a polling
-// interval old, with the last one's content and time and a change count that moved by
-// more than one (composite), as a poll would have seen them: a clipboard manager setting
-// each copy again is part of that copy, and counts as marked when any of them is. Where the
-// copy shortcut shows only as the session's input activity, `ActivityCopyBound` bounds
-// what a program's writes can cause. Main thread only; the callbacks run on it.
+// interval old, as a poll would have seen them; it counts as concealed when any of them is.
+// When each later one offers the first one's text again (the same bytes, or all but a
+// trailing newline), as a clipboard manager that sets every copy again does, they are that
+// first copy: its text, its time and one publication (single). Otherwise they are the last
+// one's content and time, and a change count that moved by more than one (composite).
+// Where the copy shortcut shows only as the session's input activity, `ActivityCopyBound`
+// bounds what a program's writes can cause. Main thread only; the callbacks run on it.
 class PasteboardDoubleCopyMonitor {
 public:
     using DiagnosticHandler = std::function<void(const DoubleCopyDiagnosticEvent&)>;
@@ -92,6 +95,9 @@ private:
         std::optional<CopiedPasteboardPayload> payload;
         std::optional<CopySourceApplication> sourceApplication;
         bool concealed = false;
+        // The publication the payload is the copy of: the last one read, or the first of
+        // those observed as one when the others only offered its text again.
+        std::int64_t copyChangeCount = 0;
     };
 
     // Reads publication `changeCount` with the keyboard state given, as the last of those
@@ -100,17 +106,18 @@ private:
     static QCoro::Task<Reading> read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard,
                                      std::int64_t firstChangeCount, std::int64_t changeCount,
                                      std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
-    // Whether publication `changeCount` declares the secret marker and it conceals the copy.
-    static QCoro::Task<bool> concealed(Pasteboard& pasteboard, std::int64_t changeCount,
-                                       const std::vector<std::string>& types);
+    // Whether publication `changeCount`, of `types` as read (none when they could not be),
+    // is a secret's.
+    static bool concealed(const Pasteboard& pasteboard, std::int64_t changeCount,
+                          const std::optional<std::vector<std::string>>& types);
+    // The payload of publication `changeCount` of `types`, read as the resolvers read it.
+    static QCoro::Task<std::optional<CopiedPasteboardPayload>>
+    payloadOf(Pasteboard& pasteboard, std::int64_t changeCount, const std::vector<std::string>& types);
     static QCoro::Task<> poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> captureRawMutation(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher,
                                             std::int64_t previousChangeCount, std::int64_t changeCount);
 
     void pollTick();
-    // Calls back with the held double copy once the clipboard stayed quiet after it, or
-    // forgets it when another publication came; true when it called back.
-    bool settleHeldTrigger();
     // The last of the publications from `changeCount` on that follow one another by less
     // than the polling interval, up to `latest`.
     std::int64_t lastFollowing(std::int64_t changeCount, std::int64_t latest) const;
@@ -152,14 +159,6 @@ private:
     // The change count when the watch began.
     std::int64_t startChangeCount_;
     ActivityCopyBound activityBound_;
-    // A double copy recognised on the session's activity alone, until the clipboard has
-    // stayed quiet after it.
-    struct HeldTrigger {
-        DoubleCopyEvent event;
-        std::int64_t changeCount;
-        double at;
-    };
-    std::optional<HeldTrigger> heldTrigger_;
     bool polling_ = false;
     bool capturing_ = false;
     LifetimeGuard lifetime_;

@@ -98,6 +98,10 @@ public:
     }
     void setDoubleCopyThreshold(double seconds) override { doubleCopyThreshold = seconds; }
     bool namesOwners() const override { return ownersNamed; }
+    bool publishedConcealed(std::int64_t changeCount) const override
+    {
+        return concealedChangeCounts.contains(changeCount);
+    }
     bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override
     {
         return publications_.contains(changeCount) && tooLargeTypes.contains(type);
@@ -111,6 +115,8 @@ public:
     std::set<std::string> unreadableTypes;
     // Types every publication may declare but offers more of than a read takes.
     std::set<std::string> tooLargeTypes;
+    // Publications the clipboard concealed as a secret's re-offer.
+    std::set<std::int64_t> concealedChangeCounts;
     TypeSelection typesReadOnAnnouncement;
     double doubleCopyThreshold = 0;
     // False for a clipboard that tells no owners, as under Wayland.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DoubleCopyKit/ConcealedCopyMarker.h"
 #include "Support/SharedResult.h"
 
 #include <cstddef>
@@ -39,10 +38,5 @@ struct ClipboardRead {
             }
         }
         return total;
-    }
-    // Lets go of every read but the marker's, which is a few bytes and says what the copy was.
-    static void release(Reads& reads)
-    {
-        std::erase_if(reads, [](const auto& read) { return read.first != ConcealedCopyMarker::type; });
     }
 };

@@ -1,6 +1,7 @@
 #include "linux/WaylandDataControlClipboard.h"
 
 #include "DoubleCopyKit/ConcealedCopyMarker.h"
+#include "Support/EventLoopTurn.h"
 #include "Support/Wakeup.h"
 #include "linux/WakeAtDeadline.h"
 
@@ -59,14 +60,22 @@ namespace {
 
 // The size of one read from a pipe.
 constexpr std::size_t pipePieceLength = 64 * 1024;
+// The most read from a pipe in one turn of the event loop: an owner that keeps it full is
+// read in turns, and what else comes meanwhile (the next copy's announcement) is handled
+// when it comes.
+constexpr std::size_t pipeTurnLength = 16 * pipePieceLength;
 
-enum class PipeState { open, ended, failed };
+// `more`: the turn's share was read and the pipe may hold more.
+enum class PipeState { open, more, ended, failed };
 
-// Appends what the pipe holds now to `bytes`, up to `limit`.
+// Appends what the pipe holds now to `bytes`, up to `limit` and one turn's share.
 PipeState drain(int fd, std::string& bytes, std::size_t limit)
 {
     std::array<char, pipePieceLength> piece;
-    while (bytes.size() < limit) {
+    for (std::size_t turn = 0; bytes.size() < limit; turn += pipePieceLength) {
+        if (turn >= pipeTurnLength) {
+            return PipeState::more;
+        }
         const auto length = ::read(fd, piece.data(), std::min(piece.size(), limit - bytes.size()));
         if (length > 0) {
             bytes.append(piece.data(), static_cast<std::size_t>(length));
@@ -336,14 +345,16 @@ QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::publishedDa
     if (auto* publication = remembered(changeCount)) {
         if (const auto read = publication->data.find(type); read != publication->data.end()) {
             result = read->second;
-        } else if (current && !publication->released && declaresPasteboardType(publication->types, type)) {
-            receiveCurrent(publication->data, {type}, changeCount);
+        } else if (current && !publication->released && !publication->concealed
+                   && declaresPasteboardType(publication->types, type)) {
+            receiveCurrent(publication->data, {type});
             result = publication->data.at(type);
         }
-    } else if (current && declaresPasteboardType(selection_->types, type)) {
+    } else if (current && !ConcealedCopyMarker::isDeclaredIn(selection_->types)
+               && declaresPasteboardType(selection_->types, type)) {
         // The selection the clipboard held when the watch began.
         Reads reads;
-        receiveCurrent(reads, {type}, changeCount);
+        receiveCurrent(reads, {type});
         result = reads.at(type);
     }
     if (!result) {
@@ -351,6 +362,12 @@ QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::publishedDa
     }
     auto read = co_await SharedResult<ClipboardRead>::value(result);
     co_return std::move(read.bytes);
+}
+
+bool WaylandDataControlClipboard::publishedConcealed(std::int64_t changeCount) const
+{
+    const auto* publication = remembered(changeCount);
+    return publication && publication->concealed;
 }
 
 bool WaylandDataControlClipboard::publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const
@@ -375,7 +392,7 @@ void WaylandDataControlClipboard::releaseContents(std::int64_t throughChangeCoun
 
 void WaylandDataControlClipboard::release(Publication& publication)
 {
-    ClipboardRead::release(publication.data);
+    publication.data.clear();
     publication.released = true;
 }
 
@@ -453,11 +470,17 @@ void WaylandDataControlClipboard::selectionChanged(wl_proxy* proxy)
         return;
     }
     Publication publication{.announcedAt = clock_.now(), .types = selection_->types, .data = {}};
-    // Asked at once: once another selection replaces this one, its owner is no longer asked.
-    const auto chosen =
-        typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types) : std::vector<std::string>();
+    const Publication* previous = remembered_.empty() ? nullptr : &remembered_.back().second;
+    publication.concealed =
+        ConcealedCopyMarker::isDeclaredIn(publication.types)
+        || (previous && previous->concealed && publication.announcedAt - previous->announcedAt < secretReofferWindow);
     const auto changeCount = publishedChangeCount.value() + 1;
-    receiveCurrent(publication.data, chosen, changeCount);
+    if (!publication.concealed) {
+        // Asked at once: once another selection replaces this one, its owner is no longer asked.
+        const auto chosen =
+            typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types) : std::vector<std::string>();
+        receiveCurrent(publication.data, chosen);
+    }
     remembered_.emplace_back(changeCount, std::move(publication));
     while (remembered_.size() > rememberedPublications) {
         remembered_.pop_front();
@@ -493,55 +516,15 @@ WaylandDataControlClipboard::Publication* WaylandDataControlClipboard::remembere
     return const_cast<Publication*>(std::as_const(*this).remembered(changeCount));
 }
 
-void WaylandDataControlClipboard::receiveCurrent(Reads& reads, const std::vector<std::string>& types,
-                                                 std::int64_t changeCount)
+void WaylandDataControlClipboard::receiveCurrent(Reads& reads, const std::vector<std::string>& types)
 {
-    const auto& declared = selection_->types;
-    Read marker;
-    if (declaresPasteboardType(declared, ConcealedCopyMarker::type)) {
-        const std::string markerType(ConcealedCopyMarker::type);
-        if (!reads.contains(markerType)) {
-            reads.emplace(markerType, SharedResult<ClipboardRead>::make());
-            receive(markerType, reads.at(markerType));
-        }
-        marker = reads.at(markerType);
-    }
-    std::vector<std::pair<std::string, Read>> afterMarker;
     for (const auto& type : types) {
-        if (!declaresPasteboardType(declared, type) || reads.contains(type)) {
+        if (!declaresPasteboardType(selection_->types, type) || reads.contains(type)) {
             continue;
         }
         auto result = SharedResult<ClipboardRead>::make();
         reads.emplace(type, result);
-        if (marker) {
-            afterMarker.emplace_back(type, std::move(result));
-        } else {
-            receive(type, result);
-        }
-    }
-    if (!afterMarker.empty()) {
-        QCoro::Task<> asking =
-            receiveUnlessConcealed(this, guard_.watcher(), changeCount, std::move(marker), std::move(afterMarker));
-    }
-}
-
-QCoro::Task<> WaylandDataControlClipboard::receiveUnlessConcealed(WaylandDataControlClipboard* clipboard,
-                                                                  LifetimeGuard::Watcher watcher,
-                                                                  std::int64_t changeCount, Read marker,
-                                                                  std::vector<std::pair<std::string, Read>> reads)
-{
-    const auto value = co_await SharedResult<ClipboardRead>::value(marker);
-    // A re-offer that replaced the selection meanwhile is not this copy's owner: nothing
-    // more is asked of this copy. An owner quick to answer settles the marker while the
-    // selection is still being announced, before the change count has moved to it.
-    const bool asks = watcher.isAlive() && !ConcealedCopyMarker::conceals(value.bytes)
-                      && clipboard->changeCount() <= changeCount && clipboard->selection_;
-    for (const auto& [type, result] : reads) {
-        if (asks) {
-            clipboard->receive(type, result);
-        } else {
-            result->succeed(ClipboardRead{});
-        }
+        receive(type, result);
     }
 }
 
@@ -585,6 +568,13 @@ QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadL
         const auto state = drain(read->fd, bytes, limits.bytes);
         if (state == PipeState::failed) {
             break;
+        }
+        if (state == PipeState::more) {
+            co_await EventLoopTurn{};
+            if (read->abandoned || clock.now() >= readDeadline) {
+                break;
+            }
+            continue;
         }
         if (state == PipeState::ended) {
             // An owner that closes the pipe without writing refuses; one that writes past the

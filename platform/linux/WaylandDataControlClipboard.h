@@ -9,6 +9,7 @@
 #include "linux/ClipboardReadLimits.h"
 #include "linux/WaylandConnection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -29,11 +30,12 @@ struct wl_proxy;
 // announces the offer, so each publication's types are known at once, and the types
 // `setTypesReadOnAnnouncement` chooses are asked for as it is announced: the owner writes
 // them into pipes whose read ends are read without blocking (the owner's end blocks, as
-// owners expect, so a copy written in one call arrives whole). A copy that offers a password
-// manager's marker is asked for the marker first, and for nothing more when the marker
-// conceals it. A read ends when the owner leaves an answer 500 ms late, after 3 s in all, or
-// at 64 MiB and a byte, when it keeps no bytes, only that the copy was too large; the pipe is
-// closed at once. An owner that closes its pipe without writing refuses. Once another
+// owners expect, so a copy written in one call arrives whole), a megabyte or so in each turn
+// of the event loop. A copy that offers a password manager's marker is concealed and asked
+// for nothing, not even the marker; so is one announced within `secretReofferWindow` of a
+// concealed one, which a clipboard manager setting the secret again would be. A read ends
+// when the owner leaves an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte,
+// when it keeps no bytes, only that the copy was too large; the pipe is closed at once. An owner that closes its pipe without writing refuses. Once another
 // selection replaces a publication, only what was asked of it before is still read. The last
 // few publications are kept, with at most `keptBytesLimit` bytes in all, and none of those
 // the monitor has observed.
@@ -54,6 +56,9 @@ public:
     // The capacity asked for each pipe, so that an owner hands over a copy of up to this
     // size without waiting for this process to read.
     static constexpr int pipeCapacity = 1024 * 1024;
+    // How soon after a concealed publication another is taken for its re-offer: the polling
+    // interval, within which the monitor folds publications into one.
+    static constexpr Clock::Duration secretReofferWindow = std::chrono::milliseconds(50);
 
     // Watches the seat of `connection`; nullptr when the compositor offers neither data
     // control protocol. Tests may give smaller read limits.
@@ -81,6 +86,7 @@ public:
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
     void setDoubleCopyThreshold(double seconds) override;
     bool namesOwners() const override { return false; }
+    bool publishedConcealed(std::int64_t changeCount) const override;
     bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
     void releaseContents(std::int64_t throughChangeCount) override;
 
@@ -116,6 +122,8 @@ private:
         Reads data;
         // Its bytes were let go: nothing more is read of it.
         bool released = false;
+        // A secret's, or its re-offer: nothing is read of it.
+        bool concealed = false;
     };
 
     WaylandDataControlClipboard(WaylandConnection& connection, Clock& clock, ClipboardReadLimits limits,
@@ -130,15 +138,11 @@ private:
     std::unique_ptr<Offer> takeIntroduced(wl_proxy* proxy);
     const Publication* remembered(std::int64_t changeCount) const;
     Publication* remembered(std::int64_t changeCount);
-    // Asks the current selection, publication `changeCount`, for those of `types` it declares
-    // and `reads` lacks, into `reads`: the marker first where it declares one, and the others
-    // once it shows no secret.
-    void receiveCurrent(Reads& reads, const std::vector<std::string>& types, std::int64_t changeCount);
+    // Asks the current selection for those of `types` it declares and `reads` lacks, into
+    // `reads`.
+    void receiveCurrent(Reads& reads, const std::vector<std::string>& types);
     // Asks the current selection's owner for `type`; the answer settles `result`.
     void receive(const std::string& type, const Read& result);
-    static QCoro::Task<> receiveUnlessConcealed(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,
-                                                std::int64_t changeCount, Read marker,
-                                                std::vector<std::pair<std::string, Read>> reads);
     static QCoro::Task<> readPipe(Clock& clock, ClipboardReadLimits limits, std::shared_ptr<PipeRead> read,
                                   Read result);
     static QCoro::Task<> keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,

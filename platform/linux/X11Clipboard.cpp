@@ -24,9 +24,8 @@ constexpr std::array<std::string_view, 5> conversionTargets{"TARGETS", "TIMESTAM
 constexpr std::array<const char*, 6> comparedTargets{
     "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "text/uri-list"};
 
-// Asked together with the targets: a password manager's marker, read before any text is
-// asked for, and the target nearly every copying application offers for files.
-constexpr std::array<std::string_view, 2> typesAskedWithTargets{ConcealedCopyMarker::type, "text/uri-list"};
+// Asked together with the targets: the target nearly every copying application offers for files.
+constexpr std::array<std::string_view, 1> typesAskedWithTargets{"text/uri-list"};
 
 } // namespace
 
@@ -167,10 +166,13 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
             // here before the snapshot may have marked it.
             replacedWhileRead = ownerChange != ownerChanges_;
         }
+        if (snapshot->concealed) {
+            co_return Bytes();
+        }
         if (sameOwnersNextCopy(changeCount, replacedWhileRead)) {
             co_return co_await publishedData(changeCount + 1, std::move(type));
         }
-        if (snapshot->released || snapshot->concealed) {
+        if (snapshot->released) {
             co_return Bytes();
         }
     }
@@ -207,9 +209,15 @@ void X11Clipboard::releaseContents(std::int64_t throughChangeCount)
     }
 }
 
+bool X11Clipboard::publishedConcealed(std::int64_t changeCount) const
+{
+    const auto* publication = counted(changeCount);
+    return publication && publication->snapshot->concealed;
+}
+
 void X11Clipboard::release(Snapshot& snapshot)
 {
-    ClipboardRead::release(snapshot.data);
+    snapshot.data.clear();
     snapshot.released = true;
 }
 
@@ -266,6 +274,13 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         lastAnnounced_.reset();
         return;
     }
+    // Another window taking the clipboard within the takeover window of the window before
+    // may be a clipboard manager taking that copy over.
+    std::shared_ptr<const Snapshot> mayTakeOver;
+    if (latestOwned_ && latestOwned_->owner != notify.owner
+        && static_cast<std::uint32_t>(notify.timestamp - latestOwned_->serverTime) <= takeoverMilliseconds_) {
+        mayTakeOver = latestOwned_->snapshot.lock();
+    }
     owner_ = notify.owner;
     ownerTime_ = notify.selection_timestamp;
 
@@ -279,6 +294,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         .ownerChange = ownerChanges_,
         .inputTimes = PublicationInputTimes{.copiedAt = notify.selection_timestamp, .announcedAt = notify.timestamp},
         .snapshot = std::make_shared<Snapshot>(),
+        .mayTakeOver = std::move(mayTakeOver),
     };
     // Toolkits take the clipboard at the newest time they know, which a window busy making
     // one copy has moved past the key press of the next by the time it turns to it.
@@ -289,7 +305,10 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         publication.announcedAt = lastAnnounced_->announcedAt;
         publication.inputTimes = lastAnnounced_->inputTimes;
     }
-    QCoro::Task<> reading = readSnapshot(guard_.watcher(), ownerTime_, ownerChanges_, publication.snapshot);
+    QCoro::Task<> reading =
+        readSnapshot(guard_.watcher(), ownerTime_, ownerChanges_, publication.snapshot, publication.mayTakeOver);
+    latestOwned_ =
+        OwnerChange{.owner = publication.owner, .serverTime = publication.serverTime, .snapshot = publication.snapshot};
     lastAnnounced_ = publication;
     lastAnnounced_->snapshot.reset();
     undecided_.push_back(std::move(publication));
@@ -358,7 +377,8 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
         // has, so whether it is folded depends on what it offers, not on how busy the
         // machine was; one that never answers is counted.
         auto again = std::make_shared<Snapshot>();
-        QCoro::Task<> reading = readSnapshot(watcher, candidate.ownerTime, candidate.ownerChange, again, patientReply_);
+        QCoro::Task<> reading = readSnapshot(watcher, candidate.ownerTime, candidate.ownerChange, again,
+                                             candidate.mayTakeOver, patientReply_);
         candidateContent = co_await SharedResult<std::optional<Content>>::value(again->content);
         if (!watcher.isAlive()) {
             co_return;
@@ -388,6 +408,7 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
 
 QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
                                          std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot,
+                                         std::shared_ptr<const Snapshot> mayTakeOver,
                                          std::optional<Clock::Duration> reply)
 {
     QCoro::Task<Types> askingTargets = readTargetNames(time, reply);
@@ -409,23 +430,22 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
         co_return;
     }
 
-    const std::string markerType(ConcealedCopyMarker::type);
-    if (declaresPasteboardType(*names, markerType)) {
-        const auto marker = early.at(markerType);
-        snapshot->data.emplace(markerType, marker);
-        const auto value = co_await SharedResult<ClipboardRead>::value(marker);
+    bool concealed = ConcealedCopyMarker::isDeclaredIn(*names);
+    if (!concealed && mayTakeOver) {
+        // The targets of the copy before were asked first, and have mostly come.
+        co_await SharedResult<Types>::settlement(mayTakeOver->types);
         if (!watcher.isAlive()) {
             co_return;
         }
-        if (ConcealedCopyMarker::conceals(value.bytes)) {
-            // Nothing more is asked of a secret.
-            snapshot->concealed = true;
-            snapshot->types->succeed(names);
-            snapshot->content->succeed(Content{.target = markerType,
-                                               .digest = CopiedTextFingerprint::make(value.bytes.value_or("")),
-                                               .types = std::set<std::string>(names->begin(), names->end())});
-            co_return;
-        }
+        concealed = mayTakeOver->concealed;
+    }
+    if (concealed) {
+        // Nothing more is asked of a secret, or of a manager's takeover of one.
+        snapshot->concealed = true;
+        snapshot->types->succeed(names);
+        snapshot->content->succeed(Content{.target = std::string(ConcealedCopyMarker::type),
+                                           .types = std::set<std::string>(names->begin(), names->end())});
+        co_return;
     }
     snapshot->types->succeed(names);
 

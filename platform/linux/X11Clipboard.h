@@ -28,8 +28,8 @@
 // one is a publication and moves the change count, except when a clipboard manager
 // takes over a copy it has mirrored: a new owner window, within the double-copy
 // threshold of the last counted publication, offering the same content (as read from
-// both: the text's digest, or for a copy a password manager marks, the marker's value and
-// the types), is folded into it; so is one when either was replaced before its content could
+// both: the text's digest, or for a copy a password manager marks, its types), is folded
+// into it; so is one when either was replaced before its content could
 // be read, as happens when a manager takes a copy over just as the next comes. A possible
 // takeover whose answers are late while it holds the clipboard is asked again, with the
 // whole read limit to answer, before it is judged. The owner going away is no publication. Each publication is
@@ -37,8 +37,9 @@
 // list targets, then the other chosen ones at once), and the last few are kept. A
 // publication's announcement time is on the clock, taken from the server's time of the
 // change, so changes handled late keep their spacing. A copy that offers a password
-// manager's marker is asked for its text only when the marker shows no secret: the marker
-// is asked with the targets, the text once they are known. A read ends when the owner leaves
+// manager's marker is concealed, whatever the marker's value: nothing more than its targets
+// is asked of it, and so of another window's copy within the takeover window after it
+// (a manager taking the secret over, which may leave the marker out). A read ends when the owner leaves
 // an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte, when it keeps no bytes,
 // only that the copy was too large; the publications keep at most `keptBytesLimit` bytes
 // in all, and none of those the monitor has observed. When another
@@ -88,6 +89,7 @@ public:
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
     void setDoubleCopyThreshold(double seconds) override;
+    bool publishedConcealed(std::int64_t changeCount) const override;
     bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
     void releaseContents(std::int64_t throughChangeCount) override;
 
@@ -101,8 +103,8 @@ public:
 private:
     // What a publication is compared by: the digest of its first text target's bytes (or
     // of its file list's; a copy too large to read by its target alone), else the set of its
-    // image types, else the set of its types. A copy a password manager marks is compared by
-    // the digest of the marker's value and the set of its types, as its text is not read.
+    // image types, else the set of its types. A concealed copy is compared by the set of its
+    // types, as its text is not read.
     struct Content {
         std::string target;
         std::string digest;
@@ -124,7 +126,8 @@ private:
         bool replacedUnread = false;
         // Its bytes were let go: nothing more is read of it.
         bool released = false;
-        // A password manager's marker conceals it: nothing but the marker is read.
+        // A password manager's marker conceals it, or it is a takeover of such a copy: nothing
+        // but its targets is read.
         bool concealed = false;
     };
 
@@ -141,6 +144,8 @@ private:
         // When the person copied, as far as the window system tells.
         PublicationInputTimes inputTimes;
         std::shared_ptr<Snapshot> snapshot;
+        // What another window copied just before, which this may be a manager's takeover of.
+        std::shared_ptr<const Snapshot> mayTakeOver;
     };
 
     void handle(const xcb_generic_event_t& event);
@@ -154,9 +159,11 @@ private:
     // other text and copy it again so soon.
     bool sameOwnersNextCopy(std::int64_t changeCount, bool replacedWhileRead = false) const;
     QCoro::Task<> decideTakeover(LifetimeGuard::Watcher watcher, Publication candidate, Publication previous);
-    // `reply` replaces the reader's time to answer.
+    // `mayTakeOver` is the copy this may be a manager's takeover of; `reply` replaces the
+    // reader's time to answer.
     QCoro::Task<> readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,
-                               std::shared_ptr<Snapshot> snapshot, std::optional<Clock::Duration> reply = std::nullopt);
+                               std::shared_ptr<Snapshot> snapshot, std::shared_ptr<const Snapshot> mayTakeOver,
+                               std::optional<Clock::Duration> reply = std::nullopt);
     QCoro::Task<> readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time, Read result,
                            std::optional<Clock::Duration> reply);
     // Lets go of the bytes of the oldest publications past `keptBytesLimit`.
@@ -183,6 +190,13 @@ private:
     std::optional<Publication> lastCounted_;
     // The publication of the last change of owner, while that owner holds the clipboard.
     std::optional<Publication> lastAnnounced_;
+    // The last change of owner to a window, also once it let go.
+    struct OwnerChange {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        xcb_timestamp_t serverTime = 0;
+        std::weak_ptr<const Snapshot> snapshot;
+    };
+    std::optional<OwnerChange> latestOwned_;
     // The last counted publications by change count, oldest first.
     std::deque<std::pair<std::int64_t, Publication>> remembered_;
     TypeSelection typesReadOnAnnouncement_;

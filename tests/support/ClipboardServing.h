@@ -149,6 +149,8 @@ public:
     // Refuses requests timed before the clipboard was last taken, as toolkits do: a request
     // meant for an earlier copy gets nothing from a newer one.
     void refuseEarlierRequests() { refusesEarlierRequests_ = true; }
+    // Prints "asked for content" on standard output at every request for an offered target.
+    void reportContentRequests() { reportsContentRequests_ = true; }
 
     // Takes the clipboard at `time`, such as that of the key press that copied.
     bool takeOwnership(xcb_timestamp_t time)
@@ -281,6 +283,10 @@ private:
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32,
                                 1, &ownedSince_);
         } else if (offer != offers_.end()) {
+            if (reportsContentRequests_) {
+                std::printf("asked for content\n");
+                std::fflush(stdout);
+            }
             if (offer->value.size() > incrementalAbove_) {
                 const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK, &mask);
@@ -371,6 +377,7 @@ private:
     xcb_timestamp_t ownedSince_ = XCB_CURRENT_TIME;
     bool answers_ = true;
     bool refusesEarlierRequests_ = false;
+    bool reportsContentRequests_ = false;
     std::vector<Offer> offers_;
     std::vector<IncrementalTransfer> transfers_;
     std::deque<Event> keptKeyPresses_;

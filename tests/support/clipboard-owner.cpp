@@ -4,7 +4,7 @@
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
 //                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
-//                   [--busy-ms W]
+//                   [--busy-ms W] [--report-requests]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -22,7 +22,8 @@
 // editor copying a large text does (key presses meanwhile wait their turn); as Qt does, it
 // then takes the clipboard at the newest time it knows, which is no earlier than its
 // previous copy was made, answers requests for W/4 ms before it turns to a waiting key
-// press, and refuses requests timed before its newest copy.
+// press, and refuses requests timed before its newest copy. With --report-requests it prints
+// "asked for content" at every request for one of its targets' values.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
     std::optional<int> trickleMilliseconds;
     std::optional<int> answerDelayMilliseconds;
     std::optional<int> busyMilliseconds;
+    bool reportsRequests = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -111,6 +113,8 @@ int main(int argc, char* argv[])
             busyMilliseconds = std::stoi(value());
         } else if (argument == "--on-control-key") {
             onControlKey = true;
+        } else if (argument == "--report-requests") {
+            reportsRequests = true;
         } else if (argument == "--hang") {
             hangs = true;
         } else if (argument == "--after-other-owner") {
@@ -127,6 +131,9 @@ int main(int argc, char* argv[])
         served.push_back({.target = atom, .type = atom, .value = std::move(value)});
     }
     owner.offer(std::move(served));
+    if (reportsRequests) {
+        owner.reportContentRequests();
+    }
     if (trickleMilliseconds) {
         owner.trickle(std::chrono::milliseconds(*trickleMilliseconds));
     }

@@ -9,6 +9,9 @@
 // stands for a program that floods the clipboard: PAIRS texts, each set twice WRITE_GAP_MS apart,
 // a pair beginning every PAIR_GAP_MS; each text is CONTENT followed by its pair's number. Prints
 // "flooded" after the last write and ends when another selection replaces it.
+//   wayland-clipboard-source --reoffer-unmarked GAP_MS TYPE=CONTENT...
+// stands for a clipboard manager that sets a password manager's copy again GAP_MS later, without
+// its marker: offers every TYPE=CONTENT, then the same but x-kde-passwordManagerHint.
 #include <wlr-data-control-unstable-v1-client-protocol.h>
 
 #include <wayland-client.h>
@@ -138,7 +141,11 @@ int main(int argc, char** argv)
     int pairs = 0;
     int writeGap = 0;
     int pairGap = 0;
-    if (argc > 4 && std::strcmp(argv[1], "--flood") == 0) {
+    int reofferGap = -1;
+    if (argc > 2 && std::strcmp(argv[1], "--reoffer-unmarked") == 0) {
+        reofferGap = std::stoi(argv[2]);
+        first = 3;
+    } else if (argc > 4 && std::strcmp(argv[1], "--flood") == 0) {
         pairs = std::stoi(argv[2]);
         writeGap = std::stoi(argv[3]);
         pairGap = std::stoi(argv[4]);
@@ -163,7 +170,15 @@ int main(int argc, char** argv)
         lastSource = source;
         zwlr_data_control_device_v1_set_selection(device, source);
     };
-    if (pairs == 0) {
+    if (reofferGap >= 0) {
+        setSelection({});
+        serveFor(display, reofferGap);
+        offered.erase("x-kde-passwordManagerHint");
+        setSelection({});
+        wl_display_roundtrip(display);
+        std::printf("set\n");
+        std::fflush(stdout);
+    } else if (pairs == 0) {
         setSelection({});
         wl_display_roundtrip(display);
         std::printf("set\n");

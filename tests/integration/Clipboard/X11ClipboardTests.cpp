@@ -176,16 +176,11 @@ TEST_F(X11ClipboardTests, ReadsTypesInTheOwnersOrderAndTheirBytesExactly)
         std::vector<std::pair<std::string, std::string>> values;
     };
     const std::vector<Case> cases{
-        {"UTF-8 text under several targets and a secret marker",
+        {"UTF-8 text under several targets",
          {"--type", QString::fromStdString("UTF8_STRING=" + text), "--type",
-          QString::fromStdString("text/plain;charset=utf-8=" + text), "--type", "x-kde-passwordManagerHint=secret"},
-         {"UTF8_STRING", "text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
-         // The text of a secret is never asked for.
-         {{"x-kde-passwordManagerHint", "secret"}}},
-        {"UTF-8 text with a marker that shows no secret",
-         {"--type", QString::fromStdString("UTF8_STRING=" + text), "--type", "x-kde-passwordManagerHint=none"},
-         {"UTF8_STRING", "x-kde-passwordManagerHint"},
-         {{"UTF8_STRING", text}, {"x-kde-passwordManagerHint", "none"}}},
+          QString::fromStdString("text/plain;charset=utf-8=" + text)},
+         {"UTF8_STRING", "text/plain;charset=utf-8"},
+         {{"UTF8_STRING", text}, {"text/plain;charset=utf-8", text}}},
         {"a megabyte, sent incrementally",
          {"--type-file", QString::fromStdString("UTF8_STRING=" + largeFile.string())},
          {"UTF8_STRING"},
@@ -423,6 +418,32 @@ TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOf
 
         EXPECT_EQ(clipboard_.changeCount() - before, 2);
         EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), current);
+        stopPrograms();
+    }
+}
+
+// A copy a password manager marks, whatever the marker says, and another window's copy taking
+// it over without the marker (as a clipboard manager may), are asked for nothing but their targets.
+TEST_F(X11ClipboardTests, NothingOfASecretOrOfATakeoverOfItIsAskedFor)
+{
+    for (const char* marker : {"secret", "secret\n", "a", "none"}) {
+        SCOPED_TRACE(marker);
+        const auto before = clipboard_.changeCount();
+        auto& takeover =
+            copyingApplication({"--type", "UTF8_STRING=hunter2", "--after-other-owner", "30", "--report-requests"});
+        ASSERT_TRUE(clipboardWaitUntil([&] { return takeover.printed("waiting"); }));
+        auto& secret = copyingApplication({"--type", "UTF8_STRING=hunter2", "--type",
+                                           QString("x-kde-passwordManagerHint=") + marker, "--report-requests"});
+        ASSERT_TRUE(clipboardWaitUntil([&] { return secret.printed("copied 1") && takeover.printed("copied 1"); }));
+        settle();
+
+        ASSERT_EQ(clipboard_.changeCount() - before, 2);
+        for (const auto changeCount : {before + 1, before + 2}) {
+            EXPECT_TRUE(clipboard_.publishedConcealed(changeCount));
+            EXPECT_EQ(runTask(clipboard_.publishedData(changeCount, "UTF8_STRING")), std::nullopt);
+        }
+        EXPECT_FALSE(secret.printed("asked for content"));
+        EXPECT_FALSE(takeover.printed("asked for content"));
         stopPrograms();
     }
 }

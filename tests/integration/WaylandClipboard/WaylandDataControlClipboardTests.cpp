@@ -104,7 +104,7 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
         std::function<void()> copy;
         // Among the types declared (wl-copy adds the common text names to any text type).
         std::vector<std::string> declared;
-        std::vector<std::pair<std::string, std::string>> read;
+        std::vector<std::pair<std::string, std::optional<std::string>>> read;
     };
     const std::vector<Case> cases{
         {"text",
@@ -128,8 +128,8 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
              copyOffering({"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret"});
          },
          {"text/plain;charset=utf-8", "x-kde-passwordManagerHint"},
-         // The text of a secret is never asked for.
-         {{"x-kde-passwordManagerHint", "secret"}}},
+         // Nothing of a secret is asked for, not even the marker.
+         {{"text/plain;charset=utf-8", std::nullopt}, {"x-kde-passwordManagerHint", std::nullopt}}},
     };
     std::int64_t count = 0;
     for (const auto& testCase : cases) {
@@ -156,16 +156,16 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
     EXPECT_EQ(runTask(clipboard->data("text/plain;charset=utf-8")), std::nullopt);
     // wl-copy offers a URI list as text too, read beside it.
     EXPECT_EQ(clipboard->keptBytes(), image.size() + std::string("Grüße, 世界").size()
-                                          + 2 * std::string("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n").size()
-                                          + std::string("secret").size());
+                                          + 2 * std::string("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n").size());
 
-    // The current one is still asked for a type not read at once; once observed, only its
-    // marker is kept.
+    // The current one is still asked for a type not read at once; once observed, nothing is kept.
+    // (Past the folding window after the secret: a copy sooner is taken for its re-offer.)
+    runEventLoopFor(100);
     wlCopy({"plain"});
     waitForCount(*clipboard, 5);
     EXPECT_EQ(runTask(clipboard->data("text/plain")), "plain");
     clipboard->releaseContents(5);
-    EXPECT_EQ(clipboard->keptBytes(), std::string("secret").size());
+    EXPECT_EQ(clipboard->keptBytes(), 0U);
     EXPECT_EQ(runTask(clipboard->data("text/plain")), std::nullopt);
 }
 
@@ -258,7 +258,7 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
     }
 }
 
-TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndASecretsTextIsNeverAskedFor)
+TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothingOfASecretIsAskedFor)
 {
     auto clipboard = watch();
     ASSERT_TRUE(clipboard);
@@ -269,30 +269,47 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndASecr
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(bytes->size(), 90'000U);
 
+    // A marked copy is asked for nothing, whatever its marker says; nor is the same text set again
+    // without the marker soon after, as a clipboard manager does.
     struct Case {
-        const char* marker;
-        bool textAsked;
+        const char* name;
+        QStringList arguments;
+    };
+    const QStringList secret{"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret"};
+    const Case cases[] = {
+        {"secret", secret},
+        {"as echo writes it", {"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=secret\n"}},
+        {"a value that says nothing", {"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=a"}},
+        {"a value that shows no secret", {"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=none"}},
+        {"a large value", {"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=@bytes:1000000"}},
+        {"re-offered unmarked 20 ms later", QStringList{"--reoffer-unmarked", "20"} + secret},
+        {"re-offered unmarked 40 ms later", QStringList{"--reoffer-unmarked", "40"} + secret},
     };
     std::int64_t count = 1;
-    for (const auto& [marker, textAsked] : {Case{"secret", false}, Case{"none", true}}) {
-        SCOPED_TRACE(marker);
-        auto& owner = start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM,
-                            {"text/plain;charset=utf-8=hunter2", QString("x-kde-passwordManagerHint=") + marker});
-        waitForCount(*clipboard, ++count);
-        EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")),
-                  textAsked ? std::optional<std::string>("hunter2") : std::nullopt);
+    for (const auto& [name, arguments] : cases) {
+        SCOPED_TRACE(name);
+        auto& owner = start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, arguments);
+        const bool reoffered = arguments.first() == "--reoffer-unmarked";
+        count += reoffered ? 2 : 1;
+        waitForCount(*clipboard, count);
+        EXPECT_TRUE(clipboard->publishedConcealed(count));
+        EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), std::nullopt);
         QByteArray printed;
         ASSERT_TRUE(waitUntil([&] {
             printed += owner.readAllStandardOutput();
-            return printed.contains("asked x-kde-passwordManagerHint");
+            return printed.contains("set");
         }));
+        // Past the folding window, which is as long as any of it is asked for.
         runEventLoopFor(200);
         printed += owner.readAllStandardOutput();
-        EXPECT_EQ(printed.contains("asked text/plain;charset=utf-8"), textAsked) << printed.toStdString();
-        if (textAsked) {
-            EXPECT_LT(printed.indexOf("asked x-kde-passwordManagerHint"), printed.indexOf("asked text/plain"));
-        }
+        EXPECT_FALSE(printed.contains("asked")) << printed.toStdString();
     }
+
+    // After the folding window, a copy is read again.
+    runEventLoopFor(100);
+    start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, {"text/plain;charset=utf-8=plain"});
+    waitForCount(*clipboard, ++count);
+    EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), "plain");
 }
 
 } // namespace

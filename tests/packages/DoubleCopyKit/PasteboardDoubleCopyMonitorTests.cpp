@@ -148,26 +148,36 @@ TEST_F(PasteboardDoubleCopyMonitorTest, ASecondCopyThatDoesNotPairNeverTriggers)
     }
 }
 
-TEST_F(PasteboardDoubleCopyMonitorTest, ASecretMarkerOnlyCountsWithItsValue)
+TEST_F(PasteboardDoubleCopyMonitorTest, AMarkedCopyIsConcealedWhateverItsMarkerSaysAndNothingOfItIsAsked)
 {
-    auto monitor = makeMonitor();
-    monitor->start();
-    copy("Hello", 0ms, {{"x-kde-passwordManagerHint", "not-secret"}});
-    copy("Hello", 100ms, {{"x-kde-passwordManagerHint", "not-secret"}});
-    EXPECT_EQ(triggers.size(), 1U);
-}
-
-TEST_F(PasteboardDoubleCopyMonitorTest, ASecretMarkerWhoseValueCannotBeReadCountsAsSecret)
-{
-    // As when a busy password manager answers too late.
-    pasteboard.unreadableTypes.insert("x-kde-passwordManagerHint");
-    auto monitor = makeMonitor();
-    monitor->start();
-    copy("hunter2", 0ms, {{"x-kde-passwordManagerHint", "secret"}});
-    copy("hunter2", 100ms, {{"x-kde-passwordManagerHint", "secret"}});
-    EXPECT_TRUE(triggers.empty());
-    for (const auto& [changeCount, type] : pasteboard.askedTypes) {
-        EXPECT_EQ(type, "x-kde-passwordManagerHint") << "asked for " << type;
+    struct Case {
+        const char* name;
+        FakePasteboard::Contents marker;
+        // The clipboard concealed it as a secret's re-offer.
+        bool concealedByTheClipboard;
+    };
+    const std::vector<Case> cases{
+        {"secret", {{"x-kde-passwordManagerHint", "secret"}}, false},
+        {"as echo writes it", {{"x-kde-passwordManagerHint", "secret\n"}}, false},
+        {"a value that says nothing", {{"x-kde-passwordManagerHint", "a"}}, false},
+        {"a value that shows no secret", {{"x-kde-passwordManagerHint", "none"}}, false},
+        {"a megabyte", {{"x-kde-passwordManagerHint", std::string(1 << 20, 's')}}, false},
+        {"no marker, concealed by the clipboard", {}, true},
+    };
+    for (const auto& [name, marker, concealedByTheClipboard] : cases) {
+        SCOPED_TRACE(name);
+        timers.clear();
+        pasteboard.askedTypes.clear();
+        auto monitor = makeMonitor();
+        monitor->start();
+        for (int copies = 0; copies < 2; ++copies) {
+            if (concealedByTheClipboard) {
+                pasteboard.concealedChangeCounts.insert(pasteboard.changeCount() + 1);
+            }
+            copy("hunter2", 100ms, marker);
+        }
+        EXPECT_TRUE(triggers.empty());
+        EXPECT_TRUE(pasteboard.askedTypes.empty()) << "asked for " << pasteboard.askedTypes.front().second;
     }
 }
 
@@ -200,29 +210,64 @@ protected:
     }
 };
 
-TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ACopySetAgainWithinThePollingIntervalIsOneCompositePublication)
+// A clipboard manager that sets each copy again (clipman does, 5-17 ms later, and only when it
+// does not hold the text yet, without its trailing newline) makes the copy and its re-offer one
+// publication of the copy's text.
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AManagersReOfferIsPartOfTheCopyItOffersAgain)
 {
+    struct Case {
+        const char* reOffered;
+        bool first;
+        bool second;
+    };
+    for (const auto& [reOffered, first, second] :
+         {Case{"after both copies", true, true}, Case{"after neither", false, false},
+          Case{"after the first only", true, false}, Case{"after the second only", false, true}}) {
+        SCOPED_TRACE(reOffered);
+        timers.clear();
+        triggers.clear();
+        diagnostics.clear();
+        auto monitor = makeMonitor(true);
+        monitor->start();
+        wait(1s);
+        const auto before = pasteboard.changeCount();
+        write("Hello\n", 0ms);
+        if (first) {
+            write("Hello", 10ms);
+        }
+        wait(100ms);
+        EXPECT_EQ(lastDetection(), Result{Result::Armed{}});
+        EXPECT_EQ(monitor->detector().pendingSample()->mutationClass, PasteboardPublicationMutationClass::single);
+        EXPECT_EQ(pasteboard.releasedThrough, before + (first ? 2 : 1));
+
+        write("Hello\n", 50ms);
+        if (second) {
+            write("Hello", 10ms);
+        }
+        wait(60ms);
+        ASSERT_EQ(triggers.size(), 1U);
+        EXPECT_EQ(triggers[0].payload, Payload{Payload::Text{"Hello\n"}});
+    }
+
+    // A single copy, offered again, stays one copy; a fold of different texts stays composite.
+    timers.clear();
+    triggers.clear();
     auto monitor = makeMonitor(true);
     monitor->start();
     wait(1s);
-    // A clipboard manager sets each copy again 10 ms later, without its trailing newline.
-    write("Hello\n", 0ms);
-    write("Hello", 10ms);
+    write("Once\n", 0ms);
+    write("Once", 10ms);
+    wait(1s);
+    EXPECT_TRUE(triggers.empty());
+    write("Hello", 0ms);
+    write("Hello, world", 10ms);
     wait(100ms);
-    ASSERT_EQ(observations().size(), 1U);
-    EXPECT_EQ(observations()[0].changeCount, 2);
-    EXPECT_EQ(lastDetection(), Result{Result::Armed{}});
     EXPECT_EQ(monitor->detector().pendingSample()->mutationClass, PasteboardPublicationMutationClass::composite);
-    EXPECT_EQ(pasteboard.releasedThrough, 2);
+    write("Hello, world", 100ms);
+    wait(100ms);
+    EXPECT_TRUE(triggers.empty());
 
-    write("Hello\n", 150ms);
-    write("Hello", 10ms);
-    wait(400ms);
-    ASSERT_EQ(triggers.size(), 1U);
-    EXPECT_EQ(triggers[0].payload, Payload{Payload::Text{"Hello"}});
-
-    // A copy that a manager sets again is marked when the person's copy was.
-    triggers.clear();
+    // A copy that a manager sets again is concealed when the person's copy was marked.
     wait(6s);
     write("hunter2", 0ms, {{"x-kde-passwordManagerHint", "secret"}});
     write("hunter2", 10ms);
@@ -233,6 +278,21 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ACopySetAgainWithinThePollingIn
     EXPECT_TRUE(triggers.empty());
 }
 
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ADoubleCopyTriggersAtOnceAndAThirdCopyAddsNothing)
+{
+    auto monitor = makeMonitor();
+    monitor->start();
+    wait(1s);
+    write("Thrice", 0ms);
+    write("Thrice", 150ms);
+    // Once the second copy is a polling interval old: nothing waits for the clipboard to stay quiet.
+    wait(50ms);
+    EXPECT_EQ(triggers.size(), 1U);
+    write("Thrice", 100ms);
+    wait(400ms);
+    EXPECT_EQ(triggers.size(), 1U);
+}
+
 TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWorksCauseNothingOrLittle)
 {
     struct Case {
@@ -241,11 +301,13 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWo
         Clock::Duration withinPair;
         Clock::Duration betweenPairs;
         std::size_t pairs;
-        std::size_t requests;
+        std::size_t mostRequests;
     };
     const std::vector<Case> cases{
+        // Each pair folds into one copy, and no two copies in a row share their text.
         {"pairs every 20 ms, back to back", 10ms, 10ms, 1000, 0},
-        {"pairs 150 ms apart, back to back", 150ms, 150ms, 60, 0},
+        // The first pair after a quiet clipboard passes for a double copy; then none.
+        {"pairs 150 ms apart, back to back", 150ms, 150ms, 60, 1},
         // The first pair after a quiet clipboard passes for a double copy; then one in 5 s.
         {"a pair every 2 s", 150ms, 1850ms, 10, 4},
     };
@@ -262,7 +324,7 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWo
             write(text, testCase.withinPair);
         }
         wait(400ms);
-        EXPECT_EQ(triggers.size(), testCase.requests);
+        EXPECT_LE(triggers.size(), testCase.mostRequests);
     }
 }
 
@@ -427,7 +489,7 @@ TEST_F(PasteboardDoubleCopyMonitorTest, TheClipboardLearnsTheThresholdAndWhatToR
     ASSERT_TRUE(pasteboard.typesReadOnAnnouncement);
     EXPECT_EQ(pasteboard.typesReadOnAnnouncement({"TARGETS", "text/html", "STRING", "UTF8_STRING", "image/bmp",
                                                   "image/png", "text/uri-list", "x-kde-passwordManagerHint"}),
-              (std::vector<std::string>{"text/uri-list", "image/png", "UTF8_STRING", "x-kde-passwordManagerHint"}));
+              (std::vector<std::string>{"text/uri-list", "image/png", "UTF8_STRING"}));
 }
 
 TEST_F(PasteboardDoubleCopyMonitorTest, EveryObservationIsReportedBeforeTheTrigger)
