@@ -20,7 +20,7 @@ public:
     // Whether a copy announced at `announcedAt` (the first of those observed as one) counts as
     // the person's: `previousAnnouncedAt` is when the publication before it was announced
     // (none when there was none since the watch began), `completesPendingCopy` whether it
-    // pairs with the pending first copy.
+    // pairs with the pending first copy, from which two presses of the shortcut could be.
     bool admits(double announcedAt, std::optional<double> previousAnnouncedAt, bool completesPendingCopy) const
     {
         if (lastTrigger_ && !(announcedAt - *lastTrigger_ >= pauseAfterTrigger)) {

@@ -268,9 +268,13 @@ bool PasteboardDoubleCopyMonitor::activityAdmits(std::int64_t firstChangeCount,
                                      : std::numeric_limits<double>::infinity();
     }
     const auto& pending = detector_.pendingSample();
-    const bool completesPendingCopy =
-        pending && payload && DoubleCopyPayloadIdentity::from(*payload) == pending->payload;
-    return activityBound_.admits(announcementUptime(firstChangeCount), previousAnnounced, completesPendingCopy);
+    const auto announced = announcementUptime(firstChangeCount);
+    // Sooner than the polling interval it is the same copy written again (a Wayland clipboard
+    // folds such publications into one): two presses of the shortcut are never so close.
+    const bool completesPendingCopy = pending && payload
+                                      && DoubleCopyPayloadIdentity::from(*payload) == pending->payload
+                                      && announced - pending->timestamp >= configuration_.pollingInterval();
+    return activityBound_.admits(announced, previousAnnounced, completesPendingCopy);
 }
 
 bool PasteboardDoubleCopyMonitor::concealed(const Pasteboard& pasteboard, std::int64_t changeCount,

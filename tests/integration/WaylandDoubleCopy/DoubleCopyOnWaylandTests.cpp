@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -283,9 +284,10 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
     EXPECT_TRUE(isIdle(app.runtime().model().triggerPhase()));
 }
 
-// clipman as Debian sets it up (wl-paste --watch clipman store) sets every copy again a few
-// milliseconds later, without the text's trailing newline: a single Ctrl+C stays one copy, and a
-// double copy is still one.
+// clipman as Debian sets it up (wl-paste -t text --watch clipman store) sets a copy again a few
+// milliseconds later, without the text's trailing newline, when the text is not its newest entry
+// yet: a single Ctrl+C stays one copy, and a double copy is one, of a fresh selection as of a text
+// clipman holds already, with clipman at its defaults and without persistence.
 TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNorLosesADoubleCopy)
 {
     if (WaylandSession::compositor() == "mutter") {
@@ -293,30 +295,58 @@ TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNo
     }
     ASSERT_TRUE(nativeWindowHasFocus());
     OrvaneAppHarness app(withKey());
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
-    QTemporaryDir history;
-    QProcess manager;
-    manager.start("wl-paste",
-                  {"-t", "text", "--watch", "clipman", "--histpath", history.filePath("clipman.json"), "store"});
-    ASSERT_TRUE(manager.waitForStarted());
-    runEventLoopFor(3000);
+    struct Case {
+        const char* name;
+        QStringList options;
+        // Whether the double copy is of a text clipman holds already (the single copy's).
+        bool holdsTheText;
+    };
+    const Case cases[] = {
+        {"at its defaults, a fresh selection", {}, false},
+        {"without persistence, a fresh selection", {"--no-persist"}, false},
+        {"at its defaults, a text it holds", {}, true},
+    };
+    for (const auto& [name, options, holdsTheText] : cases) {
+        SCOPED_TRACE(name);
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+        const std::size_t before = app.aiServer().requests().size();
+        auto manager = std::make_unique<QProcess>();
+        QTemporaryDir history;
+        const auto startManager = [&](const QString& historyFile) {
+            manager = std::make_unique<QProcess>();
+            manager->start("wl-paste",
+                           QStringList{"-t", "text", "--watch", "clipman", "--histpath", history.filePath(historyFile)}
+                               + options + QStringList{"store"});
+            return manager->waitForStarted();
+        };
+        ASSERT_TRUE(startManager("single.json"));
+        // Past the pause after the double copy before, and the session known to be idle.
+        runEventLoopFor(5500);
 
-    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c"}));
-    runEventLoopFor(2500);
-    EXPECT_TRUE(app.aiServer().requests().empty()) << "a single copy asked for an answer";
+        ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c"}));
+        runEventLoopFor(2500);
+        EXPECT_EQ(app.aiServer().requests().size(), before) << "a single copy asked for an answer";
 
-    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c"}));
-    EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
-        << "no request after the double copy";
-    runEventLoopFor(1000);
-    EXPECT_LE(app.aiServer().requests().size(), 1U);
-    manager.terminate();
-    manager.waitForFinished(3000);
+        if (!holdsTheText) {
+            // A history that does not hold the selection's text.
+            manager->terminate();
+            manager->waitForFinished(3000);
+            ASSERT_TRUE(startManager("double.json"));
+            runEventLoopFor(1500);
+        }
+        ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c"}));
+        EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == before + 1; }, 10000))
+            << "no request after the double copy";
+        runEventLoopFor(1000);
+        EXPECT_LE(app.aiServer().requests().size(), before + 1);
+        manager->terminate();
+        manager->waitForFinished(3000);
+    }
 }
 
-// A program writing the clipboard while the person types asks for nothing, neither texts set twice
-// 10 ms apart nor pairs 150 ms apart back to back; a pair every 2 s causes at most one request every
-// 5 s (two in 7 s). The person's own double copy a second after the program's last write still counts.
+// A program writing the clipboard while the person types asks for nothing with texts set twice
+// 10 ms apart, and for at most one as it begins with pairs 150 ms apart back to back; a pair every
+// 2 s causes at most one request every 5 s (two in 7 s). The person's own double copy a second after the program's last write still counts.
 TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePersonsCopyStillCounts)
 {
     // Mutter's remote-desktop keyboard took the native window's focus with it in the test before:
@@ -340,7 +370,7 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePer
     };
     const Case cases[] = {
         {"texts set twice 10 ms apart", 10, 20, 4000, 0},
-        {"pairs 150 ms apart, back to back", 150, 300, 4000, 0},
+        {"pairs 150 ms apart, back to back", 150, 300, 4000, 1},
         {"a pair every 2 s", 150, 2000, 7000, 2},
     };
     for (const Case& flood : cases) {
@@ -349,7 +379,7 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePer
         ClipboardFlood program(flood.writeGap, flood.pairGap, flood.milliseconds);
         typeHarmlessKeysFor(flood.milliseconds);
         ASSERT_TRUE(program.waitForEnd());
-        // Long enough for a held trigger to arrive, and past the pause that follows a trigger.
+        // Past the pause that follows a trigger.
         runEventLoopFor(flood.mostRequests == 0 ? 1000 : 5500);
         EXPECT_LE(app.aiServer().requests().size() - before, flood.mostRequests);
     }

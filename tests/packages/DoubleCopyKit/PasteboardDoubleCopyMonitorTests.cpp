@@ -302,10 +302,14 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWo
         Clock::Duration betweenPairs;
         std::size_t pairs;
         std::size_t mostRequests;
+        // X on GNOME: nothing is folded.
+        bool ownersNamed = false;
     };
     const std::vector<Case> cases{
         // Each pair folds into one copy, and no two copies in a row share their text.
         {"pairs every 20 ms, back to back", 10ms, 10ms, 1000, 0},
+        // Two writes sooner than the polling interval are never two presses of the shortcut.
+        {"pairs every 20 ms, back to back, owners named", 10ms, 10ms, 1000, 0, true},
         // The first pair after a quiet clipboard passes for a double copy; then none.
         {"pairs 150 ms apart, back to back", 150ms, 150ms, 60, 1},
         // The first pair after a quiet clipboard passes for a double copy; then one in 5 s.
@@ -315,6 +319,7 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWo
         SCOPED_TRACE(testCase.name);
         timers.clear();
         triggers.clear();
+        pasteboard.ownersNamed = testCase.ownersNamed;
         auto monitor = makeMonitor();
         monitor->start();
         wait(1s);
