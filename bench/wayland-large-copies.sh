@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Large copies on a Wayland clipboard, each written by its owner in one call, read by the whole
 # program as `main` starts it: how long an owner's write of 10 MB waits for the program to read
-# it, and the program's resident memory before and after copies larger than it reads (four of
-# 1 GB) and copies at its limit (eight of 64 MiB). Runs in a private headless sway session with
-# XWayland, in a fresh home; not part of the build.
+# it, the program's resident memory before and after copies larger than it reads (four of
+# 1 GB), copies at its limit (eight of 64 MiB) and marked secrets whose mark is 64 MiB (ten,
+# never read). Runs in a private headless sway session with XWayland, in a fresh home; not part
+# of the build. (WaylandReadStall gives the longest stall of the event loop during such a read.)
 #
 #   bench/wayland-large-copies.sh ORVANE WAYLAND_CLIPBOARD_SOURCE [RUNS (3)]
 #
@@ -38,12 +39,18 @@ one_run() {
   gigabytes=$(resident)
   for _ in 1 2 3 4 5 6 7 8; do offer 67108864; done
   limit=$(resident)
-  echo "$before $gigabytes $limit $(peak) $(grep -c '^asked' "$home/offers") $waits"
+  for _ in $(seq 10); do
+    "$source_program" "text/plain;charset=utf-8=hunter2" "x-kde-passwordManagerHint=@bytes:67108864" >>"$home/secrets" 2>&1 &
+    sleep 1
+  done
+  local secrets
+  secrets=$(resident)
+  echo "$before $gigabytes $limit $(peak) $(grep -c '^asked' "$home/offers") $secrets $(grep -c '^asked' "$home/secrets") $waits"
 }
 export -f one_run
 export orvane source_program
 
 for run in $(seq 1 "$runs"); do
-  read -r before gigabytes limit peak asked waits < <("$repo/tests/support/with-wayland-session.sh" sway bash -c one_run)
-  echo "run $run: 10 MB written in one call, read in $waits ms; resident $before MiB at rest; $gigabytes MiB after four 1 GB offers; $limit MiB after eight 64 MiB ones; peak $peak MiB; $asked of 15 offers asked for"
+  read -r before gigabytes limit peak asked secrets secretsAsked waits < <("$repo/tests/support/with-wayland-session.sh" sway bash -c one_run)
+  echo "run $run: 10 MB written in one call, read in $waits ms; resident $before MiB at rest; $gigabytes MiB after four 1 GB offers; $limit MiB after eight 64 MiB ones; peak $peak MiB; $asked of 15 offers asked for; $secrets MiB after ten secrets with a 64 MiB mark, $secretsAsked asks of them"
 done
