@@ -257,6 +257,14 @@ std::int64_t PasteboardDoubleCopyMonitor::lastFollowing(std::int64_t changeCount
     return changeCount;
 }
 
+bool PasteboardDoubleCopyMonitor::answeredByNext(std::int64_t firstChangeCount, std::int64_t changeCount) const
+{
+    const auto first = ports_.pasteboard.announcementTime(firstChangeCount);
+    const auto following = ports_.pasteboard.announcementTime(changeCount + 1);
+    return first && following
+           && std::chrono::duration<double>(*following - *first).count() <= configuration_.doubleCopyThreshold();
+}
+
 bool PasteboardDoubleCopyMonitor::activityAdmits(std::int64_t firstChangeCount,
                                                  const std::optional<CopiedPasteboardPayload>& payload) const
 {
@@ -319,23 +327,38 @@ PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& 
         if (!reading.payload) {
             co_return reading;
         }
-        if (!earlierTypes.empty() && earlierTypes.front()) {
-            auto copy = co_await payloadOf(pasteboard, firstChangeCount, *earlierTypes.front());
-            bool offeredAgain = copy && offersTextAgain(*copy, *reading.payload);
-            for (std::size_t member = 1; member < earlierTypes.size() && offeredAgain; ++member) {
-                const auto reoffer =
-                    earlierTypes[member]
-                        ? co_await payloadOf(pasteboard, firstChangeCount + std::int64_t(member), *earlierTypes[member])
-                        : std::nullopt;
-                offeredAgain = reoffer && offersTextAgain(*copy, *reoffer);
+        // The copy is the first one whose text could be read; one its owner did not answer for
+        // (it replaced it first, as an application making its next copy on a busy machine does)
+        // says nothing against it.
+        auto sourceChangeCount = changeCount;
+        if (!earlierTypes.empty()) {
+            std::optional<CopiedPasteboardPayload> copy;
+            std::int64_t copyChangeCount = changeCount;
+            bool offeredAgain = true;
+            for (std::size_t member = 0; member < earlierTypes.size() && offeredAgain; ++member) {
+                const auto memberChangeCount = firstChangeCount + std::int64_t(member);
+                std::optional<CopiedPasteboardPayload> payload;
+                if (earlierTypes[member]) {
+                    payload = co_await payloadOf(pasteboard, memberChangeCount, *earlierTypes[member]);
+                }
+                if (payload && !copy) {
+                    copy = std::move(payload);
+                    copyChangeCount = memberChangeCount;
+                } else if (payload) {
+                    offeredAgain = offersTextAgain(*copy, *payload);
+                }
             }
+            offeredAgain = offeredAgain && (!copy || offersTextAgain(*copy, *reading.payload));
             if (offeredAgain) {
-                reading.payload = std::move(copy);
-                reading.types = std::move(*earlierTypes.front());
+                if (copy) {
+                    reading.payload = std::move(copy);
+                    reading.types = std::move(*earlierTypes[std::size_t(copyChangeCount - firstChangeCount)]);
+                    sourceChangeCount = copyChangeCount;
+                }
                 reading.copyChangeCount = firstChangeCount;
             }
         }
-        PublicationContents contents(pasteboard, reading.copyChangeCount, reading.types);
+        PublicationContents contents(pasteboard, sourceChangeCount, reading.types);
         reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
     } catch (...) {
         // The adapters report no read failures; nothing else may escape the untracked poll.
@@ -349,6 +372,8 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
     const auto atTick = monitor->ports_.keyboard.capture();
     // Every publication since the last observed one, oldest first.
     std::int64_t next = monitor->detector_.observedChangeCount() + 1;
+    // The first of publications replaced before their owners answered, observed with the next.
+    std::optional<std::int64_t> unanswered;
     while (monitor->pollTimer_) {
         const auto latest = pasteboard.changeCount();
         const auto observed = monitor->detector_.observedChangeCount();
@@ -358,11 +383,12 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         // A count that went backwards, or publications no longer remembered, go to the
         // detector as the newest.
         next = std::max(next, observed + 1);
-        const auto firstChangeCount =
+        const auto nextChangeCount =
             latest > observed && next < latest && pasteboard.announcementTime(next) ? next : latest;
-        auto changeCount = firstChangeCount;
+        const auto firstChangeCount = unanswered && *unanswered < nextChangeCount ? *unanswered : nextChangeCount;
+        auto changeCount = nextChangeCount;
         if (!pasteboard.namesOwners()) {
-            changeCount = monitor->lastFollowing(firstChangeCount, latest);
+            changeCount = monitor->lastFollowing(nextChangeCount, latest);
             // The next publication may yet follow within the interval: a later tick looks again.
             if (changeCount == latest
                 && monitor->uptime() - monitor->announcementUptime(latest)
@@ -388,6 +414,15 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             // with the gap, as one composite publication.
             continue;
         }
+        if (!reading.payload && !reading.concealed && !pasteboard.namesOwners()
+            && monitor->answeredByNext(firstChangeCount, changeCount)) {
+            // Where no owners are named, an application that copies again before it answered
+            // for its previous copy (a busy one, at a person's quick Ctrl+C) may never answer
+            // for it: that copy is observed with the next, as one copy.
+            unanswered = firstChangeCount;
+            continue;
+        }
+        unanswered.reset();
 
         const auto uptime = monitor->announcementUptime(reading.copyChangeCount);
         const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);

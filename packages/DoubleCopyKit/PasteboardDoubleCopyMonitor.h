@@ -41,7 +41,10 @@
 // When each later one offers the first one's text again (the same bytes, or all but a
 // trailing newline), as a clipboard manager that sets every copy again does, they are that
 // first copy: its text, its time and one publication (single). Otherwise they are the last
-// one's content and time, and a change count that moved by more than one (composite).
+// one's content and time, and a change count that moved by more than one (composite). A
+// publication whose owner gave nothing before the next replaced it within the threshold (an
+// application making its next copy before it answered for the last) is observed with the
+// next, and says nothing against its text.
 // Where the copy shortcut shows only as the session's input activity, `ActivityCopyBound`
 // bounds what a program's writes can cause. Main thread only; the callbacks run on it.
 class PasteboardDoubleCopyMonitor {
@@ -121,6 +124,9 @@ private:
     // The last of the publications from `changeCount` on that follow one another by less
     // than the polling interval, up to `latest`.
     std::int64_t lastFollowing(std::int64_t changeCount, std::int64_t latest) const;
+    // Whether the publication after `changeCount` came within the threshold of publication
+    // `firstChangeCount`, so that one whose owner never answered may be read from it.
+    bool answeredByNext(std::int64_t firstChangeCount, std::int64_t changeCount) const;
     // Whether a copy observed from `firstChangeCount` counts as the person's where only the
     // session's activity says so.
     bool activityAdmits(std::int64_t firstChangeCount, const std::optional<CopiedPasteboardPayload>& payload) const;

@@ -85,7 +85,8 @@ public:
             co_return std::optional<std::string>();
         }
         for (const auto& [declared, bytes] : found->second.contents) {
-            if (declared == type && !unreadableTypes.contains(type) && !tooLargeTypes.contains(type)) {
+            if (declared == type && !unreadableTypes.contains(type) && !tooLargeTypes.contains(type)
+                && !unansweredChangeCounts.contains(changeCount)) {
                 co_return std::optional<std::string>(bytes);
             }
         }
@@ -117,6 +118,8 @@ public:
     std::set<std::string> tooLargeTypes;
     // Publications the clipboard concealed as a secret's re-offer.
     std::set<std::int64_t> concealedChangeCounts;
+    // Publications whose owners give none of their bytes.
+    std::set<std::int64_t> unansweredChangeCounts;
     TypeSelection typesReadOnAnnouncement;
     double doubleCopyThreshold = 0;
     // False for a clipboard that tells no owners, as under Wayland.

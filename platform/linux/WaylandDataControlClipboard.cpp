@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 struct WaylandDataControlClipboard::Protocol {
     const wl_interface& manager;
@@ -65,15 +66,18 @@ constexpr std::size_t pipePieceLength = 64 * 1024;
 // when it comes.
 constexpr std::size_t pipeTurnLength = 16 * pipePieceLength;
 
+// The most copied in one turn when the pieces of a large read are put together.
+constexpr std::size_t joinTurnLength = 8 * 1024 * 1024;
+
 // `more`: the turn's share was read and the pipe may hold more.
 enum class PipeState { open, more, ended, failed };
 
-// Appends what the pipe holds now to `bytes`, up to `limit` and one turn's share.
+// Appends what the pipe holds now to `bytes`, up to `limit` bytes and one turn's share.
 PipeState drain(int fd, std::string& bytes, std::size_t limit)
 {
     std::array<char, pipePieceLength> piece;
-    for (std::size_t turn = 0; bytes.size() < limit; turn += pipePieceLength) {
-        if (turn >= pipeTurnLength) {
+    while (bytes.size() < limit) {
+        if (bytes.size() >= pipeTurnLength) {
             return PipeState::more;
         }
         const auto length = ::read(fd, piece.data(), std::min(piece.size(), limit - bytes.size()));
@@ -88,6 +92,27 @@ PipeState drain(int fd, std::string& bytes, std::size_t limit)
         }
     }
     return PipeState::ended;
+}
+
+// The pieces one after another, copied a few megabytes in each turn of the event loop.
+QCoro::Task<std::string> joined(std::vector<std::string> pieces, std::size_t length)
+{
+    if (pieces.size() == 1) {
+        co_return std::move(pieces.front());
+    }
+    std::string bytes;
+    bytes.reserve(length);
+    std::size_t copiedThisTurn = 0;
+    for (auto& piece : pieces) {
+        if (copiedThisTurn >= joinTurnLength) {
+            copiedThisTurn = 0;
+            co_await EventLoopTurn{};
+        }
+        bytes += piece;
+        copiedThisTurn += piece.size();
+        std::string().swap(piece);
+    }
+    co_return bytes;
 }
 
 bool hasInput(int fd)
@@ -563,9 +588,16 @@ QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadL
         read->wake();
     });
     const auto readDeadline = clock.now() + limits.read;
-    std::string bytes;
+    // Read in pieces of a turn's share each, so that no turn copies what came before.
+    std::vector<std::string> pieces;
+    std::size_t length = 0;
     while (true) {
-        const auto state = drain(read->fd, bytes, limits.bytes);
+        std::string piece;
+        const auto state = drain(read->fd, piece, limits.bytes - length);
+        length += piece.size();
+        if (!piece.empty()) {
+            pieces.push_back(std::move(piece));
+        }
         if (state == PipeState::failed) {
             break;
         }
@@ -579,10 +611,12 @@ QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadL
         if (state == PipeState::ended) {
             // An owner that closes the pipe without writing refuses; one that writes past the
             // limit is cut there, a byte past what any reader takes, and keeps nothing.
-            if (!bytes.empty()) {
-                notifier.setEnabled(false);
-                read->close();
-                result->succeed(ClipboardRead::of(std::move(bytes), limits.bytes));
+            notifier.setEnabled(false);
+            read->close();
+            if (length >= limits.bytes) {
+                result->succeed(ClipboardRead{.bytes = std::nullopt, .tooLarge = true});
+            } else if (length > 0) {
+                result->succeed(ClipboardRead::of(co_await joined(std::move(pieces), length), limits.bytes));
             }
             break;
         }

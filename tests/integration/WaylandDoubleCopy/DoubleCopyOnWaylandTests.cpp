@@ -284,6 +284,26 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
     EXPECT_TRUE(isIdle(app.runtime().model().triggerPhase()));
 }
 
+// Three Ctrl+C in quick succession are one double copy and one more copy: one request.
+TEST_F(DoubleCopyOnWayland, ThreeCtrlCInQuickSuccessionAskOnce)
+{
+    if (WaylandSession::compositor() == "mutter") {
+        GTEST_SKIP() << "Mutter's remote-desktop keyboard took the native window's focus with it";
+    }
+    ASSERT_TRUE(nativeWindowHasFocus());
+    OrvaneAppHarness app(withKey());
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+    runEventLoopFor(3000);
+
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c", "ctrl+c"}));
+    EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
+        << "no request after three copies";
+    // Long enough for a second request to come, were the third copy to pair again.
+    runEventLoopFor(1000);
+    EXPECT_EQ(app.aiServer().requests().size(), 1U);
+}
+
 // clipman as Debian sets it up (wl-paste -t text --watch clipman store) sets a copy again a few
 // milliseconds later, without the text's trailing newline, when the text is not its newest entry
 // yet: a single Ctrl+C stays one copy, and a double copy is one, of a fresh selection as of a text

@@ -293,6 +293,41 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ADoubleCopyTriggersAtOnceAndATh
     EXPECT_EQ(triggers.size(), 1U);
 }
 
+// A busy application making its next copy before it answered for the last may never answer
+// for it: that copy is read from the next, whether they fold or not.
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ACopyItsOwnerNeverAnsweredForIsReadFromTheNext)
+{
+    for (const bool folded : {false, true}) {
+        SCOPED_TRACE(folded ? "folded with the next" : "apart from the next");
+        timers.clear();
+        triggers.clear();
+        auto monitor = makeMonitor();
+        monitor->start();
+        wait(1s);
+        write("Thrice", 0ms);
+        wait(100ms);
+        pasteboard.unansweredChangeCounts.insert(pasteboard.changeCount() + 1);
+        if (folded) {
+            write("Thrice", 0ms);
+            write("Thrice", 20ms);
+        } else {
+            // The answer is known only once the next copy came.
+            pasteboard.gate = Wakeup::make();
+            write("Thrice", 0ms);
+            wait(60ms);
+            write("Thrice", 40ms);
+            pasteboard.gate->resume();
+            pasteboard.gate.reset();
+            for (int turn = 0; turn < 10; ++turn) {
+                QCoreApplication::processEvents();
+            }
+        }
+        wait(400ms);
+        ASSERT_EQ(triggers.size(), 1U);
+        EXPECT_EQ(triggers[0].payload, Payload{Payload::Text{"Thrice"}});
+    }
+}
+
 TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWorksCauseNothingOrLittle)
 {
     struct Case {
