@@ -51,13 +51,18 @@ int main(int argc, char* argv[])
         sinceTurn.start();
         reading.start();
         qint64 longest = 0;
-        QTimer turns;
-        turns.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
-        turns.start(1);
         bool read = false;
         qint64 size = -1;
         qint64 handOver = 0;
+        QTimer turns;
+        turns.setTimerType(Qt::PreciseTimer);
+        // The turn that ends with the reader holding its copy is counted apart.
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            if (!read) {
+                longest = std::max(longest, sinceTurn.restart());
+            }
+        });
+        turns.start(1);
         QTimer::singleShot(0, [&] {
             [](WaylandDataControlClipboard& clipboard, std::int64_t count, bool& read, qint64& size, qint64& handOver,
                const QElapsedTimer& sinceTurn) -> QCoro::Task<> {

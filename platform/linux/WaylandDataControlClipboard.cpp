@@ -67,7 +67,7 @@ constexpr std::size_t pipePieceLength = 64 * 1024;
 constexpr std::size_t pipeTurnLength = 16 * pipePieceLength;
 
 // The most copied in one turn when the pieces of a large read are put together.
-constexpr std::size_t joinTurnLength = 8 * 1024 * 1024;
+constexpr std::size_t joinTurnLength = 4 * 1024 * 1024;
 
 // `more`: the turn's share was read and the pipe may hold more.
 enum class PipeState { open, more, ended, failed };
