@@ -105,6 +105,17 @@ void SwayCommands::getTree(TreeAnswer done)
     });
 }
 
+namespace {
+
+// A container's id as sway gives it, a non-negative integer; none for anything else.
+std::optional<qint64> containerId(const QJsonValue& value)
+{
+    const qint64 id = value.toInteger(-1);
+    return id >= 0 ? std::optional(id) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<qint64> SwayCommands::lastFocusedBefore(const QJsonObject& tree, std::uint32_t skipped)
 {
     // Every container lists its children's ids, the most recently focused first ("focus"):
@@ -119,14 +130,15 @@ std::optional<qint64> SwayCommands::lastFocusedBefore(const QJsonObject& tree, s
         if (tiled.isEmpty() && floating.isEmpty()) {
             const QString type = node.value("type").toString();
             if (type == "con" || type == "floating_con") {
-                return node.value("id").toInteger();
+                return containerId(node.value("id"));
             }
             return std::nullopt;
         }
-        for (const QJsonValue& id : node.value("focus").toArray()) {
+        for (const QJsonValue& focused : node.value("focus").toArray()) {
+            const auto id = containerId(focused);
             for (const QJsonArray& children : {tiled, floating}) {
                 for (const QJsonValue& child : children) {
-                    if (child.toObject().value("id").toInteger() != id.toInteger()) {
+                    if (!id || containerId(child.toObject().value("id")) != id) {
                         continue;
                     }
                     if (const auto found = self(self, child.toObject(), depth + 1)) {
@@ -213,7 +225,8 @@ void SwayCommands::readAnswers()
         while (incoming_.size() >= headerSize) {
             std::uint32_t length = 0;
             std::memcpy(&length, incoming_.constData() + magic.size(), 4);
-            if (length > answerLimit || pending_.empty()) {
+            const bool framed = std::equal(magic.begin(), magic.end(), incoming_.constBegin());
+            if (!framed || length > answerLimit || pending_.empty()) {
                 end();
                 return;
             }

@@ -31,8 +31,8 @@ namespace {
 class SwaySocket {
 public:
     SwaySocket(const TemporaryFolder& folder, std::vector<std::string> answers,
-               std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
-        : path_((folder / "sway-ipc.sock").string()), trickle_(trickle)
+               std::chrono::milliseconds trickle = std::chrono::milliseconds(0), std::string magic = "i3-ipc")
+        : path_((folder / "sway-ipc.sock").string()), trickle_(trickle), magic_(std::move(magic))
     {
         listening_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -83,7 +83,7 @@ private:
             if (answer.empty()) {
                 continue;
             }
-            std::string frame = "i3-ipc";
+            std::string frame = magic_;
             const auto answerLength = static_cast<std::uint32_t>(answer.size());
             const std::uint32_t type = 0;
             frame.append(reinterpret_cast<const char*>(&answerLength), 4);
@@ -104,6 +104,7 @@ private:
 
     std::string path_;
     std::chrono::milliseconds trickle_;
+    std::string magic_;
     int listening_ = -1;
     int connection_ = -1;
     std::thread server_;
@@ -198,6 +199,16 @@ TEST(SwayCommands, AnAnswerMissingItsDeadlineEndsTheChannelWithoutHoldingAnythin
         EXPECT_EQ(runToAnswer(*commands, "no_focus [id=1]").succeeded, false);
         EXPECT_EQ(sway.received().size(), 1u);
     }
+}
+
+TEST(SwayCommands, AnAnswerWithoutSwaysMagicEndsTheChannel)
+{
+    TemporaryFolder folder;
+    SwaySocket sway(folder, {R"([ { "success": true } ])"}, std::chrono::milliseconds(0), "i3-ipX");
+    const std::unique_ptr<SwayCommands> commands = connectTo(sway.path());
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(runToAnswer(*commands, "move absolute position 0 0").succeeded, false);
+    EXPECT_FALSE(commands->isOpen());
 }
 
 TEST(SwayCommands, OutsideASwaySessionOrBesideAListenerThatTakesNoConnectionThereAreNone)
@@ -296,4 +307,22 @@ TEST(SwayCommands, TheFocusGoesBackToTheWindowFocusedMostRecentlyBeforeThePanel)
     output["nodes"] = QJsonArray{workspace};
     alone["nodes"] = QJsonArray{output};
     EXPECT_EQ(SwayCommands::lastFocusedBefore(alone, panel), std::nullopt);
+
+    // Ids that are not non-negative integers name no container to focus.
+    for (const QJsonValue& id : {QJsonValue("10"), QJsonValue(10.5), QJsonValue(-10)}) {
+        SCOPED_TRACE(id.toVariant().toString().toStdString());
+        QJsonObject tree = swayTree({20, 30, 12}, {10, 11});
+        QJsonObject treeOutput = tree["nodes"].toArray()[0].toObject();
+        QJsonObject treeWorkspace = treeOutput["nodes"].toArray()[0].toObject();
+        QJsonObject split = treeWorkspace["nodes"].toArray()[0].toObject();
+        QJsonObject first = split["nodes"].toArray()[0].toObject();
+        first["id"] = id;
+        split["nodes"] = QJsonArray{first, split["nodes"].toArray()[1]};
+        split["focus"] = QJsonArray{id, 11};
+        treeWorkspace["nodes"] = QJsonArray{split};
+        treeOutput["nodes"] = QJsonArray{treeWorkspace};
+        tree["nodes"] = QJsonArray{treeOutput};
+        // The next most recent window is focused instead.
+        EXPECT_EQ(SwayCommands::lastFocusedBefore(tree, panel), 11);
+    }
 }
