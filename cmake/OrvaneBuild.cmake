@@ -188,11 +188,13 @@ endfunction()
 # orvane_add_test_run(Run OF Name [WRAPPER ...] [ARGS ...])
 # A further CTest entry Run for the tests orvane_add_unit_tests registered as Name: their program
 # on Name's sources only, under its own wrappers, with further arguments (a --gtest_filter).
-# Its labels, time-out and environment are the caller's to set.
+# Its labels, time-out and environment are the caller's to set. Each test's start is printed (no
+# --gtest_brief), so the output of a program stopped at its time-out names the test it was in;
+# CTest shows a run's output only when it fails.
 function(orvane_add_test_run run)
   cmake_parse_arguments(ARG "" "OF" "WRAPPER;ARGS" ${ARGN})
   get_property(program GLOBAL PROPERTY ORVANE_TESTS_PROGRAM_${ARG_OF})
-  add_test(NAME ${run} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${program}> --gtest_brief=1
+  add_test(NAME ${run} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${program}>
     --tests-of=${CMAKE_CURRENT_BINARY_DIR}/${ARG_OF}.sources ${ARG_ARGS})
   orvane_test_runs(${run} ${program})
 endfunction()
