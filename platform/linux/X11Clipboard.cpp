@@ -339,9 +339,12 @@ bool X11Clipboard::mayBeManagerTakeover(const Publication& publication) const
 
 void X11Clipboard::count(const Publication& publication)
 {
-    lastCounted_ = publication;
+    // Once counted, what it may have taken over no longer matters, and its bytes may not be kept.
+    Publication counted = publication;
+    counted.mayTakeOver.reset();
+    lastCounted_ = counted;
     const auto changeCount = publishedChangeCount.value() + 1;
-    remembered_.emplace_back(changeCount, publication);
+    remembered_.emplace_back(changeCount, std::move(counted));
     while (remembered_.size() > rememberedPublications) {
         remembered_.pop_front();
     }
