@@ -58,32 +58,6 @@ QAccessible::State OrvaneAccessibleView::state() const
     return state;
 }
 
-void* OrvaneAccessibleView::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::ValueInterface && description_.accessibleAmount()) {
-        return static_cast<QAccessibleValueInterface*>(this);
-    }
-    return QAccessibleWidget::interface_cast(type);
-}
-
-QVariant OrvaneAccessibleView::currentValue() const
-{
-    const auto amount = description_.accessibleAmount();
-    return amount ? QVariant(amount->current) : QVariant();
-}
-
-QVariant OrvaneAccessibleView::maximumValue() const
-{
-    const auto amount = description_.accessibleAmount();
-    return amount ? QVariant(amount->maximum) : QVariant();
-}
-
-QVariant OrvaneAccessibleView::minimumValue() const
-{
-    const auto amount = description_.accessibleAmount();
-    return amount ? QVariant(amount->minimum) : QVariant();
-}
-
 void OrvaneAccessibleView::installFactory()
 {
     static const bool installed = [] {

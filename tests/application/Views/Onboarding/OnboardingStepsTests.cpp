@@ -100,12 +100,11 @@ TEST(OnboardingProgressTest, SegmentsAndCounter)
     progress.setCurrent(1);
     EXPECT_EQ(progress.accessibleName(), "Setup step 2 of 4");
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&progress);
-    EXPECT_EQ(heard->role(), QAccessible::ProgressBar);
-    EXPECT_EQ(heard->text(QAccessible::Value), "2 of 4");
-    ASSERT_NE(heard->valueInterface(), nullptr) << "a progress bar with a value";
-    EXPECT_EQ(heard->valueInterface()->currentValue().toDouble(), 2);
-    EXPECT_EQ(heard->valueInterface()->minimumValue().toDouble(), 1);
-    EXPECT_EQ(heard->valueInterface()->maximumValue().toDouble(), 4);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Setup step 2 of 4");
+    EXPECT_EQ(heard->role(), QAccessible::StaticText) << "a progress bar's range is spoken as a percentage";
+    EXPECT_EQ(heard->text(QAccessible::Value), "");
+    EXPECT_EQ(heard->valueInterface(), nullptr);
+    EXPECT_EQ(heard->childCount(), 0);
     progress.hide();
     EXPECT_EQ(progress.accessibleName(), "") << "hidden, it says nothing";
 }
@@ -583,7 +582,7 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
     EXPECT_EQ(accessible(&window)->text(QAccessible::Name), "Orvane Setup");
 
     QAccessibleInterface* progress = accessible(onboarding.progress());
-    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->role(), QAccessible::StaticText);
     EXPECT_EQ(progress->text(QAccessible::Name), "") << "the welcome shows no progress";
     onboarding.flow().moveForward();
     view.advance(1);
