@@ -14,6 +14,7 @@ public:
     virtual QAccessible::Role accessibleRole() const = 0;
     virtual QString accessibleName() const = 0;
     virtual QString accessibleValue() const { return {}; }
+    // A radio button's selection is its checked state.
     virtual bool isAccessibleSelected() const { return false; }
     // Decoration that the control around it already names: screen readers skip it.
     virtual bool isAccessibilityHidden() const { return false; }

@@ -599,15 +599,15 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
     const OrvaneAction other = chosen == OrvaneAction::summarize ? OrvaneAction::translate : OrvaneAction::summarize;
     for (const OrvaneAction card : {chosen, other}) {
         QAccessibleInterface* choice = accessible(action->card(card));
-        EXPECT_EQ(choice->role(), QAccessible::Button);
+        EXPECT_EQ(choice->role(), QAccessible::RadioButton) << "a choice Orca speaks as selected";
         EXPECT_EQ(choice->text(QAccessible::Name), OnboardingActionChoiceCard::content(card).title);
-        EXPECT_FALSE(choice->state().checkable) << "heard as a button, not a check box";
-        EXPECT_EQ(choice->state().selected, card == chosen);
+        EXPECT_TRUE(choice->state().checkable);
+        EXPECT_EQ(choice->state().checked, card == chosen);
     }
     click(action->card(other));
     runPendingEvents();
-    EXPECT_TRUE(accessible(action->card(other))->state().selected);
-    EXPECT_FALSE(accessible(action->card(chosen))->state().selected);
+    EXPECT_TRUE(accessible(action->card(other))->state().checked);
+    EXPECT_FALSE(accessible(action->card(chosen))->state().checked);
 
     onboarding.flow().moveForward();
     view.advance(1);
