@@ -83,6 +83,8 @@ LinuxTarrowPlatform::RuntimeAdapters::RuntimeAdapters(XcbConnection& connection,
     if (!waylandClipboard) {
         x11Clipboard.emplace(connection, clock);
     }
+    // A login entry an earlier version wrote is brought up to what this one writes.
+    loginItem.rewriteEarlierEntry();
 }
 
 Pasteboard& LinuxTarrowPlatform::RuntimeAdapters::clipboard()

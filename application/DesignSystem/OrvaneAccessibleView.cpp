@@ -48,7 +48,11 @@ QString OrvaneAccessibleView::text(QAccessible::Text kind) const
 QAccessible::State OrvaneAccessibleView::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
-    if (description_.isAccessibleSelected()) {
+    // A radio button tells its selection as its checked state, which screen readers speak.
+    if (description_.accessibleRole() == QAccessible::RadioButton) {
+        state.checkable = true;
+        state.checked = description_.isAccessibleSelected();
+    } else if (description_.isAccessibleSelected()) {
         state.selectable = true;
         state.selected = true;
     }
@@ -56,32 +60,6 @@ QAccessible::State OrvaneAccessibleView::state() const
         state.invisible = true;
     }
     return state;
-}
-
-void* OrvaneAccessibleView::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::ValueInterface && description_.accessibleAmount()) {
-        return static_cast<QAccessibleValueInterface*>(this);
-    }
-    return QAccessibleWidget::interface_cast(type);
-}
-
-QVariant OrvaneAccessibleView::currentValue() const
-{
-    const auto amount = description_.accessibleAmount();
-    return amount ? QVariant(amount->current) : QVariant();
-}
-
-QVariant OrvaneAccessibleView::maximumValue() const
-{
-    const auto amount = description_.accessibleAmount();
-    return amount ? QVariant(amount->maximum) : QVariant();
-}
-
-QVariant OrvaneAccessibleView::minimumValue() const
-{
-    const auto amount = description_.accessibleAmount();
-    return amount ? QVariant(amount->minimum) : QVariant();
 }
 
 void OrvaneAccessibleView::installFactory()
@@ -114,5 +92,10 @@ void OrvaneAccessibleView::notifyValueChanged(QWidget* widget)
 
 void OrvaneAccessibleView::notifySelectionChanged(QWidget* widget)
 {
-    sendAccessibleSelectionChange(widget);
+    const auto* description = dynamic_cast<const OrvaneAccessibleDescription*>(widget);
+    if (description != nullptr && description->accessibleRole() == QAccessible::RadioButton) {
+        sendAccessibleCheckedChange(widget);
+    } else {
+        sendAccessibleSelectionChange(widget);
+    }
 }

@@ -24,5 +24,11 @@ struct OrvaneOutput {
     nlohmann::json toJson() const;
     static OrvaneOutput fromJson(const nlohmann::json& object);
 
-    bool operator==(const OrvaneOutput&) const = default;
+    // Why an answer ended is no part of what it is: two outputs are equal when text, generation
+    // metadata and generation date are.
+    bool operator==(const OrvaneOutput& other) const
+    {
+        return text == other.text && generationMetadata == other.generationMetadata
+               && generatedAt == other.generatedAt;
+    }
 };

@@ -102,17 +102,49 @@ void XdgAutostartLoginItem::registerLoginItem()
     if (error) {
         throw LoginItemError(error.value());
     }
-    const std::string text = "[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=Orvane\n"
-                             "Exec="
-                             + *exec_
-                             + "\n"
-                               "X-GNOME-Autostart-enabled=true\n";
     try {
-        writeFileAtomically(entryFile(), text, 0644);
+        writeFileAtomically(entryFile(), entryText(), 0644);
     } catch (const FileSystemError& failure) {
         throw LoginItemError(failure.errorNumber());
+    }
+}
+
+std::string XdgAutostartLoginItem::entryText() const
+{
+    // TryExec is a plain string: only the key file's escape of the backslash applies (a path
+    // with a control character has no Exec value and is never written).
+    std::string tryExec;
+    for (const char character : executable_) {
+        if (character == '\\') {
+            tryExec.push_back('\\');
+        }
+        tryExec.push_back(character);
+    }
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Orvane\n"
+           "TryExec="
+           + tryExec
+           + "\n"
+             "Exec="
+           + *exec_
+           + "\n"
+             "X-GNOME-Autostart-enabled=true\n";
+}
+
+void XdgAutostartLoginItem::rewriteEarlierEntry()
+{
+    if (status() != LoginItemStatus::enabled) {
+        return;
+    }
+    try {
+        if (readFileIfPresent(entryFile()) != entryText()) {
+            registerLoginItem();
+        }
+    } catch (const FileSystemError&) {
+        // The entry stays as it was; the setting still reads it.
+    } catch (const LoginItemError&) {
+        // As above.
     }
 }
 

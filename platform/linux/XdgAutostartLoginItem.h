@@ -11,7 +11,8 @@
 // autostart folder. It counts as enabled when the entry is an application that is
 // neither hidden nor switched off for GNOME and whose Exec line names this program;
 // any other entry counts as not registered. Registering writes the entry atomically
-// (mode 0644), unregistering deletes it. The desktop asks for no approval, so the item
+// (mode 0644), with the program's path as its TryExec so that a desktop skips the entry once
+// the program is gone; unregistering deletes it. The desktop asks for no approval, so the item
 // never waits for one. When no Exec line can name the program (a path that is not
 // absolute, holds a control character or is not UTF-8) the item is not found.
 class XdgAutostartLoginItem final : public LoginItemService {
@@ -35,7 +36,13 @@ public:
     void unregisterLoginItem() override;
     void openLoginItemsSettings() override;
 
+    // Writes an enabled entry again where it differs from what registering writes now (an
+    // earlier version wrote it); an entry switched off in the desktop's settings stays as it is.
+    // Called at start; a failure leaves the entry as it was.
+    void rewriteEarlierEntry();
+
 private:
+    std::string entryText() const;
     bool namesThisProgram(const std::string& program) const;
 
     std::filesystem::path folder_;

@@ -1,5 +1,8 @@
 #include "linux/XdgAutostartLoginItem.h"
 
+#include "linux/DesktopEntryKeyFile.h"
+#include "Support/FileOperations.h"
+
 #include "Ports/LoginItemError.h"
 
 #include "TemporaryFolder.h"
@@ -130,6 +133,49 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnActiveApplicationEntryForThisProgramCoun
     writeAutostartFile(item.entryFile(), "[Desktop Entry]\nType=Application\nHidden=true\n" + exec);
     item.registerLoginItem();
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+}
+
+// A desktop skips an entry whose TryExec program is gone: the entry names this program there,
+// as a plain string.
+TEST_F(XdgAutostartLoginItemTest, TheEntryNamesTheProgramAsItsTryExec)
+{
+    for (const std::string& path : std::vector<std::string>{program, "/opt/My Apps/orvane", "/opt/back\\slash/orvane"}) {
+        XdgAutostartLoginItem named(autostart, path);
+        named.registerLoginItem();
+        const auto entry = DesktopEntryKeyFile::parse(*readFileIfPresent(named.entryFile()));
+        ASSERT_TRUE(entry) << path;
+        EXPECT_EQ(entry->value("TryExec"), path);
+        EXPECT_EQ(validationProblems(named.entryFile()), std::nullopt) << path;
+    }
+}
+
+// At start an enabled entry of an earlier version is written as now; one the person switched
+// off in the desktop's settings, or another program's, stays byte for byte.
+TEST_F(XdgAutostartLoginItemTest, AtStartOnlyAnEnabledEarlierEntryIsRewritten)
+{
+    const std::string earlier = "[Desktop Entry]\nType=Application\nName=Orvane\nExec=\"" + program
+                                + "\"\nX-GNOME-Autostart-enabled=true\n";
+    writeAutostartFile(item.entryFile(), earlier);
+    item.rewriteEarlierEntry();
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+    const std::optional<std::string> rewritten = readFileIfPresent(item.entryFile());
+    EXPECT_NE(rewritten->find("\nTryExec=" + program + "\n"), std::string::npos) << *rewritten;
+    item.rewriteEarlierEntry();
+    EXPECT_EQ(readFileIfPresent(item.entryFile()), rewritten) << "a current entry is left alone";
+
+    for (const std::string& kept : std::vector<std::string>{
+             earlier + "Hidden=true\n",
+             "[Desktop Entry]\nType=Application\nName=Orvane\nExec=\"" + program
+                 + "\"\nX-GNOME-Autostart-enabled=false\n",
+             "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n",
+         }) {
+        writeAutostartFile(item.entryFile(), kept);
+        item.rewriteEarlierEntry();
+        EXPECT_EQ(readFileIfPresent(item.entryFile()), kept);
+    }
+    std::filesystem::remove(item.entryFile());
+    item.rewriteEarlierEntry();
+    EXPECT_FALSE(std::filesystem::exists(item.entryFile())) << "no entry is made";
 }
 
 TEST_F(XdgAutostartLoginItemTest, AFolderThatCannotBeWrittenGivesTheSystemsReason)

@@ -178,7 +178,8 @@ void OrvaneSelectionPicker::paintEvent(QPaintEvent*)
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(shownTitle(), item ? Qt::ElideMiddle : Qt::ElideRight,
                                               static_cast<int>(text.width())));
-    if (hasKeyboardFocus()) {
+    // Embedded, the picker is the whole of the box around it, which shows the focus.
+    if (hasKeyboardFocus() && chrome_ == OrvaneSelectionPickerChrome::standard) {
         QPen focus(palette().color(QPalette::Highlight), 2);
         painter.setPen(focus);
         painter.setBrush(Qt::NoBrush);

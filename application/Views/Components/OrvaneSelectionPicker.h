@@ -19,7 +19,8 @@ class TarrowFrameClock;
 // a pop-up window centred under the trigger, or above it when the screen lacks room below; with
 // room on neither side it shrinks to the larger one, so it never covers the trigger. A
 // pick writes the selection (also an unchanged one) and closes; Escape, a click elsewhere or on
-// the trigger closes without a change. Keyboard focus rings the chevron.
+// the trigger closes without a change. Keyboard focus rings the chevron; embedded, the box
+// around the picker shows it instead.
 class OrvaneSelectionPicker : public TarrowEnvironmentButton {
 public:
     using Section = OrvaneSelectionSection<std::string>;

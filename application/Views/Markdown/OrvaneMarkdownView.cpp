@@ -145,6 +145,15 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     setSizePolicy(policy);
     setFinished(false);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url); });
+    // Outside a rewrite of the document only the person (keys, pointer or a screen reader's
+    // request) moves the caret.
+    const auto caretMoved = [this] {
+        if (!rewriting_) {
+            caretPlacedByPerson_ = true;
+        }
+    };
+    connect(this, &QTextEdit::cursorPositionChanged, this, caretMoved);
+    connect(this, &QTextEdit::selectionChanged, this, caretMoved);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
     // A block's layout drops its shaped glyphs once laid out, and every paint would shape the
@@ -165,19 +174,37 @@ OrvaneMarkdownView::OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent)
     });
 }
 
+template <typename Change>
+void OrvaneMarkdownView::rewrite(Change&& change)
+{
+    rewriting_ = true;
+    change();
+    // Text inserted at the caret moves it along, and a streamed text grows at its end.
+    const QTextCursor caret = textCursor();
+    if (!caretPlacedByPerson_ && (caret.position() != 0 || caret.hasSelection())) {
+        setTextCursor(QTextCursor(document()));
+    }
+    rewriting_ = false;
+}
+
 void OrvaneMarkdownView::showMarkdown(std::string_view markdown)
 {
-    MarkdownDocumentStyle style = builder_.style();
-    style.direction = ContentDirectionLayout(markdown).direction();
-    builder_.setStyle(style);
-    builder_.setMarkdown(markdown);
+    if (finished_ && markdown != builder_.markdown()) {
+        caretPlacedByPerson_ = false; // another text
+    }
+    rewrite([&] {
+        MarkdownDocumentStyle style = builder_.style();
+        style.direction = ContentDirectionLayout(markdown).direction();
+        builder_.setStyle(style);
+        builder_.setMarkdown(markdown);
+    });
 }
 
 void OrvaneMarkdownView::setStyle(const MarkdownDocumentStyle& style)
 {
     MarkdownDocumentStyle directed = style;
     directed.direction = builder_.style().direction;
-    builder_.setStyle(directed);
+    rewrite([&] { builder_.setStyle(directed); });
     // List bullets and numbers are drawn in the palette's text colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Text, style.foreground);
@@ -197,13 +224,16 @@ MarkdownDocumentStyle OrvaneMarkdownView::styleFor(const TarrowResolvedTheme& th
 
 void OrvaneMarkdownView::setFinished(bool finished)
 {
+    if (!finished && finished_) {
+        caretPlacedByPerson_ = false; // a new text streams
+    }
     if (finished && !finished_) {
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             block.layout()->setCacheEnabled(false);
         }
     }
     finished_ = finished;
-    builder_.setTextComplete(finished);
+    rewrite([&] { builder_.setTextComplete(finished); });
     setTextInteractionFlags(finished ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                            | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard
                                      : Qt::LinksAccessibleByMouse);

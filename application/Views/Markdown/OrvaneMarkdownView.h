@@ -14,7 +14,8 @@ class BrowserOpening;
 // view around it does the scrolling. It loads nothing (an image shows its description), keeps
 // no undo history, and lets the text be selected only once the result is finished. A click
 // on a link opens http, https and mailto links, and only those, in the person's browser;
-// a mail link loses what it would attach.
+// a mail link loses what it would attach. The caret stays at the start of the text, where a
+// screen reader begins to read, until the person moves it or selects text.
 class OrvaneMarkdownView final : public QTextBrowser {
 public:
     explicit OrvaneMarkdownView(BrowserOpening& browser, QWidget* parent = nullptr);
@@ -69,9 +70,15 @@ protected:
 
 private:
     static QUrl withoutAttachments(const QUrl& url);
+    // Runs `change` to the document; the caret that the change moves goes back to the start
+    // unless the person has placed it.
+    template <typename Change>
+    void rewrite(Change&& change);
 
     BrowserOpening& browser_;
     MarkdownDocumentBuilder builder_;
     bool finished_ = false;
     bool holdsShapedGlyphs_ = false;
+    bool rewriting_ = false;
+    bool caretPlacedByPerson_ = false;
 };

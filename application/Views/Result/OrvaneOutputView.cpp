@@ -92,9 +92,10 @@ void OrvaneOutputView::render()
     renderActions();
     placeChildren();
     scrollView_->settleContent();
-    OrvaneAccessibleView::notifyNameChanged(this);
+    // Qt tells a screen reader of the text's own name change; the view's is told here, once.
     if (const QString name = accessibleName(); markdown_->accessibleName() != name) {
         markdown_->setAccessibleName(name);
+        OrvaneAccessibleView::notifyNameChanged(this);
     }
 }
 

@@ -164,7 +164,7 @@ TEST_F(RecorderAndMenuTest, TheSetupsShortcutControlSaysWhoBindsTheShortcutAndWh
     EXPECT_FALSE(control->recorder().isRecording());
 }
 
-TEST_F(RecorderAndMenuTest, TheSettingsWindowsShortcutButtonIsNamedByItsRowWithTheShortcutAsValue)
+TEST_F(RecorderAndMenuTest, TheSettingsWindowsShortcutButtonIsNamedWithItsKeys)
 {
     QWidget window;
     auto* row = new SettingsHotkeyRecorder(appState, &window, monitoring);
@@ -172,12 +172,12 @@ TEST_F(RecorderAndMenuTest, TheSettingsWindowsShortcutButtonIsNamedByItsRowWithT
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(row->button());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->role(), QAccessible::Button);
-    EXPECT_EQ(button->text(QAccessible::Name), "Global shortcut");
+    EXPECT_EQ(button->text(QAccessible::Name), "Global shortcut, Ctrl Alt Space");
     EXPECT_EQ(button->text(QAccessible::Value), "Ctrl+Alt+Space");
 
     row->button()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(button->text(QAccessible::Name), "Global shortcut");
+    EXPECT_EQ(button->text(QAccessible::Name), "Recording global shortcut");
     EXPECT_EQ(button->text(QAccessible::Value), "Recording…");
 }
 

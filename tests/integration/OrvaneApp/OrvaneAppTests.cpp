@@ -117,6 +117,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QStyle>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 #include <sodium.h>
@@ -1376,8 +1377,25 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     ASSERT_NE(form, nullptr);
     appClickOn(*form->keyField());
     ASSERT_TRUE(waitUntil([&] { return form->keyField()->hasFocus(); }));
+    // What a screen reader is told of the typing: mask characters, none of the key's.
+    static std::vector<QString> toldOfTyping;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::TextInserted) {
+            toldOfTyping.push_back(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+        }
+    });
+    SecretKeyField::maskAccessibleTextChanges();
     xdotool({"type", "--delay", "5", "sk-or-typed-in-setup"});
     ASSERT_TRUE(waitUntil([&] { return flow->primaryButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return form->keyField()->text() == "sk-or-typed-in-setup"; }));
+    QAccessible::installUpdateHandler(nullptr);
+    SecretKeyField::maskAccessibleTextChanges();
+    if (QAccessible::isActive()) {
+        EXPECT_EQ(toldOfTyping.size(), 20u);
+        const QChar mask(form->keyField()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                              form->keyField()));
+        EXPECT_EQ(toldOfTyping, std::vector<QString>(toldOfTyping.size(), QString(mask)));
+    }
     appSaveScreenshot("setup-ai-key-typed");
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitUntil([&] { return step() == OnboardingStep::action; })) << "the key field passes Return on";

@@ -42,6 +42,22 @@ TEST(OrvaneGenerationMetadata, EqualityCoversTheCaseAndTheOptionalFields)
     EXPECT_EQ(summary, summaryMetadata());
 }
 
+TEST(OrvaneOutput, EqualityIsTextMetadataAndDateOnly)
+{
+    const auto output = summaryAt(ten);
+    auto cutShort = output;
+    cutShort.finishReason = OrvaneFinishReason::length;
+    EXPECT_EQ(output, cutShort);
+    EXPECT_EQ(itemAt(ten, {output}, std::nullopt, uuid("00000000-0000-0000-0000-000000000001")),
+              itemAt(ten, {cutShort}, std::nullopt, uuid("00000000-0000-0000-0000-000000000001")));
+
+    EXPECT_NE(output, summaryAt(ten, "Another summary."));
+    EXPECT_NE(output, summaryAt(tenFive));
+    auto otherModel = output;
+    otherModel.generationMetadata = summaryMetadata("gpt-5.4-mini");
+    EXPECT_NE(output, otherModel);
+}
+
 TEST(OrvaneHistoryItem, KeepsTheNewestOutputPerActionSummaryFirst)
 {
     struct Case {

@@ -13,6 +13,7 @@ AIProviderCarouselDot::AIProviderCarouselDot(AIConnectionOption option, bool cur
                                              QWidget* parent)
     : TarrowEnvironmentButton(parent), option_(option), current_(frameClock, current ? 1.0 : 0.0)
 {
+    speakSelectionAsChoice();
     setAccessibleSelected(current);
     setCursor(Qt::PointingHandCursor);
     easeInteraction(frameClock, OnboardingMotion::feedback);

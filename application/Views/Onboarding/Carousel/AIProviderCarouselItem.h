@@ -9,7 +9,7 @@
 // One card of the provider carousel: the provider's logo (with a soft glow while selected),
 // the connection's title and how it connects. The stage paints the card from snapshots made
 // here; the widget itself draws nothing and takes no input, it is where the card stands for
-// screen readers ("ChatGPT, Browser sign-in", selected or not).
+// screen readers: a radio button, "ChatGPT, Browser sign-in", checked while selected.
 class AIProviderCarouselItem final : public QWidget, public OrvaneAccessibleDescription {
 public:
     // The glow reaches past the card's edges; snapshots carry this margin on every side.
@@ -28,7 +28,7 @@ public:
     static QString title(AIConnectionOption option);
     static QString methodLabel(AIConnectionOption option);
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
     QString accessibleName() const override;
     bool isAccessibleSelected() const override { return selected_; }
 

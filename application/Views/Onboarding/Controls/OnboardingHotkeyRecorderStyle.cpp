@@ -110,24 +110,12 @@ void OnboardingHotkeyRecorderStyle::paint(QPainter& painter, const TarrowShortcu
 QString OnboardingHotkeyRecorderStyle::accessibleName(const TarrowShortcutRecorder&,
                                                       const TarrowShortcutRecorderState& state) const
 {
-    return accessibleLabel(state.isRecording, state.displaySymbols);
+    return QString::fromStdString(state.spokenName());
 }
 
 QString OnboardingHotkeyRecorderStyle::accessibleDescription() const
 {
     return QStringLiteral("Click to record a different shortcut");
-}
-
-QString OnboardingHotkeyRecorderStyle::accessibleLabel(bool isRecording, const std::vector<std::string>& displaySymbols)
-{
-    if (isRecording) {
-        return QStringLiteral("Recording global shortcut");
-    }
-    QStringList symbols;
-    for (const std::string& symbol : displaySymbols) {
-        symbols << QString::fromStdString(symbol);
-    }
-    return QStringLiteral("Global shortcut, ") + symbols.join(QLatin1Char(' '));
 }
 
 QString OnboardingHotkeyRecorderStyle::hint() const

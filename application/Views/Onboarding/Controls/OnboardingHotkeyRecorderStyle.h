@@ -32,7 +32,6 @@ public:
                            const TarrowShortcutRecorderState& state) const override;
     QString accessibleDescription() const override;
 
-    static QString accessibleLabel(bool isRecording, const std::vector<std::string>& displaySymbols);
     // The caps shown now (none while recording).
     const std::vector<std::string>& shownKeys() const { return shownKeys_; }
     QString hint() const;

@@ -38,7 +38,6 @@ void OnboardingProgress::setCurrent(int current)
     updateGeometry();
     update();
     OrvaneAccessibleView::notifyNameChanged(this);
-    OrvaneAccessibleView::notifyValueChanged(this);
 }
 
 QString OnboardingProgress::counterText() const
@@ -52,19 +51,6 @@ QString OnboardingProgress::accessibleName() const
         return {};
     }
     return QStringLiteral("Setup step %1 of %2").arg(current_ + 1).arg(total_);
-}
-
-QString OnboardingProgress::accessibleValue() const
-{
-    if (isHidden()) {
-        return {};
-    }
-    return QStringLiteral("%1 of %2").arg(current_ + 1).arg(total_);
-}
-
-std::optional<OrvaneAccessibleDescription::Amount> OnboardingProgress::accessibleAmount() const
-{
-    return Amount{.current = static_cast<double>(current_ + 1), .minimum = 1, .maximum = static_cast<double>(total_)};
 }
 
 std::vector<OnboardingProgress::Segment> OnboardingProgress::segments(double position, int total)

@@ -13,8 +13,9 @@ class TarrowFrameClock;
 // How far the person is through the setup steps: "N / M" in small monospaced digits, then one
 // short capsule per step, the current one long and in the accent colour, those done in a
 // fainter accent, those to come faint. A change of step slides between the two looks.
-// Screen readers hear "Setup step N of M" while it shows, with the step as its value ("N of M",
-// N within 1 … M), and nothing while it is hidden.
+// Screen readers meet the whole row as one text, "Setup step N of M", while it shows, and
+// nothing while it is hidden. It has no range or value: a reader would speak those as a
+// percentage.
 class OnboardingProgress final : public QWidget, public OrvaneAccessibleDescription {
 public:
     struct Segment {
@@ -40,10 +41,8 @@ public:
 
     QSize sizeHint() const override;
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::ProgressBar; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
     QString accessibleName() const override;
-    QString accessibleValue() const override;
-    std::optional<Amount> accessibleAmount() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

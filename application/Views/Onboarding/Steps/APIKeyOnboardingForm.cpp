@@ -6,6 +6,7 @@
 #include "Views/Components/AIModelSelectionSections.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
 #include "Views/Components/SecretKeyField.h"
+#include "Views/Onboarding/Controls/OnboardingFieldBox.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Onboarding/Style/OnboardingPalette.h"
 #include "Views/Onboarding/Style/OnboardingTypography.h"
@@ -13,8 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,7 +32,8 @@ StoredPublished<std::string>& modelPreference(AppPreferencesStore& preferences, 
     return preferences.openRouterModelIdentifier;
 }
 
-// A caption over a 32-point box with a faint fill and a thin border that spans the column.
+// A caption over a 32-point box with a faint fill and a thin border that spans the column, ringed
+// while the field in it has the focus.
 class OnboardingLabeledField final : public QWidget {
 public:
     OnboardingLabeledField(const QString& title, QWidget* field, QWidget* parent) : QWidget(parent)
@@ -45,39 +45,22 @@ public:
         captionPalette.setColor(QPalette::WindowText, OnboardingPalette::secondary);
         caption->setPalette(captionPalette);
 
-        box_ = new Box(this);
-        box_->setFixedHeight(32);
-        auto* boxLayout = new QHBoxLayout(box_);
+        auto* box = new OnboardingFieldBox(8, 0.055, this);
+        box->setFixedHeight(32);
+        auto* boxLayout = new QHBoxLayout(box);
         boxLayout->setContentsMargins(11, 0, 11, 0);
-        field->setParent(box_);
+        field->setParent(box);
         field->setFont(OnboardingTypography::field.font());
         boxLayout->addWidget(field);
+        box->setFocusField(field);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(5);
         layout->addWidget(caption);
-        layout->addWidget(box_);
+        layout->addWidget(box);
     }
 
-private:
-    class Box final : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
-            painter.fillPath(shape, withOpacity(OnboardingPalette::primary, 0.055));
-            painter.setPen(QPen(OnboardingPalette::border, 1));
-            painter.drawPath(shape);
-        }
-    };
-
-    Box* box_;
 };
 
 } // namespace

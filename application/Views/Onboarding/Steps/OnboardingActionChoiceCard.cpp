@@ -40,6 +40,7 @@ OnboardingActionChoiceCard::OnboardingActionChoiceCard(OrvaneAction action, bool
 {
     OrvaneSymbolPaths::registerAll();
     setText(content(action).title);
+    speakSelectionAsChoice();
     setAccessibleSelected(isSelected);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(minimumHeight);

@@ -2,10 +2,10 @@
 
 #include "DesignSystem/Loading/OrvaneSpinner.h"
 #include "Services/OrvaneAppModel.h"
-#include "TarrowKit/TarrowPainting.h"
 #include "Views/Components/OrvaneSystemColors.h"
 #include "Views/Onboarding/Controls/DoubleCopyKeycaps.h"
 #include "Views/Onboarding/Controls/OnboardingDivider.h"
+#include "Views/Onboarding/Controls/OnboardingFieldBox.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Onboarding/Controls/OnboardingPanel.h"
 #include "Views/Onboarding/Controls/OnboardingStepHeader.h"
@@ -20,31 +20,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
 
 // The panel's width less its padding, the symbol and the room between them.
 constexpr int statusWidth = 390 - 2 * 24 - 24;
-
-// The sample sentence's box: a faint fill and a hairline in a rounded rectangle.
-class TryItSampleBox final : public QWidget {
-public:
-    explicit TryItSampleBox(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = tarrowRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
-        painter.fillPath(shape, withOpacity(OnboardingPalette::primary, 0.05));
-        painter.setPen(QPen(OnboardingPalette::border, 1));
-        painter.drawPath(shape);
-    }
-};
 
 } // namespace
 
@@ -83,12 +64,14 @@ TryItOnboardingStep::TryItOnboardingStep(OrvaneAppModel& model, LaunchAtLoginCon
     caption->setPalette(captionPalette);
     column->addWidget(caption);
 
-    auto* box = new TryItSampleBox(content);
+    // The sample sentence's box, ringed while the sentence has the focus.
+    auto* box = new OnboardingFieldBox(10, 0.05, content);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(14, 14, 14, 14);
     sample_ = new PreselectedSampleText(QString::fromUtf8(sampleText), box);
     sample_->setMinimumHeight(PreselectedSampleText::minimumTextHeight);
     boxLayout->addWidget(sample_);
+    box->setFocusField(sample_);
     column->addWidget(box);
 
     column->addSpacing(4);

@@ -78,9 +78,9 @@ std::optional<QPainterPath> SettingsHotkeyRecorderStyle::focusOutline(const Tarr
 }
 
 QString SettingsHotkeyRecorderStyle::accessibleName(const TarrowShortcutRecorder&,
-                                                    const TarrowShortcutRecorderState&) const
+                                                    const TarrowShortcutRecorderState& state) const
 {
-    return QStringLiteral("Global shortcut");
+    return QString::fromStdString(state.spokenName());
 }
 
 QString SettingsHotkeyRecorderStyle::accessibleValue(const TarrowShortcutRecorderState& state) const

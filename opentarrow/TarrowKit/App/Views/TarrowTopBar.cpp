@@ -146,6 +146,7 @@ TarrowTopBar::TarrowTopBar(AppState& appState, Inputs inputs, QWidget* parent)
             }
         },
         this);
+    padlock_->setAccessibleToggle(false);
     if (inputs_.frameClock) {
         padlock_->animateSymbolChanges(*inputs_.frameClock);
     }
@@ -266,6 +267,7 @@ void TarrowTopBar::rebuild()
     back_->setActiveColor(inputs_.chromeInteractionAccent);
     padlock_->setSystemName(model_.padlockSymbol);
     padlock_->setActive(model_.padlockIsActive);
+    padlock_->setAccessibleToggle(model_.padlockIsActive);
     padlock_->setHelp(QString::fromStdString(values.labels.keepOpenHelp));
     gear_->setActive(model_.gearIsActive);
     gear_->setHelp(QString::fromStdString(values.labels.settingsHelp));

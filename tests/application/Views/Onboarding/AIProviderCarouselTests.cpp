@@ -245,16 +245,19 @@ TEST_F(CarouselTest, ScreenReadersFindTheStageItsCardsAndTheControls)
     EXPECT_EQ(carousel.navigation()->previousArrow()->accessibleName(), "Previous provider");
     EXPECT_EQ(carousel.navigation()->nextArrow()->accessibleName(), "Next provider");
     EXPECT_EQ(carousel.navigation()->dot(Option::gemini)->accessibleName(), "Google Gemini");
-    // The dots are one choice among several: buttons, the current one selected (not check boxes).
+    // The dots and the cards are one choice among several: radio buttons, the current one
+    // checked (the state Orca speaks as "selected").
     for (const Option option : {Option::chatGPT, Option::gemini}) {
-        QAccessibleInterface* dot = QAccessible::queryAccessibleInterface(carousel.navigation()->dot(option));
-        ASSERT_NE(dot, nullptr);
-        EXPECT_EQ(dot->role(), QAccessible::Button);
-        EXPECT_EQ(dot->text(QAccessible::Name), carousel.navigation()->dot(option)->accessibleName());
-        EXPECT_EQ(dot->state().selected, option == Option::chatGPT);
-        EXPECT_FALSE(dot->state().checkable);
-        EXPECT_FALSE(dot->state().checked);
+        for (QWidget* choice : std::initializer_list<QWidget*>{carousel.navigation()->dot(option), stage().item(option)}) {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(choice);
+            ASSERT_NE(heard, nullptr);
+            EXPECT_EQ(heard->role(), QAccessible::RadioButton);
+            EXPECT_TRUE(heard->state().checkable);
+            EXPECT_EQ(heard->state().checked, option == Option::chatGPT);
+        }
     }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(carousel.navigation()->dot(Option::gemini))->text(QAccessible::Name),
+              "Google Gemini");
 }
 
 TEST_F(CarouselTest, NothingRepaintsWhileIdle)

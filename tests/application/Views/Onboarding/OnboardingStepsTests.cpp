@@ -14,6 +14,7 @@
 #include "Views/Onboarding/Controls/DoubleCopyKeycaps.h"
 #include "Views/Onboarding/Controls/OnboardingBackdrop.h"
 #include "Views/Onboarding/Controls/OnboardingCloseButton.h"
+#include "Views/Onboarding/Controls/OnboardingFieldBox.h"
 #include "Views/Onboarding/Controls/OnboardingIconLabel.h"
 #include "Views/Onboarding/Controls/OnboardingPlainButton.h"
 #include "Views/Onboarding/Controls/OnboardingPrimaryButton.h"
@@ -22,6 +23,9 @@
 #include "Views/Onboarding/Controls/OnboardingSecondaryButton.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
+#include "Views/Components/OrvaneSelectionPicker.h"
+#include "Views/Components/SecretKeyField.h"
+#include "Views/Onboarding/Steps/APIKeyOnboardingForm.h"
 #include "Views/Onboarding/Steps/DefaultActionOnboardingStep.h"
 #include "Views/Onboarding/Steps/FirstResultOptions.h"
 #include "Views/Onboarding/Steps/LaunchAtLoginOnboardingControl.h"
@@ -40,7 +44,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -100,12 +106,11 @@ TEST(OnboardingProgressTest, SegmentsAndCounter)
     progress.setCurrent(1);
     EXPECT_EQ(progress.accessibleName(), "Setup step 2 of 4");
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&progress);
-    EXPECT_EQ(heard->role(), QAccessible::ProgressBar);
-    EXPECT_EQ(heard->text(QAccessible::Value), "2 of 4");
-    ASSERT_NE(heard->valueInterface(), nullptr) << "a progress bar with a value";
-    EXPECT_EQ(heard->valueInterface()->currentValue().toDouble(), 2);
-    EXPECT_EQ(heard->valueInterface()->minimumValue().toDouble(), 1);
-    EXPECT_EQ(heard->valueInterface()->maximumValue().toDouble(), 4);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Setup step 2 of 4");
+    EXPECT_EQ(heard->role(), QAccessible::StaticText) << "a progress bar's range is spoken as a percentage";
+    EXPECT_EQ(heard->text(QAccessible::Value), "");
+    EXPECT_EQ(heard->valueInterface(), nullptr);
+    EXPECT_EQ(heard->childCount(), 0);
     progress.hide();
     EXPECT_EQ(progress.accessibleName(), "") << "hidden, it says nothing";
 }
@@ -292,6 +297,69 @@ TEST_F(OnboardingStepsTest, TryItFollowsOnlyTrialsThatStartWhileItShows)
     again.show();
     EXPECT_EQ(again.trialState(), TryItTrial::State::waiting);
     EXPECT_TRUE(again.launchControl()->isVisible());
+}
+
+// Each focus stop of the setup shows the focus at either scale: the box around the key field, the
+// model picker and the sample sentence is ringed while what it holds has the focus (the picker
+// only when the focus came from the keyboard, as a button's does).
+TEST_F(OnboardingStepsTest, TheKeyFieldTheModelPickerAndTheSampleSentenceShowTheFocus)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    column->addWidget(elsewhere);
+    auto* form = new APIKeyOnboardingForm(AIProvider::claude, stores.preferences, stores.aiConfiguration,
+                                          view.frameClock, &window);
+    column->addWidget(form);
+    auto* tryIt = new TryItOnboardingStep(*services.model, stores.launchAtLogin, view.context, false, [](bool) {});
+    tryIt->setMinimumSize(744, 374);
+    column->addWidget(tryIt);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    runPendingEvents();
+
+    const auto boxOf = [](QWidget* field) -> OnboardingFieldBox* {
+        for (QWidget* above = field->parentWidget(); above != nullptr; above = above->parentWidget()) {
+            if (auto* box = dynamic_cast<OnboardingFieldBox*>(above)) {
+                return box;
+            }
+        }
+        return nullptr;
+    };
+    // The box alone, without the field's own caret or text.
+    const auto looks = [](OnboardingFieldBox* box) {
+        std::vector<QImage> images;
+        for (const double scale : {1.0, 2.0}) {
+            QImage image(box->size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::black);
+            box->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            images.push_back(image);
+        }
+        return images;
+    };
+    const std::vector<std::pair<const char*, QWidget*>> stops = {
+        {"key field", form->keyField()}, {"model picker", form->modelPicker()}, {"sample sentence", tryIt->sample()}};
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        OnboardingFieldBox* box = boxOf(stop);
+        ASSERT_NE(box, nullptr);
+        elsewhere->setFocus(Qt::TabFocusReason);
+        runPendingEvents();
+        const std::vector<QImage> unfocused = looks(box);
+        stop->setFocus(Qt::TabFocusReason);
+        runPendingEvents();
+        ASSERT_TRUE(stop->hasFocus());
+        const std::vector<QImage> focused = looks(box);
+        EXPECT_NE(focused[0], unfocused[0]) << "scale 1";
+        EXPECT_NE(focused[1], unfocused[1]) << "scale 2";
+    }
+    elsewhere->setFocus(Qt::TabFocusReason);
+    runPendingEvents();
+    const std::vector<QImage> unfocused = looks(boxOf(form->modelPicker()));
+    form->modelPicker()->setFocus(Qt::MouseFocusReason);
+    runPendingEvents();
+    EXPECT_EQ(looks(boxOf(form->modelPicker()))[0], unfocused[0]) << "a click shows no keyboard focus";
 }
 
 TEST_F(OnboardingStepsTest, LaunchControlWritesOnlyOnClicksAndSaysWhatTheDesktopReports)
@@ -583,7 +651,7 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
     EXPECT_EQ(accessible(&window)->text(QAccessible::Name), "Orvane Setup");
 
     QAccessibleInterface* progress = accessible(onboarding.progress());
-    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->role(), QAccessible::StaticText);
     EXPECT_EQ(progress->text(QAccessible::Name), "") << "the welcome shows no progress";
     onboarding.flow().moveForward();
     view.advance(1);
@@ -600,15 +668,15 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
     const OrvaneAction other = chosen == OrvaneAction::summarize ? OrvaneAction::translate : OrvaneAction::summarize;
     for (const OrvaneAction card : {chosen, other}) {
         QAccessibleInterface* choice = accessible(action->card(card));
-        EXPECT_EQ(choice->role(), QAccessible::Button);
+        EXPECT_EQ(choice->role(), QAccessible::RadioButton) << "a choice Orca speaks as selected";
         EXPECT_EQ(choice->text(QAccessible::Name), OnboardingActionChoiceCard::content(card).title);
-        EXPECT_FALSE(choice->state().checkable) << "heard as a button, not a check box";
-        EXPECT_EQ(choice->state().selected, card == chosen);
+        EXPECT_TRUE(choice->state().checkable);
+        EXPECT_EQ(choice->state().checked, card == chosen);
     }
     click(action->card(other));
     runPendingEvents();
-    EXPECT_TRUE(accessible(action->card(other))->state().selected);
-    EXPECT_FALSE(accessible(action->card(chosen))->state().selected);
+    EXPECT_TRUE(accessible(action->card(other))->state().checked);
+    EXPECT_FALSE(accessible(action->card(chosen))->state().checked);
 
     onboarding.flow().moveForward();
     view.advance(1);

@@ -133,6 +133,43 @@ TEST(OrvaneOutputView, TheTextIsTheOneFocusStopAndIsNamedAsTheView)
     EXPECT_GT(bar->value(), 0) << "the page keys scroll the text";
 }
 
+// A screen reader that reaches the text reads it from its start, where the caret stays while
+// the text streams and once it is finished, until the person moves it.
+TEST(OrvaneOutputView, AScreenReaderReadsTheTextFromItsStart)
+{
+    ViewContextFixture fixture;
+    const OrvaneHistoryItem item = itemOf("copied");
+    OrvaneOutputView view(fixture.context, {item, OrvaneAction::summarize, "", std::nullopt, 15}, true);
+    view.resize(360, 200);
+    view.show();
+    runPendingEvents();
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(view.markdownView())->textInterface();
+    ASSERT_NE(text, nullptr);
+
+    std::string streamed;
+    for (int piece = 0; piece < 6; ++piece) {
+        streamed += piece == 3 ? "\n\n" : "The valley is the river's work. ";
+        view.setInputs({item, OrvaneAction::summarize, streamed, std::nullopt, 15});
+        runPendingEvents();
+        EXPECT_EQ(text->cursorPosition(), 0) << "piece " << piece;
+    }
+
+    const OrvaneOutput output = outputOf(OrvaneAction::summarize, streamed + "In short, the valley.");
+    view.setInputs({item, OrvaneAction::summarize, output.text, output, 15});
+    runPendingEvents();
+    EXPECT_EQ(text->cursorPosition(), 0);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    view.markdownView()->setFocus();
+    pressKey(view.markdownView(), Qt::Key_Right);
+    pressKey(view.markdownView(), Qt::Key_Right);
+    const int placed = text->cursorPosition();
+    EXPECT_EQ(placed, 2);
+    view.setInputs({item, OrvaneAction::summarize, output.text, output, 15});
+    runPendingEvents();
+    EXPECT_EQ(text->cursorPosition(), placed) << "the person's caret stays where it was put";
+}
+
 // The column sits at the top trailing corner, over the text's trailing margin, with room
 // between it and the scroll bar of a text longer than the view.
 TEST(OrvaneOutputView, TheActionsColumnStaysClearOfTheScrollBar)

@@ -31,3 +31,14 @@ void sendAccessibleSelectionChange(QWidget* widget)
     QAccessibleStateChangeEvent changed(widget, states);
     QAccessible::updateAccessibility(&changed);
 }
+
+void sendAccessibleCheckedChange(QWidget* widget)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessible::State states;
+    states.checked = true;
+    QAccessibleStateChangeEvent changed(widget, states);
+    QAccessible::updateAccessibility(&changed);
+}

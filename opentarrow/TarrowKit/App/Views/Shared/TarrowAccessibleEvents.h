@@ -14,3 +14,5 @@ void sendAccessibleNameChange(QWidget* widget);
 void sendAccessibleValueChange(QWidget* widget, const QString& value);
 // Whether the view is the selected one of its group changed.
 void sendAccessibleSelectionChange(QWidget* widget);
+// Whether the view is checked (a chosen radio button, a toggle that is on) changed.
+void sendAccessibleCheckedChange(QWidget* widget);

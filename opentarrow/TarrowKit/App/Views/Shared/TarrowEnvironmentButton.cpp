@@ -116,9 +116,16 @@ public:
         if (control->isDown()) {
             state.pressed = true;
         }
-        if (control->isAccessibleSelected()) {
+        if (control->speaksSelectionAsChoice()) {
+            state.checkable = true;
+            state.checked = control->isAccessibleSelected();
+        } else if (control->isAccessibleSelected()) {
             state.selectable = true;
             state.selected = true;
+        }
+        if (const std::optional<bool> on = control->accessibleToggle()) {
+            state.checkable = true;
+            state.checked = *on;
         }
         return state;
     }
@@ -221,10 +228,13 @@ void TarrowEnvironmentButton::easeInteraction(TarrowFrameClock& frameClock, Tarr
 
 QAccessible::Role TarrowEnvironmentButton::accessibleRole() const
 {
-    if (!isCheckable()) {
-        return QAccessible::Button;
+    if (isCheckable()) {
+        return autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
     }
-    return autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+    if (speaksSelectionAsChoice_) {
+        return QAccessible::RadioButton;
+    }
+    return accessibleToggle_ ? QAccessible::CheckBox : QAccessible::Button;
 }
 
 QString TarrowEnvironmentButton::accessibleLabel() const
@@ -259,7 +269,23 @@ void TarrowEnvironmentButton::setAccessibleSelected(bool selected)
         return;
     }
     accessibleSelected_ = selected;
-    notifyAccessibleSelectionChanged();
+    if (speaksSelectionAsChoice_) {
+        sendAccessibleCheckedChange(this);
+    } else {
+        notifyAccessibleSelectionChanged();
+    }
+}
+
+void TarrowEnvironmentButton::setAccessibleToggle(bool isOn)
+{
+    if (accessibleToggle_ == isOn) {
+        return;
+    }
+    const bool wasToggle = accessibleToggle_.has_value();
+    accessibleToggle_ = isOn;
+    if (wasToggle) {
+        sendAccessibleCheckedChange(this);
+    }
 }
 
 bool TarrowEnvironmentButton::event(QEvent* event)

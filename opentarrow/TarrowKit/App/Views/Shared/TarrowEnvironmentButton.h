@@ -25,7 +25,10 @@ class QPainterPath;
 // that the control draws with `paintFocusOutline`, and a click that focuses the control shows
 // none. Screen readers hear a push button (a check box or radio button when checkable), named
 // by `accessibleLabel`, with its checked state; one choice of a set (a tab, a card, a swatch) is
-// a push button that is "selected" while chosen (`setAccessibleSelected`). Main thread only.
+// a push button that is "selected" while chosen (`setAccessibleSelected`), or, spoken as a
+// choice, a radio button checked while chosen (screen readers such as Orca speak no selected
+// state of a push button); a button that switches something on and off without being
+// checkable is a check box through `setAccessibleToggle`. Main thread only.
 class TarrowEnvironmentButton : public QAbstractButton {
 public:
     explicit TarrowEnvironmentButton(QWidget* parent = nullptr);
@@ -56,6 +59,8 @@ public:
     virtual QString accessibleValue() const { return {}; }
     // Whether the control is the selected one of a group (a tab, a card), as screen readers hear it.
     virtual bool isAccessibleSelected() const { return accessibleSelected_; }
+    // Whether the selection is spoken as a radio button's checked state.
+    bool speaksSelectionAsChoice() const { return speaksSelectionAsChoice_; }
     // Whether screen readers meet the control as one element, its label saying all that its
     // child widgets show.
     bool hidesAccessibleChildren() const { return hidesAccessibleChildren_; }
@@ -64,11 +69,17 @@ public:
     void notifyAccessibleLabelChanged();
     void notifyAccessibleValueChanged();
     void notifyAccessibleSelectionChanged();
+    // Screen readers hear the button as an on/off toggle (a check box), on as given, and are
+    // told when that changes.
+    void setAccessibleToggle(bool isOn);
+    std::optional<bool> accessibleToggle() const { return accessibleToggle_; }
 
 protected:
     // Makes the control the selected one of its group, or not, and tells screen readers when
     // that changes.
     void setAccessibleSelected(bool selected);
+    // From now on the selection is spoken as the checked state of a radio button.
+    void speakSelectionAsChoice() { speaksSelectionAsChoice_ = true; }
     void setHidesAccessibleChildren(bool hides) { hidesAccessibleChildren_ = hides; }
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -96,6 +107,8 @@ private:
     bool keyboardFocusShown_ = false;
     bool down_ = false;
     bool accessibleSelected_ = false;
+    bool speaksSelectionAsChoice_ = false;
+    std::optional<bool> accessibleToggle_;
     bool hidesAccessibleChildren_ = false;
     std::unique_ptr<Amount> hover_;
     std::unique_ptr<Amount> press_;

@@ -8,3 +8,8 @@ std::string TarrowShortcutRecorderState::spokenSymbols() const
     }
     return spoken;
 }
+
+std::string TarrowShortcutRecorderState::spokenName() const
+{
+    return isRecording ? "Recording global shortcut" : "Global shortcut, " + spokenSymbols();
+}

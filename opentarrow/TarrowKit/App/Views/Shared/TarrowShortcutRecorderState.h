@@ -28,6 +28,8 @@ struct TarrowShortcutRecorderState {
 
     // The symbols joined by single spaces: "Ctrl Alt Space".
     std::string spokenSymbols() const;
+    // What a screen reader calls the recorder: "Global shortcut, Ctrl Alt Space", or that it records.
+    std::string spokenName() const;
 
     bool operator==(const TarrowShortcutRecorderState&) const = default;
 };

@@ -271,7 +271,7 @@ TEST_F(TarrowChromeViewsTests, ScreenReadersMeetOnlyTheTopBarsItemsThatShow)
     for (int index = 0; index < heard->childCount(); ++index) {
         QAccessibleInterface* item = heard->child(index);
         EXPECT_FALSE(item->state().invisible) << item->text(QAccessible::Name).toStdString();
-        if (item->role() == QAccessible::Button) {
+        if (item->role() == QAccessible::Button || item->role() == QAccessible::CheckBox) {
             buttons << item->text(QAccessible::Name);
         }
         EXPECT_EQ(heard->indexOfChild(item), index);
@@ -341,6 +341,18 @@ TEST_F(TarrowChromeViewsTests, ThePadlockReplacesItsSymbolWhenKeepOpenFlips)
     EXPECT_EQ(bar->padlock()->systemName(), "lock.fill");
     EXPECT_TRUE(bar->padlock()->isActive());
     EXPECT_TRUE(bar->padlock()->isReplacingSymbol());
+    // A screen reader hears an on/off toggle, whichever way it is.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(bar->padlock());
+    EXPECT_EQ(heard->role(), QAccessible::CheckBox);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Stay expanded after hover");
+    EXPECT_TRUE(heard->state().checkable);
+    EXPECT_TRUE(heard->state().checked);
+    preferences.keepTarrowOpen = false;
+    state->replaceAppearancePreferences(preferences);
+    settle();
+    EXPECT_TRUE(heard->state().checkable);
+    EXPECT_FALSE(heard->state().checked);
+    EXPECT_FALSE(bar->padlock()->isChecked()) << "the preference alone switches it";
 
     // The hover title and a module's crumb come and go as moving pictures.
     bar->resize(400, 24);

@@ -48,6 +48,7 @@ class ChoiceButton final : public TarrowEnvironmentButton {
 public:
     using TarrowEnvironmentButton::TarrowEnvironmentButton;
     void choose(bool chosen) { setAccessibleSelected(chosen); }
+    void speakAsChoice() { speakSelectionAsChoice(); }
     QString accessibleValue() const override { return value; }
 
     QString value;
@@ -411,6 +412,33 @@ TEST(TarrowEnvironmentButtonTests, AChoiceIsAButtonHeardSelectedWithItsValueAsTe
     EXPECT_EQ(heard->text(QAccessible::Description), "History") << "a rich-text tooltip is read as plain words";
     button.setAccessibleDescription(QStringLiteral("Opens the list"));
     EXPECT_EQ(heard->text(QAccessible::Description), "Opens the list");
+}
+
+// The states Orca speaks: a radio button's checked state ("selected"), a check box's ("checked").
+// The button itself stays uncheckable, so a click changes only what its owner decides.
+TEST(TarrowEnvironmentButtonTests, AChoiceSpokenAsChoiceIsACheckedRadioButtonAndAToggleACheckBox)
+{
+    ChoiceButton choice;
+    choice.speakAsChoice();
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&choice);
+    EXPECT_EQ(heard->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(heard->state().checkable);
+    EXPECT_FALSE(heard->state().checked);
+    choice.choose(true);
+    EXPECT_TRUE(heard->state().checked);
+    EXPECT_FALSE(heard->state().selected) << "told once, as checked";
+    choice.click();
+    EXPECT_FALSE(choice.isChecked());
+
+    ChoiceButton toggle;
+    heard = QAccessible::queryAccessibleInterface(&toggle);
+    EXPECT_EQ(heard->role(), QAccessible::Button);
+    for (const bool on : {false, true, false}) {
+        toggle.setAccessibleToggle(on);
+        EXPECT_EQ(heard->role(), QAccessible::CheckBox);
+        EXPECT_TRUE(heard->state().checkable);
+        EXPECT_EQ(heard->state().checked, on);
+    }
 }
 
 } // namespace
