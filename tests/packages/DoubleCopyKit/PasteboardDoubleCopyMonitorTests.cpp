@@ -336,7 +336,7 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWo
         Clock::Duration withinPair;
         Clock::Duration betweenPairs;
         std::size_t pairs;
-        std::size_t mostRequests;
+        std::size_t requests;
         // X on GNOME: nothing is folded.
         bool ownersNamed = false;
     };
@@ -364,7 +364,7 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWo
             write(text, testCase.withinPair);
         }
         wait(400ms);
-        EXPECT_LE(triggers.size(), testCase.mostRequests);
+        EXPECT_EQ(triggers.size(), testCase.requests);
     }
 }
 
