@@ -30,31 +30,50 @@ namespace {
 
 constexpr auto summarizeFilesOption = "--summarize-files";
 
-// The files after --summarize-files, as the bytes given (names need not be UTF-8), each made
-// absolute against the working folder unless it is already absolute or a "file:" URL (a name
-// such as "Meeting 10:30.txt" is a relative path like any other).
-std::vector<std::string> filesToSummarize(int argc, char* argv[])
-{
+// The files given, as the bytes given (names need not be UTF-8), each made absolute against the
+// working folder unless it is already absolute or a "file:" URL (a name such as
+// "Meeting 10:30.txt" is a relative path like any other).
+struct GivenFiles {
     std::vector<std::string> files;
+    // Typed after --summarize-files: sent at once. Without it the files came from a desktop
+    // entry ("Open With", or a double click a file manager remembers after one), and the panel
+    // only offers to summarize them.
+    bool summarizeAtOnce = false;
+
+    // The request that hands them to the running instance.
+    std::vector<std::string> request() const
+    {
+        if (summarizeAtOnce) {
+            return files;
+        }
+        std::vector<std::string> offer{ServicesRequestChannel::offerFilesRequest};
+        offer.insert(offer.end(), files.begin(), files.end());
+        return offer;
+    }
+};
+
+GivenFiles givenFiles(int argc, char* argv[])
+{
+    GivenFiles given;
     bool after = false;
     char folder[PATH_MAX];
     const std::string workingFolder = ::getcwd(folder, sizeof folder) ? folder : "/";
-    // Without the option the files stand among the options, as a file manager's Open With gives
-    // them ("orvane FILE…"); after it, every argument is a file.
-    const bool withOption = std::any_of(
+    // Without the option the files stand among the options, as a desktop entry gives them
+    // ("orvane FILE…"); after it, every argument is a file.
+    given.summarizeAtOnce = std::any_of(
         argv + 1, argv + argc, [](const char* argument) { return std::string_view(argument) == summarizeFilesOption; });
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (!after) {
             after = argument == summarizeFilesOption;
-            if (withOption || argument.starts_with('-')) {
+            if (given.summarizeAtOnce || argument.starts_with('-')) {
                 continue;
             }
         }
         const bool absoluteOrURL = argument.starts_with('/') || argument.starts_with("file:");
-        files.push_back(absoluteOrURL || argument.empty() ? argument : workingFolder + "/" + argument);
+        given.files.push_back(absoluteOrURL || argument.empty() ? argument : workingFolder + "/" + argument);
     }
-    return files;
+    return given;
 }
 
 // Why this process cannot show the panel, when it cannot: Orvane draws on an X display (an X11
@@ -139,10 +158,13 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription("Summaries and translations of what you copy twice.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({"summarize-files", "Summarizes FILE… in the running Orvane (started when none runs)."});
+    parser.addOption({"summarize-files", "Summarizes FILE… at once in the running Orvane (started when none runs)."});
     parser.addOption({"toggle-panel", "Opens or closes the running Orvane's panel as its global shortcut does, for "
                                       "binding to a key in the desktop's settings (starts Orvane when none runs)."});
-    parser.addPositionalArgument("FILE", "Files to summarize, with or without --summarize-files.", "[FILE…]");
+    parser.addPositionalArgument("FILE",
+                                 "Files to summarize: without --summarize-files the panel shows them and summarizes "
+                                 "them when you click its button.",
+                                 "[FILE…]");
     parser.process(application);
 
     // One instance answers copies and requests: a second start hands its files over, or has the
@@ -159,8 +181,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         // The file-taking desktop entry started from a menu gives no files: a plain start.
-        const std::vector<std::string> files = filesToSummarize(argc, argv);
-        const bool summarizing = !files.empty();
+        const GivenFiles given = givenFiles(argc, argv);
+        const bool summarizing = !given.files.empty();
         // A folder Orvane cannot trust keeps it from listening, not from running.
         bool withoutChannel = false;
         for (int attempt = 0; attempt < 2 && !channel && !withoutChannel; ++attempt) {
@@ -181,7 +203,7 @@ int main(int argc, char* argv[])
             }
             // A plain second start shows the running instance's panel; --toggle-panel toggles it.
             const LocalServicesChannel::SendOutcome outcome = LocalServicesChannel::send(
-                summarizing ? files
+                summarizing ? given.request()
                             : std::vector<std::string>{toggling ? ServicesRequestChannel::togglePanelRequest
                                                                 : ServicesRequestChannel::showPanelRequest});
             switch (outcome.kind) {
@@ -212,7 +234,7 @@ int main(int argc, char* argv[])
             return 1;
         }
         if (summarizing && channel) {
-            channel->submit(files);
+            channel->submit(given.request());
         }
     }
 

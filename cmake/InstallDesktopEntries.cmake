@@ -1,10 +1,10 @@
-# Run by `cmake --install` and by CPack: writes the desktop entries with the path of the program
-# under the prefix being installed to (not the one the build was configured with), so that the
-# menu entry and "Open With" start the program installed beside them. DESTDIR, CPack's staging
-# folder among them, is where the files go, never part of the path.
-# Given: orvane_entry_templates (the .desktop.in files), orvane_entry_folder (a build folder the
-# entries are written to first), orvane_bindir and orvane_applications_dir (each relative to the
-# prefix, or absolute).
+# Run by `cmake --install` and by CPack: writes desktop entries (the applications' and file
+# managers' actions) with the path of the program under the prefix being installed to (not the
+# one the build was configured with), so that they start the program installed beside them.
+# DESTDIR, CPack's staging folder among them, is where the files go, never part of the path.
+# Given: orvane_entry_templates (the .in files, each named as the entry it writes),
+# orvane_entry_folder (a build folder the entries are written to first), orvane_bindir and
+# orvane_entries_dir (each relative to the prefix, or absolute).
 
 function(orvane_install_path out folder)
   if(NOT IS_ABSOLUTE "${folder}")
@@ -17,7 +17,7 @@ function(orvane_install_path out folder)
 endfunction()
 
 orvane_install_path(program "${orvane_bindir}/orvane")
-orvane_install_path(applications "${orvane_applications_dir}")
+orvane_install_path(entries "${orvane_entries_dir}")
 
 # The Exec value: the path double-quoted, `"` `` ` `` `$` `\` escaped inside the quotes, then the
 # key file's own escape of `\`, and `%` doubled.
@@ -34,4 +34,4 @@ foreach(template IN LISTS orvane_entry_templates)
   configure_file("${template}" "${orvane_entry_folder}/${prefix_key}/${entry}" @ONLY)
   list(APPEND written "${orvane_entry_folder}/${prefix_key}/${entry}")
 endforeach()
-file(INSTALL DESTINATION "${applications}" TYPE FILE FILES ${written})
+file(INSTALL DESTINATION "${entries}" TYPE FILE FILES ${written})

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the packages scripts/package.sh built (with apt-get, through sudo when not root) and
-# checks what a person gets: the installed orvane answers --version, the desktop entries start it,
-# name its icon, are listed in file managers' "Open With" and are the default for no file type, and
-# they and the AppStream metadata pass their validators.
+# checks what a person gets: the installed orvane answers --version, the desktop entries start it
+# handing files over to be offered (never sent), name its icon, are listed in file managers' "Open
+# With" and are the default for no file type; the file managers' per-file actions send at once;
+# and the entries and the AppStream metadata pass their validators.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,11 +29,18 @@ echo "$version"
 for entry in org.orvane.Orvane org.orvane.Orvane.SummarizeFiles; do
   file=/usr/share/applications/$entry.desktop
   desktop-file-validate "$file" || fail "$file does not validate"
-  grep -qx 'Exec="/usr/bin/orvane"\( --summarize-files\)\? %F' "$file" || fail "$file does not start /usr/bin/orvane"
+  grep -qx 'Exec="/usr/bin/orvane" %F' "$file" || fail "$file does not start /usr/bin/orvane with the files to offer"
   grep -qx 'Icon=org.orvane.Orvane' "$file" || fail "$file does not name the icon"
   # Listed where file managers offer "Open With", and the default for no type of file.
   ! grep -q '^NoDisplay=true' "$file" || fail "$file is hidden from the applications file managers list"
   ! grep -q '^MimeType=' "$file" || fail "$file names file types: it would be their default where nothing else is"
+done
+for action in Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop \
+  file-manager/actions/org.orvane.Orvane.SummarizeFiles.desktop \
+  kio/servicemenus/org.orvane.Orvane.SummarizeFiles.desktop \
+  nemo/actions/org.orvane.Orvane.SummarizeFiles.nemo_action; do
+  file=/usr/share/$action
+  grep -qx 'Exec="/usr/bin/orvane" --summarize-files %F' "$file" || fail "$file does not send the files to /usr/bin/orvane"
 done
 for type in text/plain text/markdown image/png image/jpeg; do
   # Read whole: a pipe into grep -q would hide a match behind gio's exit status under pipefail.

@@ -94,6 +94,8 @@ public:
 
     // Copy intake (`DoubleCopyIntakeController`).
     void handleDoubleCopy(const DoubleCopyEvent& event) { intake_.handleDoubleCopy(event); }
+    // Files a desktop entry handed over wait in the panel's banner for the person's click.
+    bool offersHandedOverFiles() const { return intake_.filesOffer().isOffering(); }
     bool activeAIConnectionIsReady() { return intake_.activeAIConnectionIsReady(); }
     bool ensureActiveAIConnectionIsReady() { return intake_.ensureActiveAIConnectionIsReady(); }
     static constexpr const char* lockedKeyringMessage = DoubleCopyIntakeController::lockedKeyringMessage;

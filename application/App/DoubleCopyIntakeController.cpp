@@ -38,7 +38,12 @@ auto whileAlive(DoubleCopyIntakeController* intake, LifetimeGuard::Watcher watch
 
 } // namespace
 
-DoubleCopyIntakeController::DoubleCopyIntakeController(Parts parts) : parts_(std::move(parts)) {}
+DoubleCopyIntakeController::DoubleCopyIntakeController(Parts parts)
+    : parts_(std::move(parts)),
+      filesOffer_(parts_.shell,
+                  whileAlive(this, parts_.lifetime.watcher(), &DoubleCopyIntakeController::summarizeFilesFromOutside))
+{
+}
 
 DoubleCopyIntakeController::~DoubleCopyIntakeController() = default;
 
@@ -53,7 +58,7 @@ void DoubleCopyIntakeController::startServices()
     parts_.contentPreparation.onEvent =
         whileAlive(this, lifetime.watcher(), &DoubleCopyIntakeController::handlePreparedContentEvent);
     parts_.finderService.start(
-        whileAlive(this, lifetime.watcher(), &DoubleCopyIntakeController::summarizeFilesFromOutside),
+        whileAlive(this, lifetime.watcher(), &DoubleCopyIntakeController::takeFilesFromOutside),
         [resolver = std::make_shared<PasteboardCopySourceResolver>(parts_.environment.applications)] {
             return resolver->frontmostSource();
         },
@@ -125,6 +130,7 @@ void DoubleCopyIntakeController::cancelContentPreparation()
 
 void DoubleCopyIntakeController::handleDoubleCopy(const DoubleCopyEvent& event)
 {
+    filesOffer_.drop();
     const auto generation = ++doubleCopyGeneration_;
     const bool wasLocked = activeAIConnectionIsLocked();
     parts_.aiConfiguration.readStoredCredentialsAgainIfFailed();
@@ -264,6 +270,18 @@ void DoubleCopyIntakeController::togglePanelFromOutside()
 {
     if (AppCoordinator* shell = parts_.shell.coordinator()) {
         shell->toggleTarrowAsShortcut();
+    }
+}
+
+void DoubleCopyIntakeController::takeFilesFromOutside(std::vector<std::string> fileURLs,
+                                                      std::optional<CopySourceApplication> source,
+                                                      OrvaneServiceProvider::HandOver handOver)
+{
+    if (handOver == OrvaneServiceProvider::HandOver::offered) {
+        filesOffer_.offer(std::move(fileURLs), std::move(source));
+    } else {
+        filesOffer_.drop();
+        summarizeFilesFromOutside(std::move(fileURLs), std::move(source));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/HandedOverFilesOffer.h"
+#include "App/OrvaneServiceProvider.h"
 #include "Domain/OrvaneInvocationMetadata.h"
 #include "Domain/PreparedContentEvent.h"
 #include "DoubleCopyKit/CopySourceApplication.h"
@@ -28,7 +30,8 @@ class ResultPresentationController;
 struct AppRuntimeEnvironment;
 
 // What comes in: double copies of text (classified, started with the panel compact), of files and
-// images (prepared first), files sent from outside (always summarized) and a second start's or
+// images (prepared first), files from outside (offered in the panel when a desktop entry handed
+// them over, summarized at once when a per-file action sent them) and a second start's or
 // `--toggle-panel`'s request for the panel. A copy is started only on a usable connection: while
 // the stored credentials are being read, it waits for the read (only the latest waiting copy goes
 // on) and the compact panel shows that it works; a read that failed is tried again first, which
@@ -82,9 +85,13 @@ public:
     // Stops the running preparation; a preparing phase it leaves becomes idle.
     void cancelContentPreparation();
     void handlePreparedContentEvent(const PreparedContentEvent& event);
-    // Files sent from the file manager: always summarized, started by hand, whatever the
-    // connection (a missing one fails in the generation).
+    // Files from the file manager: offered in the panel, or summarized at once when sent.
+    void takeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source,
+                              OrvaneServiceProvider::HandOver handOver);
+    // Files sent from the file manager, or offered ones the person chose to summarize: started
+    // by hand, whatever the connection (a missing one fails in the generation).
     void summarizeFilesFromOutside(std::vector<std::string> fileURLs, std::optional<CopySourceApplication> source);
+    const HandedOverFilesOffer& filesOffer() const { return filesOffer_; }
     // A second start of the program: the panel shows as the tray's "Show" shows it.
     void showPanelForSecondStart();
     // `orvane --toggle-panel`: what a press of the global shortcut does.
@@ -108,6 +115,7 @@ private:
     void endWaitingForKeyring();
 
     Parts parts_;
+    HandedOverFilesOffer filesOffer_;
     std::unique_ptr<PasteboardDoubleCopyMonitor> doubleCopyMonitor_;
     // Tells the latest double copy from earlier ones still waiting for the keyring.
     std::uint64_t doubleCopyGeneration_ = 0;

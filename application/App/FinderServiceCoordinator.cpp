@@ -19,8 +19,12 @@ void FinderServiceCoordinator::start(OrvaneServiceProvider::OnFiles onFiles,
                       owner](const std::vector<std::string>& arguments) -> std::optional<std::string> {
         const bool shows = arguments.size() == 1 && arguments.front() == ServicesRequestChannel::showPanelRequest;
         const bool toggles = arguments.size() == 1 && arguments.front() == ServicesRequestChannel::togglePanelRequest;
+        if (!arguments.empty() && arguments.front() == ServicesRequestChannel::offerFilesRequest) {
+            return provider->takeFiles({arguments.begin() + 1, arguments.end()},
+                                       OrvaneServiceProvider::HandOver::offered);
+        }
         if (!shows && !toggles) {
-            return provider->summarizeFiles(arguments);
+            return provider->takeFiles(arguments, OrvaneServiceProvider::HandOver::sent);
         }
         if (!owner.isAlive()) {
             return std::string(ServicesRequestChannel::closedMessage);

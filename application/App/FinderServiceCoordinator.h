@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-// Installs the provider of files sent from the file manager on the application's request
+// Installs the provider of files handed over from the file manager on the application's request
 // channel, and keeps it until it goes, when it takes the channel's handler back (the channel
 // may outlive it). A second start's show request goes to `onShowPanel` instead, and a toggle
 // request (`orvane --toggle-panel`) to `onTogglePanel`. Main thread only.

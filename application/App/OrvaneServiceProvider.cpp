@@ -22,7 +22,8 @@ OrvaneServiceProvider::OrvaneServiceProvider(OnFiles onFiles, SourceResolver sou
 {
 }
 
-std::optional<std::string> OrvaneServiceProvider::summarizeFiles(const std::vector<std::string>& arguments)
+std::optional<std::string> OrvaneServiceProvider::takeFiles(const std::vector<std::string>& arguments,
+                                                            HandOver handOver)
 {
     if (!owner_.isAlive()) {
         return std::string(ServicesRequestChannel::closedMessage);
@@ -40,6 +41,6 @@ std::optional<std::string> OrvaneServiceProvider::summarizeFiles(const std::vect
     if (fileURLs.empty()) {
         return std::string(noFilesMessage);
     }
-    onFiles_(std::move(fileURLs), source_ ? source_() : std::nullopt);
+    onFiles_(std::move(fileURLs), source_ ? source_() : std::nullopt, handOver);
     return std::nullopt;
 }

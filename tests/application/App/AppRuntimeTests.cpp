@@ -730,6 +730,68 @@ TEST_F(AppRuntimeTest, FilesFromTheFileManagerAreAlwaysSummarizedWithoutAReadine
     EXPECT_EQ(request.invocationMetadata.trigger, OrvaneTriggerSource::manual);
 }
 
+// Files a desktop entry hands over ("Open With", or a double click the file manager remembers)
+// are named in the banner and sent only by its button; whatever takes the banner or the panel
+// away drops them.
+TEST_F(AppRuntimeTest, FilesADesktopEntryHandsOverAreSentOnlyByTheBannersButton)
+{
+    makeAttached();
+    const std::string offer = ServicesRequestChannel::offerFilesRequest;
+    const std::string first = (folder / "notes.md").string();
+    const std::string second = (folder / "caf\xE9\nmenu.md").string();
+    std::ofstream(first) << "Notes.";
+    std::ofstream(second) << "Menu.";
+    const auto offered = [&](const std::string& path) {
+        const std::size_t calls = generator.calls.size();
+        EXPECT_EQ(channel.handler({offer, path}), std::nullopt);
+        runPendingEvents();
+        EXPECT_EQ(surface->state(), TarrowState::expanded) << "the panel opens with the offer";
+        EXPECT_FALSE(phaseIs(OrvaneTriggerPhase::Preparing{}));
+        EXPECT_EQ(generator.calls.size(), calls) << "nothing is sent by the hand-over";
+        return state().status();
+    };
+
+    std::optional<TarrowStatus> status = offered(first);
+    ASSERT_TRUE(status && status->button);
+    EXPECT_EQ(status->message, "Files to summarize: notes.md. Nothing is sent until you click Summarize.");
+    status = offered(second);
+    ASSERT_TRUE(status && status->button);
+    EXPECT_EQ(status->message, "Files to summarize: caf\uFFFD\uFFFDmenu.md. Nothing is sent until you click Summarize.")
+        << "a second hand-over replaces the first, its name as plain text";
+
+    // The banner's click: the status goes, then the button acts.
+    state().status = std::nullopt;
+    status->button->perform();
+    EXPECT_TRUE(phaseIs(OrvaneTriggerPhase::Preparing{}));
+    ASSERT_TRUE(waitUntil([&] { return generator.lastCallStarted(); }));
+    ASSERT_EQ(generator.calls.size(), 1u);
+    EXPECT_NE(generator.calls[0]->request.sourceText.find("Menu."), std::string::npos);
+    EXPECT_EQ(generator.calls[0]->request.sourceText.find("Notes."), std::string::npos);
+    EXPECT_EQ(generator.calls[0]->request.generationMetadata.promptPreferences.action(), OrvaneAction::summarize);
+    generator.calls[0]->send("Summary.");
+    generator.calls[0]->finish();
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+
+    // Dismissed, hidden with the panel, or replaced by a double copy: nothing stays to be sent.
+    const std::vector<std::pair<const char*, std::function<void()>>> endings{
+        {"dismissed", [&] { state().status = std::nullopt; }},
+        {"the panel hides",
+         [&] {
+             coordinator->dismissTarrow();
+             runPendingEvents();
+         }},
+        {"a double copy", [&] { runtime->handleDoubleCopy(textCopy("Copied twice.")); }},
+    };
+    for (const auto& [ending, end] : endings) {
+        SCOPED_TRACE(ending);
+        ASSERT_TRUE(offered(first));
+        EXPECT_TRUE(runtime->offersHandedOverFiles());
+        end();
+        EXPECT_FALSE(runtime->offersHandedOverFiles());
+        EXPECT_FALSE(state().status() && state().status()->button) << "no button is left to send them";
+    }
+}
+
 TEST_F(AppRuntimeTest, FilesSentAfterTheRuntimeWentReachNothingOfIt)
 {
     // As in the program: the request channel outlives the runtime, which takes the desktop's

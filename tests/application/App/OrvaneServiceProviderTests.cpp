@@ -10,16 +10,19 @@ struct Received {
     int calls = 0;
     std::vector<std::string> fileURLs;
     std::optional<CopySourceApplication> source;
+    std::optional<OrvaneServiceProvider::HandOver> handOver;
     int sourceResolutions = 0;
 };
 
 OrvaneServiceProvider makeProvider(Received& received, const LifetimeGuard& owner)
 {
     return OrvaneServiceProvider(
-        [&received](std::vector<std::string> urls, std::optional<CopySourceApplication> source) {
+        [&received](std::vector<std::string> urls, std::optional<CopySourceApplication> source,
+                    OrvaneServiceProvider::HandOver handOver) {
             ++received.calls;
             received.fileURLs = std::move(urls);
             received.source = std::move(source);
+            received.handOver = handOver;
         },
         [&received] {
             ++received.sourceResolutions;
@@ -53,7 +56,8 @@ TEST(OrvaneServiceProvider, HandsOnLocalFilesInOrderAndRefusesAnythingElse)
     for (const Case& testCase : cases) {
         Received received;
         OrvaneServiceProvider provider = makeProvider(received, owner);
-        const std::optional<std::string> answer = provider.summarizeFiles(testCase.arguments);
+        const std::optional<std::string> answer =
+            provider.takeFiles(testCase.arguments, OrvaneServiceProvider::HandOver::sent);
         if (testCase.expected.empty()) {
             EXPECT_EQ(answer, "No files to summarize.") << testCase.name;
             EXPECT_EQ(received.calls, 0) << testCase.name;
@@ -73,7 +77,7 @@ TEST(OrvaneServiceProvider, OnceItsOwnerIsGoneItResolvesNothingAndSaysTheApplica
     auto owner = std::make_unique<LifetimeGuard>();
     OrvaneServiceProvider provider = makeProvider(received, *owner);
     owner.reset();
-    EXPECT_EQ(provider.summarizeFiles({"/home/me/notes.txt"}),
+    EXPECT_EQ(provider.takeFiles({"/home/me/notes.txt"}, OrvaneServiceProvider::HandOver::offered),
               "Orvane is quitting. Send the files again once it has started.");
     EXPECT_EQ(received.sourceResolutions, 0);
     EXPECT_EQ(received.calls, 0);
@@ -96,10 +100,10 @@ TEST(FinderServiceCoordinator, InstallsItsProviderOnTheChannelAStartAgainReplace
     auto coordinator = std::make_unique<FinderServiceCoordinator>(channel);
     std::vector<std::string> firstHandler;
     std::vector<std::string> secondHandler;
-    coordinator->start([&](std::vector<std::string> urls, auto) { firstHandler = urls; }, nullptr, [] {}, [] {},
+    coordinator->start([&](std::vector<std::string> urls, auto, auto) { firstHandler = urls; }, nullptr, [] {}, [] {},
                        owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/a.txt"}), std::nullopt);
-    coordinator->start([&](std::vector<std::string> urls, auto) { secondHandler = urls; }, nullptr, [] {}, [] {},
+    coordinator->start([&](std::vector<std::string> urls, auto, auto) { secondHandler = urls; }, nullptr, [] {}, [] {},
                        owner.watcher());
     EXPECT_EQ(channel.request({"/tmp/b.txt"}), std::nullopt);
     EXPECT_EQ(firstHandler, std::vector<std::string>{"file:///tmp/a.txt"});
@@ -119,7 +123,7 @@ TEST(FinderServiceCoordinator, AShowRequestShowsThePanelWhileTheOwnerLives)
     FinderServiceCoordinator coordinator(channel);
     int shown = 0;
     std::vector<std::vector<std::string>> files;
-    coordinator.start([&](std::vector<std::string> urls, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
+    coordinator.start([&](std::vector<std::string> urls, auto, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
                       [] { ADD_FAILURE() << "a show request toggles nothing"; }, owner->watcher());
 
     EXPECT_EQ(channel.request({ServicesRequestChannel::showPanelRequest}), std::nullopt);
@@ -134,6 +138,31 @@ TEST(FinderServiceCoordinator, AShowRequestShowsThePanelWhileTheOwnerLives)
     EXPECT_EQ(shown, 1);
 }
 
+// Files a desktop entry handed over come as an offer, files alone as sent; the offer's word is
+// never taken for a file, and an offer of nothing is refused like any empty request.
+TEST(FinderServiceCoordinator, AnOfferRequestHandsItsFilesOnAsOfferedAndFilesAloneAsSent)
+{
+    RecordingChannel channel;
+    const LifetimeGuard owner;
+    FinderServiceCoordinator coordinator(channel);
+    using HandOver = OrvaneServiceProvider::HandOver;
+    std::vector<std::pair<std::vector<std::string>, HandOver>> received;
+    coordinator.start([&](std::vector<std::string> urls, auto, HandOver handOver) { received.emplace_back(urls, handOver); },
+                      nullptr, [] {}, [] {}, owner.watcher());
+
+    const std::string offer = ServicesRequestChannel::offerFilesRequest;
+    EXPECT_EQ(channel.request({offer, "/tmp/a.txt", "file:///tmp/b.txt"}), std::nullopt);
+    EXPECT_EQ(channel.request({"/tmp/c.txt"}), std::nullopt);
+    EXPECT_EQ(channel.request({offer}), "No files to summarize.");
+    EXPECT_EQ(channel.request({offer, offer}), "No files to summarize.");
+    EXPECT_EQ(channel.request({"/tmp/d.txt", offer}), "No files to summarize.");
+    const std::vector<std::pair<std::vector<std::string>, HandOver>> expected{
+        {{"file:///tmp/a.txt", "file:///tmp/b.txt"}, HandOver::offered},
+        {{"file:///tmp/c.txt"}, HandOver::sent},
+    };
+    EXPECT_EQ(received, expected);
+}
+
 // `orvane --toggle-panel`'s request takes the toggle path and neither shows the panel nor hands a
 // file on; once the runtime is gone it is answered as closed.
 TEST(FinderServiceCoordinator, AToggleRequestTogglesThePanelWhileTheOwnerLives)
@@ -144,7 +173,7 @@ TEST(FinderServiceCoordinator, AToggleRequestTogglesThePanelWhileTheOwnerLives)
     int shown = 0;
     int toggled = 0;
     std::vector<std::vector<std::string>> files;
-    coordinator.start([&](std::vector<std::string> urls, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
+    coordinator.start([&](std::vector<std::string> urls, auto, auto) { files.push_back(urls); }, nullptr, [&] { ++shown; },
                       [&] { ++toggled; }, owner->watcher());
 
     EXPECT_EQ(channel.request({ServicesRequestChannel::togglePanelRequest}), std::nullopt);

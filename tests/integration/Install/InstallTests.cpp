@@ -1,7 +1,8 @@
 // `cmake --install` of this build into a prefix of its own, as a person installs it: the desktop
-// entries start the program installed beside them and pass desktop-file-validate, the icon they
-// name is there at every size, the AppStream metadata passes appstreamcli, and the program is
-// stripped, its debug information kept apart under lib/debug by build id.
+// entries and file managers' actions start the program installed beside them and the entries pass
+// desktop-file-validate, the icon they name is there at every size, the AppStream metadata passes
+// appstreamcli, and the program is stripped, its debug information kept apart under lib/debug by
+// build id.
 #include "TemporaryFolder.h"
 
 #include <QProcess>
@@ -115,26 +116,38 @@ std::string readelf(const QStringList& arguments)
     return run.output;
 }
 
-TEST(Install, TheDesktopEntriesStartTheInstalledProgramAndNameItsIcon)
+// The applications' entries hand files over to be offered in the panel; the file managers'
+// per-file actions send them at once.
+TEST(Install, TheDesktopEntriesAndFileManagerActionsStartTheInstalledProgramAndNameItsIcon)
 {
     const Installation& installed = installation();
     ASSERT_EQ(installed.install.exitCode, 0) << installed.install.output;
+    enum class Validation { silent, passes, none };
     const struct {
-        const char* entry;
+        const char* entry; // under share/
         const char* afterProgram; // what Exec holds after the program's path
+        Validation validation; // by desktop-file-validate; the actions of libfm, Dolphin and Nemo are other formats
     } cases[] = {
-        {"org.orvane.Orvane.desktop", " %F"},
-        {"org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F"},
+        {"applications/org.orvane.Orvane.desktop", " %F", Validation::silent},
+        {"applications/org.orvane.Orvane.SummarizeFiles.desktop", " %F", Validation::silent},
+        {"Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::passes},
+        {"file-manager/actions/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none},
+        {"kio/servicemenus/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none},
+        {"nemo/actions/org.orvane.Orvane.SummarizeFiles.nemo_action", " --summarize-files %F", Validation::none},
     };
     for (const auto& row : cases) {
-        const std::filesystem::path entry = installed.prefix / "share/applications" / row.entry;
+        const std::filesystem::path entry = installed.prefix / "share" / row.entry;
         ASSERT_TRUE(std::filesystem::exists(entry)) << row.entry;
-        const ToolRun validation = runTool("desktop-file-validate", {text(entry)});
-        EXPECT_EQ(validation.exitCode, 0) << row.entry << ": " << validation.output;
-        EXPECT_EQ(validation.output, "") << row.entry;
+        if (row.validation != Validation::none) {
+            const ToolRun validation = runTool("desktop-file-validate", {text(entry)});
+            EXPECT_EQ(validation.exitCode, 0) << row.entry << ": " << validation.output;
+            if (row.validation == Validation::silent) {
+                EXPECT_EQ(validation.output, "") << row.entry;
+            }
+        }
 
         std::map<std::string, std::string> keys = desktopEntryKeys(entry);
-        EXPECT_EQ(keys["Icon"], "org.orvane.Orvane") << row.entry;
+        EXPECT_EQ(keys.contains("Icon-Name") ? keys["Icon-Name"] : keys["Icon"], "org.orvane.Orvane") << row.entry;
         const std::string program = execProgram(keys["Exec"]);
         EXPECT_EQ(program, (installed.prefix / "bin/orvane").string()) << row.entry << ": " << keys["Exec"];
         EXPECT_TRUE(keys["Exec"].ends_with(std::string("\"") + row.afterProgram)) << row.entry << ": " << keys["Exec"];
@@ -145,8 +158,8 @@ TEST(Install, TheDesktopEntriesStartTheInstalledProgramAndNameItsIcon)
 }
 
 // A desktop without a default for a type makes the first application that names it the default:
-// a double click would send the file to an AI service. Both entries are listed among the
-// applications a file manager's "Open With" dialog offers, and name no type.
+// a double click would open Orvane's panel where the person expects their editor. Both entries are
+// listed among the applications a file manager's "Open With" dialog offers, and name no type.
 TEST(Install, NeitherEntryBecomesTheDefaultForAnyTypeAndBothAreListed)
 {
     // GLib passes over an entry whose program it cannot find, and takes a doubled `%` literally.

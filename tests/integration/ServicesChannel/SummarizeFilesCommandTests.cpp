@@ -1,6 +1,6 @@
-// `orvane --summarize-files` and a plain second start against a running instance's request
-// channel: the files reach the instance made absolute, a plain start asks it to show its panel,
-// and its answer decides the exit status.
+// `orvane --summarize-files`, `orvane FILE…` and a plain second start against a running
+// instance's request channel: the files reach the instance made absolute, sent or offered, a plain
+// start asks it to show its panel, and its answer decides the exit status.
 #include "linux/LocalServicesChannel.h"
 
 #include "OrvaneProcess.h"
@@ -78,12 +78,14 @@ TEST_F(SummarizeFilesCommand, APlainSecondStartAsksTheRunningInstanceToShowItsPa
     EXPECT_EQ(quitting.standardError, "Orvane is quitting; start it again once it has ended.\n");
 }
 
-// A file manager's Open With runs "orvane FILE…": the files are handed over as with the option.
-TEST_F(SummarizeFilesCommand, FilesWithoutTheOptionAreHandedOverAsWithIt)
+// The desktop entries run "orvane FILE…" (Open With, and a double click a file manager
+// remembers after one): the files are offered, never sent.
+TEST_F(SummarizeFilesCommand, FilesWithoutTheOptionAreOfferedNotSent)
 {
     const ProgramRun run = runOrvane({"notes.txt", "/srv/other.txt"}, runtime, workingFolder());
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{(work / "notes.txt").string(), "/srv/other.txt"}}));
+    EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{
+                            {ServicesRequestChannel::offerFilesRequest, (work / "notes.txt").string(), "/srv/other.txt"}}));
 
     const ProgramRun toggling = runOrvane({"--toggle-panel", "notes.txt"}, runtime, workingFolder());
     EXPECT_EQ(toggling.exitCode, 1);

@@ -44,12 +44,62 @@ private:
     const TarrowResolvedTheme& theme_;
 };
 
+// The status's action: its title in the accent colour inside an accent outline, filled lightly
+// while hovered or pressed.
+class ActionButton final : public TarrowEnvironmentButton {
+public:
+    static constexpr double horizontalPadding = 10;
+    static constexpr double verticalPadding = 3;
+
+    ActionButton(const TarrowResolvedTheme& theme, QWidget* parent) : TarrowEnvironmentButton(parent), theme_(theme) {}
+
+    static QSizeF size(const QString& title, const QFont& font)
+    {
+        const QFontMetricsF metrics(font);
+        return {std::ceil(metrics.horizontalAdvance(title)) + 2 * horizontalPadding,
+                std::ceil(metrics.height()) + 2 * verticalPadding};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TarrowEnvironmentValues values = environment();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath capsule = tarrowRoundedRect(bounds, bounds.height() / 2, TarrowCornerStyle::circular);
+        QColor fill = theme_.accent;
+        fill.setAlphaF(static_cast<float>(0.12 * std::max(hoverAmount(), pressAmount()) + 0.12 * pressAmount()));
+        painter.fillPath(capsule, fill);
+        painter.strokePath(capsule, QPen(theme_.accent, 1));
+        painter.setPen(theme_.accent);
+        painter.setFont(values.typography.bannerMessage.font(values.fontDesign));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        paintFocusOutline(painter, tarrowRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), bounds.height() / 2,
+                                                     TarrowCornerStyle::circular));
+    }
+
+private:
+    const TarrowResolvedTheme& theme_;
+};
+
 } // namespace
 
 TarrowTransientStatusBanner::TarrowTransientStatusBanner(AppState& appState, TarrowResolvedTheme theme, QWidget* parent)
     : TarrowEnvironmentView(parent), appState_(appState), theme_(std::move(theme))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Made first, so that Tab reaches it before the dismiss button.
+    action_ = new ActionButton(theme_, this);
+    action_->hide();
+    action_->setAction([this] {
+        // The status goes first, so that what the action shows is not taken away with it.
+        const std::optional<TarrowStatusButton> chosen = status_ ? status_->button : std::nullopt;
+        appState_.status = std::nullopt;
+        if (chosen && chosen->perform) {
+            chosen->perform();
+        }
+    });
     auto* dismiss = new DismissButton(theme_, this);
     dismiss_ = dismiss;
     dismiss_->setAction([this] { appState_.status = std::nullopt; });
@@ -72,6 +122,7 @@ void TarrowTransientStatusBanner::setTheme(const TarrowResolvedTheme& theme)
     theme_ = theme;
     update();
     dismiss_->update();
+    action_->update();
 }
 
 TarrowSnapshotTransition* TarrowTransientStatusBanner::transition()
@@ -95,6 +146,10 @@ void TarrowTransientStatusBanner::present(const std::optional<TarrowStatus>& sta
     const bool wasShown = status_.has_value();
     status_ = status;
     setAccessibleName(status ? QString::fromStdString(status->message) : QString());
+    const QString actionTitle = status && status->button ? QString::fromStdString(status->button->title) : QString();
+    action_->setText(actionTitle);
+    action_->setVisible(!actionTitle.isEmpty());
+    action_->setGeometry(layout(width()).action.toAlignedRect());
     const TarrowAnimation motion = environment().motion.statusBanner;
     // A banner not yet placed in a window never opens one of its own.
     if (!status) {
@@ -144,7 +199,15 @@ TarrowTransientStatusBanner::Layout TarrowTransientStatusBanner::layout(double w
     result.glyph = QRectF(left, top + metrics.bannerSeverityGlyphTopInset, glyphSide, glyphSide);
     result.message = QRectF(result.glyph.right() + metrics.bannerRowSpacing, top, messageWidth, messageHeight);
     result.dismiss = QRectF(width - left - dismissSide, top, dismissSide, dismissSide);
-    const double rowHeight = std::max({metrics.bannerSeverityGlyphTopInset + glyphSide, messageHeight, dismissSide});
+    double rowHeight = std::max({metrics.bannerSeverityGlyphTopInset + glyphSide, messageHeight, dismissSide});
+    if (status_ && status_->button) {
+        const QSizeF button =
+            ActionButton::size(QString::fromStdString(status_->button->title),
+                               values.typography.bannerMessage.font(values.fontDesign));
+        result.action = QRectF(result.message.left(), top + messageHeight + metrics.bannerRowSpacing, button.width(),
+                               button.height());
+        rowHeight = std::max(rowHeight, result.action.bottom() - top);
+    }
     result.height = rowHeight + 2 * top;
     return result;
 }
@@ -167,7 +230,9 @@ int TarrowTransientStatusBanner::heightForWidth(int width) const
 
 void TarrowTransientStatusBanner::resizeEvent(QResizeEvent*)
 {
-    dismiss_->setGeometry(layout(width()).dismiss.toAlignedRect());
+    const Layout placed = layout(width());
+    dismiss_->setGeometry(placed.dismiss.toAlignedRect());
+    action_->setGeometry(placed.action.toAlignedRect());
 }
 
 void TarrowTransientStatusBanner::paintEvent(QPaintEvent*)
@@ -179,6 +244,7 @@ void TarrowTransientStatusBanner::paintEvent(QPaintEvent*)
     const TarrowChromeMetrics& metrics = values.metrics;
     const Layout placed = layout(width());
     dismiss_->setGeometry(placed.dismiss.toAlignedRect());
+    action_->setGeometry(placed.action.toAlignedRect());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = metrics.bannerStrokeWidth / 2;

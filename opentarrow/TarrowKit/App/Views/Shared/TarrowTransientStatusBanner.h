@@ -16,7 +16,8 @@ class TarrowFrameClock;
 class TarrowSnapshotTransition;
 
 // The panel's message card under the top bar: the status's severity glyph in the accent colour,
-// its message wrapped onto as many lines as it needs, and a button that dismisses it. Hidden (no
+// its message wrapped onto as many lines as it needs, the status's action as a button under the
+// message when it has one, and a button that dismisses it. Hidden (no
 // space taken) while the shell has no status; a new status replaces the text in place.
 // With a frame clock the card moves in from the top edge while it fades in, and only fades
 // out, along the chrome's status-banner motion (at once with reduced motion).
@@ -28,6 +29,8 @@ public:
         QRectF glyph;
         QRectF message;
         QRectF dismiss;
+        // Empty without an action.
+        QRectF action;
         double height = 0;
     };
 
@@ -40,6 +43,7 @@ public:
     bool isTransitioning() const;
     Layout layout(double width) const;
     TarrowEnvironmentButton* dismissButton() const { return dismiss_; }
+    TarrowEnvironmentButton* actionButton() const { return action_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,6 +62,7 @@ private:
     TarrowResolvedTheme theme_;
     std::optional<TarrowStatus> status_;
     TarrowEnvironmentButton* dismiss_;
+    TarrowEnvironmentButton* action_;
     Subscription statusSubscription_;
     TarrowFrameClock* frameClock_ = nullptr;
     QPointer<TarrowSnapshotTransition> transition_;

@@ -452,6 +452,33 @@ TEST_F(TarrowChromeViewsTests, TheBannerWrapsKeepsItsGlyphAndDismissAtTheTopAndD
     EXPECT_EQ(banner.heightForWidth(400), 0);
 }
 
+// A status's button sits under its message and is reached before the dismiss button; a click
+// takes the status away first and then acts, so that what it shows stays.
+TEST_F(TarrowChromeViewsTests, TheBannersButtonSitsUnderTheMessageAndItsClickClearsThenActs)
+{
+    TarrowTransientStatusBanner banner(*state, TarrowResolvedTheme::environmentDefault());
+    std::vector<std::optional<TarrowStatus>> statusAtClick;
+    state->status = TarrowStatus{"Files to summarize: a.md.", TarrowStatusSeverity::info,
+                                 TarrowStatusButton{"Summarize", [&] {
+                                                        statusAtClick.push_back(state->status());
+                                                        state->showStatus("Working", TarrowStatusSeverity::info);
+                                                    }}};
+    const TarrowTransientStatusBanner::Layout placed = banner.layout(400);
+    EXPECT_EQ(placed.action.left(), placed.message.left());
+    EXPECT_GE(placed.action.top(), placed.message.bottom());
+    EXPECT_EQ(placed.height, placed.action.bottom() + 7);
+    EXPECT_EQ(banner.actionButton()->text(), "Summarize");
+    EXPECT_FALSE(banner.actionButton()->isHidden());
+    EXPECT_EQ(banner.actionButton()->nextInFocusChain(), banner.dismissButton());
+
+    banner.actionButton()->click();
+    ASSERT_EQ(statusAtClick.size(), 1u);
+    EXPECT_FALSE(statusAtClick[0].has_value());
+    EXPECT_EQ(state->errorMessage(), "Working");
+    EXPECT_TRUE(banner.actionButton()->isHidden()) << "a status without a button shows none";
+    EXPECT_TRUE(banner.layout(400).action.isEmpty());
+}
+
 // The dismiss button speaks and shows the host's label: the one the environment holds once the
 // banner is placed under it, and each one after.
 TEST_F(TarrowChromeViewsTests, TheDismissButtonTakesItsTooltipAndNameFromTheHostsLabels)
