@@ -3,6 +3,7 @@
 #include "linux/DesktopNotifications.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/LocalServicesChannel.h"
+#include "linux/X11InstanceGuard.h"
 #include "linux/X11PaintTransfer.h"
 #include "linux/XcbConnection.h"
 #include "Support/StartupTrace.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -75,6 +78,73 @@ GivenFiles givenFiles(int argc, char* argv[])
     }
     return given;
 }
+
+// A start that finds an instance running: what it asks of it, and how it reports the answer.
+struct SecondStart {
+    std::vector<std::string> request;
+    bool bringsFiles = false;
+    bool toggles = false;
+
+    // The exit status for the instance's answer; none when no instance answered.
+    std::optional<int> reportOutcome(const LocalServicesChannel::SendOutcome& outcome) const
+    {
+        switch (outcome.kind) {
+        case LocalServicesChannel::SendOutcome::Kind::accepted:
+            reportShown();
+            return 0;
+        case LocalServicesChannel::SendOutcome::Kind::refused:
+            // A show or toggle request is refused only by an instance that is quitting.
+            std::fprintf(stderr, "%s\n",
+                         bringsFiles ? outcome.message.c_str() : "Orvane is quitting; start it again once it has ended.");
+            return 1;
+        case LocalServicesChannel::SendOutcome::Kind::notAnswering:
+            std::fprintf(stderr, "Orvane is running but not answering (its runtime folder is %s).\n",
+                         qPrintable(LocalServicesChannel::defaultFolder()));
+            return 1;
+        case LocalServicesChannel::SendOutcome::Kind::noInstance:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    // To the instance that holds this display's guard: through its channel where this start
+    // trusts the folder (files need it; a just-started instance may not listen yet), else a
+    // show or toggle through the guard.
+    int handOverTo(X11InstanceGuard& guard) const
+    {
+        const std::optional<std::string> unusable = LocalServicesChannel::unusableFolder();
+        if (!unusable) {
+            const QDeadlineTimer listening(instanceStartMilliseconds);
+            do {
+                if (const std::optional<int> exitCode = reportOutcome(LocalServicesChannel::send(request))) {
+                    return *exitCode;
+                }
+                QThread::msleep(100);
+            } while (!listening.hasExpired());
+        }
+        if (bringsFiles) {
+            std::fprintf(stderr, "%s The files cannot be handed to the running Orvane.\n",
+                         unusable ? unusable->c_str() : "Orvane is running, but its request channel does not answer.");
+            return 1;
+        }
+        if (!guard.ask(request.front())) {
+            std::fprintf(stderr, "Orvane ended while this start reached for it; start it again.\n");
+            return 1;
+        }
+        reportShown();
+        return 0;
+    }
+
+    void reportShown() const
+    {
+        if (!bringsFiles && !toggles) {
+            std::fprintf(stderr, "Orvane is already running; its panel is shown.\n");
+        }
+    }
+
+    // How long an instance that holds the guard may take to listen.
+    static constexpr int instanceStartMilliseconds = 2000;
+};
 
 // Why this process cannot show the panel, when it cannot: Orvane draws on an X display (an X11
 // session, or XWayland in a Wayland one).
@@ -167,10 +237,11 @@ int main(int argc, char* argv[])
                                  "[FILE…]");
     parser.process(application);
 
-    // One instance answers copies and requests: a second start hands its files over, or has the
-    // instance show its panel, and ends. A start that runs a launch self-check runs it beside any
-    // instance, and only then reports.
+    // One instance per person and display answers copies and requests: a second start hands its
+    // files over, or has the instance show its panel, and ends. A start that runs a launch
+    // self-check runs it beside any instance, and only then reports.
     std::unique_ptr<LocalServicesChannel> channel;
+    std::unique_ptr<X11InstanceGuard> guard;
     if (!TarrowLaunchSmoke::runsSelfCheck()) {
         const StartupTrace::Step step("request channel");
         // A toggle is sent like a plain second start's show; with no instance running, Orvane starts
@@ -182,17 +253,30 @@ int main(int argc, char* argv[])
         }
         // The file-taking desktop entry started from a menu gives no files: a plain start.
         const GivenFiles given = givenFiles(argc, argv);
-        const bool summarizing = !given.files.empty();
+        const SecondStart second{.request = given.files.empty()
+                                                ? std::vector<std::string>{toggling
+                                                                               ? ServicesRequestChannel::togglePanelRequest
+                                                                               : ServicesRequestChannel::showPanelRequest}
+                                                : given.request(),
+                                 .bringsFiles = !given.files.empty(),
+                                 .toggles = toggling};
+        // The instance on this display holds its guard whatever became of its channel's folder.
+        if (gui) {
+            guard = X11InstanceGuard::take();
+            if (guard && !guard->isHeld()) {
+                return second.handOverTo(*guard);
+            }
+        }
         // A folder Orvane cannot trust keeps it from listening, not from running.
         bool withoutChannel = false;
         for (int attempt = 0; attempt < 2 && !channel && !withoutChannel; ++attempt) {
             LocalServicesChannel::ListenOutcome listening = LocalServicesChannel::listen();
             if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::failed) {
-                if (summarizing) {
+                if (second.bringsFiles) {
                     std::fprintf(stderr, "%s The files cannot be handed to Orvane.\n", listening.message.c_str());
                     return 1;
                 }
-                std::fprintf(stderr, "%s Orvane runs without it: later starts cannot reach this one.\n",
+                std::fprintf(stderr, "%s Orvane runs without it: later starts cannot hand it files.\n",
                              listening.message.c_str());
                 withoutChannel = true;
                 break;
@@ -201,31 +285,11 @@ int main(int argc, char* argv[])
                 channel = std::move(listening.channel);
                 break;
             }
-            // A plain second start shows the running instance's panel; --toggle-panel toggles it.
-            const LocalServicesChannel::SendOutcome outcome = LocalServicesChannel::send(
-                summarizing ? given.request()
-                            : std::vector<std::string>{toggling ? ServicesRequestChannel::togglePanelRequest
-                                                                : ServicesRequestChannel::showPanelRequest});
-            switch (outcome.kind) {
-            case LocalServicesChannel::SendOutcome::Kind::accepted:
-                if (!summarizing && !toggling) {
-                    std::fprintf(stderr, "Orvane is already running; its panel is shown.\n");
-                }
-                return 0;
-            case LocalServicesChannel::SendOutcome::Kind::refused:
-                // A show or toggle request is refused only by an instance that is quitting.
-                std::fprintf(stderr, "%s\n",
-                             summarizing ? outcome.message.c_str()
-                                         : "Orvane is quitting; start it again once it has ended.");
-                return 1;
-            case LocalServicesChannel::SendOutcome::Kind::notAnswering:
-                std::fprintf(stderr, "Orvane is running but not answering (its runtime folder is %s).\n",
-                             qPrintable(LocalServicesChannel::defaultFolder()));
-                return 1;
-            case LocalServicesChannel::SendOutcome::Kind::noInstance:
-                // The instance ended between the two steps: try to become it.
-                break;
+            // An instance of another display listens: it takes the request.
+            if (const std::optional<int> exitCode = second.reportOutcome(LocalServicesChannel::send(second.request))) {
+                return *exitCode;
             }
+            // The instance ended between the two steps: try to become it.
         }
         if (!channel && !withoutChannel) {
             std::fprintf(stderr,
@@ -233,8 +297,14 @@ int main(int argc, char* argv[])
                          qPrintable(LocalServicesChannel::defaultFolder()));
             return 1;
         }
-        if (summarizing && channel) {
-            channel->submit(given.request());
+        if (!channel) {
+            channel = LocalServicesChannel::withoutListening();
+        }
+        if (second.bringsFiles) {
+            channel->submit(second.request);
+        }
+        if (guard) {
+            guard->onRequest([requests = channel.get()](const std::string& request) { requests->submit({request}); });
         }
     }
 

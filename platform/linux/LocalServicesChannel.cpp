@@ -73,11 +73,27 @@ std::optional<std::string> makePrivateFolder(const QString& folder)
     return std::nullopt;
 }
 
+std::string cannotOpen(const std::string& what)
+{
+    return "Orvane cannot open its request channel: " + what + ".";
+}
+
 LocalServicesChannel::ListenOutcome failure(const std::string& what)
 {
-    return {.kind = LocalServicesChannel::ListenOutcome::Kind::failed,
-            .channel = nullptr,
-            .message = "Orvane cannot open its request channel: " + what + "."};
+    return {.kind = LocalServicesChannel::ListenOutcome::Kind::failed, .channel = nullptr, .message = cannotOpen(what)};
+}
+
+// What keeps `folder` from holding the channel, before any lock is tried.
+std::optional<std::string> folderProblem(const QString& folder, const QString& socketPath)
+{
+    if (std::optional<std::string> unusable = makePrivateFolder(folder)) {
+        return unusable;
+    }
+    if (QFile::encodeName(socketPath).size() > LocalServicesChannel::maximumSocketPathBytes) {
+        return "its socket's path " + socketPath.toStdString() + " is longer than "
+               + std::to_string(LocalServicesChannel::maximumSocketPathBytes) + " bytes";
+    }
+    return std::nullopt;
 }
 
 QByteArray answerFrame(const std::optional<std::string>& error)
@@ -104,8 +120,9 @@ QString LocalServicesChannel::defaultFolder()
 
 LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& folder)
 {
-    if (const std::optional<std::string> unusable = makePrivateFolder(folder)) {
-        return failure(*unusable);
+    const QString path = folder + "/" + socketName;
+    if (const std::optional<std::string> problem = folderProblem(folder, path)) {
+        return failure(*problem);
     }
     const QString lockPath = folder + "/" + lockName;
     QLockFile lock(lockPath);
@@ -114,11 +131,6 @@ LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& 
                              : lock.error() == QLockFile::PermissionError ? "permission denied"
                                                                           : "unknown error";
         return failure("the lock file " + lockPath.toStdString() + " cannot be taken (" + reason + ")");
-    }
-    const QString path = folder + "/" + socketName;
-    if (QFile::encodeName(path).size() > maximumSocketPathBytes) {
-        return failure("its socket's path " + path.toStdString() + " is longer than "
-                       + std::to_string(maximumSocketPathBytes) + " bytes");
     }
     {
         QLocalSocket probe;
@@ -135,6 +147,19 @@ LocalServicesChannel::ListenOutcome LocalServicesChannel::listen(const QString& 
     }
     return {.kind = ListenOutcome::Kind::listening,
             .channel = std::unique_ptr<LocalServicesChannel>(new LocalServicesChannel(std::move(server)))};
+}
+
+std::optional<std::string> LocalServicesChannel::unusableFolder(const QString& folder)
+{
+    if (const std::optional<std::string> problem = folderProblem(folder, folder + "/" + socketName)) {
+        return cannotOpen(*problem);
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<LocalServicesChannel> LocalServicesChannel::withoutListening()
+{
+    return std::unique_ptr<LocalServicesChannel>(new LocalServicesChannel(std::make_unique<QLocalServer>()));
 }
 
 LocalServicesChannel::LocalServicesChannel(std::unique_ptr<QLocalServer> server) : server_(std::move(server))

@@ -26,8 +26,9 @@ public:
     static constexpr qsizetype maximumRequestBytes = 64 * 1024;
     static constexpr int requestTimeoutMilliseconds = 5000;
 
-    // What a socket's address holds.
-    static constexpr qsizetype maximumSocketPathBytes = 107;
+    // The longest socket path Qt listens on (measured with Qt 6.4): the address's 108 bytes less
+    // the terminating NUL and one more.
+    static constexpr qsizetype maximumSocketPathBytes = 106;
 
     // `$XDG_RUNTIME_DIR/org.orvane.Orvane`; without that variable, `org.orvane.Orvane` in the
     // user's cache folder (`$XDG_CACHE_HOME`, else `~/.cache`).
@@ -45,6 +46,13 @@ public:
     // is a symbolic link, not a folder, another user's, open to other users or cannot be made,
     // the socket's path is too long, or the lock or the socket cannot be set up there.
     static ListenOutcome listen(const QString& folder = defaultFolder());
+
+    // Why `folder` cannot hold the channel (made when missing): the reasons `listen` fails for
+    // before it tries the lock; none when it can.
+    static std::optional<std::string> unusableFolder(const QString& folder = defaultFolder());
+    // A channel that listens nowhere: it takes only this process's own requests (`submit`), for
+    // an instance whose folder cannot be trusted.
+    static std::unique_ptr<LocalServicesChannel> withoutListening();
 
     struct SendOutcome {
         // notAnswering: the instance took the connection but gave no answer within 5 s (a hung

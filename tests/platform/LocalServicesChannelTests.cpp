@@ -128,7 +128,7 @@ TEST(LocalServicesChannel, AFolderItCannotUseOrASocketItCannotMakeIsAFailureNami
         {temporary / "link", (temporary / "link").string() + " is a symbolic link."},
         {temporary / "file", (temporary / "file").string() + " is not a folder."},
         {open, open.string() + " is open to other users (its mode is not 0700)."},
-        {deep, "its socket's path " + (deep / "services").string() + " is longer than 107 bytes."},
+        {deep, "its socket's path " + (deep / "services").string() + " is longer than 106 bytes."},
     };
     for (const auto& row : cases) {
         const LocalServicesChannel::ListenOutcome outcome =
@@ -140,6 +140,30 @@ TEST(LocalServicesChannel, AFolderItCannotUseOrASocketItCannotMakeIsAFailureNami
     }
     EXPECT_TRUE(std::filesystem::is_empty(target)) << "nothing is made behind the link";
     EXPECT_TRUE(std::filesystem::is_empty(open)) << "nothing is made in a folder others can enter";
+}
+
+// Qt listens on a socket path of at most 106 bytes: one that long works, one byte more is refused
+// with the channel's own message, not Qt's.
+TEST(LocalServicesChannel, ASocketPathAtQtsLimitListensAndOneBytePastItIsRefusedByName)
+{
+    TemporaryFolder temporary;
+    const std::size_t fixed = (temporary / "services").string().size() + 1;
+    ASSERT_LT(fixed, 100u);
+    for (const std::size_t length : {std::size_t{106}, std::size_t{107}}) {
+        const std::filesystem::path folder = temporary / std::string(length - fixed, 'f');
+        const std::string socket = (folder / "services").string();
+        ASSERT_EQ(socket.size(), length);
+        const LocalServicesChannel::ListenOutcome outcome =
+            LocalServicesChannel::listen(QString::fromStdString(folder.string()));
+        if (length == 106) {
+            EXPECT_EQ(outcome.kind, LocalServicesChannel::ListenOutcome::Kind::listening) << outcome.message;
+            EXPECT_EQ(LocalServicesChannel::unusableFolder(QString::fromStdString(folder.string())), std::nullopt);
+        } else {
+            EXPECT_EQ(outcome.message, "Orvane cannot open its request channel: its socket's path " + socket
+                                           + " is longer than 106 bytes.");
+            EXPECT_EQ(LocalServicesChannel::unusableFolder(QString::fromStdString(folder.string())), outcome.message);
+        }
+    }
 }
 
 // Without the session's runtime folder the channel lives in the user's cache folder, made private

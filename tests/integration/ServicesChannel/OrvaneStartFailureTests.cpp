@@ -123,7 +123,7 @@ TEST(OrvaneStartFailure, ARequestChannelItCannotOpenIsNamedAndNothingIsSent)
         EXPECT_EQ(run.standardError, summarizing
                                          ? unusable + " The files cannot be handed to Orvane.\n"
                                          : unusable
-                                               + " Orvane runs without it: later starts cannot reach this one.\n"
+                                               + " Orvane runs without it: later starts cannot hand it files.\n"
                                                  "Orvane needs an X11 or XWayland display, and DISPLAY is not set.\n")
             << summarizing;
         EXPECT_EQ(requests, 0) << summarizing;
