@@ -27,10 +27,15 @@ QDBusMessage scriptingCall(const QString& method, const QList<QVariant>& argumen
     return message;
 }
 
-// Sends `message` and hands its reply to `then`, unless `context` went first.
+// The run waiting for KWin, if any: its calls' watchers are its children, and hold its file.
+QPointer<QObject> waitingRun;
+
+// Sends `message` and hands its reply (an error one past the timeout) to `then`, unless `context`
+// went first.
 void callThen(const QDBusMessage& message, QObject* context, std::function<void(const QDBusMessage&)> then)
 {
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), context);
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(message, KWinScripts::callTimeoutMilliseconds), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [then = std::move(then)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();
@@ -47,6 +52,7 @@ void KWinScripts::runOnce(const QString& source, QObject* context, std::function
     if (folder.isEmpty()) {
         folder = QDir::tempPath();
     }
+    delete waitingRun;
     auto file = std::make_shared<QTemporaryFile>(folder + "/orvane-kwin-XXXXXX.js");
     if (!QDBusConnection::sessionBus().isConnected() || !file->open()
         || file->write(source.toUtf8()) != source.toUtf8().size() || !file->flush()) {
@@ -54,19 +60,31 @@ void KWinScripts::runOnce(const QString& source, QObject* context, std::function
             context, [done] { done(false); }, Qt::QueuedConnection);
         return;
     }
-    callThen(scriptingCall("unloadScript", {pluginName}), context, [file, context, done](const QDBusMessage&) {
-        callThen(scriptingCall("loadScript", {file->fileName(), pluginName}), context,
-                 [file, context, done](const QDBusMessage& loaded) {
+    // Its calls end with it: replaced by a later run, when `context` goes, or once done.
+    QObject* run = new QObject(context);
+    waitingRun = run;
+    const auto finish = [run, done](bool ran) {
+        if (waitingRun == run) {
+            waitingRun = nullptr;
+        }
+        run->deleteLater();
+        done(ran);
+    };
+    callThen(scriptingCall("unloadScript", {pluginName}), run, [file, run, finish](const QDBusMessage&) {
+        callThen(scriptingCall("loadScript", {file->fileName(), pluginName}), run,
+                 [file, run, finish](const QDBusMessage& loaded) {
                      if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) {
-                         done(false);
+                         finish(false);
                          return;
                      }
                      // Starts every script loaded and not yet running: this one. It runs to its end
                      // before KWin answers; the file goes with the last reference to it.
-                     callThen(scriptingCall("start"), context, [file, context, done](const QDBusMessage& started) {
+                     callThen(scriptingCall("start"), run, [file, finish](const QDBusMessage& started) {
                          const bool ran = started.type() == QDBusMessage::ReplyMessage;
-                         callThen(scriptingCall("unloadScript", {pluginName}), context, [file](const QDBusMessage&) {});
-                         done(ran);
+                         // Not waited for: the script has run, and its file goes now.
+                         QDBusConnection::sessionBus().asyncCall(scriptingCall("unloadScript", {pluginName}),
+                                                                 KWinScripts::callTimeoutMilliseconds);
+                         finish(ran);
                      });
                  });
     });

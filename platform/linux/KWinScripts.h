@@ -10,8 +10,13 @@
 // window. Nothing waits on KWin: the calls go out asynchronously. Main thread only.
 namespace KWinScripts {
 
+// How long KWin may take to answer each call of a run before the run counts as failed.
+constexpr int callTimeoutMilliseconds = 2000;
+
 // Runs `source` once; `done` hears, from the event loop, whether KWin took it (false where no
-// KWin answers on the session bus). `context` ends the wait for the answer when it goes.
+// KWin answers on the session bus, or answers too late). `context` ends the wait for the answer
+// when it goes. One run waits at a time: a later one replaces it, and the earlier one's script
+// file goes at once and its `done` is never called.
 void runOnce(const QString& source, QObject* context, std::function<void(bool ran)> done);
 
 } // namespace KWinScripts
