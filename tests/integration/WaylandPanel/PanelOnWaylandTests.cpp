@@ -166,9 +166,11 @@ TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
     }
 }
 
-// A click into the open panel gives it the keyboard; Escape then closes it, and the keyboard goes
-// back to the native window that had it (sway's focus history, KWin's scripting over the session
-// bus). Mutter offers no call that focuses a native window: there the keyboard is let go.
+// The person opens the panel with `orvane --toggle-panel` (what a key bound in the desktop runs)
+// while typing in a native window, then clicks into it: the panel keeps the keyboard while the
+// pointer stays on it. Escape then closes it, and the keyboard goes back to the native window that
+// had it (sway's focus history, KWin's scripting over the session bus). Mutter offers no call that
+// focuses a native window: there the keyboard is let go.
 TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNativeWindow)
 {
     const QString notesWindow = "Native notes";
@@ -179,17 +181,17 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     instance.setProcessEnvironment(environment);
     instance.start(ORVANE_PROGRAM, {});
     ASSERT_TRUE(instance.waitForStarted());
-    // The second start shows the panel of the first, once that one is up.
+    // Once Orvane is up.
     std::optional<std::pair<QString, QRect>> panel;
     ASSERT_TRUE(waitUntil([&] {
         panel = panelOnX();
         return panel && atTheTopInTheMiddle(panel->second);
     }));
-    QProcess secondStart;
-    secondStart.setProcessEnvironment(environment);
-    secondStart.start(ORVANE_PROGRAM, {});
-    ASSERT_TRUE(secondStart.waitForFinished(30000));
-    EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "Orvane is already running; its panel is shown.\n");
+    QProcess toggle;
+    toggle.setProcessEnvironment(environment);
+    toggle.start(ORVANE_PROGRAM, {"--toggle-panel"});
+    ASSERT_TRUE(toggle.waitForFinished(30000));
+    EXPECT_EQ(toggle.readAllStandardError().toStdString(), "");
     ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
     // The panel's window is in place before it opens: its drop takes a moment more.
     QThread::msleep(1500);
@@ -197,7 +199,8 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     // Below the empty panel's words, where no control is.
     ASSERT_TRUE(WaylandSession::click(panel->second.center().x(), panel->second.top() + 150));
     EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() == panel->first; }));
-    QThread::msleep(500);
+    // Past every deadline of a focus hand-back, while the click's pointer still stays on the panel.
+    QThread::msleep(1000);
     EXPECT_EQ(commandOutput("xdotool", {"getwindowfocus"}).trimmed(), panel->first) << "the click kept the keyboard";
 
     ASSERT_TRUE(WaylandSession::typeKeys({"escape"}));
