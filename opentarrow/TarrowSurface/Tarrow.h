@@ -166,25 +166,14 @@ public:
     bool disableCompactLeading() const { return disableCompactLeading_; }
     bool disableCompactTrailing() const { return disableCompactTrailing_; }
     QSizeF notchSize() const { return notchSize_(); }
-    TarrowPublisher<QSizeF> notchSizePublisher() { return TarrowPublisher<QSizeF>::of(notchSize_); }
     double menubarHeight() const { return menubarHeight_(); }
-    TarrowPublisher<double> menubarHeightPublisher() { return TarrowPublisher<double>::of(menubarHeight_); }
     QSizeF panelSize() const { return panelSize_(); }
-    TarrowPublisher<QSizeF> panelSizePublisher() { return TarrowPublisher<QSizeF>::of(panelSize_); }
     double compactContentOpacity() const { return compactContentOpacity_(); }
     TarrowPublisher<double> compactContentOpacityPublisher()
     {
         return TarrowPublisher<double>::of(compactContentOpacity_);
     }
     TarrowChromeForm layoutForm() const { return layoutForm_(); }
-    TarrowPublisher<TarrowChromeForm> layoutFormPublisher()
-    {
-        return TarrowPublisher<TarrowChromeForm>::of(layoutForm_);
-    }
-    TarrowPublisher<bool> staysExpandedOnHoverExitPublisher()
-    {
-        return TarrowPublisher<bool>::of(staysExpandedOnHoverExit_);
-    }
     TarrowPublisher<TarrowBackdrop> backdropPublisher() { return TarrowPublisher<TarrowBackdrop>::of(backdrop_); }
     const std::optional<TarrowFeedbackEvent>& feedbackEvent() const { return feedbackEvent_(); }
     TarrowPublisher<std::optional<TarrowFeedbackEvent>> feedbackEventPublisher()

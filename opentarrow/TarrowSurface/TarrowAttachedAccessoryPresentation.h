@@ -55,9 +55,7 @@ public:
     std::optional<bool> requestedPresentation() const { return requestedPresentation_; }
 
     bool occupiesLayout() const { return occupiesLayout_(); }
-    TarrowPublisher<bool> occupiesLayoutPublisher() { return TarrowPublisher<bool>::of(occupiesLayout_); }
     bool surfaceVisible() const { return surfaceVisible_(); }
-    TarrowPublisher<bool> surfaceVisiblePublisher() { return TarrowPublisher<bool>::of(surfaceVisible_); }
     // Runs after every assignment of occupiesLayout or surfaceVisible, once the new value is
     // held, inside the change's animation (TarrowTransaction::current()).
     void setOnStateChange(std::function<void()> onStateChange) { onStateChange_ = std::move(onStateChange); }

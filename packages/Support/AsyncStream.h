@@ -36,7 +36,6 @@ public:
 
     void finish() const { state_->end(nullptr); }
     void fail(std::exception_ptr error) const { state_->end(std::move(error)); }
-    bool isEnded() const { return state_->ended; }
 
     // How many yielded elements the consumer has not taken yet.
     std::size_t bufferedCount() const { return state_->buffer.size(); }

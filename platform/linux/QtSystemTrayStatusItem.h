@@ -20,7 +20,6 @@ public:
 
     // The menu Qt shows, for tests.
     QMenu* menu() const { return menu_.get(); }
-    QSystemTrayIcon* trayIcon() const { return trayIcon_.get(); }
 
 private:
     std::unique_ptr<QMenu> menu_;

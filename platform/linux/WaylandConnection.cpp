@@ -86,12 +86,6 @@ void WaylandConnection::onGlobalRemove(void* data, wl_registry*, std::uint32_t n
     std::erase_if(connection->globals_, [name](const auto& entry) { return entry.second.name == name; });
 }
 
-std::uint32_t WaylandConnection::offeredVersion(std::string_view interfaceName) const
-{
-    const auto found = globals_.find(interfaceName);
-    return found == globals_.end() ? 0 : found->second.version;
-}
-
 void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t maxVersion)
 {
     const auto found = globals_.find(std::string_view(interface.name));

@@ -35,8 +35,6 @@ public:
     wl_display* display() const { return display_; }
     wl_seat* seat() const { return seat_; }
 
-    // The version of global `interfaceName` the compositor offers; 0 when it offers none.
-    std::uint32_t offeredVersion(std::string_view interfaceName) const;
     // Binds the global of `interface`, at the lower of `maxVersion` and the offered version;
     // nullptr when it is not offered. The caller owns the proxy and casts it to its type.
     void* bind(const wl_interface& interface, std::uint32_t maxVersion);

@@ -18,14 +18,6 @@ Qt::Alignment ContentDirectionLayout::alignment() const
     return (direction_ == ContentWritingDirection::rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
 }
 
-QTextOption ContentDirectionLayout::textOption() const
-{
-    QTextOption option(alignment());
-    option.setTextDirection(layoutDirection());
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
-
 void ContentDirectionLayout::apply(QTextBlockFormat& format) const
 {
     format.setLayoutDirection(layoutDirection());

@@ -23,8 +23,6 @@ public:
     Qt::LayoutDirection layoutDirection() const;
     // Left or right, absolute.
     Qt::Alignment alignment() const;
-    // For text a view paints itself.
-    QTextOption textOption() const;
 
     // Gives `format` the direction and the alignment.
     void apply(QTextBlockFormat& format) const;

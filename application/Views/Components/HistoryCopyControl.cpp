@@ -98,11 +98,6 @@ TarrowEnvironmentButton* HistoryCopyControl::menuButton() const
     return menuButton_;
 }
 
-bool HistoryCopyControl::isMenuOpen() const
-{
-    return menu_ != nullptr && menu_->isVisible();
-}
-
 std::optional<OrvaneAction> HistoryCopyControl::copiedAction() const
 {
     return feedback_.isCopied() ? lastCopied_ : std::nullopt;

@@ -38,7 +38,6 @@ public:
     TarrowEnvironmentButton* menuButton() const;
     // The menu of the two-result form, or nullptr.
     QMenu* menu() const { return menu_; }
-    bool isMenuOpen() const;
     // Told each time the menu opens or closes.
     void setMenuOpenHandler(std::function<void(bool isOpen)> handler) { menuOpenHandler_ = std::move(handler); }
     std::optional<OrvaneAction> copiedAction() const;

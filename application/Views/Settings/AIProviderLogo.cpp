@@ -37,14 +37,6 @@ void AIProviderLogo::paint(QPainter& painter, AIProvider provider, const QRectF&
     painter.restore();
 }
 
-void AIProviderLogo::setProvider(AIProvider provider)
-{
-    if (provider != provider_) {
-        provider_ = provider;
-        update();
-    }
-}
-
 void AIProviderLogo::setColor(const QColor& color)
 {
     if (color != color_) {

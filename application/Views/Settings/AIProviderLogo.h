@@ -21,7 +21,6 @@ public:
     // Draws the mark of `provider` into `square`.
     static void paint(QPainter& painter, AIProvider provider, const QRectF& square, const QColor& color);
 
-    void setProvider(AIProvider provider);
     void setColor(const QColor& color);
     AIProvider provider() const { return provider_; }
 

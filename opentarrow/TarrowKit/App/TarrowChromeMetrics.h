@@ -1,18 +1,20 @@
 #pragma once
 
+#include "TarrowKit/App/TarrowLayout.h"
+
 // Every layout constant of the panel chrome, in points (Qt logical pixels); fields ending in
 // Opacity are opacities, `settingsSectionLabelTracking` is letter spacing. The prefixes name the
 // part each sizes: top bar, header icons, brand mark, compact slots, status banner, placeholder,
 // the built-in settings pages and the shortcut key caps. The `shelf`, `activity` and
 // `volumeGlyph` values size pieces no view of the shell draws; hosts may.
 struct TarrowChromeMetrics {
-    double edgePadding = 8;
+    double edgePadding = TarrowLayout::edgePadding;
     double expandedColumnSpacing = 8;
-    double topBarHeight = 24;
+    double topBarHeight = TarrowLayout::topBarHeight;
     double topBarItemSpacing = 8;
     double leadingClusterSpacing = 6;
     double trailingClusterSpacing = 4;
-    double breadcrumbMaxWidth = 140;
+    double breadcrumbMaxWidth = TarrowLayout::breadcrumbMaxWidth;
     double headerIconSize = 24;
     double headerIconCornerRadius = 7;
     double headerIconStrokeWidth = 1;
@@ -20,7 +22,7 @@ struct TarrowChromeMetrics {
     double brandMarkSize = 11;
     double brandMarkStrokeWidth = 1.1;
     double brandMarkOpacity = 0.92;
-    double compactSlotSize = 24;
+    double compactSlotSize = TarrowLayout::compactSlotSize;
     double compactLeadingGlyphOpacity = 0.88;
     double compactTrailingMarkSize = 11;
     double compactTrailingMarkStrokeWidth = 1.1;

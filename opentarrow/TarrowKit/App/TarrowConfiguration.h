@@ -8,6 +8,7 @@
 #include "TarrowKit/App/TarrowChromeMetrics.h"
 #include "TarrowKit/App/TarrowChromeMotion.h"
 #include "TarrowKit/App/TarrowChromeTypography.h"
+#include "TarrowKit/App/TarrowLayout.h"
 #include "TarrowKit/App/TarrowPreferenceDefaults.h"
 #include "TarrowKit/App/TarrowResolvedTheme.h"
 #include "TarrowKit/App/TarrowSettingsSection.h"
@@ -64,7 +65,7 @@ struct TarrowConfiguration {
     // Called once per module when the shell is ready.
     std::function<void(AppCoordinator&)> onReady;
 
-    static constexpr double defaultExpandedWidth = 520;
+    static constexpr double defaultExpandedWidth = TarrowLayout::width;
     static TarrowStyle defaultStyle();
     double resolvedExpandedWidth() const { return expandedWidth.value_or(defaultExpandedWidth); }
 

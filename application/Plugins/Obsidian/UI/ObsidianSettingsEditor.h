@@ -29,7 +29,6 @@ public:
     // Shows the model and the plug-in as they are now.
     void refresh();
 
-    OrvaneSelectionIconView* folderSymbol() const { return folderSymbol_; }
     // Holds the full path (or "No folder selected"); it paints it shortened to fit.
     QLabel* folderLabel() const;
     QPushButton* chooseFolderButton() const { return chooseFolder_; }

@@ -22,7 +22,6 @@ public:
     explicit FirstResultOptions(AppPreferencesStore& preferences, QWidget* parent = nullptr);
 
     OnboardingIconLabel* note() const { return note_; }
-    QWidget* translationRow() const { return translationRow_; }
     QComboBox* languageMenu() const { return languageMenu_; }
 
 private:

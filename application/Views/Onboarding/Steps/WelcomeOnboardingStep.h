@@ -22,7 +22,6 @@ public:
     WelcomeOnboardingStep(const OrvaneViewContext& context, std::function<void()> onBegin, std::function<void()> onSkip,
                           QWidget* parent = nullptr);
 
-    OrvaneHeroMark* heroMark() const { return heroMark_; }
     QLabel* title() const { return title_; }
     QLabel* explanation() const { return explanation_; }
     DoubleCopyKeycaps* keycaps() const { return keycaps_; }

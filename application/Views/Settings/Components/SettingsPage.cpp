@@ -27,11 +27,6 @@ void SettingsPage::addSection(QWidget* section)
     sections_->insertWidget(sections_->count() - 1, section);
 }
 
-int SettingsPage::sectionCount() const
-{
-    return sections_->count() - 1;
-}
-
 QWidget* SettingsPage::section(int index) const
 {
     return sections_->itemAt(index)->widget();

@@ -16,7 +16,6 @@ public:
 
     // Appends a section (or any other block) under the ones already added.
     void addSection(QWidget* section);
-    int sectionCount() const;
     QWidget* section(int index) const;
 
 private:

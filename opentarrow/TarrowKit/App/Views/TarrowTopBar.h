@@ -105,7 +105,6 @@ private:
     void relayout();
     Layout computeLayout(double width) const;
     void settingsAction();
-    QWidget* rootIcon();
     double leadingClusterWidth() const;
     bool takesTrailingItemsRoom() const;
     double trailingClusterWidth() const;

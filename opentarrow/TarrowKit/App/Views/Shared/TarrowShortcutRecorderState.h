@@ -24,8 +24,6 @@ struct TarrowShortcutRecorderState {
     // With the desktop binding the keys: whether a click opens the desktop's own dialog.
     bool desktopCanConfigure = false;
 
-    bool desktopBinds() const { return binding == GlobalHotkeyBinding::Kind::desktop; }
-
     // The symbols joined by single spaces: "Ctrl Alt Space".
     std::string spokenSymbols() const;
     // What a screen reader calls the recorder: "Global shortcut, Ctrl Alt Space", or that it records.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The chrome's basic lengths in logical pixels. The chrome views take theirs from
-// TarrowChromeMetrics, whose defaults these equal; the expanded width falls back to `width`.
+// The chrome's basic lengths in logical pixels: the defaults of TarrowChromeMetrics, which the
+// chrome views take theirs from, and the expanded width a configuration falls back to.
 namespace TarrowLayout {
 inline constexpr double width = 520;
 inline constexpr double edgePadding = 8;
