@@ -57,10 +57,14 @@ X11SelectionReader::X11SelectionReader(XcbConnection& connection, Clock& clock, 
 X11SelectionReader::~X11SelectionReader()
 {
     // The conversions still running resume later, see that the reader is gone and end.
+    // Windows still waiting for an answer are left to the connection, which outlives the
+    // reader: they go when it closes.
     for (const auto& [window, transfer] : transfers_) {
         transfer->abandoned = true;
         transfer->wake();
-        xcb_destroy_window(connection_.get(), window);
+        if (transfer->notified) {
+            xcb_destroy_window(connection_.get(), window);
+        }
     }
     transfers_.clear();
     connection_.flush();
@@ -70,6 +74,7 @@ QCoro::Task<std::optional<std::string>> X11SelectionReader::convert(xcb_atom_t t
                                                                     std::optional<Clock::Duration> reply)
 {
     auto* connection = connection_.get();
+    destroyKeptWindows();
     auto transfer = std::make_shared<Transfer>();
     transfer->window = xcb_generate_id(connection);
     transfers_.emplace(transfer->window, transfer);
@@ -168,8 +173,20 @@ void X11SelectionReader::handle(const xcb_generic_event_t& event)
     const auto responseType = event.response_type & 0x7f;
     if (responseType == XCB_SELECTION_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+        if (notify.selection != selection_) {
+            return;
+        }
+        const auto kept = std::find_if(keptWindows_.begin(), keptWindows_.end(),
+                                       [&](const auto& entry) { return entry.first == notify.requestor; });
+        if (kept != keptWindows_.end()) {
+            // The late answer of an ended conversion: nothing more is sent to its window.
+            xcb_destroy_window(connection_.get(), kept->first);
+            keptWindows_.erase(kept);
+            connection_.flush();
+            return;
+        }
         const auto found = transfers_.find(notify.requestor);
-        if (notify.selection != selection_ || found == transfers_.end() || found->second->notified) {
+        if (found == transfers_.end() || found->second->notified) {
             return;
         }
         found->second->notified = true;
@@ -251,6 +268,27 @@ std::optional<std::string> X11SelectionReader::readProperty(xcb_window_t window,
 void X11SelectionReader::finish(const std::shared_ptr<Transfer>& transfer)
 {
     transfers_.erase(transfer->window);
+    if (!transfer->notified) {
+        // Its owner may still answer: the window waits for that answer.
+        keptWindows_.emplace_back(transfer->window, clock_.now());
+        destroyKeptWindows();
+        return;
+    }
     xcb_destroy_window(connection_.get(), transfer->window);
     connection_.flush();
+}
+
+void X11SelectionReader::destroyKeptWindows()
+{
+    const auto now = clock_.now();
+    bool destroyed = false;
+    while (!keptWindows_.empty()
+           && (keptWindows_.size() > keptWindowLimit || now - keptWindows_.front().second >= keptWindowAge)) {
+        xcb_destroy_window(connection_.get(), keptWindows_.front().first);
+        keptWindows_.pop_front();
+        destroyed = true;
+    }
+    if (destroyed) {
+        connection_.flush();
+    }
 }

@@ -7,15 +7,23 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Asks the owner of one selection for its content, asynchronously. Every conversion
 // gets a hidden input-only window of its own, so any number can run at once and a late
-// answer to an abandoned one reaches a window that no longer exists. The owner has
+// answer to an abandoned one is told from the answers of later ones. A conversion that
+// ends before its owner answered keeps its window until the answer comes: an owner may
+// still send it, and some end when that send fails (GNOME's window manager does not guard
+// its refusals against a window that is gone). At most `keptWindowLimit` such windows
+// are kept, none longer than `keptWindowAge` after its conversion ended. The owner has
 // `replyLimit` on `clock` to answer, and the same again for every chunk of an
 // incremental (INCR) transfer, but no more than `readLimit` for the whole conversion;
 // no more than `byteLimit` bytes are read of one. When another client takes the
@@ -25,6 +33,9 @@
 class X11SelectionReader {
 public:
     using Limits = ClipboardReadLimits;
+
+    static constexpr std::size_t keptWindowLimit = 32;
+    static constexpr Clock::Duration keptWindowAge = std::chrono::seconds(60);
 
     X11SelectionReader(XcbConnection& connection, Clock& clock, xcb_atom_t selection, Limits limits);
     ~X11SelectionReader();
@@ -54,6 +65,8 @@ private:
     // The whole property up to the byte limit, read in pieces; nullopt when it is missing.
     std::optional<std::string> readProperty(xcb_window_t window, xcb_atom_t* type);
     void finish(const std::shared_ptr<Transfer>& transfer);
+    // Destroys the kept windows past their age, and the oldest past the limit.
+    void destroyKeptWindows();
 
     XcbConnection& connection_;
     Clock& clock_;
@@ -62,6 +75,9 @@ private:
     xcb_atom_t property_;
     xcb_atom_t incrementalType_;
     std::map<xcb_window_t, std::shared_ptr<Transfer>> transfers_;
+    // The windows of ended conversions still waiting for their answer, oldest first, with
+    // the time each conversion ended.
+    std::deque<std::pair<xcb_window_t, Clock::Instant>> keptWindows_;
     XcbConnection::Subscription subscription_;
     LifetimeGuard guard_;
 };

@@ -151,6 +151,9 @@ public:
     void refuseEarlierRequests() { refusesEarlierRequests_ = true; }
     // Prints "asked for content" on standard output at every request for an offered target.
     void reportContentRequests() { reportsContentRequests_ = true; }
+    // Prints "answered" on standard output after every answer sent, or "answer lost" when
+    // the requestor's window no longer existed.
+    void reportAnswers() { reportsAnswers_ = true; }
 
     // Takes the clipboard at `time`, such as that of the key press that copied.
     bool takeOwnership(xcb_timestamp_t time)
@@ -309,8 +312,17 @@ private:
         notify.selection = request.selection;
         notify.target = request.target;
         notify.property = property;
-        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
+        if (reportsAnswers_) {
+            auto* error = xcb_request_check(
+                connection_, xcb_send_event_checked(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                                                    reinterpret_cast<const char*>(&notify)));
+            std::printf(error && error->error_code == XCB_WINDOW ? "answer lost\n" : "answered\n");
+            std::fflush(stdout);
+            std::free(error);
+        } else {
+            xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&notify));
+        }
         xcb_flush(connection_);
     }
 
@@ -378,6 +390,7 @@ private:
     bool answers_ = true;
     bool refusesEarlierRequests_ = false;
     bool reportsContentRequests_ = false;
+    bool reportsAnswers_ = false;
     std::vector<Offer> offers_;
     std::vector<IncrementalTransfer> transfers_;
     std::deque<Event> keptKeyPresses_;

@@ -4,7 +4,7 @@
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
 //                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
-//                   [--busy-ms W] [--report-requests]
+//                   [--busy-ms W] [--report-requests] [--report-answers]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -23,7 +23,8 @@
 // then takes the clipboard at the newest time it knows, which is no earlier than its
 // previous copy was made, answers requests for W/4 ms before it turns to a waiting key
 // press, and refuses requests timed before its newest copy. With --report-requests it prints
-// "asked for content" at every request for one of its targets' values.
+// "asked for content" at every request for one of its targets' values; with --report-answers
+// "answered" after every answer, or "answer lost" when the requestor's window was gone.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     std::optional<int> answerDelayMilliseconds;
     std::optional<int> busyMilliseconds;
     bool reportsRequests = false;
+    bool reportsAnswers = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -115,6 +117,8 @@ int main(int argc, char* argv[])
             onControlKey = true;
         } else if (argument == "--report-requests") {
             reportsRequests = true;
+        } else if (argument == "--report-answers") {
+            reportsAnswers = true;
         } else if (argument == "--hang") {
             hangs = true;
         } else if (argument == "--after-other-owner") {
@@ -133,6 +137,9 @@ int main(int argc, char* argv[])
     owner.offer(std::move(served));
     if (reportsRequests) {
         owner.reportContentRequests();
+    }
+    if (reportsAnswers) {
+        owner.reportAnswers();
     }
     if (trickleMilliseconds) {
         owner.trickle(std::chrono::milliseconds(*trickleMilliseconds));

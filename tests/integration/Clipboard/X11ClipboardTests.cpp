@@ -1,5 +1,6 @@
 #include "linux/BootTimeClock.h"
 #include "linux/X11Clipboard.h"
+#include "linux/X11SelectionReader.h"
 #include "linux/XcbConnection.h"
 
 #include "fake/ManualClock.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -69,6 +71,10 @@ public:
     bool printed(const std::string& line) const
     {
         return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    }
+    std::size_t timesPrinted(const std::string& line) const
+    {
+        return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
     }
     // Waits for `line` without running the event loop, as a process held up elsewhere does.
     bool blockUntilPrinted(const std::string& line)
@@ -511,6 +517,16 @@ protected:
         return *programs_.back();
     }
 
+    // The windows on the server, every client's, which are all the root window's children.
+    std::size_t windowCount()
+    {
+        auto* xcb = connection_.get();
+        auto* tree = xcb_query_tree_reply(xcb, xcb_query_tree(xcb, connection_.rootWindow()), nullptr);
+        const auto count = tree ? static_cast<std::size_t>(tree->children_len) : 0;
+        std::free(tree);
+        return count;
+    }
+
     XvfbServer server_;
     XcbConnection connection_{server_.display()};
     BootTimeClock clock_;
@@ -546,6 +562,34 @@ TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
     ASSERT_TRUE(clipboardWaitUntil([&] { return slowRead.has_value(); }));
     EXPECT_EQ(*slowRead, std::nullopt);
     EXPECT_EQ(runTask(clipboard_.data("UTF8_STRING")), std::optional<std::string>("newer"));
+}
+
+TEST_F(X11ClipboardLimitTests, AnAnswerLaterThanTheReplyLimitStillFindsItsWindowWhichGoesThen)
+{
+    // Some owners end when an answer finds its window gone (GNOME's window manager refusing a
+    // target). The announcement asks for the targets and the file list: two late answers.
+    const auto windowsBefore = windowCount();
+    auto& late = copyingApplication({"--type", "UTF8_STRING=late", "--answer-delay-ms", "800", "--report-answers"});
+    ASSERT_TRUE(clipboardWaitUntil([&] { return late.printed("copied 1") && clipboard_.changeCount() == 1; }));
+    EXPECT_EQ(runTask(clipboard_.types()), std::vector<std::string>());
+    ASSERT_TRUE(
+        clipboardWaitUntil([&] { return late.timesPrinted("answered") + late.timesPrinted("answer lost") >= 2; }));
+    EXPECT_EQ(late.timesPrinted("answer lost"), 0U);
+    // Only the owner's own window is left.
+    EXPECT_TRUE(clipboardWaitUntil([&] { return windowCount() == windowsBefore + 1; }, 2s));
+}
+
+TEST_F(X11ClipboardLimitTests, WindowsWaitingForAHungOwnersAnswersStayFew)
+{
+    auto& hung = copyingApplication({"--type", "UTF8_STRING=never sent", "--hang"});
+    ASSERT_TRUE(clipboardWaitUntil([&] { return hung.printed("copied 1") && clipboard_.changeCount() == 1; }));
+    const auto windowsBefore = windowCount();
+    X11SelectionReader reader(connection_, clock_, connection_.atom("CLIPBOARD"),
+                              X11SelectionReader::Limits{.reply = 5ms, .read = 5ms});
+    for (std::size_t conversion = 0; conversion < 3 * X11SelectionReader::keptWindowLimit; ++conversion) {
+        EXPECT_EQ(runTask(reader.convert(connection_.atom("UTF8_STRING"), XCB_CURRENT_TIME)), std::nullopt);
+    }
+    EXPECT_LE(windowCount(), windowsBefore + X11SelectionReader::keptWindowLimit);
 }
 
 TEST_F(X11ClipboardLimitTests, ReadsStopOneBytePastTheLimitAndKeepNothing)

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,22 @@ std::map<std::string, std::string> desktopEntryKeys(const std::filesystem::path&
     return keys;
 }
 
+// What a menu can show as the entry's label: each Name (the entry's, its actions' and profiles'),
+// and a Tooltip, which libfm shows in the place of the name.
+std::vector<std::string> shownLabels(const std::filesystem::path& entry)
+{
+    std::vector<std::string> labels;
+    std::ifstream stream(entry);
+    for (std::string line; std::getline(stream, line);) {
+        for (const std::string key : {"Name=", "Tooltip="}) {
+            if (line.starts_with(key)) {
+                labels.push_back(line.substr(key.size()));
+            }
+        }
+    }
+    return labels;
+}
+
 // The program an Exec value starts: its first argument, with the key file's escapes, the doubled
 // `%` and the quoting undone.
 std::string execProgram(const std::string& exec)
@@ -117,7 +134,7 @@ std::string readelf(const QStringList& arguments)
 }
 
 // The applications' entries hand files over to be offered in the panel; the file managers'
-// per-file actions send them at once.
+// per-file actions send them at once. Each shows one label wherever it is listed.
 TEST(Install, TheDesktopEntriesAndFileManagerActionsStartTheInstalledProgramAndNameItsIcon)
 {
     const Installation& installed = installation();
@@ -127,13 +144,18 @@ TEST(Install, TheDesktopEntriesAndFileManagerActionsStartTheInstalledProgramAndN
         const char* entry; // under share/
         const char* afterProgram; // what Exec holds after the program's path
         Validation validation; // by desktop-file-validate; the actions of libfm, Dolphin and Nemo are other formats
+        const char* label; // what lists and menus show
     } cases[] = {
-        {"applications/org.orvane.Orvane.desktop", " %F", Validation::silent},
-        {"applications/org.orvane.Orvane.SummarizeFiles.desktop", " %F", Validation::silent},
-        {"Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::passes},
-        {"file-manager/actions/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none},
-        {"kio/servicemenus/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none},
-        {"nemo/actions/org.orvane.Orvane.SummarizeFiles.nemo_action", " --summarize-files %F", Validation::none},
+        {"applications/org.orvane.Orvane.desktop", " %F", Validation::silent, "Orvane"},
+        {"applications/org.orvane.Orvane.SummarizeFiles.desktop", " %F", Validation::silent, "Summarize with Orvane"},
+        {"Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::passes,
+         "Summarize with Orvane"},
+        {"file-manager/actions/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none,
+         "Summarize with Orvane"},
+        {"kio/servicemenus/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none,
+         "Summarize with Orvane"},
+        {"nemo/actions/org.orvane.Orvane.SummarizeFiles.nemo_action", " --summarize-files %F", Validation::none,
+         "Summarize with Orvane"},
     };
     for (const auto& row : cases) {
         const std::filesystem::path entry = installed.prefix / "share" / row.entry;
@@ -146,6 +168,7 @@ TEST(Install, TheDesktopEntriesAndFileManagerActionsStartTheInstalledProgramAndN
             }
         }
 
+        EXPECT_EQ(shownLabels(entry), std::vector<std::string>{row.label}) << row.entry;
         std::map<std::string, std::string> keys = desktopEntryKeys(entry);
         EXPECT_EQ(keys.contains("Icon-Name") ? keys["Icon-Name"] : keys["Icon"], "org.orvane.Orvane") << row.entry;
         const std::string program = execProgram(keys["Exec"]);
