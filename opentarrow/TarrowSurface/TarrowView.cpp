@@ -53,6 +53,27 @@ int onWholePixels(double coordinate, double resting)
     return qRound(resting) + qRound(coordinate - resting);
 }
 
+// Repaints what a growing outline uncovers of `content`, in its coordinates. Qt repaints it
+// as an update of `content` alone, which leaves out the descendants that fill their own
+// background (a scroll view's content under an opaque colour): Qt takes such a widget to cover
+// what lies under it and repaints it only where it is updated itself, so the rows it had outside
+// the outline would keep what was there, nothing, until it next changes.
+void repaintUncovered(QWidget& content, const QRegion& uncovered)
+{
+    if (uncovered.isEmpty()) {
+        return;
+    }
+    for (QWidget* descendant : content.findChildren<QWidget*>()) {
+        if (descendant->isWindow() || !descendant->isVisible()) {
+            continue;
+        }
+        const QRegion own = uncovered.translated(-descendant->mapTo(&content, QPoint(0, 0))) & descendant->rect();
+        if (!own.isEmpty()) {
+            descendant->update(own);
+        }
+    }
+}
+
 } // namespace
 
 // Paints the feedback play over everything the view hosts, and lets every event through.
@@ -394,8 +415,11 @@ void TarrowView::placeContent()
     }
     if (expanded_.content && expanded_.content->isVisible()) {
         // Content never shows outside the chrome's outline.
-        expanded_.content->setMask(
-            QRegion(chromePath().toFillPolygon().toPolygon()).translated(-expanded_.content->pos()));
+        QWidget& content = *expanded_.content;
+        const QRegion outline = QRegion(chromePath().toFillPolygon().toPolygon()).translated(-content.pos());
+        const QRegion uncovered = content.mask().isEmpty() ? QRegion() : outline - content.mask();
+        content.setMask(outline);
+        repaintUncovered(content, uncovered);
     }
     if (accessoryHost_) {
         const QSize size = accessoryHost_->sizeHint();

@@ -116,6 +116,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -719,6 +720,57 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "Escape collapses the panel";
     EXPECT_TRUE(waitUntil([&] { return focusedWindow() == editor.winId(); }))
         << "the focus goes back to the editor, not to the collapsed panel";
+}
+
+TEST_F(OrvaneAppTest, AFinishedListIsShownToTheLastRowOfItsViewInEitherDirection)
+{
+    // The result opens the panel at its full height while the chrome's outline still grows
+    // over it: the rows the outline uncovers last show the list too, not what lies behind the
+    // window.
+    const struct {
+        const char* name;
+        std::string item;
+    } cases[] = {
+        {"left to right", ". This is item number N of the list, with enough English text to wrap on two lines.\n"},
+        {"right to left", ". هذا هو البند رقم N من القائمة، وفيه نص عربي يكفي ليلتف على سطرين في اللوحة.\n"},
+    };
+    for (const auto& [name, item] : cases) {
+        SCOPED_TRACE(name);
+        OrvaneAppHarness app(withKeyKeepingResultsOpen());
+        std::vector<std::string> pieces;
+        for (int number = 1; number <= 12; ++number) {
+            std::string text = std::to_string(number) + item;
+            text.replace(text.find('N'), 1, std::to_string(number));
+            pieces.push_back(text);
+        }
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(60)));
+        copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A list to open."))});
+        ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }, 20000));
+        ASSERT_TRUE(app.waitForState(TarrowState::expanded));
+        ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneOutputView>() != nullptr; }));
+        appPause(1500);
+
+        const OrvaneOutputView& output = *visibleView<OrvaneOutputView>();
+        QWidget& window = *output.window();
+        const QRect area(output.mapTo(&window, QPoint(0, 0)), output.size());
+        const QImage shown = window.windowHandle()
+                                 ->screen()
+                                 ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+                                 .toImage();
+        ASSERT_EQ(shown.size(), area.size());
+        std::vector<int> clearRows;
+        for (int y = 0; y < shown.height(); ++y) {
+            int clear = 0;
+            for (int x = 0; x < shown.width(); ++x) {
+                clear += qAlpha(shown.pixel(x, y)) < 255;
+            }
+            if (clear > shown.width() / 2) {
+                clearRows.push_back(y);
+            }
+        }
+        EXPECT_TRUE(clearRows.empty()) << clearRows.size() << " see-through rows of " << shown.height() << ", from row "
+                                       << clearRows.front();
+    }
 }
 
 TEST_F(OrvaneAppTest, WithoutAKeyADoubleCopyOpensTheSetupWindowAndSendsNothing)

@@ -5,6 +5,7 @@
 #include "PaintCounter.h"
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -263,6 +264,35 @@ TEST_F(TarrowViewTest, AChromeFollowingItsContentRepaintsOnlyItsMovingBottom)
                 EXPECT_GE(counter.area.bottom() + 1, std::max(before.bottom(), after.bottom()));
             }
         }
+    }
+}
+
+TEST_F(TarrowViewTest, ContentThatFillsItsBackgroundIsPaintedWhereTheGrowingChromeUncoversIt)
+{
+    // The content takes its new height at once and the chrome's outline uncovers it as it grows.
+    // A view that fills its own background is opaque to Qt, and what the window shows there
+    // must be that view, not what lay outside the outline before.
+    QPalette palette = first->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    first->setPalette(palette);
+    first->setAutoFillBackground(true);
+    open(TarrowState::expanded);
+    for (const int height : {200, 300}) {
+        SCOPED_TRACE(height);
+        first->setHint(QSize(300, height));
+        runPending();
+        advance(1.0);
+        runPending();
+
+        QWidget* window = view().window();
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        const QRect filled(first->mapTo(window, QPoint(0, 0)), first->size());
+        ASSERT_TRUE(view().presentedChromeFrame().contains(filled));
+        int wrongRows = 0;
+        for (int y = filled.top(); y <= filled.bottom(); ++y) {
+            wrongRows += shown.pixelColor(filled.center().x(), y) != QColor(Qt::red);
+        }
+        EXPECT_EQ(wrongRows, 0) << "of " << filled.height() << " rows from " << filled.top();
     }
 }
 
