@@ -790,6 +790,11 @@ TEST_F(AppRuntimeTest, FilesADesktopEntryHandsOverAreSentOnlyByTheBannersButton)
         EXPECT_FALSE(runtime->offersHandedOverFiles());
         EXPECT_FALSE(state().status() && state().status()->button) << "no button is left to send them";
     }
+    // The double copy's own answer ends as any does.
+    ASSERT_TRUE(waitUntil([&] { return generator.calls.size() == 2 && generator.lastCallStarted(); }));
+    generator.calls.back()->send("Summary of the copy.");
+    generator.calls.back()->finish();
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
 }
 
 TEST_F(AppRuntimeTest, FilesSentAfterTheRuntimeWentReachNothingOfIt)

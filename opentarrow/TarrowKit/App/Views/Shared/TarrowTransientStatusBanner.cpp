@@ -149,6 +149,8 @@ void TarrowTransientStatusBanner::present(const std::optional<TarrowStatus>& sta
     const QString actionTitle = status && status->button ? QString::fromStdString(status->button->title) : QString();
     action_->setText(actionTitle);
     action_->setVisible(!actionTitle.isEmpty());
+    // Without a title there is nothing to name and nothing to reach.
+    action_->setFocusPolicy(actionTitle.isEmpty() ? Qt::NoFocus : dismiss_->focusPolicy());
     action_->setGeometry(layout(width()).action.toAlignedRect());
     const TarrowAnimation motion = environment().motion.statusBanner;
     // A banner not yet placed in a window never opens one of its own.
