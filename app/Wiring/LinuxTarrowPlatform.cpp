@@ -3,6 +3,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "linux/DesktopEntryIndex.h"
+#include "linux/DesktopSession.h"
 #include "linux/KGlobalAccelShortcuts.h"
 #include "linux/PortalGlobalShortcuts.h"
 #include "linux/QtSystemTrayStatusItem.h"
@@ -25,7 +26,7 @@ std::unique_ptr<PortalGlobalShortcuts> makeShortcutsPortal()
 } // namespace
 
 LinuxTarrowPlatform::LinuxTarrowPlatform(std::filesystem::path defaultsFile)
-    : desktopHotkeys_(hotkeys_, DesktopGlobalHotkeys::isWaylandSession(QProcessEnvironment::systemEnvironment()),
+    : desktopHotkeys_(hotkeys_, DesktopSession::isWayland(QProcessEnvironment::systemEnvironment()),
                       makeShortcutsPortal,
                       [] { return KGlobalAccelShortcuts::connect(QDBusConnection::sessionBus()); }),
       defaults_(defaultsFile), suites_(defaultsFile.parent_path()),
