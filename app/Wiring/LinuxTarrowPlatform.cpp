@@ -3,9 +3,15 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "linux/DesktopEntryIndex.h"
+#include "linux/DesktopSession.h"
 #include "linux/KGlobalAccelShortcuts.h"
+#include "linux/KWinPanelCompositor.h"
+#include "linux/KWinScripts.h"
 #include "linux/PortalGlobalShortcuts.h"
 #include "linux/QtSystemTrayStatusItem.h"
+#include "linux/SwayCommands.h"
+#include "linux/SwayPanelCompositor.h"
+#include "linux/X11PanelCompositor.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -25,8 +31,8 @@ std::unique_ptr<PortalGlobalShortcuts> makeShortcutsPortal()
 } // namespace
 
 LinuxTarrowPlatform::LinuxTarrowPlatform(std::filesystem::path defaultsFile)
-    : desktopHotkeys_(hotkeys_, DesktopGlobalHotkeys::isWaylandSession(QProcessEnvironment::systemEnvironment()),
-                      makeShortcutsPortal,
+    : waylandSession_(DesktopSession::isWayland(QProcessEnvironment::systemEnvironment())),
+      desktopHotkeys_(hotkeys_, waylandSession_, makeShortcutsPortal,
                       [] { return KGlobalAccelShortcuts::connect(QDBusConnection::sessionBus()); }),
       defaults_(defaultsFile), suites_(defaultsFile.parent_path()),
       desktopSettings_(TarrowMotionPreference::shared(), TarrowSystemAppearance::shared())
@@ -37,6 +43,22 @@ LinuxTarrowPlatform::~LinuxTarrowPlatform()
 {
     suites_.flush();
     defaults_.flush();
+}
+
+std::unique_ptr<PanelWindowCompositor>
+LinuxTarrowPlatform::makePanelWindowCompositor(bool waylandSession, xcb_connection_t* connection, xcb_window_t window)
+{
+    auto x11 = std::make_unique<X11PanelCompositor>(connection, window);
+    if (!waylandSession) {
+        return x11;
+    }
+    if (std::unique_ptr<SwayCommands> sway = SwayCommands::connectFromEnvironment()) {
+        return std::make_unique<SwayPanelCompositor>(std::move(sway), window, std::move(x11));
+    }
+    if (KWinScripts::isServiceRunning()) {
+        return std::make_unique<KWinPanelCompositor>(window, std::move(x11));
+    }
+    return x11;
 }
 
 TarrowModuleStorage::Opener LinuxTarrowPlatform::suiteOpener()

@@ -47,9 +47,10 @@ class Pasteboard;
 // after the QApplication, on its X display: one xcb connection shared by the global shortcuts,
 // the keyboard mapping and the display identities (in a Wayland session the desktop portal binds
 // the global shortcuts where it can, `DesktopGlobalHotkeys`); the boot-time clock; Qt's screens;
-// X11 panel windows; the tray through QSystemTrayIcon; the preferences in one JSON file with
-// each module's suite beside it; the desktop portal's appearance and motion settings; and SIGTERM
-// and SIGINT quitting through the event loop. The application runtime's adapters on the same
+// X11 panel windows, each with the session's compositor (`makePanelWindowCompositor`); the tray
+// through QSystemTrayIcon; the preferences in one JSON file with each module's suite beside it;
+// the desktop portal's appearance and motion settings; and SIGTERM and SIGINT quitting through
+// the event loop. The application runtime's adapters on the same
 // connection and clock follow when the shell asks for its configuration
 // (`makeRuntimeAdapters`). Destroyed in reverse order, the connection last and the preferences
 // written out. Main thread only.
@@ -90,6 +91,12 @@ public:
     explicit LinuxTarrowPlatform(std::filesystem::path defaultsFile = JsonFileUserDefaults::standardFile());
     ~LinuxTarrowPlatform() override;
 
+    // The compositor of the panel's X window `window`: in a Wayland session, sway's where sway
+    // takes a connection on SWAYSOCK, else KWin's where KWin's scripting service is on the
+    // session bus; elsewhere (X11, Mutter) a plain X window manager's.
+    static std::unique_ptr<PanelWindowCompositor>
+    makePanelWindowCompositor(bool waylandSession, xcb_connection_t* connection, xcb_window_t window);
+
     Clock& clock() override { return clock_; }
     TarrowFrameClock& frameClock() override { return frameClock_; }
     TarrowScreens& screens() override { return screens_; }
@@ -113,12 +120,17 @@ public:
                                                          const char* keyringService);
 
 private:
-    // First: destroyed last, after every adapter that uses it.
+    // The session, as its environment tells: read once, for the shortcuts and the panel alike.
+    bool waylandSession_;
+    // Destroyed last, after every adapter that uses it.
     XcbConnection connection_;
     BootTimeClock clock_;
     TarrowFrameClock frameClock_{clock_};
     QtTarrowScreens screens_;
-    X11TarrowPanelWindowFactory panelWindows_;
+    X11TarrowPanelWindowFactory panelWindows_{
+        waylandSession_, [waylandSession = waylandSession_](xcb_connection_t* connection, xcb_window_t window) {
+            return makePanelWindowCompositor(waylandSession, connection, window);
+        }};
     X11KeyboardMapping keyboardMapping_{connection_};
     X11GlobalHotkeys hotkeys_{&connection_, &keyboardMapping_};
     DesktopGlobalHotkeys desktopHotkeys_;

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QProcessEnvironment>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -53,12 +52,6 @@ DesktopGlobalHotkeys::~DesktopGlobalHotkeys()
     if (handlersInstalled_) {
         grabs_.removeHandlers();
     }
-}
-
-bool DesktopGlobalHotkeys::isWaylandSession(const QProcessEnvironment& environment)
-{
-    return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
-           || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
 }
 
 std::string DesktopGlobalHotkeys::portalShortcutID(const std::string& name)

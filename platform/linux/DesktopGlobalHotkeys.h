@@ -12,7 +12,6 @@
 
 class KGlobalAccelShortcuts;
 class PortalGlobalShortcuts;
-class QProcessEnvironment;
 
 // The system-wide shortcuts of a desktop session: the X key grabs, or, in a Wayland session
 // whose desktop portal binds global shortcuts (GlobalShortcuts: KDE Plasma, GNOME 48 and later),
@@ -39,8 +38,6 @@ public:
                          MakeKDEShortcuts makeKDEShortcuts = {});
     ~DesktopGlobalHotkeys() override;
 
-    // A Wayland session: WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland".
-    static bool isWaylandSession(const QProcessEnvironment& environment);
     // The portal's id of a shortcut name: "toggle-panel" for "toggle", "cycle-modules" for
     // "cycle", "module-" and the id for "module." and an id; other names as they are.
     static std::string portalShortcutID(const std::string& name);

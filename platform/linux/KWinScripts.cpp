@@ -45,6 +45,20 @@ void callThen(const QDBusMessage& message, QObject* context, std::function<void(
 
 } // namespace
 
+bool KWinScripts::isServiceRunning()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return false;
+    }
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({QString::fromLatin1(kwinService)});
+    const QDBusMessage answer = bus.call(ask, QDBus::Block, callTimeoutMilliseconds);
+    return answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool();
+}
+
 void KWinScripts::runOnce(const QString& source, QObject* context, std::function<void(bool ran)> done)
 {
     // KWin reads the script from a file: one only this user can read, in their runtime folder.

@@ -1,7 +1,6 @@
 #include "linux/X11TarrowPanelWindow.h"
 
 #include "Support/StartupTrace.h"
-#include "linux/KWinScripts.h"
 
 #include <xcb/shape.h>
 
@@ -87,12 +86,6 @@ std::vector<xcb_rectangle_t> nativeRectangles(const QRegion& region, double devi
     return rectangles;
 }
 
-// sway's criteria for one X window.
-std::string swayCriteria(xcb_window_t window)
-{
-    return "[id=" + std::to_string(window) + "]";
-}
-
 } // namespace
 
 // Follows what happens to the native window: the frame a window manager puts around it
@@ -122,7 +115,10 @@ public:
         }
         case QEvent::Move: window_.keepOnFrame(); break;
         case QEvent::MouseButtonPress: window_.pressedSinceFocusOut_ = true; break;
-        case QEvent::FocusIn: window_.noteFocusTaken(); break;
+        case QEvent::FocusIn:
+            window_.compositor_->dropFocusHandBack();
+            window_.noteFocusTaken();
+            break;
         case QEvent::FocusOut: window_.pressedSinceFocusOut_ = false; break;
         default: break;
         }
@@ -174,8 +170,9 @@ private:
     xcb_window_t root_;
 };
 
-X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
-    : panel_(new TarrowPanel(setup.dragDestination)), frame_(setup.frame)
+X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup, bool onWayland,
+                                           const PanelWindowCompositor::Maker& makeCompositor)
+    : panel_(new TarrowPanel(setup.dragDestination)), frame_(setup.frame), onWayland_(onWayland)
 {
     const StartupTrace::Step step("panel window");
     panel_->setAppearance(setup.appearance);
@@ -198,6 +195,7 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
                           "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_ACTIVE_WINDOW"});
         atoms_ =
             Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9]};
+        compositor_ = makeCompositor(connection_, window_);
         windowWatcher_ = std::make_unique<WindowWatcher>(*this);
         panel_->windowHandle()->installEventFilter(windowWatcher_.get());
         Reply<xcb_get_geometry_reply_t> geometry(
@@ -205,8 +203,6 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup)
         if (geometry) {
             activeWindowWatcher_ = std::make_unique<ActiveWindowWatcher>(*this, geometry->root);
         }
-        sway_ = SwayCommands::connectFromEnvironment();
-        onWayland_ = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     }
     refreshSurroundings();
     applyInteractiveRegion();
@@ -230,7 +226,10 @@ void X11TarrowPanelWindow::orderFront()
     }
     if (!panel_->isVisible()) {
         setDesktopPropertiesBeforeMapping();
-        setSwayRulesBeforeFirstMapping();
+        if (compositor_) {
+            compositor_->prepareMapping(nativeFrame());
+            compositor_->dropFocusHandBack();
+        }
         placementCorrections_ = 0;
         noteActiveWindowChanged();
         pressedSinceFocusOut_ = false;
@@ -332,7 +331,7 @@ QWindow* X11TarrowPanelWindow::windowHandle()
 void X11TarrowPanelWindow::releaseFocus()
 {
     if (connection_ && panel_ && panel_->windowHandle()->isActive()) {
-        handFocusBack();
+        compositor_->handFocusBack(focusBeforeShow_);
     }
 }
 
@@ -402,20 +401,7 @@ void X11TarrowPanelWindow::keepOnFrame()
         return;
     }
     ++placementCorrections_;
-    if (sway_ && sway_->isOpen()) {
-        // sway answers the window's own request to move by centring it again.
-        sway_->run(swayCriteria(window_) + " move absolute position " + std::to_string(target.x()) + " "
-                   + std::to_string(target.y()));
-        return;
-    }
-    // A request to move a managed window goes to its window manager, which moves its frame.
-    const std::uint32_t values[] = {static_cast<std::uint32_t>(target.x()), static_cast<std::uint32_t>(target.y()),
-                                    static_cast<std::uint32_t>(target.width()),
-                                    static_cast<std::uint32_t>(target.height())};
-    xcb_configure_window(connection_, window_,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    xcb_flush(connection_);
+    compositor_->moveToFrame(target);
 }
 
 QRect X11TarrowPanelWindow::nativeFrame() const
@@ -423,24 +409,6 @@ QRect X11TarrowPanelWindow::nativeFrame() const
     const double scale = panel_->devicePixelRatioF();
     return QRectF(frame_.x() * scale, frame_.y() * scale, frame_.width() * scale, frame_.height() * scale)
         .toAlignedRect();
-}
-
-void X11TarrowPanelWindow::setSwayRulesBeforeFirstMapping()
-{
-    if (!sway_ || swayRulesSet_) {
-        return;
-    }
-    swayRulesSet_ = true;
-    // The rules hold for this window alone (sway's id is the X window's) and for its whole life:
-    // sway moves it to its frame before it first shows it, and gives it no focus when it maps.
-    const QRect target = nativeFrame();
-    sway_->run("no_focus " + swayCriteria(window_));
-    // Quoted, or the comma would end the rule and run the second command at once.
-    sway_->run("for_window " + swayCriteria(window_) + " \"sticky enable, move absolute position "
-               + std::to_string(target.x()) + " " + std::to_string(target.y()) + "\"");
-    // sway answers at once: the rules then hold before the window maps. A sway that is slower
-    // than a frame holds up nothing; the window may then map where sway puts it first.
-    sway_->settle(std::chrono::milliseconds(16));
 }
 
 void X11TarrowPanelWindow::noteFocusTaken()
@@ -455,99 +423,8 @@ void X11TarrowPanelWindow::noteFocusTaken()
         if (pressedSinceFocusOut_ || isPointerButtonDown() || !panel_ || !panel_->windowHandle()->isActive()) {
             return;
         }
-        handFocusBack();
+        compositor_->handFocusBack(focusBeforeShow_);
     });
-}
-
-void X11TarrowPanelWindow::handFocusBack()
-{
-    if (sway_ && sway_->isOpen()) {
-        handFocusBackInSway();
-        return;
-    }
-    if (focusBeforeShow_ == XCB_NONE || focusBeforeShow_ == window_) {
-        if (onWayland_) {
-            handFocusBackOnWayland();
-        } else {
-            letFocusGo();
-        }
-        return;
-    }
-    Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
-    if (!geometry) {
-        return;
-    }
-    // Asked as a pager asks, which window managers grant without weighing focus stealing.
-    constexpr std::uint32_t sourcePager = 2;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = focusBeforeShow_;
-    message.type = atoms_.activeWindow;
-    message.data.data32[0] = sourcePager;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    message.data.data32[2] = window_;
-    xcb_send_event(connection_, 0, geometry->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_);
-}
-
-void X11TarrowPanelWindow::handFocusBackInSway()
-{
-    // sway neither turns X focus requests into focusing a native window nor follows an X
-    // window's activation request (it marks the window urgent): its own focus history names
-    // the window, X or native, that had the focus before the panel.
-    sway_->getTree([this, watcher = QPointer<QObject>(windowWatcher_.get())](std::optional<QJsonObject> tree) {
-        if (!watcher || !tree || !sway_) {
-            return;
-        }
-        if (const std::optional<qint64> before = SwayCommands::lastFocusedBefore(*tree, window_)) {
-            sway_->run("[con_id=" + std::to_string(*before) + "] focus");
-        }
-    });
-}
-
-void X11TarrowPanelWindow::handFocusBackOnWayland()
-{
-    // KWin: the window above all others but the panel is the one that had the focus (KWin
-    // raises the window it activates). The panel's window is named by its X id, a number.
-    const QString script = QStringLiteral(R"(
-(function () {
-    var panel = %1;
-    var windows = workspace.clientList();
-    var above = null;
-    for (var index = 0; index < windows.length; ++index) {
-        var candidate = windows[index];
-        if (candidate.windowId === panel || !(candidate.normalWindow || candidate.dialog) || candidate.minimized
-            || !(candidate.onAllDesktops || candidate.desktop === workspace.currentDesktop)) {
-            continue;
-        }
-        if (above === null || candidate.stackingOrder > above.stackingOrder) {
-            above = candidate;
-        }
-    }
-    if (above !== null) {
-        workspace.activeClient = above;
-    }
-})();
-)")
-                               .arg(window_);
-    KWinScripts::runOnce(script, windowWatcher_.get(), [this](bool ran) {
-        if (!ran) {
-            // Elsewhere (Mutter) no call focuses a native window. Withdrawing the panel's window
-            // would make Mutter pass the focus on, but would take the panel off the screen for
-            // several frames: the X focus is let go, as on X.
-            letFocusGo();
-        }
-    });
-}
-
-void X11TarrowPanelWindow::letFocusGo()
-{
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
 }
 
 xcb_window_t X11TarrowPanelWindow::activeWindow() const

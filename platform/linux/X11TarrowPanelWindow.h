@@ -3,7 +3,7 @@
 #include "TarrowSurface/TarrowPanel.h"
 #include "TarrowSurface/TarrowPanelWindow.h"
 #include "TarrowSurface/TarrowPanelWindowSetup.h"
-#include "linux/SwayCommands.h"
+#include "linux/PanelWindowCompositor.h"
 
 #include <xcb/xcb.h>
 
@@ -25,16 +25,19 @@
 // overruled: the window goes back to its frame whenever it lands elsewhere. Showing never
 // takes the keyboard focus: when a window manager focuses the new window without a click
 // on it, the focus goes back to the window that had it. A click on the window focuses it,
-// until the panel collapses or hides: then the focus goes back too.
-// sway (through XWayland) neither honours a managed window's place nor spares the focus when
-// one maps: there the window is placed, kept on every workspace and left unfocused at mapping
-// by sway's own commands. A click still focuses it.
+// until the panel collapses or hides: then the focus goes back too. Placing the window before
+// it maps, moving it back and handing the focus back are the compositor's part
+// (`PanelWindowCompositor`): each compositor does them its own way.
 // The window belongs to Qt's own X connection, so the shapes and properties go through that
 // connection, in order with Qt's own requests. On a platform other than xcb (offscreen
 // tests) the X parts do nothing. Main thread only.
 class X11TarrowPanelWindow final : public TarrowPanelWindow {
 public:
-    explicit X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup);
+    // `onWayland`: the X server is a Wayland compositor's XWayland, where windows without an X
+    // window may have the focus. `makeCompositor` makes the window's compositor once the X
+    // window exists.
+    X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup, bool onWayland,
+                         const PanelWindowCompositor::Maker& makeCompositor);
     ~X11TarrowPanelWindow() override;
     X11TarrowPanelWindow(const X11TarrowPanelWindow&) = delete;
     X11TarrowPanelWindow& operator=(const X11TarrowPanelWindow&) = delete;
@@ -80,17 +83,8 @@ private:
     void keepOnFrame();
     // The frame in the X server's pixels.
     QRect nativeFrame() const;
-    // Before the first mapping in a sway session: sway's rules for the window.
-    void setSwayRulesBeforeFirstMapping();
     // The window manager focused the window: unless a click on it did, the focus goes back.
     void noteFocusTaken();
-    void handFocusBack();
-    // On Wayland, where the window that had the focus may be native: sway's focus history, or
-    // KWin's scripting.
-    void handFocusBackInSway();
-    void handFocusBackOnWayland();
-    // The X focus goes to the window under the pointer.
-    void letFocusGo();
     xcb_window_t activeWindow() const;
     void noteActiveWindowChanged();
     bool isPointerButtonDown() const;
@@ -119,7 +113,6 @@ private:
     // The window manager's frames around the window, innermost first, with the window's
     // place in each.
     std::vector<std::pair<xcb_window_t, QPoint>> frames_;
-    // Only in a sway session.
-    std::unique_ptr<SwayCommands> sway_;
-    bool swayRulesSet_ = false;
+    // Only with an X connection.
+    std::unique_ptr<PanelWindowCompositor> compositor_;
 };

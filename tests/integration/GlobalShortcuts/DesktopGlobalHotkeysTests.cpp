@@ -34,7 +34,6 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QLabel>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -341,7 +340,7 @@ TEST_F(DesktopShortcutsTest, AnX11SessionNeverAsksThePortal)
     EXPECT_EQ(grabs.held.size(), 1u);
 }
 
-TEST(DesktopGlobalHotkeysNames, PortalIdsTriggersAndTheSession)
+TEST(DesktopGlobalHotkeysNames, PortalIdsAndTriggers)
 {
     EXPECT_EQ(DesktopGlobalHotkeys::portalShortcutID("toggle"), "toggle-panel");
     EXPECT_EQ(DesktopGlobalHotkeys::portalShortcutID("cycle"), "cycle-modules");
@@ -353,16 +352,6 @@ TEST(DesktopGlobalHotkeysNames, PortalIdsTriggersAndTheSession)
     EXPECT_EQ(DesktopGlobalHotkeys::preferredTrigger(44, 0x800), "ALT+slash");
     EXPECT_EQ(DesktopGlobalHotkeys::preferredTrigger(36, 0x800), "ALT+Return");
     EXPECT_EQ(DesktopGlobalHotkeys::preferredTrigger(9999, 0x800), "") << "a key outside the shell's keys";
-
-    QProcessEnvironment environment;
-    EXPECT_FALSE(DesktopGlobalHotkeys::isWaylandSession(environment));
-    environment.insert("XDG_SESSION_TYPE", "x11");
-    EXPECT_FALSE(DesktopGlobalHotkeys::isWaylandSession(environment));
-    environment.insert("WAYLAND_DISPLAY", "wayland-1");
-    EXPECT_TRUE(DesktopGlobalHotkeys::isWaylandSession(environment));
-    environment.remove("WAYLAND_DISPLAY");
-    environment.insert("XDG_SESSION_TYPE", "wayland");
-    EXPECT_TRUE(DesktopGlobalHotkeys::isWaylandSession(environment));
 }
 
 } // namespace
