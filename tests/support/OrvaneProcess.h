@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 // The orvane program (ORVANE_PROGRAM) run as a process, as a second start or a start that cannot
@@ -29,6 +31,30 @@ inline QProcessEnvironment orvaneEnvironment(const TemporaryFolder& runtime)
     environment.insert("XDG_DATA_HOME", home + "/.local/share");
     environment.insert("XDG_CACHE_HOME", home + "/.cache");
     environment.remove("DISPLAY");
+    environment.remove("OPENTARROW_SMOKE_TEST");
+    environment.remove("OPENTARROW_UI_SMOKE_TEST");
+    return environment;
+}
+
+// A home where setup is done (no setup window), and the runtime folder the channel lives in.
+inline QProcessEnvironment instanceEnvironment(const TemporaryFolder& folder, const std::string& display)
+{
+    const std::filesystem::path home = folder / "home";
+    std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
+    std::filesystem::create_directories(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json")
+        << R"({"orvane.onboarding.completed": true})";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString homePath = QString::fromStdString(home.string());
+    environment.insert("HOME", homePath);
+    environment.insert("XDG_CONFIG_HOME", homePath + "/.config");
+    environment.insert("XDG_DATA_HOME", homePath + "/.local/share");
+    environment.insert("XDG_CACHE_HOME", homePath + "/.cache");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
+    environment.insert("DISPLAY", QString::fromStdString(display));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     environment.remove("OPENTARROW_SMOKE_TEST");
     environment.remove("OPENTARROW_UI_SMOKE_TEST");
     return environment;

@@ -67,22 +67,9 @@ struct RefusedFolder {
 QProcessEnvironment refusedEnvironment(const TemporaryFolder& folder, const std::filesystem::path& cache,
                                        const std::string& display)
 {
-    const std::filesystem::path home = folder / "home";
-    std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
-    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json")
-        << R"({"orvane.onboarding.completed": true})";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString homePath = QString::fromStdString(home.string());
-    environment.insert("HOME", homePath);
-    environment.insert("XDG_CONFIG_HOME", homePath + "/.config");
-    environment.insert("XDG_DATA_HOME", homePath + "/.local/share");
+    QProcessEnvironment environment = instanceEnvironment(folder, display);
     environment.insert("XDG_CACHE_HOME", QString::fromStdString(cache.string()));
     environment.remove("XDG_RUNTIME_DIR");
-    environment.insert("DISPLAY", QString::fromStdString(display));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    environment.remove("OPENTARROW_SMOKE_TEST");
-    environment.remove("OPENTARROW_UI_SMOKE_TEST");
     return environment;
 }
 

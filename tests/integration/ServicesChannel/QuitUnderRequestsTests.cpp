@@ -5,6 +5,7 @@
 // short, so stderr is read as well as the status).
 #include "linux/LocalServicesChannel.h"
 
+#include "OrvaneProcess.h"
 #include "TemporaryFolder.h"
 #include "XvfbServer.h"
 
@@ -29,30 +30,6 @@ namespace {
 
 constexpr int tries = 20;
 constexpr int clients = 8;
-
-// A home where setup is done (no setup window), and the runtime folder the channel lives in.
-QProcessEnvironment instanceEnvironment(const TemporaryFolder& folder, const std::string& display)
-{
-    const std::filesystem::path home = folder / "home";
-    std::filesystem::create_directories(home / ".config" / "org.orvane.Orvane");
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    std::ofstream(home / ".config" / "org.orvane.Orvane" / "defaults.json")
-        << R"({"orvane.onboarding.completed": true})";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString homePath = QString::fromStdString(home.string());
-    environment.insert("HOME", homePath);
-    environment.insert("XDG_CONFIG_HOME", homePath + "/.config");
-    environment.insert("XDG_DATA_HOME", homePath + "/.local/share");
-    environment.insert("XDG_CACHE_HOME", homePath + "/.cache");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
-    environment.insert("DISPLAY", QString::fromStdString(display));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    environment.remove("OPENTARROW_SMOKE_TEST");
-    environment.remove("OPENTARROW_UI_SMOKE_TEST");
-    return environment;
-}
 
 bool channelAccepts(const QString& folder, QProcess& instance)
 {
