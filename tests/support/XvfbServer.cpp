@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 namespace {
 
 // Starts `arguments` with DISPLAY set (when given) and `keepOpen` left open in the child.
+// posix_spawnp, not fork and setenv: the test's other threads may hold the allocator's or the
+// environment's lock at the moment of a fork, and a forked child that takes it waits forever.
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& display, int keepOpen = -1)
 {
     std::vector<char*> argv;
@@ -22,24 +25,55 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& displa
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!display.empty()) {
-            setenv("DISPLAY", display.c_str(), 1);
+
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (display.empty() || std::strncmp(*variable, "DISPLAY=", 8) != 0) {
+            variables.emplace_back(*variable);
         }
-        if (keepOpen >= 0) {
-            fcntl(keepOpen, F_SETFD, 0);
-        }
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
     }
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
+    if (!display.empty()) {
+        variables.push_back("DISPLAY=" + display);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (keepOpen >= 0) {
+        // A descriptor duplicated onto itself loses its close-on-exec flag.
+        posix_spawn_file_actions_adddup2(&actions, keepOpen, keepOpen);
+    }
+    pid_t child = -1;
+    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        throw std::runtime_error("cannot start " + arguments.front() + ": " + std::strerror(error));
     }
     return child;
+}
+
+// What a process that does not end is doing: its name and the kernel function it waits in.
+std::string processState(pid_t process)
+{
+    const auto firstLine = [process](const char* file) {
+        std::string line;
+        if (FILE* stream = std::fopen(("/proc/" + std::to_string(process) + "/" + file).c_str(), "r")) {
+            char buffer[256] = {};
+            if (std::fgets(buffer, sizeof buffer, stream) != nullptr) {
+                line = buffer;
+            }
+            std::fclose(stream);
+        }
+        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+        return line;
+    };
+    return "process " + firstLine("comm") + ", waiting in " + firstLine("wchan");
 }
 
 void terminate(pid_t process)
@@ -134,7 +168,8 @@ int XvfbServer::run(const std::vector<std::string>& arguments, const std::functi
             for (const std::string& argument : arguments) {
                 command += (command.empty() ? "" : " ") + argument;
             }
-            std::fprintf(stderr, "XvfbServer: \"%s\" did not end within 60 s, and was stopped\n", command.c_str());
+            std::fprintf(stderr, "XvfbServer: \"%s\" did not end within 60 s (%s), and was stopped\n", command.c_str(),
+                         processState(process).c_str());
             terminate(process);
             return -1;
         }

@@ -5,7 +5,9 @@
 //
 //   clipboard-manager [--delay-ms D]
 //
-// Prints "watching" once it listens, and "managed <n>" after its n-th takeover.
+// Prints "watching" once it listens, and "managed <n>" after its n-th takeover; for callers
+// that do not read the output, it also sets the root window's CLIPBOARD_MANAGER_MANAGED to 0,
+// then to n.
 #include "ClipboardServing.h"
 
 #include <algorithm>
@@ -41,6 +43,15 @@ public:
         serving_.watchOtherOwners();
     }
 
+    void announceManaged(std::uint32_t managed)
+    {
+        auto* connection = serving_.connection();
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen->root, serving_.atom("CLIPBOARD_MANAGER_MANAGED"),
+                            XCB_ATOM_INTEGER, 32, 1, &managed);
+        xcb_flush(connection);
+    }
+
     void run()
     {
         int managed = 0;
@@ -59,6 +70,7 @@ public:
             if (serving_.takeOwnership()) {
                 std::printf("managed %d\n", ++managed);
                 std::fflush(stdout);
+                announceManaged(managed);
             }
         }
     }
@@ -171,6 +183,7 @@ int main(int argc, char* argv[])
         }
     }
     Manager manager(delayMilliseconds);
+    manager.announceManaged(0);
     std::printf("watching\n");
     std::fflush(stdout);
     manager.run();

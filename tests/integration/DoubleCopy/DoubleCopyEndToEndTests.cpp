@@ -74,11 +74,21 @@ protected:
         }
     }
 
-    // Waits until the monitor has observed every publication, and a little longer.
-    void settle(int waitMs = 300)
+    // Waits until the monitor has observed every publication, then one double-copy interval
+    // more: a trigger needs a second copy within that interval, so none can come after it.
+    void settle(std::chrono::milliseconds extra = {})
     {
-        waitUntil([] { return false; }, waitMs);
         ASSERT_TRUE(waitUntil([&] { return monitor->detector().observedChangeCount() == clipboard.changeCount(); }));
+        waitUntil([] { return false; }, int((doubleCopyInterval + extra).count()));
+        ASSERT_TRUE(waitUntil([&] { return monitor->detector().observedChangeCount() == clipboard.changeCount(); }));
+    }
+
+    // Waits for the trigger of a double copy, then shows that no second one follows.
+    void expectOneTrigger()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); })) << "copies seen: " << clipboard.changeCount();
+        settle();
+        ASSERT_EQ(triggers.size(), 1U);
     }
 
     // Copies with our owner program, as an application does, and waits until the
@@ -99,8 +109,6 @@ protected:
                    && monitor->detector().observedChangeCount() == clipboard.changeCount();
         })) << "copies seen: "
             << clipboard.changeCount() - before;
-        // Lets a trigger that is due arrive.
-        waitUntil([] { return false; }, 150);
     }
 
     void holdControl() { ASSERT_EQ(server->run({"xdotool", "keydown", "ctrl"}), 0); }
@@ -117,11 +125,23 @@ protected:
 
     void runClipboardManager(int delayMs = 5)
     {
+        ASSERT_EQ(server->run({"xprop", "-root", "-remove", "CLIPBOARD_MANAGER_MANAGED"}), 0);
         programs.push_back(server->launch({CLIPBOARD_MANAGER_PROGRAM, "--delay-ms", std::to_string(delayMs)}));
-        // The manager announces nothing: give it time to watch the clipboard.
-        waitUntil([] { return false; }, 300);
+        ASSERT_NO_FATAL_FAILURE(waitForTakeovers(0));
     }
 
+    // Until the clipboard manager has taken the clipboard over `count` times (0: until it watches).
+    static void waitForTakeovers(int count)
+    {
+        const std::string check = "xprop -root CLIPBOARD_MANAGER_MANAGED | grep -Eq '= [0-9]+$' && [ \"$(xprop -root "
+                                  "CLIPBOARD_MANAGER_MANAGED | sed 's/.*= //')\" -ge "
+                                  + std::to_string(count) + " ]";
+        ASSERT_TRUE(waitUntil([&] { return server->run({"sh", "-c", check}) == 0; }))
+            << "the clipboard manager's takeovers did not reach " << count;
+    }
+
+    static inline const std::chrono::milliseconds doubleCopyInterval{
+        int(DoubleCopyConfiguration::standard().doubleCopyThreshold() * 1000)};
     static inline XvfbServer* server = nullptr;
     XcbConnection connection{server->display()};
     BootTimeClock clock;
@@ -141,10 +161,10 @@ INSTANTIATE_TEST_SUITE_P(Load, DoubleCopyEndToEndTest, testing::Bool(),
 
 TEST_P(DoubleCopyEndToEndTest, TwoCopiesWithControlDownTriggerOnceWithTheCopiedText)
 {
-    holdControl();
+    ASSERT_NO_FATAL_FAILURE(holdControl());
     copy({"UTF8_STRING=https://example.com/a?b=c"}, 2, 150);
 
-    ASSERT_EQ(triggers.size(), 1U);
+    ASSERT_NO_FATAL_FAILURE(expectOneTrigger());
     const auto* text = std::get_if<CopiedPasteboardPayload::Text>(&triggers[0].payload.value);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text, "https://example.com/a?b=c");
@@ -153,7 +173,7 @@ TEST_P(DoubleCopyEndToEndTest, TwoCopiesWithControlDownTriggerOnceWithTheCopiedT
 
 TEST_P(DoubleCopyEndToEndTest, ADoubleCopyMadeWhileTheMonitorIsHeldUpTriggersOnce)
 {
-    holdControl();
+    ASSERT_NO_FATAL_FAILURE(holdControl());
     const auto before = clipboard.changeCount();
     programs.push_back(server->launch({CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type",
                                        "UTF8_STRING=Copied while Orvane was busy"}));
@@ -173,7 +193,7 @@ TEST_P(DoubleCopyEndToEndTest, ADoubleCopyMadeWhileTheMonitorIsHeldUpTriggersOnc
 
 TEST_P(DoubleCopyEndToEndTest, ADoubleCopyWhoseSecondCopyIsHandedOverLateTriggersOnce)
 {
-    holdControl();
+    ASSERT_NO_FATAL_FAILURE(holdControl());
     const auto before = clipboard.changeCount();
     programs.push_back(server->launch(
         {CLIPBOARD_OWNER_PROGRAM, "--copies", "2", "--gap-ms", "150", "--type", "UTF8_STRING=Copied before a stall"}));
@@ -238,9 +258,10 @@ TEST_P(DoubleCopyEndToEndTest, CopiesThatAreNotADoubleCopyNeverTrigger)
         SCOPED_TRACE(name);
         server->run({"xdotool", "keyup", "ctrl"});
         if (control) {
-            holdControl();
+            ASSERT_NO_FATAL_FAILURE(holdControl());
         }
         copy(offered, copies, gapMs);
+        settle();
         EXPECT_TRUE(triggers.empty());
     }
 }
@@ -248,22 +269,23 @@ TEST_P(DoubleCopyEndToEndTest, CopiesThatAreNotADoubleCopyNeverTrigger)
 TEST_P(DoubleCopyEndToEndTest, AClipboardManagerTakingEachCopyNeitherTriggersNorHidesADoubleCopy)
 {
     runClipboardManager();
-    holdControl();
+    ASSERT_NO_FATAL_FAILURE(holdControl());
 
     copy({"UTF8_STRING=Hello"}, 1, 0);
+    ASSERT_NO_FATAL_FAILURE(waitForTakeovers(1));
+    settle();
     EXPECT_TRUE(triggers.empty());
 
-    waitUntil([] { return false; }, 500);
     copy({"UTF8_STRING=Hello again"}, 2, 200);
-    EXPECT_EQ(triggers.size(), 1U);
+    EXPECT_NO_FATAL_FAILURE(expectOneTrigger());
 }
 
 TEST_P(DoubleCopyEndToEndTest, CopiedFilesTriggerWithTheirURLs)
 {
-    holdControl();
+    ASSERT_NO_FATAL_FAILURE(holdControl());
     copy({"text/uri-list=file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt\r\n", "UTF8_STRING=/tmp/a.txt"}, 2, 150);
 
-    ASSERT_EQ(triggers.size(), 1U);
+    ASSERT_NO_FATAL_FAILURE(expectOneTrigger());
     EXPECT_EQ(
         triggers[0].payload,
         (CopiedPasteboardPayload{CopiedPasteboardPayload::FileURLs{{"file:///tmp/a.txt", "file:///tmp/b%20c.txt"}}}));
@@ -274,14 +296,17 @@ TEST_P(DoubleCopyEndToEndTest, AClipboardManagerSlowerThanATenthOfASecondNeverMa
     for (const int delayMs : {150, 250}) {
         SCOPED_TRACE(delayMs);
         runClipboardManager(delayMs);
-        holdControl();
+        ASSERT_NO_FATAL_FAILURE(holdControl());
         copy({"UTF8_STRING=Kept by a slow manager " + std::to_string(delayMs)}, 1, 0);
         // The manager takes the copy over after its delay.
-        settle(delayMs + 500);
+        ASSERT_NO_FATAL_FAILURE(waitForTakeovers(1));
+        settle();
         EXPECT_TRUE(triggers.empty());
 
         copy({"UTF8_STRING=Twice with a slow manager " + std::to_string(delayMs)}, 2, 150);
-        settle(delayMs + 500);
+        ASSERT_TRUE(waitUntil([&] { return !triggers.empty(); }));
+        // Its takeovers of the pair come within its delay of each copy, and trigger nothing more.
+        settle(std::chrono::milliseconds(delayMs));
         EXPECT_EQ(triggers.size(), 1U);
         triggers.clear();
         for (const auto process : programs) {
@@ -293,17 +318,18 @@ TEST_P(DoubleCopyEndToEndTest, AClipboardManagerSlowerThanATenthOfASecondNeverMa
 
 TEST_P(DoubleCopyEndToEndTest, AnOwnerAnsweringSlowlyHoldsUpNoLaterDoubleCopy)
 {
-    holdControl();
+    ASSERT_NO_FATAL_FAILURE(holdControl());
     const auto before = clipboard.changeCount();
     // Twenty bytes, one every 400 ms.
     programs.push_back(
         server->launch({CLIPBOARD_OWNER_PROGRAM, "--trickle-ms", "400", "--type", "UTF8_STRING=twenty bytes, slowly"}));
     ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() == before + 1; }));
-    // Later than a clipboard manager would take that copy over.
+    // The next copy comes later than the clipboard's 300 ms window in which another owner may be
+    // a clipboard manager taking this copy over.
     waitUntil([] { return false; }, 500);
 
     copy({"UTF8_STRING=Quick after a slow one"}, 2, 150);
-    ASSERT_EQ(triggers.size(), 1U);
+    ASSERT_NO_FATAL_FAILURE(expectOneTrigger());
     EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Quick after a slow one"}}));
 }
 
@@ -343,8 +369,7 @@ TEST_P(DoubleCopyEndToEndTest, ARealEditorsDoubleCopyTriggersOnceWithItsTextAndI
         // Typing replaces the selected text of the case before.
         ASSERT_EQ(server->run({"xdotool", "type", "--delay", "5", text}), 0);
         ASSERT_EQ(server->run({"xdotool", "key", "ctrl+a"}), 0);
-        // Settles the Control+A before the copies.
-        waitUntil([] { return false; }, 300);
+        // The editor takes the keys in the order they come: the copies copy what Control+A selected.
         const auto before = clipboard.changeCount();
         // The monitor reads each copy as it comes.
         ASSERT_EQ(runServing(keys), 0);
@@ -357,7 +382,5 @@ TEST_P(DoubleCopyEndToEndTest, ARealEditorsDoubleCopyTriggersOnceWithItsTextAndI
         ASSERT_TRUE(triggers[0].sourceApplication);
         EXPECT_EQ(triggers[0].sourceApplication->bundleIdentifier, std::optional<std::string>("featherpad"));
         EXPECT_EQ(triggers[0].sourceApplication->localizedName, std::optional<std::string>("FeatherPad"));
-        // Far enough from the next case's copies.
-        waitUntil([] { return false; }, 500);
     }
 }
