@@ -7,6 +7,9 @@
 #include "WaitUntil.h"
 #include "WaylandSession.h"
 
+#include "linux/KWinScripts.h"
+#include "linux/SwayCommands.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QRect>
@@ -15,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -51,6 +59,35 @@ std::optional<std::pair<QString, QRect>> panelOnX()
         }
     }
     return widest;
+}
+
+// Longer than any answer the panel's compositor port waits for (sway's commands, KWin's script
+// calls): after it, a window the port places or a keyboard it hands back stays as it is.
+constexpr auto pastEveryCompositorDeadline =
+    std::max(SwayCommands::answerDeadline, std::chrono::milliseconds(KWinScripts::callTimeoutMilliseconds))
+    + std::chrono::milliseconds(500);
+
+// Whether the X window `window` takes input at `point` (in its own coordinates): the panel's
+// window takes input only where its panel is drawn, so a point below the compact panel takes
+// input once the panel has dropped.
+bool takesInputAt(const QString& window, QPoint point)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool inside = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        const auto id = xcb_window_t(window.toUInt());
+        if (auto* reply = xcb_shape_get_rectangles_reply(
+                connection, xcb_shape_get_rectangles(connection, id, XCB_SHAPE_SK_INPUT), nullptr)) {
+            const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply);
+            for (int index = 0; index < xcb_shape_get_rectangles_rectangles_length(reply); ++index) {
+                inside = inside || QRect(rectangles[index].x, rectangles[index].y, rectangles[index].width,
+                                         rectangles[index].height).contains(point);
+            }
+            free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return inside;
 }
 
 bool atTheTopInTheMiddle(const QRect& place)
@@ -111,7 +148,7 @@ void expectAtTheTopWithoutTheFocus(const char* moment)
         return panel && atTheTopInTheMiddle(panel->second);
     })) << "the panel's X window is at "
         << (panel ? panel->second.y() : -1);
-    QThread::msleep(700);
+    QThread::msleep(std::chrono::milliseconds(pastEveryCompositorDeadline).count());
     panel = panelOnX();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(atTheTopInTheMiddle(panel->second)) << panel->second.x() << "," << panel->second.y() << " "
@@ -193,14 +230,14 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     ASSERT_TRUE(toggle.waitForFinished(30000));
     EXPECT_EQ(toggle.readAllStandardError().toStdString(), "");
     ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
-    // The panel's window is in place before it opens: its drop takes a moment more.
-    QThread::msleep(1500);
-
-    // Below the empty panel's words, where no control is.
-    ASSERT_TRUE(WaylandSession::click(panel->second.center().x(), panel->second.top() + 150));
+    // Below the empty panel's words, where no control is; the panel's window is in place before
+    // it opens, and takes input there once it has dropped.
+    const QPoint below(panel->second.width() / 2, 150);
+    ASSERT_TRUE(waitUntil([&] { return takesInputAt(panel->first, below); })) << "the panel did not drop";
+    ASSERT_TRUE(WaylandSession::click(panel->second.left() + below.x(), panel->second.top() + below.y()));
     EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() == panel->first; }));
     // Past every deadline of a focus hand-back, while the click's pointer still stays on the panel.
-    QThread::msleep(1000);
+    QThread::msleep(std::chrono::milliseconds(pastEveryCompositorDeadline).count());
     EXPECT_EQ(commandOutput("xdotool", {"getwindowfocus"}).trimmed(), panel->first) << "the click kept the keyboard";
 
     ASSERT_TRUE(WaylandSession::typeKeys({"escape"}));
