@@ -485,7 +485,8 @@ TEST_F(OrvaneAppTest, TheShortcutOpensThePanelAtEveryPhaseOfARequest)
         xdotool({"key", "--clearmodifiers", "ctrl+alt+space"});
         ASSERT_TRUE(app.waitForState(TarrowState::expanded, 5000)) << "the shortcut opens the panel";
         ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }));
-        appPause(2000);
+        // Past the auto-close time of an unattended result, twice over.
+        appPause(int(2000 * app.runtime().preferences().unattendedResultTimeout()));
         EXPECT_EQ(app.tarrowState(), TarrowState::expanded) << "the panel the person opened stays open";
         EXPECT_EQ(std::count(states.begin(), states.end(), TarrowState::expanded), 1) << "it opened once";
         const auto opened = std::find(states.begin(), states.end(), TarrowState::expanded);

@@ -13,6 +13,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Services/OrvaneAppModel.h"
 #include "TarrowKit/App/AppCoordinator.h"
+#include "linux/InputActivity.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -134,6 +135,14 @@ private:
     QByteArray end_ = "flooded";
 };
 
+// The session tells of its idle time once nobody has touched it for the input activity's idle
+// timeout, and until then no copy counts: three of them leave room for a busy machine. (The
+// harness sees the session's notices only through what they allow.)
+void untilTheSessionIsKnownIdle()
+{
+    runEventLoopFor(int(std::chrono::duration_cast<std::chrono::milliseconds>(3 * InputActivity::idleTimeout).count()));
+}
+
 class DoubleCopyOnWayland : public ::testing::Test {};
 
 TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensAndClosesThePanelWhileTheNativeWindowKeepsTheFocus)
@@ -230,9 +239,7 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
     ASSERT_TRUE(nativeWindowHasFocus());
     OrvaneAppHarness app(withKey());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
-    // The session tells of its idle time once nobody has touched it for a second; until then
-    // no copy counts. Three seconds leave room for a busy machine.
-    runEventLoopFor(3000);
+    untilTheSessionIsKnownIdle();
 
     // An unhurried double copy: at a person's fastest, 140 ms apart, a busy machine may not
     // have read the first copy from the native window before the second replaces it.
@@ -250,8 +257,7 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
 TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNothing)
 {
     OrvaneAppHarness app(withKey());
-    // Longer than the idle notice takes: the session is known to be idle.
-    runEventLoopFor(2000);
+    untilTheSessionIsKnownIdle();
 
     // wl-copy where the compositor lets a client without the focus set the clipboard; Mutter's
     // seat has no keyboard for such a client, so there an X program copies, as Mutter hands X
@@ -294,7 +300,7 @@ TEST_F(DoubleCopyOnWayland, ThreeCtrlCInQuickSuccessionAskOnce)
     OrvaneAppHarness app(withKey());
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
-    runEventLoopFor(3000);
+    untilTheSessionIsKnownIdle();
 
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c", "ctrl+c"}));
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
@@ -379,7 +385,7 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingWhileThePersonTypesIsBoundedAndThePer
     for (int answer = 0; answer < 4; ++answer) {
         app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
     }
-    runEventLoopFor(2000);
+    untilTheSessionIsKnownIdle();
 
     struct Case {
         const char* name;
