@@ -89,8 +89,19 @@ wait_for sh -c 'xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q "window i
 
 if $compositor; then
   if [[ "$wm" == xfwm4 ]]; then
-    # Nothing outside the X server tells when it has taken the compositing selection.
-    sleep 1
+    # Until it has taken the screen's compositing-manager selection (no packaged tool reads a
+    # selection's owner: libX11 through Python's ctypes does).
+    wait_for python3 -c '
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x11.XOpenDisplay(None)
+sys.exit(0 if display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) else 1)
+'
   else
     picom --backend xrender >/dev/null 2>&1 &
     pids+=($!)
