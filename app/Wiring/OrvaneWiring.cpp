@@ -4,13 +4,12 @@
 #include "App/AppRuntime.h"
 #include "Services/OrvaneVersion.h"
 #include "App/OrvaneWebsite.h"
+#include "App/SettingsWindowMaker.h"
 #include "Ports/SoftwareUpdateUserDriver.h"
 #include "TarrowApp/TarrowApp.h"
-#include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
 #include "Views/OrvaneViewContext.h"
-#include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "Views/Updates/UpdateDialog.h"
 #include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/CompactHeapRelease.h"
@@ -193,32 +192,17 @@ std::shared_ptr<AppRuntime> runtimeOn(LinuxTarrowPlatform& platform, OrvaneWirin
             return std::make_unique<AppcastSoftwareUpdater>(*transport, configuration, ORVANE_BUILD_VERSION,
                                                             *updateDialog);
         },
-        .makeSettingsWindow = [&defaults, &platform, ports, website = websiteURL(options)](
-                                  AppRuntime& runtime,
-                                  AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
-            // The settings window's "Quit Orvane" does what the tray's "Quit" does.
-            return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
-                .preferences = runtime.preferences(),
-                .aiConfiguration = runtime.aiConfiguration(),
+        .makeSettingsWindow =
+            SettingsWindowMaker{
                 .defaults = defaults,
-                .systemAppearance = TarrowSystemAppearance::shared(),
-                .foregroundSurfaces = runtime.foregroundSurfaces(),
-                .appState = appState,
-                .plugins = runtime.plugins(),
-                .launchAtLogin = runtime.launchAtLogin(),
-                .updates = runtime.updates(),
                 .screens = platform.screens(),
                 .displayIdentities = platform.displayIdentities(),
-                .viewContext = runtime.viewContext(),
                 .browser = ports->browser,
-                .websiteURL = website,
+                .websiteURL = websiteURL(options),
+                // The settings window's "Quit Orvane" does what the tray's "Quit" does.
                 .onQuit = [] { QCoreApplication::quit(); },
-                .onSetKeepTarrowOpen = [&runtime](bool keepOpen) { runtime.setKeepTarrowOpen(keepOpen); },
-                .onShowOnboarding = [&runtime] { runtime.showOnboardingFromSettings(); },
-                .onReset = [&runtime] { runtime.resetAllSettings(); },
                 .sendsUsageData = HTTPAnalyticsClient::sendsForThisBuild(),
-            });
-        },
+            },
         .makeOnboardingWindow = [ports](AppRuntime& runtime,
                                         AppState& appState) -> std::unique_ptr<OnboardingWindowPresenting> {
             return std::make_unique<OnboardingWindowController>(

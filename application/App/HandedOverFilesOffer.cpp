@@ -1,10 +1,10 @@
 #include "App/HandedOverFilesOffer.h"
 
+#include "Services/FileURLPath.h"
 #include "Support/UnicodeText.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -12,17 +12,13 @@
 
 namespace {
 
-// The file's name as a person reads it: the last part of its path, decoded, with whatever would
-// not show as text replaced.
+// The file's name as a person reads it: the last part of its path, with whatever would not show
+// as text replaced. A path that ends in "/" shows whole.
 std::string shownName(const std::string& fileURL)
 {
     const QUrl url(QString::fromStdString(fileURL));
-    std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash + 1 < path.size()) {
-        path.erase(0, slash + 1);
-    }
-    QString name = QString::fromStdString(replacingInvalidUtf8(path));
+    const std::string path = fileURLPath(url);
+    QString name = QString::fromStdString(path.ends_with('/') ? replacingInvalidUtf8(path) : lastPathComponent(url));
     for (QChar& character : name) {
         if (character.category() == QChar::Other_Control) {
             character = QChar::ReplacementCharacter;

@@ -2,6 +2,7 @@
 
 #include "AI/ImagePreparationError.h"
 #include "Services/FileContentPreparationError.h"
+#include "Services/FileURLPath.h"
 #include "Services/ImageDataURLEncoder.h"
 #include "Services/ImagePayloadPreparationError.h"
 #include "Services/RTFPlainTextReader.h"
@@ -91,40 +92,17 @@ QCoro::Task<std::invoke_result_t<Job>> runCancellable(std::shared_ptr<SerialWork
     co_return std::move(result);
 }
 
-// The path a local "file:" URL names, as the bytes the file system knows it by: the
-// URL's percent-decoded path, whatever its encoding. Nothing for other URLs.
+// The path a local "file:" URL names (`fileURLPath`). Nothing for other URLs.
 std::optional<std::string> localPath(const QUrl& url)
 {
     if (url.scheme() != u"file" || !(url.host().isEmpty() || url.host() == u"localhost")) {
         return std::nullopt;
     }
-    std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    std::string path = fileURLPath(url);
     if (!path.starts_with('/') || path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
     return path;
-}
-
-// The last path component, as a file manager shows it ("notes.txt" for
-// "file:///home/me/notes.txt", "Folder" for "file:///home/me/Folder/"); bytes that are
-// not UTF-8 show as U+FFFD.
-std::string lastPathComponent(const QUrl& url)
-{
-    std::string path =
-        localPath(url).value_or(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
-    while (path.size() > 1 && path.ends_with('/')) {
-        path.pop_back();
-    }
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && path.size() > 1) {
-        path.erase(0, slash + 1);
-    }
-    return replacingInvalidUtf8(path);
-}
-
-std::string lastPathComponent(const std::string& url)
-{
-    return lastPathComponent(QUrl(QString::fromStdString(url)));
 }
 
 bool isImageType(const QMimeType& type)

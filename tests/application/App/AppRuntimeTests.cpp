@@ -3,6 +3,7 @@
 #include "App/AppRuntime.h"
 
 #include "App/AppBootstrap.h"
+#include "App/SettingsWindowMaker.h"
 
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Services/AIConnectionOptionSelection.h"
@@ -22,13 +23,11 @@
 #include "TarrowKit/App/TarrowConfiguration.h"
 #include "TarrowKit/App/TarrowPreferenceStorage.h"
 #include "TarrowKit/System/HotkeyController.h"
-#include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowSurface/TarrowScreens.h"
 #include "Views/Components/CompactOrvaneGlyph.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
 #include "Views/OrvaneTarrowRootView.h"
 #include "Views/Onboarding/OnboardingWindowController.h"
-#include "Views/Settings/OrvaneSettingsWindowController.h"
 #include "fake/FakeActivationPolicy.h"
 #include "fake/FakeApplicationActivation.h"
 #include "fake/FakeDesktopApplications.h"
@@ -1182,24 +1181,8 @@ TEST_F(AppRuntimeTest, ClosingSettingsAndOpeningSetupInOneTurnNeverMakesTheAppli
     ViewContextFixture view;
     OnboardingWindowController* onboarding = nullptr;
     auto environment = this->environment();
-    environment.makeSettingsWindow = [this](AppRuntime& runtime,
-                                            AppState& appState) -> std::unique_ptr<SettingsWindowPresenting> {
-        return std::make_unique<OrvaneSettingsWindowController>(SettingsWindowServices{
-            .preferences = runtime.preferences(),
-            .aiConfiguration = runtime.aiConfiguration(),
-            .defaults = defaults,
-            .systemAppearance = TarrowSystemAppearance::shared(),
-            .foregroundSurfaces = runtime.foregroundSurfaces(),
-            .appState = appState,
-            .plugins = runtime.plugins(),
-            .launchAtLogin = runtime.launchAtLogin(),
-            .updates = runtime.updates(),
-            .screens = screens,
-            .displayIdentities = identities,
-            .viewContext = runtime.viewContext(),
-            .browser = browser,
-        });
-    };
+    environment.makeSettingsWindow = SettingsWindowMaker{
+        .defaults = defaults, .screens = screens, .displayIdentities = identities, .browser = browser};
     environment.makeOnboardingWindow = [&](AppRuntime& runtime,
                                            AppState& appState) -> std::unique_ptr<OnboardingWindowPresenting> {
         auto controller = std::make_unique<OnboardingWindowController>(

@@ -1,0 +1,30 @@
+#include "Services/FileURLPath.h"
+
+#include "Support/UnicodeText.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+std::string fileURLPath(const QUrl& url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+std::string lastPathComponent(const QUrl& url)
+{
+    std::string path = fileURLPath(url);
+    while (path.size() > 1 && path.ends_with('/')) {
+        path.pop_back();
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && path.size() > 1) {
+        path.erase(0, slash + 1);
+    }
+    return replacingInvalidUtf8(path);
+}
+
+std::string lastPathComponent(const std::string& url)
+{
+    return lastPathComponent(QUrl(QString::fromStdString(url)));
+}
