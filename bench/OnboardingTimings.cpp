@@ -40,8 +40,8 @@
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/QtPlainTextPasteboard.h"
-#include "linux/X11DesktopCompositing.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11DesktopCompositing.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QCursor>
 #include <QTemporaryDir>

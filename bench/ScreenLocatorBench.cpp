@@ -5,8 +5,8 @@
 #include "TarrowKit/System/TarrowScreenLocator.h"
 #include "XvfbServer.h"
 #include "linux/QtTarrowScreens.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QGuiApplication>
 

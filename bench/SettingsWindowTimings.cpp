@@ -40,8 +40,8 @@
 #include "linux/JsonFileUserDefaults.h"
 #include "linux/QtPlainTextPasteboard.h"
 #include "linux/QtTarrowScreens.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -11,7 +11,7 @@
 #include "linux/QtSystemTrayStatusItem.h"
 #include "linux/SwayCommands.h"
 #include "linux/SwayPanelCompositor.h"
-#include "linux/X11PanelCompositor.h"
+#include "linux/x11/X11PanelCompositor.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

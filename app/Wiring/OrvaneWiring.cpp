@@ -18,7 +18,7 @@
 #include "linux/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/HTTPAnalyticsClient.h"
-#include "linux/X11PaintTransfer.h"
+#include "linux/x11/X11PaintTransfer.h"
 
 #include <QCoreApplication>
 

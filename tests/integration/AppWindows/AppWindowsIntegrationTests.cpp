@@ -33,8 +33,8 @@
 #include "Xdotool.h"
 #include "linux/BootTimeClock.h"
 #include "linux/QtPlainTextPasteboard.h"
-#include "linux/X11DesktopCompositing.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11DesktopCompositing.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QApplication>
 #include <QDir>

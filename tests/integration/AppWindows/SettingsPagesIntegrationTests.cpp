@@ -22,9 +22,9 @@
 #include "linux/BootTimeClock.h"
 #include "linux/QtPlainTextPasteboard.h"
 #include "linux/QtTarrowScreens.h"
-#include "linux/X11KeyboardMapping.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11KeyboardMapping.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

@@ -6,7 +6,7 @@
 #include "TemporaryFolder.h"
 #include "linux/KWinPanelCompositor.h"
 #include "linux/SwayPanelCompositor.h"
-#include "linux/X11PanelCompositor.h"
+#include "linux/x11/X11PanelCompositor.h"
 
 #include <gtest/gtest.h>
 

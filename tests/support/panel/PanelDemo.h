@@ -4,7 +4,7 @@
 #include "TarrowSurface/Tarrow.h"
 #include "linux/BootTimeClock.h"
 #include "linux/QtTarrowScreens.h"
-#include "linux/X11TarrowPanelWindowFactory.h"
+#include "linux/x11/X11TarrowPanelWindowFactory.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "linux/X11InstanceGuard.h"
+#include "linux/x11/X11InstanceGuard.h"
 
-#include "linux/XcbReply.h"
+#include "linux/x11/XcbReply.h"
 #include "Ports/ServicesRequestChannel.h"
 
 #include <unistd.h>

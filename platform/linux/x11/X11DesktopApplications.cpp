@@ -1,6 +1,6 @@
-#include "linux/X11DesktopApplications.h"
+#include "linux/x11/X11DesktopApplications.h"
 
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "Support/UnicodeText.h"
 

@@ -1,6 +1,6 @@
-#include "linux/X11KeyboardState.h"
+#include "linux/x11/X11KeyboardState.h"
 
-#include "linux/XcbReply.h"
+#include "linux/x11/XcbReply.h"
 
 #include <xcb/screensaver.h>
 #include <xcb/xcb_keysyms.h>

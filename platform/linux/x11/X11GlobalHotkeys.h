@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarrowKit/System/GlobalHotkeyRegistrar.h"
-#include "linux/X11KeyboardMapping.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11KeyboardMapping.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <xcb/xcb.h>
 

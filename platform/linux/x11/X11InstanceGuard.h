@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <functional>
 #include <memory>

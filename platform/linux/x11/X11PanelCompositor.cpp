@@ -1,6 +1,6 @@
-#include "linux/X11PanelCompositor.h"
+#include "linux/x11/X11PanelCompositor.h"
 
-#include "linux/XcbReply.h"
+#include "linux/x11/XcbReply.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
-#include "linux/XRandrDisplayIdentities.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
 
-#include "linux/EdidBaseBlock.h"
-#include "linux/XcbReply.h"
+#include "linux/x11/EdidBaseBlock.h"
+#include "linux/x11/XcbReply.h"
 
 #include <xcb/randr.h>
 

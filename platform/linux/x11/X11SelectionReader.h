@@ -3,7 +3,7 @@
 #include "Support/Clock.h"
 #include "Support/LifetimeGuard.h"
 #include "linux/ClipboardReadLimits.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <xcb/xcb.h>
 

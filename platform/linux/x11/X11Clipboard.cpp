@@ -1,9 +1,9 @@
-#include "linux/X11Clipboard.h"
+#include "linux/x11/X11Clipboard.h"
 
 #include "DoubleCopyKit/ConcealedCopyMarker.h"
 #include "DoubleCopyKit/CopiedTextFingerprint.h"
-#include "linux/X11SelectionReader.h"
-#include "linux/XcbReply.h"
+#include "linux/x11/X11SelectionReader.h"
+#include "linux/x11/XcbReply.h"
 
 #include <xcb/xfixes.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DoubleCopyKit/KeyboardState.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "Support/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "linux/X11KeyboardMapping.h"
+#include "linux/x11/X11KeyboardMapping.h"
 
 #include <xkbcommon/xkbcommon.h>
 // The XKB header names a member after a C++ keyword.

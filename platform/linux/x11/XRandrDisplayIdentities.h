@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TarrowKit/System/TarrowDisplayIdentities.h"
-#include "linux/EdidBaseBlock.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/EdidBaseBlock.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
-#include "linux/X11GlobalHotkeys.h"
+#include "linux/x11/X11GlobalHotkeys.h"
 
 #include "TarrowKit/System/TarrowKeyCodes.h"
-#include "linux/XcbReply.h"
+#include "linux/x11/XcbReply.h"
 
 // The XKB header names a member after a C++ keyword.
 #define explicit explicit_

@@ -1,4 +1,4 @@
-#include "linux/X11SelectionReader.h"
+#include "linux/x11/X11SelectionReader.h"
 
 #include "Support/Wakeup.h"
 #include "linux/WakeAtDeadline.h"

@@ -1,4 +1,4 @@
-#include "linux/X11TarrowPanelWindow.h"
+#include "linux/x11/X11TarrowPanelWindow.h"
 
 #include "Support/StartupTrace.h"
 

@@ -1,7 +1,7 @@
-#include "linux/X11TarrowPanelWindowFactory.h"
+#include "linux/x11/X11TarrowPanelWindowFactory.h"
 
-#include "linux/X11PanelCompositor.h"
-#include "linux/X11TarrowPanelWindow.h"
+#include "linux/x11/X11PanelCompositor.h"
+#include "linux/x11/X11TarrowPanelWindow.h"
 
 #include <utility>
 

@@ -6,9 +6,9 @@
 #include "Support/Published.h"
 #include "Support/SharedResult.h"
 #include "linux/ClipboardRead.h"
-#include "linux/X11SelectionReader.h"
-#include "linux/X11ServerTimeline.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11SelectionReader.h"
+#include "linux/x11/X11ServerTimeline.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <xcb/xcb.h>
 

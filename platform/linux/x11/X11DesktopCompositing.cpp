@@ -1,6 +1,6 @@
-#include "linux/X11DesktopCompositing.h"
+#include "linux/x11/X11DesktopCompositing.h"
 
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarrowKit/System/TarrowKeyboardMapping.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <cstdint>
 #include <vector>
