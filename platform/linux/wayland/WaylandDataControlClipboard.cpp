@@ -1,4 +1,4 @@
-#include "linux/WaylandDataControlClipboard.h"
+#include "linux/wayland/WaylandDataControlClipboard.h"
 
 #include "DoubleCopyKit/ConcealedCopyMarker.h"
 #include "Support/EventLoopTurn.h"

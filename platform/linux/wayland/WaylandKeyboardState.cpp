@@ -1,4 +1,4 @@
-#include "linux/WaylandKeyboardState.h"
+#include "linux/wayland/WaylandKeyboardState.h"
 
 #include "linux/InputActivity.h"
 

@@ -7,7 +7,7 @@
 #include "Support/SharedResult.h"
 #include "linux/ClipboardRead.h"
 #include "linux/ClipboardReadLimits.h"
-#include "linux/WaylandConnection.h"
+#include "linux/wayland/WaylandConnection.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "linux/WaylandIdleNotification.h"
+#include "linux/wayland/WaylandIdleNotification.h"
 
 #include "linux/InputActivity.h"
-#include "linux/WaylandConnection.h"
+#include "linux/wayland/WaylandConnection.h"
 
 #include <ext-idle-notify-v1-client-protocol.h>
 #include <kde-idle-client-protocol.h>

@@ -1,4 +1,4 @@
-#include "linux/WaylandConnection.h"
+#include "linux/wayland/WaylandConnection.h"
 
 #include <wayland-client.h>
 
