@@ -1,6 +1,6 @@
 #include "Services/OrvaneVersion.h"
 #include "linux/CompactHeapRelease.h"
-#include "linux/DesktopNotifications.h"
+#include "linux/desktop/DesktopNotifications.h"
 #include "linux/IdleThreadPool.h"
 #include "linux/LocalServicesChannel.h"
 #include "linux/x11/X11InstanceGuard.h"

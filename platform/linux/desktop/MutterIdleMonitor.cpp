@@ -1,4 +1,4 @@
-#include "linux/MutterIdleMonitor.h"
+#include "linux/desktop/MutterIdleMonitor.h"
 
 #include "linux/InputActivity.h"
 

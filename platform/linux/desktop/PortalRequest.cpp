@@ -1,4 +1,4 @@
-#include "linux/PortalRequest.h"
+#include "linux/desktop/PortalRequest.h"
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>

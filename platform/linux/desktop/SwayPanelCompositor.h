@@ -1,7 +1,7 @@
 #pragma once
 
 #include "linux/PanelWindowCompositor.h"
-#include "linux/SwayCommands.h"
+#include "linux/desktop/SwayCommands.h"
 
 #include <cstdint>
 #include <memory>

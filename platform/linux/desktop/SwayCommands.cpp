@@ -1,4 +1,4 @@
-#include "linux/SwayCommands.h"
+#include "linux/desktop/SwayCommands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

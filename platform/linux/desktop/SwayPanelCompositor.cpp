@@ -1,4 +1,4 @@
-#include "linux/SwayPanelCompositor.h"
+#include "linux/desktop/SwayPanelCompositor.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,4 @@
-#include "linux/PortalMotionPreference.h"
+#include "linux/desktop/PortalMotionPreference.h"
 
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"

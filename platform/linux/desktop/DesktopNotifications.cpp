@@ -1,4 +1,4 @@
-#include "linux/DesktopNotifications.h"
+#include "linux/desktop/DesktopNotifications.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

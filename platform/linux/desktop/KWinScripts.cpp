@@ -1,4 +1,4 @@
-#include "linux/KWinScripts.h"
+#include "linux/desktop/KWinScripts.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

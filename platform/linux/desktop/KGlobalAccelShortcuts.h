@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/PortalGlobalShortcuts.h"
+#include "linux/desktop/PortalGlobalShortcuts.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "linux/PortalGlobalShortcuts.h"
+#include "linux/desktop/PortalGlobalShortcuts.h"
 
-#include "linux/PortalRequest.h"
+#include "linux/desktop/PortalRequest.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,9 +1,9 @@
-#include "linux/DesktopGlobalHotkeys.h"
+#include "linux/desktop/DesktopGlobalHotkeys.h"
 
 #include "TarrowKit/System/TarrowHotkey.h"
 #include "TarrowKit/System/TarrowKeyCodes.h"
-#include "linux/KGlobalAccelShortcuts.h"
-#include "linux/PortalGlobalShortcuts.h"
+#include "linux/desktop/KGlobalAccelShortcuts.h"
+#include "linux/desktop/PortalGlobalShortcuts.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

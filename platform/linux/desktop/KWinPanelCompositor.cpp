@@ -1,6 +1,6 @@
-#include "linux/KWinPanelCompositor.h"
+#include "linux/desktop/KWinPanelCompositor.h"
 
-#include "linux/KWinScripts.h"
+#include "linux/desktop/KWinScripts.h"
 
 #include <QString>
 

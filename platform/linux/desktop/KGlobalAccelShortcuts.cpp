@@ -1,4 +1,4 @@
-#include "linux/KGlobalAccelShortcuts.h"
+#include "linux/desktop/KGlobalAccelShortcuts.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
