@@ -10,7 +10,7 @@
 #include "linux/InputActivity.h"
 #include "linux/JsonFileModuleStorage.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 #include "linux/LinuxTarrowActivationPolicy.h"
 #include "linux/desktop/MutterIdleMonitor.h"
 #include "linux/desktop/PortalMotionPreference.h"

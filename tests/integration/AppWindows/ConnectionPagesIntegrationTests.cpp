@@ -28,7 +28,7 @@
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "linux/BootTimeClock.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 #include "linux/QtNetworkHTTPTransport.h"
 #include "linux/QtPlainTextPasteboard.h"
 

@@ -10,7 +10,7 @@
 #include "Services/AIConfigurationStore.h"
 #include "Ports/BrowserOpening.h"
 #include "linux/BootTimeClock.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <QUrl>

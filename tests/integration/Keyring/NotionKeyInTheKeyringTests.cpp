@@ -5,7 +5,7 @@
 #include "Plugins/Core/PluginRegistry.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "fake/InMemoryUserDefaults.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>

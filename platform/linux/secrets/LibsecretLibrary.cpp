@@ -1,4 +1,4 @@
-#include "linux/LibsecretLibrary.h"
+#include "linux/secrets/LibsecretLibrary.h"
 
 #include "Support/LoadedLibrary.h"
 

@@ -1,9 +1,9 @@
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 
 #include "Ports/KeychainError.h"
 #include "Support/CancellationError.h"
 #include "Support/Wakeup.h"
-#include "linux/LibsecretLibrary.h"
+#include "linux/secrets/LibsecretLibrary.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
