@@ -15,7 +15,7 @@
 #include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/CompactHeapRelease.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/AppcastSoftwareUpdater.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/HTTPAnalyticsClient.h"
 #include "linux/x11/X11PaintTransfer.h"

@@ -27,7 +27,7 @@
 #include "Views/Settings/SettingsCategory.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "fake/FakeApplicationActivation.h"
-#include "linux/AppcastSoftwareUpdater.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <QAbstractItemView>

@@ -6,7 +6,7 @@
 #include "Ports/SoftwareUpdateUserDriver.h"
 #include "Ports/SoftwareUpdaterDelegate.h"
 #include "Ports/UpdateConfiguration.h"
-#include "linux/AppcastSoftwareUpdater.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
 #include "linux/QtNetworkHTTPTransport.h"
 
 #include <QByteArray>

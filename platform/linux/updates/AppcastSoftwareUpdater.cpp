@@ -1,4 +1,4 @@
-#include "linux/AppcastSoftwareUpdater.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
 
 #include "Ports/AppUpdate.h"
 #include "Ports/SoftwareUpdateUserDriver.h"
@@ -10,8 +10,8 @@
 #include "Support/FileOperations.h"
 #include "Support/HTTPBodyReading.h"
 #include "Support/HTTPTransport.h"
-#include "linux/AppcastFeedReader.h"
-#include "linux/UpdateSignatureVerifier.h"
+#include "linux/updates/AppcastFeedReader.h"
+#include "linux/updates/UpdateSignatureVerifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "linux/AppcastFeedReader.h"
+#include "linux/updates/AppcastFeedReader.h"
 
 #include "Support/DescribedError.h"
 

@@ -1,6 +1,6 @@
-#include "linux/UpdateSignatureVerifier.h"
+#include "linux/updates/UpdateSignatureVerifier.h"
 
-#include "linux/SodiumLibrary.h"
+#include "linux/updates/SodiumLibrary.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

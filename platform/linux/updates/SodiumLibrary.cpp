@@ -1,4 +1,4 @@
-#include "linux/SodiumLibrary.h"
+#include "linux/updates/SodiumLibrary.h"
 
 #include "Support/LoadedLibrary.h"
 
