@@ -22,7 +22,7 @@
 #include "TarrowKit/App/Views/Settings/TarrowAppearanceSettingsSection.h"
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtTarrowScreens.h"
 #include "linux/x11/XRandrDisplayIdentities.h"
 #include "linux/x11/XcbConnection.h"
 

@@ -39,7 +39,7 @@
 #include "fake/ManualClock.h"
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/QtPlainTextPasteboard.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
 #include "linux/x11/X11DesktopCompositing.h"
 #include "linux/x11/XcbConnection.h"
 

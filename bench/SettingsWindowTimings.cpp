@@ -38,8 +38,8 @@
 #include "fake/ManualClock.h"
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
+#include "linux/qt/QtTarrowScreens.h"
 #include "linux/x11/XRandrDisplayIdentities.h"
 #include "linux/x11/XcbConnection.h"
 

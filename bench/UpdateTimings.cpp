@@ -8,7 +8,7 @@
 #include "Ports/SoftwareUpdateUserDriver.h"
 #include "Ports/SoftwareUpdaterDelegate.h"
 #include "Ports/UpdateConfiguration.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 #include "linux/updates/AppcastFeedReader.h"
 #include "linux/updates/AppcastSoftwareUpdater.h"
 

@@ -3,7 +3,7 @@
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "linux/DesktopEntryIndex.h"
-#include "linux/QtSystemTrayStatusItem.h"
+#include "linux/qt/QtSystemTrayStatusItem.h"
 #include "linux/desktop/DesktopSession.h"
 #include "linux/desktop/KGlobalAccelShortcuts.h"
 #include "linux/desktop/KWinPanelCompositor.h"

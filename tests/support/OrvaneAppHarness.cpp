@@ -22,7 +22,7 @@
 #include "linux/secrets/LibsecretKeychain.h"
 #include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -32,7 +32,7 @@
 #include "WaitUntil.h"
 #include "Xdotool.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtPlainTextPasteboard.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
 #include "linux/x11/X11DesktopCompositing.h"
 #include "linux/x11/XcbConnection.h"
 

@@ -28,7 +28,7 @@
 #include "Views/Settings/SettingsRootView.h"
 #include "fake/FakeApplicationActivation.h"
 #include "linux/updates/AppcastSoftwareUpdater.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -29,8 +29,8 @@
 #include "Views/Settings/SettingsRootView.h"
 #include "linux/BootTimeClock.h"
 #include "linux/secrets/LibsecretKeychain.h"
-#include "linux/QtNetworkHTTPTransport.h"
-#include "linux/QtPlainTextPasteboard.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
 
 #include "Xdotool.h"
 

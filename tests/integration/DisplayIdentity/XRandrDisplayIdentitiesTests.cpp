@@ -1,5 +1,5 @@
 #include "TarrowKit/System/TarrowScreenLocator.h"
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtTarrowScreens.h"
 #include "linux/x11/XRandrDisplayIdentities.h"
 #include "linux/x11/XcbConnection.h"
 

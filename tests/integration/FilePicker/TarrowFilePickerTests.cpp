@@ -1,4 +1,4 @@
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtTarrowScreens.h"
 #include "linux/x11/X11TarrowPanelWindowFactory.h"
 
 #include "TarrowKit/App/TarrowFilePicker.h"

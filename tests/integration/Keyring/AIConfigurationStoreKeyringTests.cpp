@@ -11,7 +11,7 @@
 #include "Ports/BrowserOpening.h"
 #include "linux/BootTimeClock.h"
 #include "linux/secrets/LibsecretKeychain.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -6,7 +6,7 @@
 #include "Plugins/Notion/NotionPlugin.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "linux/secrets/LibsecretKeychain.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

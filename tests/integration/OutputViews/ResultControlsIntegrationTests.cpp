@@ -19,7 +19,7 @@
 #include "Views/Result/OrvaneOutputView.h"
 #include "Views/Result/TranslationOriginalDisclosure.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtPlainTextPasteboard.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
 #include "linux/x11/X11SelectionReader.h"
 #include "linux/x11/XcbConnection.h"
 

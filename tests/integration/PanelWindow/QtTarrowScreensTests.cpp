@@ -1,4 +1,4 @@
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtTarrowScreens.h"
 #include "linux/x11/XcbConnection.h"
 
 #include "WaitUntil.h"

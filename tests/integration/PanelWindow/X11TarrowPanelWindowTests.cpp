@@ -1,5 +1,5 @@
-#include "linux/QtPanelFirstFrame.h"
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtPanelFirstFrame.h"
+#include "linux/qt/QtTarrowScreens.h"
 #include "linux/x11/X11TarrowPanelWindowFactory.h"
 #include "linux/x11/XcbConnection.h"
 

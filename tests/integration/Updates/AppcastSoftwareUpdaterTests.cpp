@@ -7,7 +7,7 @@
 #include "Ports/SoftwareUpdaterDelegate.h"
 #include "Ports/UpdateConfiguration.h"
 #include "linux/updates/AppcastSoftwareUpdater.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

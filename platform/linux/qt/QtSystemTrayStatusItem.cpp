@@ -1,4 +1,4 @@
-#include "linux/QtSystemTrayStatusItem.h"
+#include "linux/qt/QtSystemTrayStatusItem.h"
 
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 

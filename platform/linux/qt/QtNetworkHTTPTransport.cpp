@@ -1,4 +1,4 @@
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include "Support/CancellationError.h"
 #include "Support/HTTPTransportError.h"

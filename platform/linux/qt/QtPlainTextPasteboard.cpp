@@ -1,4 +1,4 @@
-#include "linux/QtPlainTextPasteboard.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "linux/QtTarrowScreens.h"
+#include "linux/qt/QtTarrowScreens.h"
 
 #include <QGuiApplication>
 #include <QScreen>

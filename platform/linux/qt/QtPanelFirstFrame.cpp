@@ -1,4 +1,4 @@
-#include "linux/QtPanelFirstFrame.h"
+#include "linux/qt/QtPanelFirstFrame.h"
 
 #include <QApplication>
 #include <QEvent>
