@@ -10,7 +10,7 @@
 #include "linux/BootTimeClock.h"
 #include "linux/HTTPAnalyticsClient.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 #include "TimingSamples.h"
 
 #include <QCoreApplication>

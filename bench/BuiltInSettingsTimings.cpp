@@ -22,9 +22,9 @@
 #include "TarrowKit/App/Views/Settings/TarrowAppearanceSettingsSection.h"
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "AIRuntimeKit/SingleTurnAIRuntime.h"
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
 #include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -16,10 +16,10 @@
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/DesktopEntryIndex.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/X11Clipboard.h"
-#include "linux/X11DesktopApplications.h"
-#include "linux/X11KeyboardState.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11Clipboard.h"
+#include "linux/x11/X11DesktopApplications.h"
+#include "linux/x11/X11KeyboardState.h"
+#include "linux/x11/XcbConnection.h"
 #include "TimingSamples.h"
 
 #include <QCoreApplication>

@@ -52,7 +52,7 @@
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 #include "Views/Markdown/OrvaneMarkdownView.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "TarrowKit/System/HotkeyController.h"
 #include "XvfbServer.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/X11GlobalHotkeys.h"
-#include "linux/X11KeyboardMapping.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11GlobalHotkeys.h"
+#include "linux/x11/X11KeyboardMapping.h"
+#include "linux/x11/XcbConnection.h"
 #include "TimingSamples.h"
 
 #include <QCoreApplication>

@@ -39,9 +39,9 @@
 #include "fake/ManualClock.h"
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/X11DesktopCompositing.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
+#include "linux/x11/X11DesktopCompositing.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QCursor>
 #include <QTemporaryDir>

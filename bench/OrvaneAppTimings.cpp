@@ -60,7 +60,7 @@
 #include "Support/Uuid.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 
 #include <QApplication>
 #include <QDir>

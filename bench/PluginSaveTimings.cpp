@@ -12,7 +12,7 @@
 #include "TimingSamples.h"
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 #include "App/OrvanePluginFactory.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Plugins/Notion/NotionPlugin.h"

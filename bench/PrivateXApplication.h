@@ -2,7 +2,7 @@
 
 #include "XvfbServer.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/X11PaintTransfer.h"
+#include "linux/x11/X11PaintTransfer.h"
 
 #include <QApplication>
 

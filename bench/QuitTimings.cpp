@@ -17,7 +17,7 @@
 
 #include "App/AppRuntime.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/X11PaintTransfer.h"
+#include "linux/x11/X11PaintTransfer.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

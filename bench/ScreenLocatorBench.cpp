@@ -4,9 +4,9 @@
 #include "EdidFixture.h"
 #include "TarrowKit/System/TarrowScreenLocator.h"
 #include "XvfbServer.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QGuiApplication>
 

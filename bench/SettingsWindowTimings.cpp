@@ -38,10 +38,10 @@
 #include "fake/ManualClock.h"
 #include "linux/BootTimeClock.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QCursor>
 #include <QKeyEvent>

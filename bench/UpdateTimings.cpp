@@ -8,9 +8,9 @@
 #include "Ports/SoftwareUpdateUserDriver.h"
 #include "Ports/SoftwareUpdaterDelegate.h"
 #include "Ports/UpdateConfiguration.h"
-#include "linux/AppcastFeedReader.h"
-#include "linux/AppcastSoftwareUpdater.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
+#include "linux/updates/AppcastFeedReader.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 //   WaylandReadStall WAYLAND_CLIPBOARD_SOURCE [MEBIBYTES (64)] [RUNS (5)]
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "linux/BootTimeClock.h"
-#include "linux/WaylandConnection.h"
-#include "linux/WaylandDataControlClipboard.h"
+#include "linux/wayland/WaylandConnection.h"
+#include "linux/wayland/WaylandDataControlClipboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,10 +14,10 @@
 #include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/CompactHeapRelease.h"
 #include "linux/IdleThreadPool.h"
-#include "linux/AppcastSoftwareUpdater.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
 #include "linux/ChangeDrivenTimer.h"
 #include "linux/HTTPAnalyticsClient.h"
-#include "linux/X11PaintTransfer.h"
+#include "linux/x11/X11PaintTransfer.h"
 
 #include <QCoreApplication>
 

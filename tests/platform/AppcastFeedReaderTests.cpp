@@ -1,5 +1,5 @@
 #include "Support/DescribedError.h"
-#include "linux/AppcastFeedReader.h"
+#include "linux/updates/AppcastFeedReader.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "linux/DesktopSession.h"
+#include "linux/desktop/DesktopSession.h"
 
 #include <QProcessEnvironment>
 

@@ -1,4 +1,4 @@
-#include "linux/EdidBaseBlock.h"
+#include "linux/x11/EdidBaseBlock.h"
 
 #include "EdidFixture.h"
 

@@ -1,5 +1,5 @@
 #include "linux/InputActivity.h"
-#include "linux/WaylandKeyboardState.h"
+#include "linux/wayland/WaylandKeyboardState.h"
 
 #include "fake/ManualClock.h"
 

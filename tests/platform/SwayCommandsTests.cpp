@@ -1,4 +1,4 @@
-#include "linux/SwayCommands.h"
+#include "linux/desktop/SwayCommands.h"
 
 #include "SwaySocket.h"
 #include "TemporaryFolder.h"

@@ -1,7 +1,7 @@
 // The keyboard handed back from the panel in a sway session, against a stand-in for sway's IPC
 // socket: the window sway's focus history names is focused, unless the panel was focused again
 // before sway's tree came.
-#include "linux/SwayPanelCompositor.h"
+#include "linux/desktop/SwayPanelCompositor.h"
 
 #include "SwaySocket.h"
 #include "TemporaryFolder.h"

@@ -1,5 +1,5 @@
 #include "TemporaryFolder.h"
-#include "linux/UpdateSignatureVerifier.h"
+#include "linux/updates/UpdateSignatureVerifier.h"
 
 #include <sodium.h>
 

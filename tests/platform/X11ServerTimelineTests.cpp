@@ -1,4 +1,4 @@
-#include "linux/X11ServerTimeline.h"
+#include "linux/x11/X11ServerTimeline.h"
 
 #include "fake/ManualClock.h"
 

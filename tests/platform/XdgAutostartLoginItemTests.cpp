@@ -1,4 +1,4 @@
-#include "linux/XdgAutostartLoginItem.h"
+#include "linux/desktop/XdgAutostartLoginItem.h"
 
 #include "linux/DesktopEntryKeyFile.h"
 #include "Support/FileOperations.h"

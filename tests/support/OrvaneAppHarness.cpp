@@ -19,10 +19,10 @@
 #include "Wiring/OrvaneWiring.h"
 #include "fake/InMemoryKeychain.h"
 #include "linux/JsonFileUserDefaults.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 #include "Wiring/LinuxTarrowPlatform.h"
 #include "linux/LocalServicesChannel.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "Analytics/AnalyticsConfiguration.h"
 #include "Analytics/AnalyticsServiceTracker.h"
 #include "fake/ManualClock.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include "LoopbackHttpServer.h"
 #include "RunTask.h"

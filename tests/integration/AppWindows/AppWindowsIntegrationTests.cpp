@@ -32,9 +32,9 @@
 #include "WaitUntil.h"
 #include "Xdotool.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/X11DesktopCompositing.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
+#include "linux/x11/X11DesktopCompositing.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QApplication>
 #include <QDir>

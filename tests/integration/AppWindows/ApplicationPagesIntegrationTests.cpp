@@ -27,8 +27,8 @@
 #include "Views/Settings/SettingsCategory.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "fake/FakeApplicationActivation.h"
-#include "linux/AppcastSoftwareUpdater.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -28,9 +28,9 @@
 #include "Views/Settings/Pages/AISettingsPage.h"
 #include "Views/Settings/SettingsRootView.h"
 #include "linux/BootTimeClock.h"
-#include "linux/LibsecretKeychain.h"
-#include "linux/QtNetworkHTTPTransport.h"
-#include "linux/QtPlainTextPasteboard.h"
+#include "linux/secrets/LibsecretKeychain.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
 
 #include "Xdotool.h"
 

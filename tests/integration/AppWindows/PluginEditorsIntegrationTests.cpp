@@ -20,7 +20,7 @@
 #include "Views/Settings/OrvaneSettingsWindow.h"
 #include "App/OrvanePluginFactory.h"
 #include "Views/Settings/OrvaneSettingsWindowController.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -20,11 +20,11 @@
 #include "Views/Settings/SettingsRootView.h"
 #include "TarrowKit/App/Views/Controls/TarrowComboBox.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/X11KeyboardMapping.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/X11KeyboardMapping.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "linux/QtApplicationActivation.h"
+#include "linux/qt/QtApplicationActivation.h"
 #include "WaitUntil.h"
 
 #include <QApplication>

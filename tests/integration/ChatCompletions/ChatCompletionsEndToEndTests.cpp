@@ -7,7 +7,7 @@
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
 #include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
 #include "Support/HTTPRequestError.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include "ChatCompletionChunks.h"
 

@@ -9,7 +9,7 @@
 #include "ChatCompletionChunks.h"
 
 #include <nlohmann/json.hpp>
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

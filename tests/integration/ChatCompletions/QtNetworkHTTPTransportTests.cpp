@@ -3,7 +3,7 @@
 
 #include "Support/HTTPRequestError.h"
 #include "Support/HTTPTransportError.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QCoreApplication>
 

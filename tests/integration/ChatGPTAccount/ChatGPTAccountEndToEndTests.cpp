@@ -14,7 +14,7 @@
 #include "Support/CancellationError.h"
 #include "fake/InMemoryKeychain.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QElapsedTimer>
 

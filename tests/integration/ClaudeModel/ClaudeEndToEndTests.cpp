@@ -8,7 +8,7 @@
 #include "Support/CancellationError.h"
 #include "Support/DescribedError.h"
 #include "Support/HTTPRequestError.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

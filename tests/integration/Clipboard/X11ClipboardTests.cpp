@@ -1,7 +1,7 @@
 #include "linux/BootTimeClock.h"
-#include "linux/X11Clipboard.h"
-#include "linux/X11SelectionReader.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11Clipboard.h"
+#include "linux/x11/X11SelectionReader.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "fake/ManualClock.h"
 

@@ -1,5 +1,5 @@
-#include "linux/X11KeyboardState.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11KeyboardState.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "fake/ManualClock.h"
 

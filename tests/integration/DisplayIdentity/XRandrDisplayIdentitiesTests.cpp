@@ -1,7 +1,7 @@
 #include "TarrowKit/System/TarrowScreenLocator.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/XRandrDisplayIdentities.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/XRandrDisplayIdentities.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "EdidFixture.h"
 #include "RandrTestMonitors.h"

@@ -5,8 +5,8 @@
 #include "RunTask.h"
 #include "TemporaryFolder.h"
 #include "linux/BootTimeClock.h"
-#include "linux/X11Clipboard.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11Clipboard.h"
+#include "linux/x11/XcbConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "linux/QtTarrowScreens.h"
-#include "linux/X11TarrowPanelWindowFactory.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/X11TarrowPanelWindowFactory.h"
 
 #include "TarrowKit/App/TarrowFilePicker.h"
 #include "TarrowKit/App/TarrowPresentationPinning.h"

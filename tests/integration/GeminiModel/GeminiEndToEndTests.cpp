@@ -5,7 +5,7 @@
 #include "AIRuntimeKit/SingleTurnAIRuntime.h"
 #include "GeminiModel/GeminiAIModel.h"
 #include "GeminiModel/HTTPGeminiInteractionsClient.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include "fake/InMemoryKeychain.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QEventLoop>
 #include <QTimer>

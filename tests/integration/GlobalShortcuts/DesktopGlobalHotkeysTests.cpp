@@ -21,9 +21,9 @@
 #include "fake/FakeGlobalHotkeyRegistrar.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "fake/ManualClock.h"
-#include "linux/DesktopGlobalHotkeys.h"
-#include "linux/KGlobalAccelShortcuts.h"
-#include "linux/PortalGlobalShortcuts.h"
+#include "linux/desktop/DesktopGlobalHotkeys.h"
+#include "linux/desktop/KGlobalAccelShortcuts.h"
+#include "linux/desktop/PortalGlobalShortcuts.h"
 
 #include "FakeKGlobalAccel.h"
 #include "FakeShortcutsPortal.h"

@@ -3,8 +3,8 @@
 // with both tokens and answered on the Request path the portal derives, the shortcuts bound
 // with their preferred triggers, the keys listed, activations and changes of this session only,
 // the person's cancel, and a portal that leaves.
-#include "linux/PortalGlobalShortcuts.h"
-#include "linux/PortalRequest.h"
+#include "linux/desktop/PortalGlobalShortcuts.h"
+#include "linux/desktop/PortalRequest.h"
 
 #include "FakeShortcutsPortal.h"
 #include "WaitUntil.h"

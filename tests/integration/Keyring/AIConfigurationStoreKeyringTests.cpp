@@ -10,8 +10,8 @@
 #include "Services/AIConfigurationStore.h"
 #include "Ports/BrowserOpening.h"
 #include "linux/BootTimeClock.h"
-#include "linux/LibsecretKeychain.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/secrets/LibsecretKeychain.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QUrl>
 #include <QUrlQuery>

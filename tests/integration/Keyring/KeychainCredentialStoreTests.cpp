@@ -8,7 +8,7 @@
 #include "fake/InMemoryKeychain.h"
 #include "SecretServiceItems.h"
 #include "Ports/KeychainError.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "SecretServiceItems.h"
 #include "Ports/KeychainError.h"
 #include "fake/InMemoryKeychain.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 
 #include "StalledSecretService.h"
 #include "WaitUntil.h"

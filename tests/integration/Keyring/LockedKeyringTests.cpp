@@ -8,7 +8,7 @@
 #include "Services/AIConfigurationStore.h"
 #include "Ports/KeychainError.h"
 #include "linux/BootTimeClock.h"
-#include "linux/LibsecretKeychain.h"
+#include "linux/secrets/LibsecretKeychain.h"
 
 #include <QtGlobal>
 

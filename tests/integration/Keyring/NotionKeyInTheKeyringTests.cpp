@@ -5,8 +5,8 @@
 #include "Plugins/Core/PluginRegistry.h"
 #include "Plugins/Notion/NotionPlugin.h"
 #include "fake/InMemoryUserDefaults.h"
-#include "linux/LibsecretKeychain.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/secrets/LibsecretKeychain.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

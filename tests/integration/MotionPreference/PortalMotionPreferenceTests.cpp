@@ -1,6 +1,6 @@
 #include "Support/Subscription.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
-#include "linux/PortalMotionPreference.h"
+#include "linux/desktop/PortalMotionPreference.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -6,7 +6,7 @@
 #include "NotionAPIKit/NotionClientError.h"
 #include "Support/CancellationError.h"
 #include "Support/JsonEncodingError.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 #include "Views/Result/OrvaneOutputView.h"
 #include "Views/Result/TranslationOriginalDisclosure.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtPlainTextPasteboard.h"
-#include "linux/X11SelectionReader.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtPlainTextPasteboard.h"
+#include "linux/x11/X11SelectionReader.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "OutputViewsScreen.h"
 #include "RunTask.h"

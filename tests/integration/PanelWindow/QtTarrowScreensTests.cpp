@@ -1,5 +1,5 @@
-#include "linux/QtTarrowScreens.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "WaitUntil.h"
 

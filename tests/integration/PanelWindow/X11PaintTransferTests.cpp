@@ -1,4 +1,4 @@
-#include "linux/X11PaintTransfer.h"
+#include "linux/x11/X11PaintTransfer.h"
 
 #include "WaitUntil.h"
 

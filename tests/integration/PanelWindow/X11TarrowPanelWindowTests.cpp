@@ -1,7 +1,7 @@
-#include "linux/QtPanelFirstFrame.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/X11TarrowPanelWindowFactory.h"
-#include "linux/XcbConnection.h"
+#include "linux/qt/QtPanelFirstFrame.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/X11TarrowPanelWindowFactory.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "TarrowSurface/TarrowDragDestination.h"
 

@@ -11,7 +11,7 @@
 #include "OpenAICompatibleKit/HTTPOpenAICompatibleClient.h"
 #include "OpenAICompatibleModel/OpenAICompatibleAIModel.h"
 #include "fake/ManualClock.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // One Orvane per person and display on a private X server, whatever becomes of the request
 // channel's folder: the guard itself (taken once, asked by a later start, letting go with its
 // holder), and `orvane` processes beside an instance that could not open its channel.
-#include "linux/X11InstanceGuard.h"
-#include "linux/XcbReply.h"
+#include "linux/x11/X11InstanceGuard.h"
+#include "linux/x11/XcbReply.h"
 
 #include "OrvaneProcess.h"
 #include "TemporaryFolder.h"

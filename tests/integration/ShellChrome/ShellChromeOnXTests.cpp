@@ -18,8 +18,8 @@
 #include "TarrowSurface/TarrowScreens.h"
 #include "fake/InMemoryUserDefaults.h"
 #include "linux/BootTimeClock.h"
-#include "linux/X11KeyboardMapping.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11KeyboardMapping.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "Xdotool.h"
 

@@ -1,10 +1,10 @@
 // The keyboard handed back from the panel on KWin, against a fake of KWin's scripting service on
 // the test's private session bus, with a stand-in for the plain X compositor below it.
-#include "linux/KWinPanelCompositor.h"
+#include "linux/desktop/KWinPanelCompositor.h"
 
 #include "FakeKWinScripting.h"
 #include "WaitUntil.h"
-#include "linux/KWinScripts.h"
+#include "linux/desktop/KWinScripts.h"
 
 #include <gtest/gtest.h>
 

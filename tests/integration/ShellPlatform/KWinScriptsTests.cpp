@@ -2,7 +2,7 @@
 // bus (a connection of its own, as KWin's): the script reaches KWin in a file only this user can
 // read, and a KWin that does not answer holds at most one file of Orvane's, fails each run at the
 // call timeout, and only the newest run hears back.
-#include "linux/KWinScripts.h"
+#include "linux/desktop/KWinScripts.h"
 
 #include "FakeKWinScripting.h"
 #include "WaitUntil.h"

@@ -4,9 +4,9 @@
 
 #include "FakeKWinScripting.h"
 #include "TemporaryFolder.h"
-#include "linux/KWinPanelCompositor.h"
-#include "linux/SwayPanelCompositor.h"
-#include "linux/X11PanelCompositor.h"
+#include "linux/desktop/KWinPanelCompositor.h"
+#include "linux/desktop/SwayPanelCompositor.h"
+#include "linux/x11/X11PanelCompositor.h"
 
 #include <gtest/gtest.h>
 

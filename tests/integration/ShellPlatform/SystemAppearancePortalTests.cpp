@@ -1,7 +1,7 @@
 #include "Support/Subscription.h"
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
-#include "linux/PortalMotionPreference.h"
+#include "linux/desktop/PortalMotionPreference.h"
 
 #include <QApplication>
 #include <QDBusArgument>

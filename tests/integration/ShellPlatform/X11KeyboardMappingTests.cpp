@@ -1,8 +1,8 @@
 #include "TarrowKit/System/TarrowHotkey.h"
 #include "linux/BootTimeClock.h"
-#include "linux/X11KeyboardMapping.h"
-#include "linux/X11KeyboardState.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11KeyboardMapping.h"
+#include "linux/x11/X11KeyboardState.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "XvfbServer.h"
 

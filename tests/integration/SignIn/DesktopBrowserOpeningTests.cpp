@@ -1,4 +1,4 @@
-#include "linux/DesktopBrowserOpening.h"
+#include "linux/desktop/DesktopBrowserOpening.h"
 
 #include <QDesktopServices>
 #include <QObject>

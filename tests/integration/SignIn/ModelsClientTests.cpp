@@ -5,7 +5,7 @@
 #include "ChatGPTAuthKit/HTTPChatGPTModelsClient.h"
 #include "Support/CancellationError.h"
 #include "Support/HTTPTransportError.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ChatGPTAuthKit/HTTPChatGPTResponsesClient.h"
 #include "Support/CancellationError.h"
 #include "Support/JsonStyle.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "ChatGPTAuthKit/HTTPChatGPTTokenClient.h"
 #include "Support/CancellationError.h"
 #include "Support/HTTPTransportError.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <gtest/gtest.h>
 

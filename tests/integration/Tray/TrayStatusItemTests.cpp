@@ -1,7 +1,7 @@
 // The status item in an XEmbed tray of our own on a private X server with openbox: it docks
 // (also when the tray starts after it), a right or left click opens its menu, and the keyboard
 // chooses from it. The menu's screenshot goes to the screenshots folder.
-#include "linux/QtSystemTrayStatusItem.h"
+#include "linux/qt/QtSystemTrayStatusItem.h"
 
 #include "TarrowApp/TarrowStatusMenu.h"
 #include "TarrowApp/TarrowTrayIcon.h"

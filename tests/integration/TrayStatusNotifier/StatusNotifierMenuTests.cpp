@@ -1,6 +1,6 @@
 // The status item as a StatusNotifierItem: with a watcher on the session bus that reports a
 // host, Qt exports the item and its menu over D-Bus; the watcher reads the menu back.
-#include "linux/QtSystemTrayStatusItem.h"
+#include "linux/qt/QtSystemTrayStatusItem.h"
 
 #include "TarrowApp/TarrowStatusMenu.h"
 #include "TarrowApp/TarrowTrayIcon.h"

@@ -6,8 +6,8 @@
 #include "Ports/SoftwareUpdateUserDriver.h"
 #include "Ports/SoftwareUpdaterDelegate.h"
 #include "Ports/UpdateConfiguration.h"
-#include "linux/AppcastSoftwareUpdater.h"
-#include "linux/QtNetworkHTTPTransport.h"
+#include "linux/updates/AppcastSoftwareUpdater.h"
+#include "linux/qt/QtNetworkHTTPTransport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

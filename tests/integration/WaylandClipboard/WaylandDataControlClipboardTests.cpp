@@ -1,7 +1,7 @@
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "linux/BootTimeClock.h"
-#include "linux/WaylandConnection.h"
-#include "linux/WaylandDataControlClipboard.h"
+#include "linux/wayland/WaylandConnection.h"
+#include "linux/wayland/WaylandDataControlClipboard.h"
 
 #include "RunTask.h"
 #include "TemporaryFolder.h"

@@ -2,8 +2,8 @@
 // a copy whose X owner went away: its own window owns the clipboard then. It refuses a target
 // it does not hold with an answer that ends it when the requestor's window is gone.
 #include "linux/BootTimeClock.h"
-#include "linux/X11SelectionReader.h"
-#include "linux/XcbConnection.h"
+#include "linux/x11/X11SelectionReader.h"
+#include "linux/x11/XcbConnection.h"
 
 #include "RunTask.h"
 #include "WaitUntil.h"

@@ -1,6 +1,6 @@
 #include "linux/BootTimeClock.h"
 #include "linux/InputActivity.h"
-#include "linux/MutterIdleMonitor.h"
+#include "linux/desktop/MutterIdleMonitor.h"
 
 #include "WaitUntil.h"
 #include "WaylandSession.h"

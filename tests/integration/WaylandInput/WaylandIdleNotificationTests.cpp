@@ -1,7 +1,7 @@
 #include "linux/BootTimeClock.h"
 #include "linux/InputActivity.h"
-#include "linux/WaylandConnection.h"
-#include "linux/WaylandIdleNotification.h"
+#include "linux/wayland/WaylandConnection.h"
+#include "linux/wayland/WaylandIdleNotification.h"
 
 #include "WaitUntil.h"
 #include "WaylandSession.h"

@@ -7,8 +7,8 @@
 #include "WaitUntil.h"
 #include "WaylandSession.h"
 
-#include "linux/KWinScripts.h"
-#include "linux/SwayCommands.h"
+#include "linux/desktop/KWinScripts.h"
+#include "linux/desktop/SwayCommands.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,8 +3,8 @@
 #include "TarrowAnimation/TarrowFrameClock.h"
 #include "TarrowSurface/Tarrow.h"
 #include "linux/BootTimeClock.h"
-#include "linux/QtTarrowScreens.h"
-#include "linux/X11TarrowPanelWindowFactory.h"
+#include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/X11TarrowPanelWindowFactory.h"
 
 #include <QImage>
 #include <QWidget>

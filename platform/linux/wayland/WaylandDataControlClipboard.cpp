@@ -1,0 +1,644 @@
+#include "linux/wayland/WaylandDataControlClipboard.h"
+
+#include "DoubleCopyKit/ConcealedCopyMarker.h"
+#include "Support/EventLoopTurn.h"
+#include "Support/Wakeup.h"
+#include "linux/WakeAtDeadline.h"
+
+#include <ext-data-control-v1-client-protocol.h>
+#include <wlr-data-control-unstable-v1-client-protocol.h>
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+struct WaylandDataControlClipboard::Protocol {
+    const wl_interface& manager;
+    std::uint32_t version;
+    wl_proxy* (*getDevice)(wl_proxy* manager, wl_seat* seat);
+    void (*listenToDevice)(wl_proxy* device, WaylandDataControlClipboard* clipboard);
+    void (*listenToOffer)(wl_proxy* offer, WaylandDataControlClipboard* clipboard);
+    void (*receive)(wl_proxy* offer, const char* type, int fd);
+    void (*destroyOffer)(wl_proxy* offer);
+    void (*destroyDevice)(wl_proxy* device);
+    void (*destroyManager)(wl_proxy* manager);
+};
+
+// One read of a pipe the owner of a selection writes into.
+struct WaylandDataControlClipboard::PipeRead {
+    int fd = -1;
+    bool readable = false;
+    // The clipboard went away: the read ends at once.
+    bool abandoned = false;
+    std::shared_ptr<Wakeup> wakeup;
+
+    ~PipeRead() { close(); }
+    // Closed as soon as the read ends: an owner still writing is told at once.
+    void close()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    void wake() const
+    {
+        if (wakeup) {
+            wakeup->resume();
+        }
+    }
+};
+
+namespace {
+
+// The size of one read from a pipe.
+constexpr std::size_t pipePieceLength = 64 * 1024;
+// The most read from a pipe in one turn of the event loop: an owner that keeps it full is
+// read in turns, and what else comes meanwhile (the next copy's announcement) is handled
+// when it comes.
+constexpr std::size_t pipeTurnLength = 16 * pipePieceLength;
+
+// The most copied in one turn when the pieces of a large read are put together.
+constexpr std::size_t joinTurnLength = 4 * 1024 * 1024;
+
+// `more`: the turn's share was read and the pipe may hold more.
+enum class PipeState { open, more, ended, failed };
+
+// Appends what the pipe holds now to `bytes`, up to `limit` bytes and one turn's share.
+PipeState drain(int fd, std::string& bytes, std::size_t limit)
+{
+    std::array<char, pipePieceLength> piece;
+    while (bytes.size() < limit) {
+        if (bytes.size() >= pipeTurnLength) {
+            return PipeState::more;
+        }
+        const auto length = ::read(fd, piece.data(), std::min(piece.size(), limit - bytes.size()));
+        if (length > 0) {
+            bytes.append(piece.data(), static_cast<std::size_t>(length));
+        } else if (length == 0) {
+            return PipeState::ended;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            return errno == EAGAIN ? PipeState::open : PipeState::failed;
+        }
+    }
+    return PipeState::ended;
+}
+
+// The pieces one after another, copied a few megabytes in each turn of the event loop.
+QCoro::Task<std::string> joined(std::vector<std::string> pieces, std::size_t length)
+{
+    if (pieces.size() == 1) {
+        co_return std::move(pieces.front());
+    }
+    std::string bytes;
+    bytes.reserve(length);
+    std::size_t copiedThisTurn = 0;
+    for (auto& piece : pieces) {
+        if (copiedThisTurn >= joinTurnLength) {
+            copiedThisTurn = 0;
+            co_await EventLoopTurn{};
+        }
+        bytes += piece;
+        copiedThisTurn += piece.size();
+        std::string().swap(piece);
+    }
+    co_return bytes;
+}
+
+bool hasInput(int fd)
+{
+    pollfd descriptor{.fd = fd, .events = POLLIN, .revents = 0};
+    return ::poll(&descriptor, 1, 0) > 0;
+}
+
+} // namespace
+
+const WaylandDataControlClipboard::Protocol& WaylandDataControlClipboard::extProtocol()
+{
+    static const ext_data_control_device_v1_listener deviceListener{
+        .data_offer =
+            [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerIntroduced(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .selection =
+            [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->selectionChanged(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .finished =
+            [](void* data, ext_data_control_device_v1*) {
+                static_cast<WaylandDataControlClipboard*>(data)->deviceFinished();
+            },
+        .primary_selection =
+            [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->primarySelectionChanged(
+                    reinterpret_cast<wl_proxy*>(offer));
+            },
+    };
+    static const ext_data_control_offer_v1_listener offerListener{
+        .offer =
+            [](void* data, ext_data_control_offer_v1* offer, const char* type) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerDeclaredType(reinterpret_cast<wl_proxy*>(offer),
+                                                                                   type);
+            },
+    };
+    static const Protocol protocol{
+        .manager = ext_data_control_manager_v1_interface,
+        .version = 1,
+        .getDevice =
+            [](wl_proxy* manager, wl_seat* seat) {
+                return reinterpret_cast<wl_proxy*>(ext_data_control_manager_v1_get_data_device(
+                    reinterpret_cast<ext_data_control_manager_v1*>(manager), seat));
+            },
+        .listenToDevice =
+            [](wl_proxy* device, WaylandDataControlClipboard* clipboard) {
+                ext_data_control_device_v1_add_listener(reinterpret_cast<ext_data_control_device_v1*>(device),
+                                                        &deviceListener, clipboard);
+            },
+        .listenToOffer =
+            [](wl_proxy* offer, WaylandDataControlClipboard* clipboard) {
+                ext_data_control_offer_v1_add_listener(reinterpret_cast<ext_data_control_offer_v1*>(offer),
+                                                       &offerListener, clipboard);
+            },
+        .receive =
+            [](wl_proxy* offer, const char* type, int fd) {
+                ext_data_control_offer_v1_receive(reinterpret_cast<ext_data_control_offer_v1*>(offer), type, fd);
+            },
+        .destroyOffer =
+            [](wl_proxy* offer) {
+                ext_data_control_offer_v1_destroy(reinterpret_cast<ext_data_control_offer_v1*>(offer));
+            },
+        .destroyDevice =
+            [](wl_proxy* device) {
+                ext_data_control_device_v1_destroy(reinterpret_cast<ext_data_control_device_v1*>(device));
+            },
+        .destroyManager =
+            [](wl_proxy* manager) {
+                ext_data_control_manager_v1_destroy(reinterpret_cast<ext_data_control_manager_v1*>(manager));
+            },
+    };
+    return protocol;
+}
+
+const WaylandDataControlClipboard::Protocol& WaylandDataControlClipboard::wlrProtocol()
+{
+    // Version 1: the primary selection, which version 2 adds, is not watched.
+    static const zwlr_data_control_device_v1_listener deviceListener{
+        .data_offer =
+            [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerIntroduced(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .selection =
+            [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->selectionChanged(reinterpret_cast<wl_proxy*>(offer));
+            },
+        .finished =
+            [](void* data, zwlr_data_control_device_v1*) {
+                static_cast<WaylandDataControlClipboard*>(data)->deviceFinished();
+            },
+        .primary_selection =
+            [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                static_cast<WaylandDataControlClipboard*>(data)->primarySelectionChanged(
+                    reinterpret_cast<wl_proxy*>(offer));
+            },
+    };
+    static const zwlr_data_control_offer_v1_listener offerListener{
+        .offer =
+            [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
+                static_cast<WaylandDataControlClipboard*>(data)->offerDeclaredType(reinterpret_cast<wl_proxy*>(offer),
+                                                                                   type);
+            },
+    };
+    static const Protocol protocol{
+        .manager = zwlr_data_control_manager_v1_interface,
+        .version = 1,
+        .getDevice =
+            [](wl_proxy* manager, wl_seat* seat) {
+                return reinterpret_cast<wl_proxy*>(zwlr_data_control_manager_v1_get_data_device(
+                    reinterpret_cast<zwlr_data_control_manager_v1*>(manager), seat));
+            },
+        .listenToDevice =
+            [](wl_proxy* device, WaylandDataControlClipboard* clipboard) {
+                zwlr_data_control_device_v1_add_listener(reinterpret_cast<zwlr_data_control_device_v1*>(device),
+                                                         &deviceListener, clipboard);
+            },
+        .listenToOffer =
+            [](wl_proxy* offer, WaylandDataControlClipboard* clipboard) {
+                zwlr_data_control_offer_v1_add_listener(reinterpret_cast<zwlr_data_control_offer_v1*>(offer),
+                                                        &offerListener, clipboard);
+            },
+        .receive =
+            [](wl_proxy* offer, const char* type, int fd) {
+                zwlr_data_control_offer_v1_receive(reinterpret_cast<zwlr_data_control_offer_v1*>(offer), type, fd);
+            },
+        .destroyOffer =
+            [](wl_proxy* offer) {
+                zwlr_data_control_offer_v1_destroy(reinterpret_cast<zwlr_data_control_offer_v1*>(offer));
+            },
+        .destroyDevice =
+            [](wl_proxy* device) {
+                zwlr_data_control_device_v1_destroy(reinterpret_cast<zwlr_data_control_device_v1*>(device));
+            },
+        .destroyManager =
+            [](wl_proxy* manager) {
+                zwlr_data_control_manager_v1_destroy(reinterpret_cast<zwlr_data_control_manager_v1*>(manager));
+            },
+    };
+    return protocol;
+}
+
+std::unique_ptr<WaylandDataControlClipboard>
+WaylandDataControlClipboard::create(WaylandConnection& connection, Clock& clock, ClipboardReadLimits limits)
+{
+    for (const Protocol* protocol : {&extProtocol(), &wlrProtocol()}) {
+        if (auto* manager = static_cast<wl_proxy*>(connection.bind(protocol->manager, protocol->version))) {
+            return std::unique_ptr<WaylandDataControlClipboard>(
+                new WaylandDataControlClipboard(connection, clock, limits, *protocol, manager));
+        }
+    }
+    return nullptr;
+}
+
+WaylandDataControlClipboard::WaylandDataControlClipboard(WaylandConnection& connection, Clock& clock,
+                                                         ClipboardReadLimits limits, const Protocol& protocol,
+                                                         wl_proxy* manager)
+    : connection_(connection), clock_(clock), limits_(limits), protocol_(protocol), manager_(manager)
+{
+    device_ = protocol_.getDevice(manager_, connection_.seat());
+    protocol_.listenToDevice(device_, this);
+    // The compositor answers with the selection the clipboard holds now, which is no
+    // publication of its own.
+    connection_.roundtrip();
+    watching_ = true;
+}
+
+WaylandDataControlClipboard::~WaylandDataControlClipboard()
+{
+    for (const auto& read : reads_) {
+        if (const auto pending = read.lock()) {
+            pending->abandoned = true;
+            pending->wake();
+        }
+    }
+    introduced_.clear();
+    selection_.reset();
+    if (device_) {
+        protocol_.destroyDevice(device_);
+    }
+    protocol_.destroyManager(manager_);
+    connection_.flush();
+}
+
+WaylandDataControlClipboard::Offer::Offer(const Protocol& protocol, wl_proxy* proxy) : protocol(protocol), proxy(proxy)
+{
+}
+
+WaylandDataControlClipboard::Offer::~Offer()
+{
+    protocol.destroyOffer(proxy);
+}
+
+std::string WaylandDataControlClipboard::protocolName() const
+{
+    return protocol_.manager.name;
+}
+
+std::int64_t WaylandDataControlClipboard::changeCount() const
+{
+    return publishedChangeCount.value();
+}
+
+std::string WaylandDataControlClipboard::name() const
+{
+    return "CLIPBOARD";
+}
+
+QCoro::Task<std::vector<std::string>> WaylandDataControlClipboard::types()
+{
+    co_return selection_ ? selection_->types : std::vector<std::string>();
+}
+
+QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::data(std::string type)
+{
+    if (!selection_) {
+        co_return Bytes();
+    }
+    co_return co_await publishedData(changeCount(), std::move(type));
+}
+
+Subscription WaylandDataControlClipboard::observeChangeCount(std::function<void(std::int64_t)> observer)
+{
+    return publishedChangeCount.observe(
+        [observer = std::move(observer)](const std::int64_t& changeCount) { observer(changeCount); });
+}
+
+std::optional<Clock::Instant> WaylandDataControlClipboard::announcementTime(std::int64_t changeCount) const
+{
+    const auto* publication = remembered(changeCount);
+    return publication ? std::optional<Clock::Instant>(publication->announcedAt) : std::nullopt;
+}
+
+QCoro::Task<std::optional<std::vector<std::string>>>
+WaylandDataControlClipboard::publishedTypes(std::int64_t changeCount)
+{
+    // Copies: the task's promise would move from a member handed to it.
+    using Types = std::optional<std::vector<std::string>>;
+    if (const auto* publication = remembered(changeCount)) {
+        co_return Types(publication->types);
+    }
+    // The selection the clipboard held when the watch began.
+    if (changeCount == this->changeCount() && selection_) {
+        co_return Types(selection_->types);
+    }
+    co_return Types();
+}
+
+QCoro::Task<std::optional<std::string>> WaylandDataControlClipboard::publishedData(std::int64_t changeCount,
+                                                                                   std::string type)
+{
+    const bool current = changeCount == this->changeCount() && selection_;
+    Read result;
+    if (auto* publication = remembered(changeCount)) {
+        if (const auto read = publication->data.find(type); read != publication->data.end()) {
+            result = read->second;
+        } else if (current && !publication->released && !publication->concealed
+                   && declaresPasteboardType(publication->types, type)) {
+            receiveCurrent(publication->data, {type});
+            result = publication->data.at(type);
+        }
+    } else if (current && !ConcealedCopyMarker::isDeclaredIn(selection_->types)
+               && declaresPasteboardType(selection_->types, type)) {
+        // The selection the clipboard held when the watch began.
+        Reads reads;
+        receiveCurrent(reads, {type});
+        result = reads.at(type);
+    }
+    if (!result) {
+        co_return Bytes();
+    }
+    auto read = co_await SharedResult<ClipboardRead>::value(result);
+    co_return std::move(read.bytes);
+}
+
+bool WaylandDataControlClipboard::publishedConcealed(std::int64_t changeCount) const
+{
+    const auto* publication = remembered(changeCount);
+    return publication && publication->concealed;
+}
+
+bool WaylandDataControlClipboard::publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const
+{
+    const auto* publication = remembered(changeCount);
+    if (!publication) {
+        return false;
+    }
+    const auto read = publication->data.find(type);
+    const auto* value = read == publication->data.end() ? nullptr : read->second->settledValue();
+    return value && value->tooLarge;
+}
+
+void WaylandDataControlClipboard::releaseContents(std::int64_t throughChangeCount)
+{
+    for (auto& [changeCount, publication] : remembered_) {
+        if (changeCount <= throughChangeCount) {
+            release(publication);
+        }
+    }
+}
+
+void WaylandDataControlClipboard::release(Publication& publication)
+{
+    publication.data.clear();
+    publication.released = true;
+}
+
+std::size_t WaylandDataControlClipboard::keptBytes() const
+{
+    std::size_t total = 0;
+    for (const auto& [changeCount, publication] : remembered_) {
+        total += ClipboardRead::keptBytes(publication.data);
+    }
+    return total;
+}
+
+void WaylandDataControlClipboard::keepWithinLimit()
+{
+    std::size_t total = 0;
+    for (auto entry = remembered_.rbegin(); entry != remembered_.rend(); ++entry) {
+        auto& publication = entry->second;
+        total += ClipboardRead::keptBytes(publication.data);
+        if (total > keptBytesLimit && entry != remembered_.rbegin()) {
+            release(publication);
+        }
+    }
+}
+
+QCoro::Task<> WaylandDataControlClipboard::keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard,
+                                                                   LifetimeGuard::Watcher watcher, Read result)
+{
+    co_await SharedResult<ClipboardRead>::settlement(result);
+    if (watcher.isAlive() && result->settledValue()->keptBytes() > 0) {
+        clipboard->keepWithinLimit();
+    }
+}
+
+void WaylandDataControlClipboard::setTypesReadOnAnnouncement(TypeSelection selection)
+{
+    typesReadOnAnnouncement_ = std::move(selection);
+}
+
+void WaylandDataControlClipboard::setDoubleCopyThreshold(double seconds)
+{
+    (void)seconds;
+}
+
+void WaylandDataControlClipboard::offerIntroduced(wl_proxy* offer)
+{
+    introduced_.push_back(std::make_unique<Offer>(protocol_, offer));
+    protocol_.listenToOffer(offer, this);
+}
+
+void WaylandDataControlClipboard::offerDeclaredType(wl_proxy* offer, const char* type)
+{
+    const auto found = std::find_if(introduced_.begin(), introduced_.end(),
+                                    [offer](const auto& introduced) { return introduced->proxy == offer; });
+    if (found != introduced_.end() && type && *type != '\0' && !declaresPasteboardType((*found)->types, type)) {
+        (*found)->types.emplace_back(type);
+    }
+}
+
+std::unique_ptr<WaylandDataControlClipboard::Offer> WaylandDataControlClipboard::takeIntroduced(wl_proxy* proxy)
+{
+    const auto found = std::find_if(introduced_.begin(), introduced_.end(),
+                                    [proxy](const auto& introduced) { return introduced->proxy == proxy; });
+    if (found == introduced_.end()) {
+        return nullptr;
+    }
+    auto offer = std::move(*found);
+    introduced_.erase(found);
+    return offer;
+}
+
+void WaylandDataControlClipboard::selectionChanged(wl_proxy* proxy)
+{
+    selection_ = proxy ? takeIntroduced(proxy) : nullptr;
+    if (!selection_ || !watching_) {
+        return;
+    }
+    Publication publication{.announcedAt = clock_.now(), .types = selection_->types, .data = {}};
+    const Publication* previous = remembered_.empty() ? nullptr : &remembered_.back().second;
+    publication.concealed =
+        ConcealedCopyMarker::isDeclaredIn(publication.types)
+        || (previous && previous->concealed && publication.announcedAt - previous->announcedAt < secretReofferWindow);
+    const auto changeCount = publishedChangeCount.value() + 1;
+    if (!publication.concealed) {
+        // Asked at once: once another selection replaces this one, its owner is no longer asked.
+        const auto chosen =
+            typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types) : std::vector<std::string>();
+        receiveCurrent(publication.data, chosen);
+    }
+    remembered_.emplace_back(changeCount, std::move(publication));
+    while (remembered_.size() > rememberedPublications) {
+        remembered_.pop_front();
+    }
+    publishedChangeCount = changeCount;
+}
+
+void WaylandDataControlClipboard::primarySelectionChanged(wl_proxy* proxy)
+{
+    if (proxy) {
+        takeIntroduced(proxy);
+    }
+}
+
+void WaylandDataControlClipboard::deviceFinished()
+{
+    // The seat is gone: nothing more is announced on this device.
+    selection_.reset();
+    introduced_.clear();
+    protocol_.destroyDevice(device_);
+    device_ = nullptr;
+}
+
+const WaylandDataControlClipboard::Publication* WaylandDataControlClipboard::remembered(std::int64_t changeCount) const
+{
+    const auto found = std::find_if(remembered_.begin(), remembered_.end(),
+                                    [changeCount](const auto& entry) { return entry.first == changeCount; });
+    return found == remembered_.end() ? nullptr : &found->second;
+}
+
+WaylandDataControlClipboard::Publication* WaylandDataControlClipboard::remembered(std::int64_t changeCount)
+{
+    return const_cast<Publication*>(std::as_const(*this).remembered(changeCount));
+}
+
+void WaylandDataControlClipboard::receiveCurrent(Reads& reads, const std::vector<std::string>& types)
+{
+    for (const auto& type : types) {
+        if (!declaresPasteboardType(selection_->types, type) || reads.contains(type)) {
+            continue;
+        }
+        auto result = SharedResult<ClipboardRead>::make();
+        reads.emplace(type, result);
+        receive(type, result);
+    }
+}
+
+void WaylandDataControlClipboard::receive(const std::string& type, const Read& result)
+{
+    int ends[2] = {-1, -1};
+    if (connection_.failed() || ::pipe2(ends, O_CLOEXEC) != 0) {
+        result->succeed(ClipboardRead{});
+        return;
+    }
+    // Only this process's end is non-blocking: owners write a copy in one call (Qt's do),
+    // which a non-blocking end would cut at the pipe's capacity.
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    // Refused past the system's limit for pipes; the default capacity serves then.
+    ::fcntl(ends[0], F_SETPIPE_SZ, pipeCapacity);
+    protocol_.receive(selection_->proxy, type.c_str(), ends[1]);
+    // The request carries a copy of the write end, sent with it.
+    connection_.flush();
+    ::close(ends[1]);
+    auto read = std::make_shared<PipeRead>();
+    read->fd = ends[0];
+    std::erase_if(reads_, [](const auto& pending) { return pending.expired(); });
+    reads_.push_back(read);
+    QCoro::Task<> reading = readPipe(clock_, limits_, std::move(read), result);
+    QCoro::Task<> bounding = keepWithinLimitOnceRead(this, guard_.watcher(), result);
+}
+
+QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadLimits limits,
+                                                    std::shared_ptr<PipeRead> read, Read result)
+{
+    QSocketNotifier notifier(read->fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier, read = read.get()] {
+        // Listened to again only while waiting, so a pipe that stays readable does not spin.
+        notifier.setEnabled(false);
+        read->readable = true;
+        read->wake();
+    });
+    const auto readDeadline = clock.now() + limits.read;
+    // Read in pieces of a turn's share each, so that no turn copies what came before.
+    std::vector<std::string> pieces;
+    std::size_t length = 0;
+    while (true) {
+        std::string piece;
+        const auto state = drain(read->fd, piece, limits.bytes - length);
+        length += piece.size();
+        if (!piece.empty()) {
+            pieces.push_back(std::move(piece));
+        }
+        if (state == PipeState::failed) {
+            break;
+        }
+        if (state == PipeState::more) {
+            co_await EventLoopTurn{};
+            if (read->abandoned || clock.now() >= readDeadline) {
+                break;
+            }
+            continue;
+        }
+        if (state == PipeState::ended) {
+            // An owner that closes the pipe without writing refuses; one that writes past the
+            // limit is cut there, a byte past what any reader takes, and keeps nothing.
+            notifier.setEnabled(false);
+            read->close();
+            if (length >= limits.bytes) {
+                result->succeed(ClipboardRead{.bytes = std::nullopt, .tooLarge = true});
+            } else if (length > 0) {
+                result->succeed(ClipboardRead::of(co_await joined(std::move(pieces), length), limits.bytes));
+            }
+            break;
+        }
+        const auto now = clock.now();
+        if (now >= readDeadline) {
+            break;
+        }
+        auto wakeup = Wakeup::make();
+        read->wakeup = wakeup;
+        read->readable = false;
+        notifier.setEnabled(true);
+        CancellationToken timer;
+        QCoro::Task<> timeout = wakeAtDeadline(clock, std::min(now + limits.reply, readDeadline), timer, wakeup);
+        co_await wakeup->wait();
+        timer.cancel();
+        read->wakeup.reset();
+        // What came while this process was held up (a busy machine) still counts.
+        if (read->abandoned || (!read->readable && !hasInput(read->fd))) {
+            break;
+        }
+    }
+    notifier.setEnabled(false);
+    read->close();
+    result->succeed(ClipboardRead{});
+}

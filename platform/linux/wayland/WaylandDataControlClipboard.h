@@ -1,0 +1,171 @@
+#pragma once
+
+#include "DoubleCopyKit/Pasteboard.h"
+#include "Support/Clock.h"
+#include "Support/Published.h"
+#include "Support/LifetimeGuard.h"
+#include "Support/SharedResult.h"
+#include "linux/ClipboardRead.h"
+#include "linux/ClipboardReadLimits.h"
+#include "linux/wayland/WaylandConnection.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <functional>
+#include <vector>
+
+struct wl_proxy;
+
+// The clipboard of a Wayland session as a pasteboard, watched through the compositor's data
+// control protocol (ext_data_control_manager_v1, else zwlr_data_control_manager_v1), which
+// tells a client of every selection any window sets, the compositor's XWayland bridge
+// included. Every selection the compositor announces is a publication and moves the change
+// count; the clipboard being cleared is none. The compositor names an offer's types before it
+// announces the offer, so each publication's types are known at once, and the types
+// `setTypesReadOnAnnouncement` chooses are asked for as it is announced: the owner writes
+// them into pipes whose read ends are read without blocking (the owner's end blocks, as
+// owners expect, so a copy written in one call arrives whole), a megabyte or so in each turn
+// of the event loop. A copy that offers a password manager's marker is concealed and asked
+// for nothing, not even the marker; so is one announced within `secretReofferWindow` of a
+// concealed one, which a clipboard manager setting the secret again would be. A read ends
+// when the owner leaves an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte,
+// when it keeps no bytes, only that the copy was too large; the pipe is closed at once. An owner that closes its pipe without writing refuses. Once another
+// selection replaces a publication, only what was asked of it before is still read. The last
+// few publications are kept, with at most `keptBytesLimit` bytes in all, and none of those
+// the monitor has observed.
+//
+// The protocol tells neither who owns a selection nor when it was made (`namesOwners` is
+// false): a publication's announcement time is the clock's time when the announcement was
+// handled, and there are no window-system input times (`inputTimes` is always nullopt). A
+// clipboard manager that sets every copy again makes a publication of its own, which the
+// monitor folds into the copy by its timing; the double-copy threshold changes nothing here.
+// Main thread only; the connection and the clock must outlive it.
+class WaylandDataControlClipboard final : public Pasteboard {
+public:
+    // Publications kept for reading after newer ones.
+    static constexpr std::size_t rememberedPublications = 8;
+    // The most bytes the publications keep in all: the two copies of a double copy of the
+    // largest copy read. Older publications' bytes go first.
+    static constexpr std::size_t keptBytesLimit = 2 * ClipboardReadLimits{}.bytes;
+    // The capacity asked for each pipe, so that an owner hands over a copy of up to this
+    // size without waiting for this process to read.
+    static constexpr int pipeCapacity = 1024 * 1024;
+    // How soon after a concealed publication another is taken for its re-offer: the polling
+    // interval, within which the monitor folds publications into one.
+    static constexpr Clock::Duration secretReofferWindow = std::chrono::milliseconds(50);
+
+    // Watches the seat of `connection`; nullptr when the compositor offers neither data
+    // control protocol. Tests may give smaller read limits.
+    static std::unique_ptr<WaylandDataControlClipboard> create(WaylandConnection& connection, Clock& clock,
+                                                               ClipboardReadLimits limits = {});
+    ~WaylandDataControlClipboard() override;
+    WaylandDataControlClipboard(const WaylandDataControlClipboard&) = delete;
+    WaylandDataControlClipboard& operator=(const WaylandDataControlClipboard&) = delete;
+
+    // The change count, assigned after each publication, so a timer can learn of
+    // publications without polling.
+    Published<std::int64_t> publishedChangeCount{0};
+
+    // The protocol's global, for diagnostics.
+    std::string protocolName() const;
+
+    std::int64_t changeCount() const override;
+    std::string name() const override;
+    QCoro::Task<std::vector<std::string>> types() override;
+    QCoro::Task<std::optional<std::string>> data(std::string type) override;
+    Subscription observeChangeCount(std::function<void(std::int64_t)> observer) override;
+    std::optional<Clock::Instant> announcementTime(std::int64_t changeCount) const override;
+    QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override;
+    QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
+    void setTypesReadOnAnnouncement(TypeSelection selection) override;
+    void setDoubleCopyThreshold(double seconds) override;
+    bool namesOwners() const override { return false; }
+    bool publishedConcealed(std::int64_t changeCount) const override;
+    bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
+    void releaseContents(std::int64_t throughChangeCount) override;
+
+    // The bytes the remembered publications keep, for tests and diagnostics.
+    std::size_t keptBytes() const;
+
+private:
+    using Bytes = std::optional<std::string>;
+    using Read = std::shared_ptr<SharedResult<ClipboardRead>>;
+    using Reads = ClipboardRead::Reads;
+    // The requests and listeners of one of the two protocols, which differ only in names.
+    struct Protocol;
+    struct PipeRead;
+
+    static const Protocol& extProtocol();
+    static const Protocol& wlrProtocol();
+
+    // One selection the compositor offered; the offer is destroyed with it.
+    struct Offer {
+        Offer(const Protocol& protocol, wl_proxy* proxy);
+        ~Offer();
+        Offer(const Offer&) = delete;
+        Offer& operator=(const Offer&) = delete;
+
+        const Protocol& protocol;
+        wl_proxy* proxy;
+        std::vector<std::string> types;
+    };
+
+    struct Publication {
+        Clock::Instant announcedAt;
+        std::vector<std::string> types;
+        Reads data;
+        // Its bytes were let go: nothing more is read of it.
+        bool released = false;
+        // A secret's, or its re-offer: nothing is read of it.
+        bool concealed = false;
+    };
+
+    WaylandDataControlClipboard(WaylandConnection& connection, Clock& clock, ClipboardReadLimits limits,
+                                const Protocol& protocol, wl_proxy* manager);
+
+    void offerIntroduced(wl_proxy* offer);
+    void offerDeclaredType(wl_proxy* offer, const char* type);
+    void selectionChanged(wl_proxy* offer);
+    void primarySelectionChanged(wl_proxy* offer);
+    void deviceFinished();
+    // Takes the offer announced by `proxy` out of those not yet announced.
+    std::unique_ptr<Offer> takeIntroduced(wl_proxy* proxy);
+    const Publication* remembered(std::int64_t changeCount) const;
+    Publication* remembered(std::int64_t changeCount);
+    // Asks the current selection for those of `types` it declares and `reads` lacks, into
+    // `reads`.
+    void receiveCurrent(Reads& reads, const std::vector<std::string>& types);
+    // Asks the current selection's owner for `type`; the answer settles `result`.
+    void receive(const std::string& type, const Read& result);
+    static QCoro::Task<> readPipe(Clock& clock, ClipboardReadLimits limits, std::shared_ptr<PipeRead> read,
+                                  Read result);
+    static QCoro::Task<> keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,
+                                                 Read result);
+    // Lets go of the bytes of the oldest publications past `keptBytesLimit`.
+    void keepWithinLimit();
+    static void release(Publication& publication);
+
+    WaylandConnection& connection_;
+    Clock& clock_;
+    ClipboardReadLimits limits_;
+    const Protocol& protocol_;
+    wl_proxy* manager_;
+    wl_proxy* device_ = nullptr;
+    // Offers whose types are being named, before the compositor says what they are for.
+    std::vector<std::unique_ptr<Offer>> introduced_;
+    std::unique_ptr<Offer> selection_;
+    // The publications by change count, oldest first.
+    std::deque<std::pair<std::int64_t, Publication>> remembered_;
+    TypeSelection typesReadOnAnnouncement_;
+    // The reads under way, woken to end when the clipboard goes away.
+    std::vector<std::weak_ptr<PipeRead>> reads_;
+    // Selections before this are the one the clipboard had when the watch began.
+    bool watching_ = false;
+    LifetimeGuard guard_;
+};
