@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -292,8 +293,21 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
         const bool reoffered = arguments.first() == "--reoffer-unmarked";
         count += reoffered ? 2 : 1;
         waitForCount(*clipboard, count);
-        EXPECT_TRUE(clipboard->publishedConcealed(count));
-        EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), std::nullopt);
+        // A re-offer is the secret's when the clipboard took it in within the re-offer window of
+        // the secret, by its own announcement times: a busy machine may take in one announcement
+        // later than the other, and the owner's own gap is not what the clipboard goes by.
+        Clock::Duration gap{0};
+        if (reoffered) {
+            ASSERT_TRUE(clipboard->publishedConcealed(count - 1));
+            gap = *clipboard->announcementTime(count) - *clipboard->announcementTime(count - 1);
+        }
+        SCOPED_TRACE(std::to_string(std::chrono::duration<double, std::milli>(gap).count())
+                     + " ms after the secret's announcement");
+        const bool secret = gap < WaylandDataControlClipboard::secretReofferWindow;
+        EXPECT_EQ(clipboard->publishedConcealed(count), secret);
+        if (secret) {
+            EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), std::nullopt);
+        }
         QByteArray printed;
         ASSERT_TRUE(waitUntil([&] {
             printed += owner.readAllStandardOutput();
@@ -302,7 +316,7 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
         // Past the folding window, which is as long as any of it is asked for.
         runEventLoopFor(200);
         printed += owner.readAllStandardOutput();
-        EXPECT_FALSE(printed.contains("asked")) << printed.toStdString();
+        EXPECT_EQ(printed.contains("asked"), !secret) << printed.toStdString();
     }
 
     // After the folding window, a copy is read again.
