@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -20,6 +21,14 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// `windows` times the span within which the clipboard folds a re-offer into the concealed copy
+// before it, in milliseconds of the event loop.
+int reofferWindows(int windows)
+{
+    const auto span = windows * WaylandDataControlClipboard::secretReofferWindow;
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
 
 // Lets the reads a test leaves behind end on the event loop after the fixture's members are gone.
 struct EndsLeftoverReadsAtEnd {
@@ -160,7 +169,7 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
 
     // The current one is still asked for a type not read at once; once observed, nothing is kept.
     // (Past the folding window after the secret: a copy sooner is taken for its re-offer.)
-    runEventLoopFor(100);
+    runEventLoopFor(reofferWindows(2));
     wlCopy({"plain"});
     waitForCount(*clipboard, 5);
     EXPECT_EQ(runTask(clipboard->data("text/plain")), "plain");
@@ -300,13 +309,13 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
             return printed.contains("set");
         }));
         // Past the folding window, which is as long as any of it is asked for.
-        runEventLoopFor(200);
+        runEventLoopFor(reofferWindows(4));
         printed += owner.readAllStandardOutput();
         EXPECT_FALSE(printed.contains("asked")) << printed.toStdString();
     }
 
     // After the folding window, a copy is read again.
-    runEventLoopFor(100);
+    runEventLoopFor(reofferWindows(2));
     start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, {"text/plain;charset=utf-8=plain"});
     waitForCount(*clipboard, ++count);
     EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), "plain");
