@@ -208,16 +208,31 @@ void clickTopBarBack()
     ASSERT_NE(bar, nullptr);
     const QPoint back = bar->mapToGlobal(bar->layout().leadingCluster.center().toPoint());
     movePointerTo(back);
-    appPause(300);
+    ASSERT_TRUE(waitUntil([bar] { return bar->underMouse(); })) << "the pointer never reached the top bar";
     xdotool({"click", "1"});
 }
 
 // Moves the pointer onto the centre of `widget`, as a person does, and lets hover looks settle.
+// A fixed time: the top bar builds its items anew on any change of the application's state, one
+// may come while the pointer rests on an item, and moves off an item and back that come close
+// together reach the widgets as none, so such a hover registers only once each move is seen.
 void hoverOver(const QWidget& widget)
 {
     const QPoint centre = widget.mapToGlobal(widget.rect().center());
     movePointerTo(centre);
     appPause(300);
+}
+
+// Moves the pointer onto the centre of `widget`, as a person reaching for it does; returns once
+// the widget knows the pointer is over it, or once it has gone (the top bar's items are built
+// anew on a change of state, and the click lands on the new one).
+void pointAt(const QWidget& widget)
+{
+    const QPoint centre = widget.mapToGlobal(widget.rect().center());
+    movePointerTo(centre);
+    const QPointer<const QWidget> target(&widget);
+    EXPECT_TRUE(waitUntil([&target] { return target.isNull() || target->underMouse(); }))
+        << "the pointer never reached the widget";
 }
 
 // A feed offering one release far above any build, its file signed with a fresh Ed25519 key.
@@ -542,9 +557,7 @@ TEST_F(OrvaneAppTest, EachResultIsSavedAsANoteAndANotionPageAndAFailedSaveIsShow
 // Moves the pointer onto `widget`'s centre and clicks there, as a person does.
 void clickWithPointer(QWidget* widget)
 {
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    movePointerTo(centre);
-    appPause(150);
+    pointAt(*widget);
     xdotool({"click", "1"});
 }
 
@@ -986,7 +999,7 @@ TEST_F(OrvaneAppTest, AListOfFiveHundredResultsScrolls)
     ASSERT_GT(scrollBar->maximum(), 0);
     const QPoint onList = list->viewport()->mapToGlobal(list->viewport()->rect().center());
     movePointerTo(onList);
-    appPause(300);
+    ASSERT_TRUE(waitUntil([list] { return list->viewport()->underMouse(); }));
     for (int turn = 0; turn < 8; ++turn) {
         xdotool({"click", "5"});
     }
@@ -1048,7 +1061,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     QScrollBar* scrollBar = list->scrollArea()->verticalScrollBar();
     const QPoint onList = list->mapToGlobal(QPoint(list->width() / 2, 120));
     movePointerTo(onList);
-    appPause(300);
+    ASSERT_TRUE(waitUntil([list] { return list->underMouse(); }));
     xdotool({"click", "--repeat", "30", "--delay", "20", "5"});
     ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0 && scrollBar->value() == scrollBar->maximum(); }));
     const OrvaneHistoryItem oldest = app.runtime().model().history().back();
@@ -1063,7 +1076,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     // The last row opens its long summary, which takes the output's full height.
     const QPoint lastRow = last->openButton()->mapToGlobal(last->openButton()->rect().center());
     movePointerTo(lastRow);
-    appPause(200);
+    ASSERT_TRUE(waitUntil([last] { return last->openButton()->underMouse(); }));
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return home.detailView() != nullptr && home.detailView()->outputView() != nullptr; }));
     OrvaneOutputView* output = home.detailView()->outputView();
@@ -1089,7 +1102,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     HistoryCopyControl* copy = first->copyControl();
     const QPoint onCopy = copy->mapToGlobal(copy->rect().center());
     movePointerTo(onCopy);
-    appPause(200);
+    ASSERT_TRUE(waitUntil([copy] { return copy->underMouse(); }));
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return copy->menu() != nullptr && copy->menu()->isVisible(); }));
     QPointer<QAction> translation = copy->menu()->actions().at(1);
@@ -1100,7 +1113,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     const QRect entry = copy->menu()->actionGeometry(translation);
     const QPoint onEntry = copy->menu()->mapToGlobal(entry.center());
     movePointerTo(onEntry);
-    appPause(200);
+    ASSERT_TRUE(waitUntil([&] { return copy->menu()->activeAction() == translation; })) << "the entry is highlighted";
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == "Translation 11"; }))
         << QApplication::clipboard()->text().toStdString();
@@ -1537,7 +1550,7 @@ Page* shownSettingsPage()
 
 void appClickOn(const QWidget& widget)
 {
-    hoverOver(widget);
+    pointAt(widget);
     xdotool({"click", "1"});
 }
 
@@ -1547,7 +1560,7 @@ void chooseSettingsCategory(SettingsCategory category)
     const QRect row = list->visualItemRect(list->item(static_cast<int>(category)));
     const QPoint centre = list->viewport()->mapToGlobal(row.center());
     movePointerTo(centre);
-    appPause(100);
+    ASSERT_TRUE(waitUntil([list] { return list->viewport()->underMouse(); }));
     xdotool({"click", "1"});
 }
 
@@ -1654,10 +1667,9 @@ TEST_F(OrvaneAppTest, TheGearOpensSettingsWhoseHistoryWalksBackAndForwardAndAltF
     ASSERT_TRUE(waitUntil(
         [&] { return app.runtime().preferences().interfaceAppearance() == OrvaneInterfaceAppearance::dark; }));
     EXPECT_LT(window->palette().color(QPalette::Window).lightness(), lightWindow) << "in the same turn as the choice";
-    appPause(300);
-    const QImage screen = rootScreenshot();
     const QPoint middle = window->mapToGlobal(window->rect().center());
-    EXPECT_LT(screen.pixelColor(middle).lightness(), 100) << "and the screen shows it dark";
+    EXPECT_TRUE(waitUntil([&] { return rootScreenshot().pixelColor(middle).lightness() < 100; }))
+        << "and the screen shows it dark";
 
     // Alt+F4 closes the window; the gear brings it back on the same page with its history.
     xdotool({"key", "--clearmodifiers", "alt+F4"});
@@ -1847,9 +1859,9 @@ TEST_F(OrvaneAppTest, WithTheKeyringLockedAndItsUnlockDismissedACopySaysSoAndSen
     appPause(500);
     chooseSettingsCategory(SettingsCategory::ai);
     ASSERT_TRUE(waitUntil([] { return shownSettingsPage<AISettingsPage>() != nullptr; }));
-    runEventLoopFor(300);
     const SettingsProviderRow& openRouter = *shownSettingsPage<AISettingsPage>()->row(AIConnectionOption::openRouter);
-    EXPECT_EQ(openRouter.setup()->text(), "Locked in the keyring");
+    EXPECT_TRUE(waitUntil([&] { return openRouter.setup()->text() == "Locked in the keyring"; }))
+        << openRouter.setup()->text().toStdString();
     appSaveScreenshot("app-locked-keyring-settings");
 }
 

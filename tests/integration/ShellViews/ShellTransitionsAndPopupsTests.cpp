@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(ShellTransitionsScreenshotTests, ASwapHalfWayAndSymbolsBeingReplacedAsAPers
     row->move(20, 160);
     window.move(40, 40);
     window.show();
-    runEventLoopFor(800);
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); }));
 
     const auto swap = TarrowAnimation::curve(TarrowAnimation::Curve::Easing::linear, 0.4);
     transition->remove(home, {.opacity = 0, .offset = QPointF(-80, 0)}, swap);
@@ -176,12 +177,13 @@ TEST(ShellPopupsOnX, AnOpenComboListOrMenuHoldsThePanel)
     window.resize(240, 120);
     window.move(40, 300);
     window.show();
-    runEventLoopFor(800);
+    // Escape reaches an open popup through the window that has the keyboard.
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); })) << "the window never got the keyboard";
 
     comboBox->showPopup();
     QWidget* list = comboBox->view()->window();
     EXPECT_TRUE(broker->isPinned());
-    runEventLoopFor(800);
+    ASSERT_TRUE(waitUntil([list] { return list->windowHandle() != nullptr && list->windowHandle()->isExposed(); }));
     pressOnServer("Escape");
     ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }));
     EXPECT_TRUE(broker->isPinned()) << "held for the grace period";
@@ -190,7 +192,7 @@ TEST(ShellPopupsOnX, AnOpenComboListOrMenuHoldsThePanel)
 
     menu->popup(window.mapToGlobal(QPoint(40, 40)));
     EXPECT_TRUE(broker->isPinned());
-    runEventLoopFor(800);
+    ASSERT_TRUE(waitUntil([menu] { return menu->windowHandle() != nullptr && menu->windowHandle()->isExposed(); }));
     pressOnServer("Escape");
     ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
     advanceInSteps(clock, 0.41);

@@ -22,6 +22,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// `windows` times the span within which the clipboard folds a re-offer into the concealed copy
+// before it, in milliseconds of the event loop.
+int reofferWindows(int windows)
+{
+    const auto span = windows * WaylandDataControlClipboard::secretReofferWindow;
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
+
 // Lets the reads a test leaves behind end on the event loop after the fixture's members are gone.
 struct EndsLeftoverReadsAtEnd {
     ~EndsLeftoverReadsAtEnd()
@@ -161,7 +169,7 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
 
     // The current one is still asked for a type not read at once; once observed, nothing is kept.
     // (Past the folding window after the secret: a copy sooner is taken for its re-offer.)
-    runEventLoopFor(100);
+    runEventLoopFor(reofferWindows(2));
     wlCopy({"plain"});
     waitForCount(*clipboard, 5);
     EXPECT_EQ(runTask(clipboard->data("text/plain")), "plain");
@@ -314,13 +322,13 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
             return printed.contains("set");
         }));
         // Past the folding window, which is as long as any of it is asked for.
-        runEventLoopFor(200);
+        runEventLoopFor(reofferWindows(4));
         printed += owner.readAllStandardOutput();
         EXPECT_EQ(printed.contains("asked"), !secret) << printed.toStdString();
     }
 
     // After the folding window, a copy is read again.
-    runEventLoopFor(100);
+    runEventLoopFor(reofferWindows(2));
     start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, {"text/plain;charset=utf-8=plain"});
     waitForCount(*clipboard, ++count);
     EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), "plain");
