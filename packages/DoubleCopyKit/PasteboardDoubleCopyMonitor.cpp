@@ -366,6 +366,30 @@ PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& 
     co_return reading;
 }
 
+QCoro::Task<bool> PasteboardDoubleCopyMonitor::readFromNextCopy(
+    Reading& reading, Pasteboard& pasteboard, std::int64_t changeCount,
+    std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
+{
+    const auto next = changeCount + 1;
+    try {
+        auto types = co_await pasteboard.publishedTypes(next);
+        if (!types || *types != reading.types || concealed(pasteboard, next, types)) {
+            co_return false;
+        }
+        auto payload = co_await payloadOf(pasteboard, next, *types);
+        if (!payload) {
+            co_return false;
+        }
+        reading.payload = std::move(payload);
+        PublicationContents contents(pasteboard, next, reading.types);
+        reading.sourceApplication = co_await sourceResolver->resolve(contents, reading.types);
+        co_return true;
+    } catch (...) {
+        // The adapters report no read failures; nothing else may escape the untracked poll.
+    }
+    co_return false;
+}
+
 QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* monitor, LifetimeGuard::Watcher watcher)
 {
     auto& pasteboard = monitor->ports_.pasteboard;
@@ -418,9 +442,19 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             && monitor->answeredByNext(firstChangeCount, changeCount)) {
             // Where no owners are named, an application that copies again before it answered
             // for its previous copy (a busy one, at a person's quick Ctrl+C) may never answer
-            // for it: that copy is observed with the next, as one copy.
-            unanswered = firstChangeCount;
-            continue;
+            // for it. Offered as the next was, it is the same application copying again, the
+            // person's earlier copy, whose text the next tells; otherwise another program set
+            // it again (a clipboard manager's re-offer), and it is observed with the next, as
+            // one copy.
+            const bool readFromNext = co_await readFromNextCopy(reading, pasteboard, changeCount,
+                                                                monitor->sourceResolver_);
+            if (!watcher.isAlive()) {
+                co_return;
+            }
+            if (!readFromNext) {
+                unanswered = firstChangeCount;
+                continue;
+            }
         }
         unanswered.reset();
 

@@ -109,6 +109,11 @@ private:
     static QCoro::Task<Reading> read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard,
                                      std::int64_t firstChangeCount, std::int64_t changeCount,
                                      std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
+    // Gives `reading` of publication `changeCount`, whose owner never answered for it, the
+    // text of the next publication, where that offered the same types; false where it did
+    // not or could not be read. Never throws.
+    static QCoro::Task<bool> readFromNextCopy(Reading& reading, Pasteboard& pasteboard, std::int64_t changeCount,
+                                              std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
     // Whether publication `changeCount`, of `types` as read (none when they could not be),
     // is a secret's.
     static bool concealed(const Pasteboard& pasteboard, std::int64_t changeCount,

@@ -328,6 +328,47 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ACopyItsOwnerNeverAnsweredForIs
     }
 }
 
+// A copy its owner never answered for, offered as the next one was, is the same application
+// copying again: a person's Ctrl+C twice, whose first a busy application replaced before it
+// answered, is a double copy. Offered otherwise, the next is another program setting it again (a
+// clipboard manager's re-offer, without the trailing newline): one copy.
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AnUnansweredCopyIsTheSameApplicationsEarlierCopyOnlyWhenOfferedAlike)
+{
+    struct Case {
+        const char* name;
+        std::string nextText;
+        FakePasteboard::Contents nextExtraTypes;
+        std::size_t triggers;
+    };
+    const std::vector<Case> cases{
+        {"a person's Ctrl+C twice", "Twice\n", {}, 1},
+        {"a clipboard manager's re-offer", "Twice", {{"text/plain", "Twice"}}, 0},
+    };
+    for (const auto& [name, nextText, nextExtraTypes, expected] : cases) {
+        SCOPED_TRACE(name);
+        timers.clear();
+        triggers.clear();
+        auto monitor = makeMonitor();
+        monitor->start();
+        wait(1s);
+        pasteboard.unansweredChangeCounts.insert(pasteboard.changeCount() + 1);
+        // The owner's silence is known only once the next copy replaced its copy.
+        pasteboard.gate = Wakeup::make();
+        write("Twice\n", 0ms);
+        write(nextText, 200ms, nextExtraTypes);
+        pasteboard.gate->resume();
+        pasteboard.gate.reset();
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        wait(400ms);
+        EXPECT_EQ(triggers.size(), expected);
+        if (!triggers.empty()) {
+            EXPECT_EQ(triggers[0].payload, Payload{Payload::Text{"Twice\n"}});
+        }
+    }
+}
+
 TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ProgramsWritingWhileThePersonWorksCauseNothingOrLittle)
 {
     struct Case {
