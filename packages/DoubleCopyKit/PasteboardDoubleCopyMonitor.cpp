@@ -438,6 +438,15 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             // with the gap, as one composite publication.
             continue;
         }
+        if (!reading.payload && reading.typesRead && !reading.concealed && !pasteboard.namesOwners()
+            && pasteboard.changeCount() == changeCount
+            && monitor->uptime() - monitor->announcementUptime(firstChangeCount)
+                   < monitor->configuration_.doubleCopyThreshold()) {
+            // Its owner may have replaced it before it answered, while the compositor has yet to
+            // announce the copy that replaced it (a busy session): a later tick looks again.
+            monitor->pollTimer_->requestTick();
+            break;
+        }
         if (!reading.payload && !reading.concealed && !pasteboard.namesOwners()
             && monitor->answeredByNext(firstChangeCount, changeCount)) {
             // Where no owners are named, an application that copies again before it answered

@@ -58,6 +58,12 @@ bool isIdle(const OrvaneTriggerPhase& phase)
     return std::holds_alternative<OrvaneTriggerPhase::Idle>(phase.value);
 }
 
+// The answer came whole: nothing is still streaming when the test ends and the application goes.
+bool isAnswered(const OrvaneTriggerPhase& phase)
+{
+    return std::holds_alternative<OrvaneTriggerPhase::Result>(phase.value);
+}
+
 // The widest recognition window: the person's two copies below are a little over 400 ms apart.
 OrvaneAppHarness::Options withKey()
 {
@@ -251,6 +257,7 @@ TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)
     if (!app.aiServer().requests().empty()) {
         EXPECT_NE(app.aiServer().requests().front().body.find(lastSentence), std::string::npos)
             << "the copy arrived cut short";
+        EXPECT_TRUE(waitUntil([&] { return isAnswered(app.runtime().model().triggerPhase()); }, 10000));
     }
 }
 
@@ -305,6 +312,7 @@ TEST_F(DoubleCopyOnWayland, ThreeCtrlCInQuickSuccessionAskOnce)
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c", "ctrl+c"}));
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
         << "no request after three copies";
+    EXPECT_TRUE(waitUntil([&] { return isAnswered(app.runtime().model().triggerPhase()); }, 10000));
     // Long enough for a second request to come, were the third copy to pair again.
     runEventLoopFor(1000);
     EXPECT_EQ(app.aiServer().requests().size(), 1U);

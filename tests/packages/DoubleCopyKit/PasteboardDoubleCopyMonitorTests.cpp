@@ -330,21 +330,27 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ACopyItsOwnerNeverAnsweredForIs
 
 // A copy its owner never answered for, offered as the next one was, is the same application
 // copying again: a person's Ctrl+C twice, whose first a busy application replaced before it
-// answered, is a double copy. Offered otherwise, the next is another program setting it again (a
-// clipboard manager's re-offer, without the trailing newline): one copy.
+// answered, is a double copy, whether the silence or the next copy is known first. Offered
+// otherwise, the next is another program setting it again (a clipboard manager's re-offer,
+// without the trailing newline): one copy.
 TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AnUnansweredCopyIsTheSameApplicationsEarlierCopyOnlyWhenOfferedAlike)
 {
     struct Case {
         const char* name;
         std::string nextText;
         FakePasteboard::Contents nextExtraTypes;
+        // Whether the owner's silence is known only once the next copy is announced; otherwise
+        // it is known first, as when a busy compositor announces the next copy late.
+        bool silenceKnownWithTheNext;
         std::size_t triggers;
     };
     const std::vector<Case> cases{
-        {"a person's Ctrl+C twice", "Twice\n", {}, 1},
-        {"a clipboard manager's re-offer", "Twice", {{"text/plain", "Twice"}}, 0},
+        {"a person's Ctrl+C twice", "Twice\n", {}, true, 1},
+        {"a person's Ctrl+C twice, announced late", "Twice\n", {}, false, 1},
+        {"a clipboard manager's re-offer", "Twice", {{"text/plain", "Twice"}}, true, 0},
+        {"a clipboard manager's re-offer, announced late", "Twice", {{"text/plain", "Twice"}}, false, 0},
     };
-    for (const auto& [name, nextText, nextExtraTypes, expected] : cases) {
+    for (const auto& [name, nextText, nextExtraTypes, silenceKnownWithTheNext, expected] : cases) {
         SCOPED_TRACE(name);
         timers.clear();
         triggers.clear();
@@ -352,12 +358,15 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AnUnansweredCopyIsTheSameApplic
         monitor->start();
         wait(1s);
         pasteboard.unansweredChangeCounts.insert(pasteboard.changeCount() + 1);
-        // The owner's silence is known only once the next copy replaced its copy.
-        pasteboard.gate = Wakeup::make();
+        if (silenceKnownWithTheNext) {
+            pasteboard.gate = Wakeup::make();
+        }
         write("Twice\n", 0ms);
         write(nextText, 200ms, nextExtraTypes);
-        pasteboard.gate->resume();
-        pasteboard.gate.reset();
+        if (silenceKnownWithTheNext) {
+            pasteboard.gate->resume();
+            pasteboard.gate.reset();
+        }
         for (int turn = 0; turn < 10; ++turn) {
             QCoreApplication::processEvents();
         }
