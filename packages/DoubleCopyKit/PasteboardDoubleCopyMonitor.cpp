@@ -438,8 +438,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             // with the gap, as one composite publication.
             continue;
         }
-        if (!reading.payload && reading.typesRead && !reading.concealed && !pasteboard.namesOwners()
-            && pasteboard.changeCount() == changeCount
+        if (!reading.payload && reading.typesRead && !reading.concealed && pasteboard.changeCount() == changeCount
             && monitor->uptime() - monitor->announcementUptime(firstChangeCount)
                    < monitor->configuration_.doubleCopyThreshold()) {
             // Its owner may have replaced it before it answered, while the compositor has yet to
@@ -447,20 +446,18 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             monitor->pollTimer_->requestTick();
             break;
         }
-        if (!reading.payload && !reading.concealed && !pasteboard.namesOwners()
-            && monitor->answeredByNext(firstChangeCount, changeCount)) {
-            // Where no owners are named, an application that copies again before it answered
-            // for its previous copy (a busy one, at a person's quick Ctrl+C) may never answer
-            // for it. Offered as the next was, it is the same application copying again, the
-            // person's earlier copy, whose text the next tells; otherwise another program set
-            // it again (a clipboard manager's re-offer), and it is observed with the next, as
-            // one copy.
+        if (!reading.payload && !reading.concealed && monitor->answeredByNext(firstChangeCount, changeCount)) {
+            // An application that copies again before it answered for its previous copy (a busy
+            // one, at a person's quick Ctrl+C) may never answer for it. Offered as the next was,
+            // it is the same application copying again, the person's earlier copy, whose text
+            // the next tells. Otherwise, where no owners are named, another program set it again
+            // (a clipboard manager's re-offer), and it is observed with the next, as one copy.
             const bool readFromNext = co_await readFromNextCopy(reading, pasteboard, changeCount,
                                                                 monitor->sourceResolver_);
             if (!watcher.isAlive()) {
                 co_return;
             }
-            if (!readFromNext) {
+            if (!readFromNext && !pasteboard.namesOwners()) {
                 unanswered = firstChangeCount;
                 continue;
             }

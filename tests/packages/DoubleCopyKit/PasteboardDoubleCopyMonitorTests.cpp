@@ -342,18 +342,22 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AnUnansweredCopyIsTheSameApplic
         // Whether the owner's silence is known only once the next copy is announced; otherwise
         // it is known first, as when a busy compositor announces the next copy late.
         bool silenceKnownWithTheNext;
+        // As where a Wayland compositor hands its clipboard to X windows.
+        bool ownersNamed;
         std::size_t triggers;
     };
     const std::vector<Case> cases{
-        {"a person's Ctrl+C twice", "Twice\n", {}, true, 1},
-        {"a person's Ctrl+C twice, announced late", "Twice\n", {}, false, 1},
-        {"a clipboard manager's re-offer", "Twice", {{"text/plain", "Twice"}}, true, 0},
-        {"a clipboard manager's re-offer, announced late", "Twice", {{"text/plain", "Twice"}}, false, 0},
+        {"a person's Ctrl+C twice", "Twice\n", {}, true, false, 1},
+        {"a person's Ctrl+C twice, announced late", "Twice\n", {}, false, false, 1},
+        {"a person's Ctrl+C twice, its owners named", "Twice\n", {}, false, true, 1},
+        {"a clipboard manager's re-offer", "Twice", {{"text/plain", "Twice"}}, true, false, 0},
+        {"a clipboard manager's re-offer, announced late", "Twice", {{"text/plain", "Twice"}}, false, false, 0},
     };
-    for (const auto& [name, nextText, nextExtraTypes, silenceKnownWithTheNext, expected] : cases) {
+    for (const auto& [name, nextText, nextExtraTypes, silenceKnownWithTheNext, ownersNamed, expected] : cases) {
         SCOPED_TRACE(name);
         timers.clear();
         triggers.clear();
+        pasteboard.ownersNamed = ownersNamed;
         auto monitor = makeMonitor();
         monitor->start();
         wait(1s);
