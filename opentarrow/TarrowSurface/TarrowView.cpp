@@ -7,6 +7,7 @@
 #include "TarrowSurface/TarrowAttachedAccessoryHost.h"
 #include "TarrowSurface/TarrowBackdropPainter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -130,7 +131,7 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
         slot.presence->setOnChange([this](const double&) { update(chromePaintArea(chromeFrame_.presentedValue())); });
         slot.presence->setOnFinished([this, &slot] {
             if (slot.content) {
-                slot.content->setVisible(slot.isPresent);
+                setContentVisible(slot, slot.isPresent);
             }
             slot.snapshot = QImage();
             slot.buffers = {};
@@ -316,7 +317,7 @@ void TarrowView::setPresence(HostedSlot& slot, bool present, std::optional<Tarro
     slot.isPresent = present;
     if (!animation) {
         slot.presence->set(present ? 1.0 : 0.0, std::nullopt);
-        slot.content->setVisible(present);
+        setContentVisible(slot, present);
         return;
     }
     // While it enters or leaves, the content is painted from a snapshot. It is pictured hidden:
@@ -328,6 +329,26 @@ void TarrowView::setPresence(HostedSlot& slot, bool present, std::optional<Tarro
     slot.content->resize(slot.frame.size().toSize());
     slot.snapshot = snapshotOf(*slot.content);
     slot.presence->set(present ? 1.0 : 0.0, animation);
+}
+
+void TarrowView::setContentVisible(HostedSlot& slot, bool visible)
+{
+    slot.content->setVisible(visible);
+    // A window activated while its content was hidden (entering content is painted from a
+    // snapshot) found no control to take the focus, and keeps none: the keys the person types
+    // would reach no hosted view. The focus goes where the window's activation puts it, on the
+    // first control Tab reaches.
+    QWidget* panel = window();
+    if (!visible || !panel->isActiveWindow() || QApplication::focusWidget()) {
+        return;
+    }
+    for (QWidget* control = panel->nextInFocusChain(); control != panel; control = control->nextInFocusChain()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && control->isEnabled()
+            && control->isVisibleTo(panel)) {
+            control->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
 }
 
 void TarrowView::updateAmbientColor(const std::optional<QColor>& color, std::optional<TarrowAnimation> animation)

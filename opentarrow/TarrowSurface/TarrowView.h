@@ -72,6 +72,8 @@ private:
     // its accessory card stay inside the window.
     QSizeF expandedRoom() const;
     void setPresence(HostedSlot& slot, bool present, std::optional<TarrowAnimation> animation);
+    // Shows or hides a slot's content where it rests.
+    void setContentVisible(HostedSlot& slot, bool visible);
     void placeContent();
     void applyCompactOpacity(double opacity);
     // `color` is the hosted content's colour as it is now or is about to be.

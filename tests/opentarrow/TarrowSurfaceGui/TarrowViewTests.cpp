@@ -4,6 +4,7 @@
 #include "TarrowSurface/TarrowView.h"
 #include "PaintCounter.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QResizeEvent>
@@ -209,6 +210,26 @@ TEST_F(TarrowViewTest, HiddenExpandedContentIsSizedOnlyAtTheWidthItIsShownAt)
     for (const int width : resizes.widths) {
         EXPECT_EQ(width, late->width());
     }
+}
+
+TEST_F(TarrowViewTest, AWindowActivatedWhileTheContentEntersFocusesItsFirstControlOnceItShows)
+{
+    // A click on the panel while it drops activates its window with the entering content
+    // hidden, painted from a snapshot: nothing in it can take the focus yet.
+    first->setFocusPolicy(Qt::StrongFocus);
+    second->setFocusPolicy(Qt::StrongFocus);
+    start(tarrow->expand(std::nullopt));
+    advance(0.05);
+    QWidget* window = view().window();
+    window->activateWindow();
+    runPending();
+    ASSERT_TRUE(window->isActiveWindow());
+    ASSERT_FALSE(first->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+
+    advance(1.5);
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST_F(TarrowViewTest, AnIdlePanelPaintsNothingAndAChangeRepaintsOnlyTheChrome)
