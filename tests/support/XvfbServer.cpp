@@ -121,13 +121,18 @@ XvfbServer::XvfbServer(Options options)
     display_ = ":" + number;
 
     // Each has taken over the screen before the test maps its first window.
-    if (options.windowManager) {
-        launch({"openbox", "--sm-disable"});
-        awaitSelectionOwner("WM_S0", "openbox");
-    }
-    if (options.compositor) {
-        launch({"picom", "--backend", "xrender"});
-        awaitSelectionOwner("_NET_WM_CM_S0", "picom");
+    try {
+        if (options.windowManager) {
+            launch({"openbox", "--sm-disable"});
+            awaitSelectionOwner("WM_S0", "openbox");
+        }
+        if (options.compositor) {
+            launch({"picom", "--backend", "xrender"});
+            awaitSelectionOwner("_NET_WM_CM_S0", "picom");
+        }
+    } catch (...) {
+        stopAll();
+        throw;
     }
 }
 
@@ -163,10 +168,17 @@ void XvfbServer::awaitSelectionOwner(const std::string& selection, const std::st
 
 XvfbServer::~XvfbServer()
 {
+    stopAll();
+}
+
+void XvfbServer::stopAll()
+{
     for (auto it = launched_.rbegin(); it != launched_.rend(); ++it) {
         terminate(*it);
     }
+    launched_.clear();
     terminate(server_);
+    server_ = -1;
 }
 
 pid_t XvfbServer::launch(const std::vector<std::string>& arguments)

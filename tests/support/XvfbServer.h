@@ -41,6 +41,8 @@ public:
 private:
     // Throws std::runtime_error when `program` does not take `selection` in time.
     void awaitSelectionOwner(const std::string& selection, const std::string& program);
+    // Ends what was launched, then the server.
+    void stopAll();
 
     pid_t server_ = -1;
     std::string display_;
