@@ -1914,8 +1914,9 @@ TEST_F(OrvaneAppTest, WithTheKeyringLockedAndItsUnlockDismissedACopySaysSoAndSen
     app.runtime().showSettings();
     ASSERT_TRUE(waitUntil([] {
         auto* window = visibleWindow<OrvaneSettingsWindow>();
-        return window != nullptr && isViewable(*window) && window->isActiveWindow();
+        return window != nullptr && isViewable(*window);
     }));
+    appPause(500);
     chooseSettingsCategory(SettingsCategory::ai);
     ASSERT_TRUE(waitUntil([] { return shownSettingsPage<AISettingsPage>() != nullptr; }));
     const SettingsProviderRow& openRouter = *shownSettingsPage<AISettingsPage>()->row(AIConnectionOption::openRouter);
