@@ -5,10 +5,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -117,24 +120,65 @@ XvfbServer::XvfbServer(Options options)
     }
     display_ = ":" + number;
 
-    if (options.windowManager) {
-        launch({"openbox", "--sm-disable"});
+    // Each has taken over the screen before the test maps its first window.
+    try {
+        if (options.windowManager) {
+            launch({"openbox", "--sm-disable"});
+            awaitSelectionOwner("WM_S0", "openbox");
+        }
+        if (options.compositor) {
+            launch({"picom", "--backend", "xrender"});
+            awaitSelectionOwner("_NET_WM_CM_S0", "picom");
+        }
+    } catch (...) {
+        stopAll();
+        throw;
     }
-    if (options.compositor) {
-        launch({"picom", "--backend", "xrender"});
+}
+
+// Waits up to twenty seconds (a busy machine) until the screen's `selection` has an owner: a
+// window manager or compositor takes its manager selection as it takes over the screen.
+void XvfbServer::awaitSelectionOwner(const std::string& selection, const std::string& program)
+{
+    xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
+    const auto owned = [connection, &selection] {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(selection.size()), selection.c_str()),
+            nullptr);
+        if (atom == nullptr) {
+            return false;
+        }
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        const bool hasOwner = owner != nullptr && owner->owner != XCB_NONE;
+        std::free(owner);
+        std::free(atom);
+        return hasOwner;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool taken = false;
+    while (!xcb_connection_has_error(connection) && !(taken = owned()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (options.windowManager || options.compositor) {
-        // Lets them take over the screen before the test maps its first window.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xcb_disconnect(connection);
+    if (!taken) {
+        throw std::runtime_error(program + " did not take the screen's " + selection + " within 20 s");
     }
 }
 
 XvfbServer::~XvfbServer()
 {
+    stopAll();
+}
+
+void XvfbServer::stopAll()
+{
     for (auto it = launched_.rbegin(); it != launched_.rend(); ++it) {
         terminate(*it);
     }
+    launched_.clear();
     terminate(server_);
+    server_ = -1;
 }
 
 pid_t XvfbServer::launch(const std::vector<std::string>& arguments)

@@ -8,7 +8,8 @@
 
 // A private X server for one test executable: `Xvfb -displayfd` picks a free display,
 // so tests running in parallel each get their own. Optionally starts a window manager
-// (openbox) or a compositor (picom) on it. Everything started ends with the object.
+// (openbox) or a compositor (picom) on it, and returns once they have taken over the screen.
+// Everything started ends with the object.
 class XvfbServer {
 public:
     struct Options {
@@ -38,6 +39,11 @@ public:
     int run(const std::vector<std::string>& arguments, const std::function<void()>& meanwhile);
 
 private:
+    // Throws std::runtime_error when `program` does not take `selection` in time.
+    void awaitSelectionOwner(const std::string& selection, const std::string& program);
+    // Ends what was launched, then the server.
+    void stopAll();
+
     pid_t server_ = -1;
     std::string display_;
     std::vector<pid_t> launched_;

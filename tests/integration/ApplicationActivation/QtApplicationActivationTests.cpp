@@ -31,10 +31,12 @@ TEST(QtApplicationActivationTest, ReportsActivationWhenOurWindowTakesTheFocus)
     subscription.cancel();
     const int seen = activations;
     window.hide();
-    waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(waitUntil([] { return QApplication::applicationState() != Qt::ApplicationActive; }))
+        << "the hidden window kept the focus";
     window.show();
     window.activateWindow();
-    waitUntil([] { return QApplication::applicationState() == Qt::ApplicationActive; });
+    ASSERT_TRUE(waitUntil([] { return QApplication::applicationState() == Qt::ApplicationActive; }))
+        << "the window never took the focus again";
     EXPECT_EQ(activations, seen);
 }
 

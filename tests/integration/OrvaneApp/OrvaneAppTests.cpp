@@ -25,6 +25,7 @@
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/Views/Controls/TarrowCheckBox.h"
+#include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "Views/Components/CompactOrvaneStatusView.h"
@@ -99,6 +100,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -129,6 +131,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,21 @@ void appPause(int milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
+}
+
+// Whether nothing on screen moves: every animation runs on the process's one frame clock, which
+// stops once none does.
+bool nothingMoves(OrvaneAppHarness& app)
+{
+    return !app.platform().frameClock().isTicking();
+}
+
+// Whether the panel has come to rest: its chrome at the frame of its present state, and nothing
+// moving.
+bool panelAtRest(OrvaneAppHarness& app)
+{
+    const TarrowView* surface = visibleView<TarrowView>();
+    return surface != nullptr && surface->presentedChromeFrame() == surface->model().chromeFrame() && nothingMoves(app);
 }
 
 // `settle`: how long the screen is left to settle first.
@@ -212,15 +230,43 @@ void clickTopBarBack()
     xdotool({"click", "1"});
 }
 
-// Moves the pointer onto the centre of `widget`, as a person does, and lets hover looks settle.
-// A fixed time: the top bar builds its items anew on any change of the application's state, one
-// may come while the pointer rests on an item, and moves off an item and back that come close
-// together reach the widgets as none, so such a hover registers only once each move is seen.
+// Where the application's windows last saw the pointer, from the moves and entries they get
+// (every one reaches the window, whichever widget tracks the pointer).
+class PointerSightings final : public QObject {
+public:
+    PointerSightings() { qApp->installEventFilter(this); }
+
+    bool sawAt(QPoint point) const { return last_ && (*last_ - point).manhattanLength() <= 2; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->isWindowType() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+            last_ = static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
+        }
+        return false;
+    }
+
+private:
+    std::optional<QPoint> last_;
+};
+
+// Moves the pointer onto the centre of `widget`, as a person does; returns once the application
+// has seen it there, or once the widget has gone. The top bar builds its items anew on any change
+// of the application's state, one may come while the pointer rests on an item, and Qt drops a
+// move to where it last saw the pointer: a move off an item and back registers only when the
+// move off was seen.
 void hoverOver(const QWidget& widget)
 {
     const QPoint centre = widget.mapToGlobal(widget.rect().center());
+    if (QCursor::pos() == centre) {
+        return;
+    }
+    const PointerSightings sightings;
     movePointerTo(centre);
-    appPause(300);
+    const QPointer<const QWidget> target(&widget);
+    EXPECT_TRUE(waitUntil([&] { return target.isNull() || sightings.sawAt(centre); }))
+        << "the application never saw the pointer on the widget";
 }
 
 // Moves the pointer onto the centre of `widget`, as a person reaching for it does; returns once
@@ -658,7 +704,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
         const QPoint onText = output->mapToGlobal(QPoint(40, 40));
         movePointerTo(onText);
         xdotool({"click", "1"});
-        appPause(300);
+        EXPECT_TRUE(waitUntil([&] { return output->window()->isActiveWindow(); })) << "the click focuses the panel";
     };
     clickOnText();
     notion->setFocus(Qt::TabFocusReason);
@@ -666,14 +712,15 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
 
     // A save that stalls ends with the panel: the connection closes and nothing is reported.
     app.appState().setErrorMessage(std::nullopt);
-    appPause(800); // the banner goes and the result moves up
+    ASSERT_TRUE(waitUntil([&] { return visibleView<TarrowTransientStatusBanner>() == nullptr && panelAtRest(app); }))
+        << "the banner goes and the result moves up";
     LoopbackResponse stalled;
     stalled.framing = LoopbackResponse::Framing::chunked;
     stalled.header("Content-Type", "application/json").stall();
     app.aiServer().enqueue(stalled);
     clickWithPointer(notion);
-    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
-    appPause(500); // the window manager places the box
+    // The window manager has placed the box once it gives it the focus.
+    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr && visibleMessageBox()->isActiveWindow(); }));
     clickWithPointer(messageBoxButton(visibleMessageBox(), "Save Again"));
     ASSERT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 4U; }))
         << app.aiServer().requests().size() << " requests; status " << notion->model().status().index() << ", alert "
@@ -685,9 +732,11 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "Escape compacts the panel";
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().clientClosedConnection(3); }))
         << "the stalled save's connection is closed";
-    appPause(500);
+    // A failure would be reported as the save ends.
+    EXPECT_TRUE(waitUntil([&] {
+        return app.runtime().plugins().executionCoordinator().inFlightExecutionIDs().empty();
+    })) << "the save ends";
     EXPECT_EQ(app.appState().errorMessage(), std::nullopt) << "a cancelled save reports nothing";
-    EXPECT_TRUE(app.runtime().plugins().executionCoordinator().inFlightExecutionIDs().empty());
 }
 
 TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)
@@ -719,8 +768,8 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneOutputView>() != nullptr; }));
     OrvaneOutputView& output = *visibleView<OrvaneOutputView>();
     QScrollBar* scrollBar = output.scrollView()->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0; })) << "the answer is longer than the view";
-    appPause(300);
+    ASSERT_TRUE(waitUntil([&] { return scrollBar->maximum() > 0 && panelAtRest(app); }))
+        << "the answer is longer than the view";
     EXPECT_EQ(scrollBar->value(), 0) << "a result first seen finished starts at its top";
     appSaveScreenshot("app-result-opened-after-finish");
     EXPECT_EQ(focusedWindow(), editor.winId()) << "opening took the focus";
@@ -1092,8 +1141,8 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
 
     // Back on the list, the first row's copy menu.
     clickTopBarBack();
-    ASSERT_TRUE(waitUntil([&] { return home.historyView() != nullptr && !home.isTransitioning(); }));
-    appPause(300);
+    ASSERT_TRUE(
+        waitUntil([&] { return home.historyView() != nullptr && !home.isTransitioning() && panelAtRest(app); }));
     OrvaneHistoryRow* first = home.historyView()->rowFor(app.runtime().model().history().front().id());
     ASSERT_NE(first, nullptr);
     const QPoint onFirst = first->mapToGlobal(QPoint(first->width() / 3, first->height() / 2));
@@ -1106,7 +1155,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheHomeAtItsEndALongResultAndACopyMenu)
     xdotool({"click", "1"});
     ASSERT_TRUE(waitUntil([&] { return copy->menu() != nullptr && copy->menu()->isVisible(); }));
     QPointer<QAction> translation = copy->menu()->actions().at(1);
-    appPause(300);
+    ASSERT_TRUE(waitUntil([&] { return copy->menu()->windowHandle()->isExposed(); })) << "the menu is mapped";
     ASSERT_FALSE(translation.isNull()) << "the open menu keeps its entries";
     EXPECT_TRUE(first->isRevealed()) << "the row keeps its controls while its menu is open";
     appSaveScreenshot("app-home-copy-menu");
@@ -1238,14 +1287,12 @@ TEST_F(OrvaneAppTest, ScreenshotsOfTheSettingsAndSetupWindows)
     ASSERT_EQ(flow->flow().step(), OnboardingStep::tryIt);
     auto* tryIt = dynamic_cast<TryItOnboardingStep*>(flow->stepView());
     ASSERT_NE(tryIt, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return tryIt->launchControl()->isVisible(); }));
-    appPause(500);
+    ASSERT_TRUE(waitUntil([&] { return tryIt->launchControl()->isVisible() && !flow->transition()->isRunning(); }));
     appSaveScreenshot("setup-launch-at-login-unchecked");
     const TarrowCheckBox& box = *tryIt->launchControl()->checkBox();
     movePointerTo(box.mapToGlobal(box.boxRect().center().toPoint()));
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return box.isChecked(); })) << "the click registers the login item";
-    appPause(300);
     appSaveScreenshot("setup-launch-at-login-checked");
 }
 
@@ -1296,7 +1343,7 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     appSaveScreenshot("app-update-shelf-dark");
 
     setPalette(TarrowChromePalette::light);
-    appPause(300);
+    ASSERT_TRUE(waitUntil([&] { return panelAtRest(app); }));
     appSaveScreenshot("app-update-shelf-light");
 
     // Remind me later: the shelf goes and the button takes its place in the top bar.
@@ -1309,10 +1356,11 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000));
     hoverCompactPanel();
     ASSERT_TRUE(app.waitForState(TarrowState::expanded));
-    ASSERT_TRUE(waitUntil([] {
+    const auto reminderShown = [] {
         const auto* button = visibleView<AppUpdateTopBarButton>();
         return button != nullptr && button->isOffered() && button->presence() == 1 && button->width() == 26;
-    })) << "the top bar shows the reminder";
+    };
+    ASSERT_TRUE(waitUntil(reminderShown)) << "the top bar shows the reminder";
     EXPECT_EQ(visibleView<AppUpdateShelfRow>(), nullptr) << "and no shelf";
     const TarrowTopBar& bar = *visibleView<TarrowTopBar>();
     EXPECT_EQ(bar.layout().padlock.left() - bar.layout().trailingItems.right(), 4) << "it stands before the padlock";
@@ -1321,8 +1369,9 @@ TEST_F(OrvaneAppTest, ScreenshotsOfAnUpdateOnTheShelfAndThenAsTheTopBarButtonInB
     EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
     appSaveScreenshot("app-update-button-light");
     // The palette's change builds the top bar's items anew: the pointer moves off and back.
+    const QPointer<AppUpdateTopBarButton> lightButton = visibleView<AppUpdateTopBarButton>();
     setPalette(TarrowChromePalette::dark);
-    appPause(300);
+    ASSERT_TRUE(waitUntil([&] { return lightButton.isNull() && reminderShown(); }));
     hoverOver(*visibleView<TarrowTopBar>());
     hoverOver(*visibleView<AppUpdateTopBarButton>());
     EXPECT_TRUE(waitUntil([] { return visibleView<AppUpdateTopBarButton>()->hoverAmount() == 1; }));
@@ -1458,8 +1507,8 @@ TEST_F(OrvaneAppTest, SetupWalksItsFiveStepsToARealDoubleCopyWithScreenshots)
     SecretKeyField::maskAccessibleTextChanges();
     if (QAccessible::isActive()) {
         EXPECT_EQ(toldOfTyping.size(), 20u);
-        const QChar mask(form->keyField()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                              form->keyField()));
+        const QChar mask(
+            form->keyField()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form->keyField()));
         EXPECT_EQ(toldOfTyping, std::vector<QString>(toldOfTyping.size(), QString(mask)));
     }
     appSaveScreenshot("setup-ai-key-typed");
@@ -1581,7 +1630,7 @@ void openSettingsWithTheGear(OrvaneAppHarness& app)
     // The person moves over to the window; the panel, left, closes behind it.
     hoverOver(*settingsWindow());
     ASSERT_TRUE(waitUntil([&] { return app.tarrowState() != TarrowState::expanded; }, 5000));
-    appPause(400);
+    ASSERT_TRUE(waitUntil([&] { return panelAtRest(app); }));
 }
 
 bool settingsShow(const QString& title)
@@ -1798,14 +1847,25 @@ QString unlockPromptWindow()
     return QString::fromUtf8(search.readAllStandardOutput()).trimmed();
 }
 
+// Whether the unlock prompt has the keyboard focus, which it takes once it has mapped.
+bool unlockPromptHasTheKeyboard()
+{
+    QProcess focus;
+    focus.start("xdotool", {"getwindowfocus"});
+    focus.waitForFinished(5000);
+    const QString focused = QString::fromUtf8(focus.readAllStandardOutput()).trimmed();
+    return !focused.isEmpty() && unlockPromptWindow().split('\n').contains(focused);
+}
+
 // Waits for the keyring's unlock prompt and presses Escape on it, as a person dismissing it does.
 bool dismissUnlockPromptWithEscape()
 {
     if (!waitUntil([] { return !unlockPromptWindow().isEmpty(); })) {
         return false;
     }
-    // The prompter takes the keyboard once it has mapped.
-    appPause(500);
+    if (!waitUntil(unlockPromptHasTheKeyboard)) {
+        return false;
+    }
     xdotool({"key", "Escape"});
     return waitUntil([] { return unlockPromptWindow().isEmpty(); });
 }
@@ -1971,7 +2031,8 @@ TEST_F(OrvaneAppTest, AScreenReaderHearsEveryWindowNamedWithItsValuesAndNothingH
         SettingsRootView& root = shownSettings();
         for (const SettingsCategory category : allCases<SettingsCategory>()) {
             root.navigate(category);
-            appPause(300);
+            ASSERT_TRUE(waitUntil(
+                [&] { return settingsShow(toQString(SettingsCategoryText::title(category))) && nothingMoves(app); }));
             const QStringList faults = faultsHeardIn(&window);
             EXPECT_TRUE(faults.isEmpty()) << toQString(SettingsCategoryText::title(category)).toStdString() << ":\n"
                                           << faults.join("\n").toStdString();
@@ -2006,8 +2067,7 @@ TEST_F(OrvaneAppTest, AScreenReaderHearsEveryWindowNamedWithItsValuesAndNothingH
         // The panel, expanded: its buttons' descriptions are plain words.
         app.coordinator().toggleTarrowAsShortcut();
         ASSERT_TRUE(app.waitForState(TarrowState::expanded));
-        ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTopBar>() != nullptr; }));
-        appPause(500);
+        ASSERT_TRUE(waitUntil([&] { return visibleView<TarrowTopBar>() != nullptr && panelAtRest(app); }));
         EXPECT_EQ(heard(visibleView<TarrowTopBar>()->gear())->text(QAccessible::Description), "Settings");
         QWidget* panel = visibleView<TarrowTopBar>()->window();
         const QStringList faults = faultsHeardIn(panel);
@@ -2030,7 +2090,8 @@ TEST_F(OrvaneAppTest, AScreenReaderHearsEveryWindowNamedWithItsValuesAndNothingH
     };
     for (int move = 0;; ++move) {
         const OnboardingStep step = flow->flow().step();
-        appPause(600);
+        // The step has slid in (the backdrop drifts on).
+        ASSERT_TRUE(waitUntil([&] { return !flow->transition()->isRunning(); }));
         const QStringList faults = faultsHeardIn(&window);
         EXPECT_TRUE(faults.isEmpty()) << "setup step " << static_cast<int>(step) << ":\n"
                                       << faults.join("\n").toStdString();

@@ -13,6 +13,7 @@
 #include "Services/AppPreferencesStore.h"
 #include "Services/OrvaneAppModel.h"
 #include "TarrowKit/App/AppCoordinator.h"
+#include "TarrowKit/App/AppState.h"
 #include "linux/InputActivity.h"
 
 #include <QApplication>
@@ -21,12 +22,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -230,8 +233,9 @@ TEST_F(DoubleCopyOnWayland, OnKDETheShortcutTogglesThePanelFromANativeWindow)
     ASSERT_TRUE(portal.isUp());
     OrvaneAppHarness app(withKey());
     ASSERT_EQ(app.tarrowState(), TarrowState::compact);
-    // The binding is asked for on a later turn.
-    runEventLoopFor(2000);
+    ASSERT_TRUE(waitUntil([&] {
+        return app.appState().desktopHotkeyTrigger() == std::optional<std::string>("Ctrl+Alt+Space");
+    })) << "KDE's shortcut service never bound the key";
 
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+alt+space"}));
     EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000));
@@ -346,13 +350,18 @@ TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNo
         const std::size_t before = app.aiServer().requests().size();
         auto manager = std::make_unique<QProcess>();
         QTemporaryDir history;
+        // The watcher hands clipman the selection it finds as it starts; a shell around clipman
+        // notes each of its runs as it ends.
+        QString runs;
         const auto startManager = [&](const QString& historyFile) {
+            runs = history.filePath(historyFile + ".runs");
             manager = std::make_unique<QProcess>();
-            manager->start("wl-paste",
-                           QStringList{"-t", "text", "--watch", "clipman", "--histpath", history.filePath(historyFile)}
-                               + options + QStringList{"store"});
+            manager->start("wl-paste", QStringList{"-t", "text", "--watch", "sh", "-c", R"(clipman "$@"; echo >>"$0")",
+                                                   runs, "--histpath", history.filePath(historyFile)}
+                                           + options + QStringList{"store"});
             return manager->waitForStarted();
         };
+        const auto clipmanRanOnce = [&] { return QFileInfo(runs).size() > 0; };
         ASSERT_TRUE(startManager("single.json"));
         // Past the pause after the double copy before, and the session known to be idle.
         runEventLoopFor(5500);
@@ -366,7 +375,7 @@ TEST_F(DoubleCopyOnWayland, AClipboardManagersReOfferNeitherDoublesASingleCopyNo
             manager->terminate();
             manager->waitForFinished(3000);
             ASSERT_TRUE(startManager("double.json"));
-            runEventLoopFor(1500);
+            ASSERT_TRUE(waitUntil(clipmanRanOnce)) << "clipman never took in the selection it started with";
         }
         ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c"}));
         EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == before + 1; }, 10000))
