@@ -290,7 +290,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         .owner = notify.owner,
         .serverTime = notify.timestamp,
         .ownerTime = notify.selection_timestamp,
-        .announcedAt = placeCopy(notify),
+        .announcedAt = serverTimeline_.place(notify.timestamp),
         .ownerChange = ownerChanges_,
         .inputTimes = PublicationInputTimes{.copiedAt = notify.selection_timestamp, .announcedAt = notify.timestamp},
         .snapshot = std::make_shared<Snapshot>(),
@@ -313,19 +313,6 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
     lastAnnounced_->snapshot.reset();
     undecided_.push_back(std::move(publication));
     decideQueued();
-}
-
-Clock::Instant X11Clipboard::placeCopy(const xcb_xfixes_selection_notify_event_t& notify)
-{
-    const auto changedAt = serverTimeline_.place(notify.timestamp);
-    // How long after the time its owner gave the change was made.
-    const auto late = static_cast<std::int32_t>(notify.timestamp - notify.selection_timestamp);
-    const bool afterPreviousChange =
-        !latestOwned_ || static_cast<std::int32_t>(notify.selection_timestamp - latestOwned_->serverTime) >= 0;
-    if (late <= 0 || !afterPreviousChange) {
-        return changedAt;
-    }
-    return Clock::Instant{changedAt.sinceStart - std::chrono::milliseconds(late)};
 }
 
 void X11Clipboard::decideQueued()

@@ -18,12 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -456,23 +454,10 @@ TEST_F(X11ClipboardTests, NothingOfASecretOrOfATakeoverOfItIsAskedFor)
     }
 }
 
-// Two copies lie as far apart as the times their owner gave (an application busy when the
-// person copied takes the clipboard late, at the key press's time, here less and more than
-// the double-copy threshold late), however late they are handed over, unless the computer
-// slept between.
-TEST_F(X11ClipboardTests, CopiesLieAtTheTimesTheirOwnersGaveHoweverLateTheyAreHandedOver)
+TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComputerSleptBetween)
 {
-    struct Case {
-        const char* name;
-        int gapMilliseconds;
-        // How long after the time it gives the application takes the clipboard again.
-        std::optional<int> lateMilliseconds;
-        bool suspendedBetween;
-    };
-    for (const auto& [name, gapMilliseconds, lateMilliseconds, suspendedBetween] :
-         {Case{"held up between", 500, std::nullopt, false}, Case{"suspended between", 500, std::nullopt, true},
-          Case{"taken late", 200, 150, false}, Case{"taken later than the threshold", 200, 600, false}}) {
-        SCOPED_TRACE(name);
+    for (const bool suspendedBetween : {false, true}) {
+        SCOPED_TRACE(suspendedBetween ? "suspended between" : "held up between");
         // A clipboard on a clock the test moves, and with the test's time suspended.
         ManualClock clock;
         Clock::Duration suspended{};
@@ -493,12 +478,8 @@ TEST_F(X11ClipboardTests, CopiesLieAtTheTimesTheirOwnersGaveHoweverLateTheyAreHa
             // One application copying twice: two applications' copies this close would be compared
             // as a clipboard manager's takeover, on reads whose time limits run on this clock, which
             // moves only when the test moves it.
-            QStringList arguments{"--type", "UTF8_STRING=copied", "--copies", "2"};
-            arguments << "--gap-ms" << QString::number(gapMilliseconds);
-            if (lateMilliseconds) {
-                arguments << "--late-ms" << QString::number(*lateMilliseconds);
-            }
-            auto& application = copyingApplication(arguments);
+            auto& application =
+                copyingApplication({"--type", "UTF8_STRING=copied", "--copies", "2", "--gap-ms", "500"});
             ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1"); }));
             ASSERT_TRUE(counted(1));
 
@@ -511,16 +492,13 @@ TEST_F(X11ClipboardTests, CopiesLieAtTheTimesTheirOwnersGaveHoweverLateTheyAreHa
             ASSERT_TRUE(counted(2));
 
             const auto interval = *clipboard.announcementTime(2) - *clipboard.announcementTime(1);
-            const auto first = *clipboard.inputTimes(1);
-            const auto second = *clipboard.inputTimes(2);
-            const std::chrono::milliseconds ownersInterval(second.copiedAt - first.copiedAt);
-            const std::chrono::milliseconds late(second.announcedAt - second.copiedAt);
-            ASSERT_LT(ownersInterval, 1s);
-            ASSERT_GE(late, std::chrono::milliseconds(lateMilliseconds.value_or(0)));
+            const std::chrono::milliseconds serverInterval(clipboard.inputTimes(2)->announcedAt
+                                                           - clipboard.inputTimes(1)->announcedAt);
+            ASSERT_LT(serverInterval, 1s);
             if (suspendedBetween) {
-                EXPECT_GT(interval, ownersInterval + 1s) << "the time asleep counts";
+                EXPECT_GE(interval, 2s);
             } else {
-                EXPECT_EQ(interval, ownersInterval);
+                EXPECT_EQ(interval, serverInterval);
             }
             stopPrograms();
         }();
