@@ -71,7 +71,18 @@ X11InstanceGuard::X11InstanceGuard(std::unique_ptr<XcbConnection> connection, xc
     }
 }
 
-X11InstanceGuard::~X11InstanceGuard() = default;
+X11InstanceGuard::~X11InstanceGuard()
+{
+    if (!held_) {
+        return;
+    }
+    // The server lets a closed connection's selections go only once it notices the close, and a
+    // start at that moment would still find this instance and ask a window that is gone. The
+    // selection goes with its owner's window, and the round trip returns once it has.
+    xcb_connection_t* c = connection_->get();
+    xcb_destroy_window(c, window_);
+    ownedXcbReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 bool X11InstanceGuard::ask(const std::string& request)
 {

@@ -12,7 +12,7 @@
 // and taking it happen under a server grab, so two starts at one moment never both take it. A
 // later start that finds it owned can ask the owner to show or toggle its panel with a client
 // message to the owner's window; the owner hands on only those two requests, and the X server
-// lets the selection go when the owner's connection ends. Main thread only.
+// lets the selection go when the owner goes. Main thread only.
 class X11InstanceGuard {
 public:
     // The selection's name for this user.
