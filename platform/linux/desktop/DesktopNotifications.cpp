@@ -18,5 +18,15 @@ bool DesktopNotifications::notify(const QString& summary, const QString& body)
     message << QString("Orvane") << 0U << QString("org.orvane.Orvane") << summary << body << QStringList()
             << QVariantMap() << -1;
     constexpr int answerMilliseconds = 1000;
-    return bus.call(message, QDBus::Block, answerMilliseconds).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage answer = bus.call(message, QDBus::Block, answerMilliseconds);
+    if (answer.type() == QDBusMessage::ErrorMessage) {
+        // Qt's bus thread hands a refusal back, then reports it once more to the main thread. A
+        // start that fails ends at once, and may do so while that report is still being made,
+        // after the types it is made of are gone: Qt then warns on the error output. The bus
+        // thread reads answers in turn, so one more round trip waits for the report.
+        bus.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus.Peer", "Ping"),
+                 QDBus::Block, answerMilliseconds);
+    }
+    return answer.type() == QDBusMessage::ReplyMessage;
 }
