@@ -405,8 +405,11 @@ TEST_F(AppcastSoftwareUpdaterTest, ACheckThePersonAsksForEndsARunningProbeSilent
         << server.requests().size() << " requests, " << server.clientClosedConnectionCount()
         << " closed by the client, " << delegate.events.size()
         << " events: " << testing::PrintToString(delegate.events);
-    ASSERT_TRUE(waitFor([&] { return server.clientClosedConnectionCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.clientClosedConnection(0); }))
+        << server.clientClosedConnectionCount() << " closed by the client, " << server.openConnectionCount()
+        << " open, " << server.requests().size() << " requests";
     QCoreApplication::processEvents();
+    EXPECT_EQ(server.clientClosedConnectionCount(), 1U);
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"none", "finished"}));
     EXPECT_EQ(driver.shown, std::vector<std::string>{"latest"});
 }

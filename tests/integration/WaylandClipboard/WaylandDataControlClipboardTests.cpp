@@ -44,9 +44,9 @@ class WaylandDataControlClipboardTests : private EndsLeftoverReadsAtEnd, public 
 protected:
     static constexpr ClipboardReadLimits limits{.reply = 300ms, .read = 1s, .bytes = 100'000};
 
-    std::unique_ptr<WaylandDataControlClipboard> watch()
+    std::unique_ptr<WaylandDataControlClipboard> watch(ClipboardReadLimits readLimits = limits)
     {
-        auto clipboard = WaylandDataControlClipboard::create(*connection_, clock_, limits);
+        auto clipboard = WaylandDataControlClipboard::create(*connection_, clock_, readLimits);
         if (clipboard) {
             clipboard->setTypesReadOnAnnouncement(&PasteboardDoubleCopyMonitor::typesReadOnAnnouncement);
         }
@@ -241,12 +241,6 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
          [&] { copyOffering({"text/plain;charset=utf-8=@pause"}); }, std::nullopt, true},
         {"an owner that closes its pipe unwritten", [&] { copyOffering({"text/plain;charset=utf-8="}); }, std::nullopt,
          false},
-        // Too large: nothing of it is kept, only that it was too large.
-        {"a copy larger than the byte limit",
-         [&] {
-             wlCopy({"--type", "text/plain;charset=utf-8"}, large);
-         },
-         std::nullopt, false},
     };
     std::int64_t count = 0;
     for (const auto& testCase : cases) {
@@ -262,9 +256,18 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
         if (testCase.keepsWaiting) {
             EXPECT_GT(ticks, 0);
         }
-        EXPECT_EQ(clipboard->publishedDataTooLarge(count, "text/plain;charset=utf-8"),
-                  std::string(testCase.name) == "a copy larger than the byte limit");
+        EXPECT_FALSE(clipboard->publishedDataTooLarge(count, "text/plain;charset=utf-8"));
     }
+
+    // Too large: nothing of it is kept, only that it was too large. The owner writes at once, but
+    // a busy machine may run it late, so only the byte limit is near.
+    clipboard.reset();
+    clipboard = watch({.reply = 10s, .read = 20s, .bytes = limits.bytes});
+    ASSERT_TRUE(clipboard);
+    wlCopy({"--type", "text/plain;charset=utf-8"}, large);
+    waitForCount(*clipboard, 1);
+    EXPECT_EQ(runTask(clipboard->publishedData(1, "text/plain;charset=utf-8")), std::nullopt);
+    EXPECT_TRUE(clipboard->publishedDataTooLarge(1, "text/plain;charset=utf-8"));
 }
 
 TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothingOfASecretIsAskedFor)
