@@ -4,7 +4,7 @@
 //   clipboard-owner [--type TARGET=VALUE]... [--type-file TARGET=PATH]... [--copies N]
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
 //                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
-//                   [--busy-ms W] [--report-requests] [--report-answers]
+//                   [--busy-ms W] [--late-ms L] [--report-requests] [--report-answers]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -22,7 +22,10 @@
 // editor copying a large text does (key presses meanwhile wait their turn); as Qt does, it
 // then takes the clipboard at the newest time it knows, which is no earlier than its
 // previous copy was made, answers requests for W/4 ms before it turns to a waiting key
-// press, and refuses requests timed before its newest copy. With --report-requests it prints
+// press, and refuses requests timed before its newest copy. With --late-ms L every copy
+// after the first takes the clipboard L ms after the time it gives, answering requests
+// meanwhile, as an application busy when the person copied again takes it at the key
+// press's time. With --report-requests it prints
 // "asked for content" at every request for one of its targets' values; with --report-answers
 // "answered" after every answer, or "answer lost" when the requestor's window was gone.
 #include "ClipboardServing.h"
@@ -79,6 +82,7 @@ int main(int argc, char* argv[])
     std::optional<int> trickleMilliseconds;
     std::optional<int> answerDelayMilliseconds;
     std::optional<int> busyMilliseconds;
+    std::optional<int> lateMilliseconds;
     bool reportsRequests = false;
     bool reportsAnswers = false;
     for (int index = 1; index < argc; ++index) {
@@ -113,6 +117,8 @@ int main(int argc, char* argv[])
             answerDelayMilliseconds = std::stoi(value());
         } else if (argument == "--busy-ms") {
             busyMilliseconds = std::stoi(value());
+        } else if (argument == "--late-ms") {
+            lateMilliseconds = std::stoi(value());
         } else if (argument == "--on-control-key") {
             onControlKey = true;
         } else if (argument == "--report-requests") {
@@ -204,6 +210,16 @@ int main(int argc, char* argv[])
         }
         if (copy > 1) {
             owner.serveUntil(SteadyClock::now() + std::chrono::milliseconds(gapMilliseconds));
+        }
+        if (copy > 1 && lateMilliseconds) {
+            const auto copiedAt = owner.serverTime();
+            owner.serveUntil(SteadyClock::now() + std::chrono::milliseconds(*lateMilliseconds));
+            if (!owner.takeOwnership(copiedAt)) {
+                fail("the server did not make us the owner");
+            }
+            std::printf("copied %d\n", copy);
+            std::fflush(stdout);
+            continue;
         }
         // A clipboard manager taking the previous copy over between our reading the server's time
         // and asking for the clipboard makes the server refuse that older time: an application

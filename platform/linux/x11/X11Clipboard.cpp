@@ -290,7 +290,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         .owner = notify.owner,
         .serverTime = notify.timestamp,
         .ownerTime = notify.selection_timestamp,
-        .announcedAt = serverTimeline_.place(notify.timestamp),
+        .announcedAt = placeCopy(notify),
         .ownerChange = ownerChanges_,
         .inputTimes = PublicationInputTimes{.copiedAt = notify.selection_timestamp, .announcedAt = notify.timestamp},
         .snapshot = std::make_shared<Snapshot>(),
@@ -313,6 +313,22 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
     lastAnnounced_->snapshot.reset();
     undecided_.push_back(std::move(publication));
     decideQueued();
+}
+
+Clock::Instant X11Clipboard::placeCopy(const xcb_xfixes_selection_notify_event_t& notify)
+{
+    const auto changedAt = serverTimeline_.place(notify.timestamp);
+    // How long after the time its owner gave the change was made.
+    const auto late = static_cast<std::int32_t>(notify.timestamp - notify.selection_timestamp);
+    const bool afterPreviousChange =
+        !latestOwned_ || static_cast<std::int32_t>(notify.selection_timestamp - latestOwned_->serverTime) >= 0;
+    const Clock::Instant placed = late <= 0 || !afterPreviousChange
+                                      ? changedAt
+                                      : Clock::Instant{changedAt.sinceStart - std::chrono::milliseconds(late)};
+    // The timeline's offset only shrinks as events come in less late: a copy handed over while
+    // this thread was held up may have been placed later than its server time says, and the
+    // next copy never lies before it.
+    return lastAnnounced_ ? std::max(placed, lastAnnounced_->announcedAt) : placed;
 }
 
 void X11Clipboard::decideQueued()

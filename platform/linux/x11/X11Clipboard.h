@@ -11,6 +11,7 @@
 #include "linux/x11/XcbConnection.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <chrono>
 #include <cstdint>
@@ -35,11 +36,16 @@
 // whole read limit to answer, before it is judged. The owner going away is no publication. Each publication is
 // read as soon as it is announced (its targets together with the common text and file
 // list targets, then the other chosen ones at once), and the last few are kept. A
-// publication's announcement time is on the clock, taken from the server's time of the
-// change, so changes handled late keep their spacing. A copy that offers a password
-// manager's marker is concealed, whatever the marker's value: nothing more than its targets
-// is asked of it, and so of another window's copy within the takeover window after it
-// (a manager taking the secret over, which may leave the marker out). A read ends when the owner leaves
+// publication's announcement time is on the clock, placed by the server's times so that
+// changes handled late keep their spacing. It is the time the owner gave for taking the
+// clipboard, which toolkits take from the key press or click that made the copy: an
+// application busy when the person copied takes the clipboard late, and its copies keep the
+// person's spacing, however late it took it. Where the owner's time is after the change or
+// before the change of owner before it, the time of the change stands; and no copy lies
+// before the one it replaced. A copy that offers
+// a password manager's marker is concealed, whatever the marker's value: nothing more than
+// its targets is asked of it, and so of another window's copy within the takeover window
+// after it (a manager taking the secret over, which may leave the marker out). A read ends when the owner leaves
 // an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte, when it keeps no bytes,
 // only that the copy was too large; the publications keep at most `keptBytesLimit` bytes
 // in all, and none of those the monitor has observed. When another
@@ -149,6 +155,8 @@ private:
     };
 
     void handle(const xcb_generic_event_t& event);
+    // The announcement time of the change of owner `notify` reports.
+    Clock::Instant placeCopy(const xcb_xfixes_selection_notify_event_t& notify);
     void decideQueued();
     bool mayBeManagerTakeover(const Publication& publication) const;
     void count(const Publication& publication);

@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -454,10 +456,26 @@ TEST_F(X11ClipboardTests, NothingOfASecretOrOfATakeoverOfItIsAskedFor)
     }
 }
 
-TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComputerSleptBetween)
+// Two copies lie as far apart as the times their owner gave (an application busy when the
+// person copied takes the clipboard late, at the key press's time, here less and more than
+// the double-copy threshold late), however late they are handed over, unless the computer
+// slept between. Handed over together, the later never lies before the earlier.
+TEST_F(X11ClipboardTests, CopiesLieAtTheTimesTheirOwnersGaveHoweverLateTheyAreHandedOver)
 {
-    for (const bool suspendedBetween : {false, true}) {
-        SCOPED_TRACE(suspendedBetween ? "suspended between" : "held up between");
+    struct Case {
+        const char* name;
+        int gapMilliseconds;
+        // How long after the time it gives the application takes the clipboard again.
+        std::optional<int> lateMilliseconds;
+        bool suspendedBetween;
+        bool handedOverTogether;
+    };
+    for (const auto& [name, gapMilliseconds, lateMilliseconds, suspendedBetween, handedOverTogether] :
+         {Case{"held up between", 500, std::nullopt, false, false},
+          Case{"suspended between", 500, std::nullopt, true, false}, Case{"taken late", 200, 150, false, false},
+          Case{"taken later than the threshold", 200, 600, false, false},
+          Case{"both handed over late, the second taken late", 200, 150, false, true}}) {
+        SCOPED_TRACE(name);
         // A clipboard on a clock the test moves, and with the test's time suspended.
         ManualClock clock;
         Clock::Duration suspended{};
@@ -478,12 +496,19 @@ TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComp
             // One application copying twice: two applications' copies this close would be compared
             // as a clipboard manager's takeover, on reads whose time limits run on this clock, which
             // moves only when the test moves it.
-            auto& application =
-                copyingApplication({"--type", "UTF8_STRING=copied", "--copies", "2", "--gap-ms", "500"});
-            ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1"); }));
-            ASSERT_TRUE(counted(1));
+            QStringList arguments{"--type", "UTF8_STRING=copied", "--copies", "2"};
+            arguments << "--gap-ms" << QString::number(gapMilliseconds);
+            if (lateMilliseconds) {
+                arguments << "--late-ms" << QString::number(*lateMilliseconds);
+            }
+            auto& application = copyingApplication(arguments);
+            if (!handedOverTogether) {
+                ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 1"); }));
+                ASSERT_TRUE(counted(1));
+            }
 
-            // The second copy comes while this thread is held up, and is handed over 2 s late.
+            // The second copy (and the first, handed over together) comes while this thread is
+            // held up, and is handed over 2 s late.
             ASSERT_TRUE(application.blockUntilPrinted("copied 2"));
             clock.advance(2s);
             if (suspendedBetween) {
@@ -492,13 +517,20 @@ TEST_F(X11ClipboardTests, CopiesHandedOverLateKeepTheServersSpacingUnlessTheComp
             ASSERT_TRUE(counted(2));
 
             const auto interval = *clipboard.announcementTime(2) - *clipboard.announcementTime(1);
-            const std::chrono::milliseconds serverInterval(clipboard.inputTimes(2)->announcedAt
-                                                           - clipboard.inputTimes(1)->announcedAt);
-            ASSERT_LT(serverInterval, 1s);
+            const auto first = *clipboard.inputTimes(1);
+            const auto second = *clipboard.inputTimes(2);
+            const std::chrono::milliseconds ownersInterval(second.copiedAt - first.copiedAt);
+            const std::chrono::milliseconds late(second.announcedAt - second.copiedAt);
+            ASSERT_LT(ownersInterval, 1s);
+            ASSERT_GE(late, std::chrono::milliseconds(lateMilliseconds.value_or(0)));
             if (suspendedBetween) {
-                EXPECT_GE(interval, 2s);
+                EXPECT_GT(interval, ownersInterval + 1s) << "the time asleep counts";
+            } else if (handedOverTogether) {
+                // Neither copy's lateness is known from the timeline alone.
+                EXPECT_GE(interval, 0ms);
+                EXPECT_LE(interval, ownersInterval);
             } else {
-                EXPECT_EQ(interval, serverInterval);
+                EXPECT_EQ(interval, ownersInterval);
             }
             stopPrograms();
         }();

@@ -208,10 +208,10 @@ TEST_P(DoubleCopyEndToEndTest, ADoubleCopyWhoseSecondCopyIsHandedOverLateTrigger
     settle();
     ASSERT_EQ(triggers.size(), 1U);
     EXPECT_EQ(triggers[0].payload, (CopiedPasteboardPayload{CopiedPasteboardPayload::Text{"Copied before a stall"}}));
-    // The pair lies as far apart as the server's times of the two copies.
-    const std::chrono::milliseconds serverInterval(clipboard.inputTimes(before + 2)->announcedAt
-                                                   - clipboard.inputTimes(before + 1)->announcedAt);
-    EXPECT_EQ(*clipboard.announcementTime(before + 2) - *clipboard.announcementTime(before + 1), serverInterval);
+    // The pair lies as far apart as the times the program gave for the two copies.
+    const std::chrono::milliseconds ownersInterval(clipboard.inputTimes(before + 2)->copiedAt
+                                                   - clipboard.inputTimes(before + 1)->copiedAt);
+    EXPECT_EQ(*clipboard.announcementTime(before + 2) - *clipboard.announcementTime(before + 1), ownersInterval);
 }
 
 TEST_P(DoubleCopyEndToEndTest, TwoQuickControlCShortcutsTriggerOnce)
