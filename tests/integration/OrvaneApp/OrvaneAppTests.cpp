@@ -810,8 +810,14 @@ TEST_F(OrvaneAppTest, AFinishedListIsShownToTheLastRowOfItsViewInEitherDirection
         copyTwiceWithControl({QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A list to open."))});
         ASSERT_TRUE(waitUntil([&] { return isResult(app.runtime().model().triggerPhase()); }, 20000));
         ASSERT_TRUE(app.waitForState(TarrowState::expanded));
-        ASSERT_TRUE(waitUntil([] { return visibleView<OrvaneOutputView>() != nullptr; }));
-        appPause(1500);
+        // The panel drops around the text it had when it opened; what streamed in during the drop
+        // is laid out once the content shows, and the panel then grows to hold it. The list is
+        // grabbed when the finished text has the height it asks for and the panel is at rest.
+        ASSERT_TRUE(waitUntil([&] {
+            const OrvaneOutputView* view = visibleView<OrvaneOutputView>();
+            return view != nullptr && view->copyButton() != nullptr && view->height() == view->sizeHint().height()
+                   && panelAtRest(app);
+        })) << "the finished list never came to rest";
 
         const OrvaneOutputView& output = *visibleView<OrvaneOutputView>();
         QWidget& window = *output.window();
