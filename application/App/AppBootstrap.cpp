@@ -62,14 +62,7 @@ TarrowConfiguration AppBootstrap::makeConfiguration(std::shared_ptr<AppRuntime> 
     configuration.preferenceDefaults.display = TarrowDisplayPreference::default_();
     configuration.chromeBehavior.compactIdleDimming = std::nullopt;
 
-    TarrowTransitionConfiguration transitions;
-    transitions.openingAnimation = TarrowAnimation::spring(0.42, 0.88, 0.08);
-    transitions.closingAnimation = TarrowAnimation::spring(0.36, 0.93, 0.07);
-    transitions.conversionAnimation = TarrowAnimation::spring(0.44, 0.87, 0.08);
-    transitions.skipIntermediateHides = false;
-    transitions.animationDuration = 0.44;
-    transitions.layoutGraceDuration = 0.25;
-    configuration.transitions = transitions;
+    configuration.transitions = panelTransitions();
 
     configuration.motion.viewModeChange = TarrowAnimation::spring(0.31, 0.86);
     configuration.motion.leadingClusterBack = TarrowAnimation::spring(0.28, 0.87);
@@ -79,4 +72,16 @@ TarrowConfiguration AppBootstrap::makeConfiguration(std::shared_ptr<AppRuntime> 
 
     configuration.onReady = [runtime](AppCoordinator& coordinator) { runtime->attach(coordinator); };
     return configuration;
+}
+
+TarrowTransitionConfiguration AppBootstrap::panelTransitions()
+{
+    TarrowTransitionConfiguration transitions;
+    transitions.openingAnimation = TarrowAnimation::spring(0.42, 0.88, 0.08);
+    transitions.closingAnimation = TarrowAnimation::spring(0.36, 0.93, 0.07);
+    transitions.conversionAnimation = TarrowAnimation::spring(0.44, 0.87, 0.08);
+    transitions.skipIntermediateHides = false;
+    transitions.animationDuration = 0.44;
+    transitions.layoutGraceDuration = 0.25;
+    return transitions;
 }

@@ -17,4 +17,6 @@ public:
     static TarrowConfiguration makeConfiguration(AppRuntimeEnvironment environment);
     // The same around a runtime made beforehand (the test harness keeps a handle on it).
     static TarrowConfiguration makeConfiguration(std::shared_ptr<AppRuntime> runtime);
+    // How the panel drops, rises and changes between compact and expanded.
+    static TarrowTransitionConfiguration panelTransitions();
 };

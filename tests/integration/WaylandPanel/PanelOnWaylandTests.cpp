@@ -3,6 +3,7 @@
 // displays set. It draws on XWayland; its panel drops from the top of the output; neither the
 // start nor a second start, which shows the panel, takes the focus from the native window the
 // person is typing in.
+#include "App/AppBootstrap.h"
 #include "TemporaryFolder.h"
 #include "WaitUntil.h"
 #include "WaylandSession.h"
@@ -11,6 +12,7 @@
 #include "linux/desktop/SwayCommands.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -67,27 +70,26 @@ constexpr auto pastEveryCompositorDeadline =
     std::max(SwayCommands::answerDeadline, std::chrono::milliseconds(KWinScripts::callTimeoutMilliseconds))
     + std::chrono::milliseconds(500);
 
-// Whether the X window `window` takes input at `point` (in its own coordinates): the panel's
-// window takes input only where its panel is drawn, so a point below the compact panel takes
-// input once the panel has dropped.
-bool takesInputAt(const QString& window, QPoint point)
+// Where the X window `window` takes input, in its own coordinates: the panel's window takes input
+// only where its panel is drawn, so its shape follows the panel as it drops.
+std::vector<QRect> inputShapeOf(const QString& window)
 {
+    std::vector<QRect> shape;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool inside = false;
     if (xcb_connection_has_error(connection) == 0) {
         const auto id = xcb_window_t(window.toUInt());
         if (auto* reply = xcb_shape_get_rectangles_reply(
                 connection, xcb_shape_get_rectangles(connection, id, XCB_SHAPE_SK_INPUT), nullptr)) {
             const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply);
             for (int index = 0; index < xcb_shape_get_rectangles_rectangles_length(reply); ++index) {
-                inside = inside || QRect(rectangles[index].x, rectangles[index].y, rectangles[index].width,
-                                         rectangles[index].height).contains(point);
+                shape.emplace_back(rectangles[index].x, rectangles[index].y, rectangles[index].width,
+                                   rectangles[index].height);
             }
             free(reply);
         }
     }
     xcb_disconnect(connection);
-    return inside;
+    return shape;
 }
 
 bool atTheTopInTheMiddle(const QRect& place)
@@ -231,12 +233,23 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     EXPECT_EQ(toggle.readAllStandardError().toStdString(), "");
     ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
     // Below the empty panel's words, where no control is; the panel's window is in place before
-    // it opens, and takes input there once it has dropped. The click waits for the drop's end as
-    // well: on KWin, a click while the panel still drops left the keyboard on the panel after
-    // Escape in two of three runs, which is still to be found.
+    // it opens, and takes input there once it has dropped. The click waits for the drop's end:
+    // under Mutter, XWayland delivers a press nowhere while the shape under a pointer that has
+    // just arrived changes, and the drop changes it at every frame. The drop has ended once the
+    // shape has stayed as it is for as long as the panel gives such a change to settle.
     const QPoint below(panel->second.width() / 2, 150);
-    ASSERT_TRUE(waitUntil([&] { return takesInputAt(panel->first, below); })) << "the panel did not drop";
-    QThread::msleep(1500);
+    const double settleMilliseconds = AppBootstrap::panelTransitions().conversionSettleDuration() * 1000;
+    std::vector<QRect> shape;
+    QElapsedTimer unchanged;
+    ASSERT_TRUE(waitUntil([&] {
+        if (std::vector<QRect> now = inputShapeOf(panel->first); now != shape || !unchanged.isValid()) {
+            shape = std::move(now);
+            unchanged.start();
+        }
+        const bool takesInputBelow =
+            std::any_of(shape.begin(), shape.end(), [&](const QRect& part) { return part.contains(below); });
+        return takesInputBelow && unchanged.elapsed() >= settleMilliseconds;
+    })) << "the panel did not drop";
     ASSERT_TRUE(WaylandSession::click(panel->second.left() + below.x(), panel->second.top() + below.y()));
     EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() == panel->first; }));
     // Past every deadline of a focus hand-back, while the click's pointer still stays on the panel.
