@@ -141,25 +141,23 @@ XvfbServer::XvfbServer(Options options)
 void XvfbServer::awaitSelectionOwner(const std::string& selection, const std::string& program)
 {
     xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
-    const auto owned = [connection, &selection] {
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(selection.size()), selection.c_str()),
-            nullptr);
-        if (atom == nullptr) {
-            return false;
-        }
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(selection.size()), selection.c_str()),
+        nullptr);
+    const auto owned = [connection, atom] {
         xcb_get_selection_owner_reply_t* owner =
             xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
         const bool hasOwner = owner != nullptr && owner->owner != XCB_NONE;
         std::free(owner);
-        std::free(atom);
         return hasOwner;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool taken = false;
-    while (!xcb_connection_has_error(connection) && !(taken = owned()) && std::chrono::steady_clock::now() < deadline) {
+    while (atom != nullptr && !xcb_connection_has_error(connection) && !(taken = owned())
+           && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::free(atom);
     xcb_disconnect(connection);
     if (!taken) {
         throw std::runtime_error(program + " did not take the screen's " + selection + " within 20 s");

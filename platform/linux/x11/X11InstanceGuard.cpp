@@ -11,8 +11,8 @@ namespace {
 
 xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
 {
-    const auto reply =
-        ownedXcbReply(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    const auto reply = ownedXcbReply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return reply ? reply->owner : XCB_NONE;
 }
 
@@ -79,9 +79,8 @@ X11InstanceGuard::~X11InstanceGuard()
     // The server lets a closed connection's selections go only once it notices the close, and a
     // start at that moment would still find this instance and ask a window that is gone. The
     // selection goes with its owner's window, and the round trip returns once it has.
-    xcb_connection_t* c = connection_->get();
-    xcb_destroy_window(c, window_);
-    ownedXcbReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_destroy_window(connection_->get(), window_);
+    connection_->sync();
 }
 
 bool X11InstanceGuard::ask(const std::string& request)
@@ -101,8 +100,7 @@ bool X11InstanceGuard::ask(const std::string& request)
     std::memcpy(message.data.data8, request.data(), request.size());
     // With no event mask, the event goes to the client that made the window.
     xcb_send_event(c, false, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    const auto synced = ownedXcbReply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    return synced != nullptr;
+    return connection_->sync();
 }
 
 void X11InstanceGuard::onRequest(std::function<void(const std::string& request)> handler)

@@ -216,8 +216,7 @@ QCoro::Task<bool> X11SelectionReader::waitFor(std::shared_ptr<Transfer> transfer
         if (clock.now() >= deadline) {
             // The answer may have come while this process was held up (a busy machine):
             // everything the server sent until now is handed out before giving up.
-            auto* xcb = connection_.get();
-            std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+            connection_.sync();
             connection_.dispatchPending();
             co_return watcher.isAlive() && !transfer->abandoned && ready(*transfer);
         }

@@ -129,6 +129,15 @@ void XcbConnection::flush()
     xcb_flush(connection_);
 }
 
+bool XcbConnection::sync()
+{
+    // The cheapest request with a reply.
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    std::free(reply);
+    return reply != nullptr;
+}
+
 void XcbConnection::dispatchPending()
 {
     if (!connection_) {

@@ -66,6 +66,9 @@ public:
     Subscription subscribe(EventHandler handler);
 
     void flush();
+    // Returns once the server has carried out every request sent before it (one round trip);
+    // false when the connection has failed.
+    bool sync();
     // Hands out the events xcb has already read; the event loop does this by itself.
     void dispatchPending();
 
