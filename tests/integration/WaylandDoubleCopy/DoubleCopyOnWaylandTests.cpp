@@ -313,7 +313,10 @@ TEST_F(DoubleCopyOnWayland, ThreeCtrlCInQuickSuccessionAskOnce)
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
     untilTheSessionIsKnownIdle();
 
-    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "ctrl+c", "ctrl+c"}));
+    // Unhurried, as the double copy above: the data control protocol gives a copy no time, so
+    // each lies at the moment Orvane reads its announcement, and copies a busy machine hands
+    // over together within the 50 ms fold are one copy.
+    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c", "pause", "ctrl+c"}));
     EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
         << "no request after three copies";
     EXPECT_TRUE(waitUntil([&] { return isAnswered(app.runtime().model().triggerPhase()); }, 10000));
