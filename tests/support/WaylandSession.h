@@ -15,14 +15,18 @@ inline QString compositor()
     return qEnvironmentVariable("WAYLAND_COMPOSITOR");
 }
 
-// Runs wayland-session.sh with `arguments`: its exit status (-1 when it could not run).
-inline int run(const QStringList& arguments)
+// Runs wayland-session.sh with `arguments`: its exit status (-1 when it could not run). Unless
+// `holdingUpThisProcess`, this process's events are served while it runs.
+inline int run(const QStringList& arguments, bool holdingUpThisProcess = false)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(qEnvironmentVariable("WAYLAND_SESSION"), arguments);
     if (!process.waitForStarted()) {
         return -1;
+    }
+    if (holdingUpThisProcess) {
+        process.waitForFinished(-1);
     }
     while (process.state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -47,6 +51,13 @@ inline bool hasFocus(const QString& title)
 inline bool typeKeys(const QStringList& combinations)
 {
     return run(QStringList{"keys"} + combinations) == 0;
+}
+
+// As `typeKeys`, with this process's main thread held up until the last key is typed, as a busy
+// machine may hold it up.
+inline bool typeKeysHoldingUpThisProcess(const QStringList& combinations)
+{
+    return run(QStringList{"keys"} + combinations, true) == 0;
 }
 
 // A real left click at (x, y) on the screen, from a pointer that stays where it clicked.

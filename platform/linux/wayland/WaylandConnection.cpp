@@ -3,11 +3,13 @@
 #include <wayland-client.h>
 
 #include <QAbstractEventDispatcher>
-#include <QObject>
-#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 std::unique_ptr<WaylandConnection> WaylandConnection::connectToSession()
 {
@@ -36,12 +38,22 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {}
 WaylandConnection::~WaylandConnection()
 {
     QObject::disconnect(aboutToBlock_);
-    notifier_.reset();
+    if (readingThread_.joinable()) {
+        const std::uint64_t stop = 1;
+        [[maybe_unused]] const auto written = ::write(stopReading_, &stop, sizeof stop);
+        readingThread_.join();
+    }
+    if (stopReading_ >= 0) {
+        ::close(stopReading_);
+    }
     if (seat_) {
         wl_seat_destroy(seat_);
     }
     if (registry_) {
         wl_registry_destroy(registry_);
+    }
+    if (readingThreadQueue_) {
+        wl_event_queue_destroy(readingThreadQueue_);
     }
     wl_display_disconnect(display_);
 }
@@ -61,14 +73,18 @@ bool WaylandConnection::setUp()
     if (!seat_) {
         return false;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    readingThreadQueue_ = wl_display_create_queue(display_);
+    stopReading_ = ::eventfd(0, EFD_CLOEXEC);
+    if (!readingThreadQueue_ || stopReading_ < 0) {
+        return false;
+    }
     if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
         aboutToBlock_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
             dispatchPending();
             flush();
         });
     }
+    readingThread_ = std::thread([this] { readOnReadingThread(); });
     return true;
 }
 
@@ -95,9 +111,19 @@ void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t maxVe
     return wl_registry_bind(registry_, found->second.name, &interface, std::min(maxVersion, found->second.version));
 }
 
+std::unique_lock<std::mutex> WaylandConnection::holdReadingThreadListeners()
+{
+    return std::unique_lock(readingThreadListeners_);
+}
+
 bool WaylandConnection::roundtrip()
 {
-    return wl_display_roundtrip(display_) >= 0;
+    if (wl_display_roundtrip(display_) < 0) {
+        return false;
+    }
+    // What came before the answer has been read; the reading thread may not have handed it out yet.
+    const auto held = holdReadingThreadListeners();
+    return wl_display_dispatch_queue_pending(display_, readingThreadQueue_) >= 0;
 }
 
 void WaylandConnection::flush()
@@ -112,20 +138,58 @@ bool WaylandConnection::failed() const
     return wl_display_get_error(display_) != 0;
 }
 
-void WaylandConnection::readEvents()
+void WaylandConnection::readOnReadingThread()
 {
-    if (failed()) {
-        // A closed connection stays readable: stop listening rather than spin.
-        notifier_->setEnabled(false);
+    pollfd descriptors[] = {
+        {.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0},
+        {.fd = stopReading_, .events = POLLIN, .revents = 0},
+    };
+    while (true) {
+        // Only a thread that has prepared to read may read; the main thread's roundtrips take
+        // part in the same reads.
+        while (wl_display_prepare_read_queue(display_, readingThreadQueue_) != 0) {
+            if (!dispatchReadingThreadQueue()) {
+                askMainThreadToDispatch();
+                return;
+            }
+        }
+        int ready = 0;
+        do {
+            ready = ::poll(descriptors, std::size(descriptors), -1);
+        } while (ready < 0 && errno == EINTR);
+        if (ready < 0 || descriptors[1].revents != 0) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        const bool read = wl_display_read_events(display_) >= 0;
+        dispatchReadingThreadQueue();
+        // Also when the connection failed, so the main thread learns it.
+        askMainThreadToDispatch();
+        if (!read || failed()) {
+            return;
+        }
+    }
+}
+
+bool WaylandConnection::dispatchReadingThreadQueue()
+{
+    const auto held = holdReadingThreadListeners();
+    return wl_display_dispatch_queue_pending(display_, readingThreadQueue_) >= 0;
+}
+
+void WaylandConnection::askMainThreadToDispatch()
+{
+    if (mainThreadDispatchAsked_.exchange(true)) {
         return;
     }
-    if (wl_display_prepare_read(display_) == 0) {
-        wl_display_read_events(display_);
-    }
-    dispatchPending();
-    if (failed()) {
-        notifier_->setEnabled(false);
-    }
+    QMetaObject::invokeMethod(
+        &mainThreadDispatch_,
+        [this] {
+            mainThreadDispatchAsked_ = false;
+            dispatchPending();
+            flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void WaylandConnection::dispatchPending()

@@ -273,28 +273,35 @@ WaylandDataControlClipboard::WaylandDataControlClipboard(WaylandConnection& conn
                                                          wl_proxy* manager)
     : connection_(connection), clock_(clock), limits_(limits), protocol_(protocol), manager_(manager)
 {
+    // The device, and the offers it makes, join the manager's queue.
+    wl_proxy_set_queue(manager_, connection_.readingThreadQueue());
     device_ = protocol_.getDevice(manager_, connection_.seat());
     protocol_.listenToDevice(device_, this);
     // The compositor answers with the selection the clipboard holds now, which is no
     // publication of its own.
     connection_.roundtrip();
+    takeInAnnouncements();
     watching_ = true;
 }
 
 WaylandDataControlClipboard::~WaylandDataControlClipboard()
 {
+    {
+        const auto held = connection_.holdReadingThreadListeners();
+        introduced_.clear();
+        if (device_) {
+            protocol_.destroyDevice(device_);
+        }
+        protocol_.destroyManager(manager_);
+    }
     for (const auto& read : reads_) {
         if (const auto pending = read.lock()) {
             pending->abandoned = true;
             pending->wake();
         }
     }
-    introduced_.clear();
+    announcements_.clear();
     selection_.reset();
-    if (device_) {
-        protocol_.destroyDevice(device_);
-    }
-    protocol_.destroyManager(manager_);
     connection_.flush();
 }
 
@@ -453,6 +460,7 @@ QCoro::Task<> WaylandDataControlClipboard::keepWithinLimitOnceRead(WaylandDataCo
 
 void WaylandDataControlClipboard::setTypesReadOnAnnouncement(TypeSelection selection)
 {
+    const auto held = connection_.holdReadingThreadListeners();
     typesReadOnAnnouncement_ = std::move(selection);
 }
 
@@ -490,22 +498,78 @@ std::unique_ptr<WaylandDataControlClipboard::Offer> WaylandDataControlClipboard:
 
 void WaylandDataControlClipboard::selectionChanged(wl_proxy* proxy)
 {
-    selection_ = proxy ? takeIntroduced(proxy) : nullptr;
+    // Timed, and its owner asked, here as it is read: the main thread may be held up, the
+    // protocol gives a selection no time of its own, and once another selection replaces it
+    // its owner is no longer asked.
+    Announcement announcement{.selection = proxy ? takeIntroduced(proxy) : nullptr, .announcedAt = clock_.now()};
+    if (announcement.selection) {
+        const auto& types = announcement.selection->types;
+        announcement.concealed =
+            ConcealedCopyMarker::isDeclaredIn(types)
+            || (lastConcealedAt_ && announcement.announcedAt - *lastConcealedAt_ < secretReofferWindow);
+        lastConcealedAt_ = announcement.concealed ? std::optional(announcement.announcedAt) : std::nullopt;
+        if (!announcement.concealed && typesReadOnAnnouncement_) {
+            for (const auto& type : typesReadOnAnnouncement_(types)) {
+                if (declaresPasteboardType(types, type) && !announcement.asked.contains(type)) {
+                    announcement.asked.emplace(type, askOwner(*announcement.selection, type));
+                }
+            }
+        }
+    }
+    handOver(std::move(announcement));
+}
+
+void WaylandDataControlClipboard::handOver(Announcement announcement)
+{
+    const std::lock_guard lock(announcementsMutex_);
+    announcements_.push_back(std::move(announcement));
+    // The main thread will not remember those before the last few: what their owners were
+    // asked is let go at once, so a flood while it is held up keeps no more pipes open.
+    if (announcements_.size() > rememberedPublications) {
+        announcements_[announcements_.size() - 1 - rememberedPublications].asked.clear();
+    }
+    if (!takingInAsked_) {
+        takingInAsked_ = true;
+        QMetaObject::invokeMethod(
+            &mainThread_, [this] { takeInAnnouncements(); }, Qt::QueuedConnection);
+    }
+}
+
+void WaylandDataControlClipboard::takeInAnnouncements()
+{
+    // One at a time: an observer of the change count that runs the event loop takes in the
+    // next, still in order.
+    while (true) {
+        Announcement announcement;
+        {
+            const std::lock_guard lock(announcementsMutex_);
+            if (announcements_.empty()) {
+                takingInAsked_ = false;
+                return;
+            }
+            announcement = std::move(announcements_.front());
+            announcements_.pop_front();
+        }
+        takeIn(std::move(announcement));
+    }
+}
+
+void WaylandDataControlClipboard::takeIn(Announcement announcement)
+{
+    selection_ = std::move(announcement.selection);
     if (!selection_ || !watching_) {
         return;
     }
-    Publication publication{.announcedAt = clock_.now(), .types = selection_->types, .data = {}};
-    const Publication* previous = remembered_.empty() ? nullptr : &remembered_.back().second;
-    publication.concealed =
-        ConcealedCopyMarker::isDeclaredIn(publication.types)
-        || (previous && previous->concealed && publication.announcedAt - previous->announcedAt < secretReofferWindow);
-    const auto changeCount = publishedChangeCount.value() + 1;
-    if (!publication.concealed) {
-        // Asked at once: once another selection replaces this one, its owner is no longer asked.
-        const auto chosen =
-            typesReadOnAnnouncement_ ? typesReadOnAnnouncement_(publication.types) : std::vector<std::string>();
-        receiveCurrent(publication.data, chosen);
+    Publication publication{.announcedAt = announcement.announcedAt,
+                            .types = selection_->types,
+                            .data = {},
+                            .concealed = announcement.concealed};
+    for (auto& [type, asked] : announcement.asked) {
+        auto result = SharedResult<ClipboardRead>::make();
+        publication.data.emplace(type, result);
+        readAnswer(std::move(asked), result);
     }
+    const auto changeCount = publishedChangeCount.value() + 1;
     remembered_.emplace_back(changeCount, std::move(publication));
     while (remembered_.size() > rememberedPublications) {
         remembered_.pop_front();
@@ -523,10 +587,10 @@ void WaylandDataControlClipboard::primarySelectionChanged(wl_proxy* proxy)
 void WaylandDataControlClipboard::deviceFinished()
 {
     // The seat is gone: nothing more is announced on this device.
-    selection_.reset();
     introduced_.clear();
     protocol_.destroyDevice(device_);
     device_ = nullptr;
+    handOver(Announcement{.selection = nullptr, .announcedAt = clock_.now()});
 }
 
 const WaylandDataControlClipboard::Publication* WaylandDataControlClipboard::remembered(std::int64_t changeCount) const
@@ -553,24 +617,38 @@ void WaylandDataControlClipboard::receiveCurrent(Reads& reads, const std::vector
     }
 }
 
-void WaylandDataControlClipboard::receive(const std::string& type, const Read& result)
+std::shared_ptr<WaylandDataControlClipboard::PipeRead> WaylandDataControlClipboard::askOwner(const Offer& offer,
+                                                                                             const std::string& type)
 {
+    auto read = std::make_shared<PipeRead>();
     int ends[2] = {-1, -1};
     if (connection_.failed() || ::pipe2(ends, O_CLOEXEC) != 0) {
-        result->succeed(ClipboardRead{});
-        return;
+        return read;
     }
     // Only this process's end is non-blocking: owners write a copy in one call (Qt's do),
     // which a non-blocking end would cut at the pipe's capacity.
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     // Refused past the system's limit for pipes; the default capacity serves then.
     ::fcntl(ends[0], F_SETPIPE_SZ, pipeCapacity);
-    protocol_.receive(selection_->proxy, type.c_str(), ends[1]);
+    offer.protocol.receive(offer.proxy, type.c_str(), ends[1]);
     // The request carries a copy of the write end, sent with it.
     connection_.flush();
     ::close(ends[1]);
-    auto read = std::make_shared<PipeRead>();
     read->fd = ends[0];
+    return read;
+}
+
+void WaylandDataControlClipboard::receive(const std::string& type, const Read& result)
+{
+    readAnswer(askOwner(*selection_, type), result);
+}
+
+void WaylandDataControlClipboard::readAnswer(std::shared_ptr<PipeRead> read, const Read& result)
+{
+    if (read->fd < 0) {
+        result->succeed(ClipboardRead{});
+        return;
+    }
     std::erase_if(reads_, [](const auto& pending) { return pending.expired(); });
     reads_.push_back(read);
     QCoro::Task<> reading = readPipe(clock_, limits_, std::move(read), result);

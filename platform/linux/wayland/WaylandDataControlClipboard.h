@@ -9,11 +9,14 @@
 #include "linux/ClipboardReadLimits.h"
 #include "linux/wayland/WaylandConnection.h"
 
+#include <QObject>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,7 +31,8 @@ struct wl_proxy;
 // included. Every selection the compositor announces is a publication and moves the change
 // count; the clipboard being cleared is none. The compositor names an offer's types before it
 // announces the offer, so each publication's types are known at once, and the types
-// `setTypesReadOnAnnouncement` chooses are asked for as it is announced: the owner writes
+// `setTypesReadOnAnnouncement` chooses are asked for as the announcement is read, on the
+// connection's reading thread, whatever the main thread is doing: the owner writes
 // them into pipes whose read ends are read without blocking (the owner's end blocks, as
 // owners expect, so a copy written in one call arrives whole), a megabyte or so in each turn
 // of the event loop. A copy that offers a password manager's marker is concealed and asked
@@ -41,11 +45,14 @@ struct wl_proxy;
 // the monitor has observed.
 //
 // The protocol tells neither who owns a selection nor when it was made (`namesOwners` is
-// false): a publication's announcement time is the clock's time when the announcement was
-// handled, and there are no window-system input times (`inputTimes` is always nullopt). A
-// clipboard manager that sets every copy again makes a publication of its own, which the
-// monitor folds into the copy by its timing; the double-copy threshold changes nothing here.
-// Main thread only; the connection and the clock must outlive it.
+// false): a publication's announcement time is the clock's time when the connection's reading
+// thread read the announcement, so copies that came apart stay apart while the main thread is
+// busy; there are no window-system input times (`inputTimes` is always nullopt). A clipboard
+// manager that sets every copy again makes a publication of its own, which the monitor folds
+// into the copy by its timing; the double-copy threshold changes nothing here.
+// Main thread only, but for the listeners of the device and its offers, which run on the
+// connection's reading thread: they read the clock and call the chosen types' selection there.
+// The connection and the clock must outlive it.
 class WaylandDataControlClipboard final : public Pasteboard {
 public:
     // Publications kept for reading after newer ones.
@@ -116,6 +123,17 @@ private:
         std::vector<std::string> types;
     };
 
+    // A selection the compositor announced, as the reading thread hands it to the main thread;
+    // no selection when the clipboard was cleared or the seat went away.
+    struct Announcement {
+        std::unique_ptr<Offer> selection;
+        Clock::Instant announcedAt;
+        // A secret's, or its re-offer: nothing is asked of it.
+        bool concealed = false;
+        // The types its owner was asked for as it was announced, with the pipes they come in.
+        std::map<std::string, std::shared_ptr<PipeRead>> asked;
+    };
+
     struct Publication {
         Clock::Instant announcedAt;
         std::vector<std::string> types;
@@ -129,6 +147,7 @@ private:
     WaylandDataControlClipboard(WaylandConnection& connection, Clock& clock, ClipboardReadLimits limits,
                                 const Protocol& protocol, wl_proxy* manager);
 
+    // The device's and offers' listeners, on the connection's reading thread.
     void offerIntroduced(wl_proxy* offer);
     void offerDeclaredType(wl_proxy* offer, const char* type);
     void selectionChanged(wl_proxy* offer);
@@ -136,6 +155,11 @@ private:
     void deviceFinished();
     // Takes the offer announced by `proxy` out of those not yet announced.
     std::unique_ptr<Offer> takeIntroduced(wl_proxy* proxy);
+    void handOver(Announcement announcement);
+
+    // On the main thread: takes in the announcements handed over, in the order they came.
+    void takeInAnnouncements();
+    void takeIn(Announcement announcement);
     const Publication* remembered(std::int64_t changeCount) const;
     Publication* remembered(std::int64_t changeCount);
     // Asks the current selection for those of `types` it declares and `reads` lacks, into
@@ -143,6 +167,11 @@ private:
     void receiveCurrent(Reads& reads, const std::vector<std::string>& types);
     // Asks the current selection's owner for `type`; the answer settles `result`.
     void receive(const std::string& type, const Read& result);
+    // Asks the owner of `offer` for `type`, on either thread: the pipe its answer comes in,
+    // with no descriptor when it could not be asked.
+    std::shared_ptr<PipeRead> askOwner(const Offer& offer, const std::string& type);
+    // Reads the answer `read` brings into `result`, on the main thread.
+    void readAnswer(std::shared_ptr<PipeRead> read, const Read& result);
     static QCoro::Task<> readPipe(Clock& clock, ClipboardReadLimits limits, std::shared_ptr<PipeRead> read,
                                   Read result);
     static QCoro::Task<> keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,
@@ -156,12 +185,24 @@ private:
     ClipboardReadLimits limits_;
     const Protocol& protocol_;
     wl_proxy* manager_;
+    // The reading thread's, and the destructor's under the hold on its listeners.
     wl_proxy* device_ = nullptr;
     // Offers whose types are being named, before the compositor says what they are for.
     std::vector<std::unique_ptr<Offer>> introduced_;
+    // When the last selection was announced, if it was concealed.
+    std::optional<Clock::Instant> lastConcealedAt_;
+
+    std::mutex announcementsMutex_;
+    // Announced and not yet taken in; with whether the main thread was asked to take them in.
+    std::deque<Announcement> announcements_;
+    bool takingInAsked_ = false;
+    // Receives the reading thread's requests to take in announcements.
+    QObject mainThread_;
+
     std::unique_ptr<Offer> selection_;
     // The publications by change count, oldest first.
     std::deque<std::pair<std::int64_t, Publication>> remembered_;
+    // Called on the reading thread; set under the hold on its listeners.
     TypeSelection typesReadOnAnnouncement_;
     // The reads under way, woken to end when the clipboard goes away.
     std::vector<std::weak_ptr<PipeRead>> reads_;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -219,6 +220,41 @@ TEST_F(WaylandDataControlClipboardTests, RemembersTheLastPublications)
     EXPECT_EQ(runTask(clipboard->publishedTypes(1)), std::nullopt);
     EXPECT_EQ(clipboard->announcementTime(1), std::nullopt);
     EXPECT_EQ(runTask(clipboard->publishedData(2, "text/plain;charset=utf-8")), "copy 2");
+}
+
+// The compositor's announcements are read, timed and answered whatever the main thread is doing:
+// copies replaced while it is held up keep their times and their texts, and a flood meanwhile
+// keeps no more pipes open than the publications remembered.
+TEST_F(WaylandDataControlClipboardTests, CopiesReplacedWhileTheMainThreadIsHeldUpKeepTheirTimesAndTexts)
+{
+    auto clipboard = watch();
+    ASSERT_TRUE(clipboard);
+    // wl-copy serves its copy until another replaces it, and then ends. Waiting for a program
+    // to finish serves no events.
+    auto& copies = start("sh", {"-c", "wl-copy first; sleep 0.5; wl-copy second; sleep 0.5; wl-copy third"});
+    ASSERT_TRUE(copies.waitForFinished(10000));
+    waitForCount(*clipboard, 3);
+    for (const std::int64_t count : {1, 2}) {
+        EXPECT_GT(*clipboard->announcementTime(count + 1) - *clipboard->announcementTime(count), 250ms) << count;
+    }
+    EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "first");
+    EXPECT_EQ(runTask(clipboard->publishedData(2, "UTF8_STRING")), "second");
+
+    const auto openPipes = [] {
+        std::size_t pipes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            pipes += std::filesystem::read_symlink(entry.path(), error).string().starts_with("pipe:") ? 1 : 0;
+        }
+        return pipes;
+    };
+    const int flood = 40;
+    auto& flooding = start("sh", {"-c", QString("for i in $(seq 1 %1); do wl-copy copy$i; done").arg(flood)});
+    const auto pipesBefore = openPipes();
+    ASSERT_TRUE(flooding.waitForFinished(30000));
+    EXPECT_LE(openPipes(), pipesBefore + WaylandDataControlClipboard::rememberedPublications);
+    waitForCount(*clipboard, 3 + flood);
+    EXPECT_EQ(runTask(clipboard->publishedData(3 + flood, "UTF8_STRING")), QString("copy%1").arg(flood).toStdString());
 }
 
 TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheEventLoop)

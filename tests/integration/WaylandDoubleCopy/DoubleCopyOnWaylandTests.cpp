@@ -301,28 +301,32 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
     EXPECT_TRUE(isIdle(app.runtime().model().triggerPhase()));
 }
 
-// Three Ctrl+C in quick succession are one double copy and one more copy: one request.
+// Three Ctrl+C in quick succession are one double copy and one more copy: one request. Also when
+// Orvane's main thread is held up while they are typed and takes in the three announcements
+// together: each keeps the time it came.
 TEST_F(DoubleCopyOnWayland, ThreeCtrlCInQuickSuccessionAskOnce)
 {
     if (WaylandSession::compositor() == "mutter") {
         GTEST_SKIP() << "Mutter's remote-desktop keyboard took the native window's focus with it";
     }
-    ASSERT_TRUE(nativeWindowHasFocus());
-    OrvaneAppHarness app(withKey());
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
-    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
-    untilTheSessionIsKnownIdle();
+    const QStringList threeCopies{"ctrl+c", "ctrl+c", "ctrl+c"};
+    for (const bool heldUp : {false, true}) {
+        SCOPED_TRACE(heldUp ? "Orvane held up" : "Orvane free");
+        ASSERT_TRUE(nativeWindowHasFocus());
+        OrvaneAppHarness app(withKey());
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+        app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary."}));
+        untilTheSessionIsKnownIdle();
 
-    // Unhurried, as the double copy above: the data control protocol gives a copy no time, so
-    // each lies at the moment Orvane reads its announcement, and copies a busy machine hands
-    // over together within the 50 ms fold are one copy.
-    ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+c", "pause", "ctrl+c", "pause", "ctrl+c"}));
-    EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
-        << "no request after three copies";
-    EXPECT_TRUE(waitUntil([&] { return isAnswered(app.runtime().model().triggerPhase()); }, 10000));
-    // Long enough for a second request to come, were the third copy to pair again.
-    runEventLoopFor(1000);
-    EXPECT_EQ(app.aiServer().requests().size(), 1U);
+        ASSERT_TRUE(heldUp ? WaylandSession::typeKeysHoldingUpThisProcess(threeCopies)
+                           : WaylandSession::typeKeys(threeCopies));
+        EXPECT_TRUE(waitUntil([&] { return app.aiServer().requests().size() == 1; }, 10000))
+            << "no request after three copies";
+        EXPECT_TRUE(waitUntil([&] { return isAnswered(app.runtime().model().triggerPhase()); }, 10000));
+        // Long enough for a second request to come, were the third copy to pair again.
+        runEventLoopFor(1000);
+        EXPECT_EQ(app.aiServer().requests().size(), 1U);
+    }
 }
 
 // clipman as Debian sets it up (wl-paste -t text --watch clipman store) sets a copy again a few
