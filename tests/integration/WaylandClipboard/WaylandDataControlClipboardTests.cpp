@@ -44,6 +44,9 @@ struct EndsLeftoverReadsAtEnd {
 class WaylandDataControlClipboardTests : private EndsLeftoverReadsAtEnd, public testing::Test {
 protected:
     static constexpr ClipboardReadLimits limits{.reply = 300ms, .read = 1s, .bytes = 100'000};
+    // For owners a busy machine may run late: wl-copy answers each type of a copy it read from its
+    // input with a program of its own, started after the one before has ended.
+    static constexpr ClipboardReadLimits patientLimits{.reply = 10s, .read = 20s, .bytes = limits.bytes};
 
     std::unique_ptr<WaylandDataControlClipboard> watch(ClipboardReadLimits readLimits = limits)
     {
@@ -101,7 +104,7 @@ protected:
 TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonitorChoosesAsItIsAnnounced)
 {
     ASSERT_TRUE(connection_);
-    auto clipboard = watch();
+    auto clipboard = watch(patientLimits);
     ASSERT_TRUE(clipboard);
     EXPECT_EQ(clipboard->protocolName(), "zwlr_data_control_manager_v1");
     std::vector<std::int64_t> published;
@@ -298,7 +301,7 @@ TEST_F(WaylandDataControlClipboardTests, ReadsEndAtTheLimitsWithoutHoldingUpTheE
     // Too large: nothing of it is kept, only that it was too large. The owner writes at once, but
     // a busy machine may run it late, so only the byte limit is near.
     clipboard.reset();
-    clipboard = watch({.reply = 10s, .read = 20s, .bytes = limits.bytes});
+    clipboard = watch(patientLimits);
     ASSERT_TRUE(clipboard);
     wlCopy({"--type", "text/plain;charset=utf-8"}, large);
     waitForCount(*clipboard, 1);
