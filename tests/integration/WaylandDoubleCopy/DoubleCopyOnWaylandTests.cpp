@@ -303,13 +303,16 @@ TEST_F(DoubleCopyOnWayland, AProgramWritingTheSameTextTwiceWithNoInputAsksForNot
 
 // Three Ctrl+C in quick succession are one double copy and one more copy: one request. Also when
 // Orvane's main thread is held up while they are typed and takes in the three announcements
-// together: each keeps the time it came.
+// together: each keeps the time it reached Orvane.
 TEST_F(DoubleCopyOnWayland, ThreeCtrlCInQuickSuccessionAskOnce)
 {
     if (WaylandSession::compositor() == "mutter") {
         GTEST_SKIP() << "Mutter's remote-desktop keyboard took the native window's focus with it";
     }
-    const QStringList threeCopies{"ctrl+c", "ctrl+c", "ctrl+c"};
+    // Unhurried, as the double copy above: data control gives a copy no time of its own, so a
+    // window or compositor that a busy machine holds up for longer than the copies' spacing hands
+    // them to Orvane together, within the 50 ms fold.
+    const QStringList threeCopies{"ctrl+c", "pause", "ctrl+c", "pause", "ctrl+c"};
     for (const bool heldUp : {false, true}) {
         SCOPED_TRACE(heldUp ? "Orvane held up" : "Orvane free");
         ASSERT_TRUE(nativeWindowHasFocus());
