@@ -237,8 +237,12 @@ TEST_F(WaylandDataControlClipboardTests, CopiesReplacedWhileTheMainThreadIsHeldU
     auto& copies = start("sh", {"-c", "wl-copy first; sleep 0.5; wl-copy second; sleep 0.5; wl-copy third"});
     ASSERT_TRUE(copies.waitForFinished(10000));
     waitForCount(*clipboard, 3);
+    // Apart by more than the span within which publications fold into one, whatever a busy
+    // machine does to wl-copy's own pace.
     for (const std::int64_t count : {1, 2}) {
-        EXPECT_GT(*clipboard->announcementTime(count + 1) - *clipboard->announcementTime(count), 250ms) << count;
+        EXPECT_GE(*clipboard->announcementTime(count + 1) - *clipboard->announcementTime(count),
+                  WaylandDataControlClipboard::secretReofferWindow)
+            << count;
     }
     EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "first");
     EXPECT_EQ(runTask(clipboard->publishedData(2, "UTF8_STRING")), "second");
