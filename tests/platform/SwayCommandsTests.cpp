@@ -230,3 +230,35 @@ TEST(SwayCommands, TheFocusGoesBackToTheWindowFocusedMostRecentlyBeforeThePanel)
         EXPECT_EQ(SwayCommands::lastFocusedBefore(tree, panel), 11);
     }
 }
+
+// A tree whose containers list one child's id over and over: each child is entered once, so
+// the answer comes at once (followed once per listed id, eight levels of fifty would take
+// 50^8 walks), and the focus still goes on past the repeats to the next window listed.
+TEST(SwayCommands, RepeatedFocusIdsAreFollowedOnce)
+{
+    constexpr std::uint32_t panel = 4194309;
+    QJsonObject branch{{"id", 100},
+                       {"type", "con"},
+                       {"window", qint64(panel)},
+                       {"nodes", QJsonArray()},
+                       {"floating_nodes", QJsonArray()}};
+    for (int level = 0; level < 8; ++level) {
+        QJsonArray focus;
+        for (int repeat = 0; repeat < 50; ++repeat) {
+            focus.append(branch["id"]);
+        }
+        branch = QJsonObject{{"id", 101 + level},
+                             {"type", "con"},
+                             {"nodes", QJsonArray{branch}},
+                             {"floating_nodes", QJsonArray()},
+                             {"focus", focus}};
+    }
+    const QJsonObject other{{"id", 7}, {"type", "con"}, {"nodes", QJsonArray()}, {"floating_nodes", QJsonArray()}};
+    QJsonArray focus = branch["focus"].toArray();
+    const auto tree = [&](const QJsonArray& rootFocus, const QJsonArray& nodes) {
+        return QJsonObject{{"id", 1}, {"type", "root"}, {"nodes", nodes}, {"focus", rootFocus}};
+    };
+    EXPECT_EQ(SwayCommands::lastFocusedBefore(tree(focus, branch["nodes"].toArray()), panel), std::nullopt);
+    focus.append(7);
+    EXPECT_EQ(SwayCommands::lastFocusedBefore(tree(focus, QJsonArray{branch["nodes"].toArray()[0], other}), panel), 7);
+}

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -120,7 +122,8 @@ std::optional<qint64> SwayCommands::lastFocusedBefore(const QJsonObject& tree, s
 {
     // Every container lists its children's ids, the most recently focused first ("focus"):
     // followed from the root, they lead to the focused window. The skipped window's branch is
-    // passed over for the next most recent.
+    // passed over for the next most recent. Each child is entered once at most, however often
+    // the list repeats its id, so the walk never does more than the tree holds.
     const auto walk = [skipped](const auto& self, const QJsonObject& node, int depth) -> std::optional<qint64> {
         if (depth > 64 || node.value("window").toInteger(-1) == qint64(skipped)) {
             return std::nullopt;
@@ -134,16 +137,23 @@ std::optional<qint64> SwayCommands::lastFocusedBefore(const QJsonObject& tree, s
             }
             return std::nullopt;
         }
+        std::unordered_map<qint64, std::vector<QJsonObject>> childrenById;
+        for (const QJsonArray& children : {tiled, floating}) {
+            for (const QJsonValue& child : children) {
+                if (const auto id = containerId(child.toObject().value("id"))) {
+                    childrenById[*id].push_back(child.toObject());
+                }
+            }
+        }
         for (const QJsonValue& focused : node.value("focus").toArray()) {
             const auto id = containerId(focused);
-            for (const QJsonArray& children : {tiled, floating}) {
-                for (const QJsonValue& child : children) {
-                    if (!id || containerId(child.toObject().value("id")) != id) {
-                        continue;
-                    }
-                    if (const auto found = self(self, child.toObject(), depth + 1)) {
-                        return found;
-                    }
+            auto entered = id ? childrenById.extract(*id) : decltype(childrenById)::node_type();
+            if (entered.empty()) {
+                continue;
+            }
+            for (const QJsonObject& child : entered.mapped()) {
+                if (const auto found = self(self, child, depth + 1)) {
+                    return found;
                 }
             }
         }
