@@ -117,3 +117,46 @@ std::optional<std::string> DesktopEntryKeyFile::execProgram(std::string_view exe
     }
     return program;
 }
+
+std::optional<std::string> DesktopEntryKeyFile::withKeyAdded(std::string_view text, std::string_view key,
+                                                             std::string_view value)
+{
+    std::optional<std::size_t> insertAt;
+    std::string_view lineEnding = "\n";
+    bool inGroup = false;
+    std::size_t start = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    while (start < text.size()) {
+        const auto lineEnd = text.find('\n', start);
+        const std::size_t next = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        auto line = text.substr(start, next - start);
+        const bool endsWithNewline = line.ends_with('\n');
+        const bool endsWithReturn = line.ends_with("\r\n");
+        line = trimmed(line.substr(0, line.size() - (endsWithReturn ? 2 : endsWithNewline ? 1 : 0)));
+        start = next;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inGroup = line == "[Desktop Entry]";
+            if (inGroup && !insertAt) {
+                insertAt = next;
+                lineEnding = endsWithReturn ? "\r\n" : "\n";
+            }
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inGroup && equals != std::string_view::npos && trimmed(line.substr(0, equals)) == key) {
+            return std::nullopt;
+        }
+    }
+    if (!insertAt) {
+        return std::nullopt;
+    }
+    std::string amended(text.substr(0, *insertAt));
+    if (!amended.ends_with('\n')) {
+        amended += lineEnding;
+    }
+    amended.append(key).append("=").append(value).append(lineEnding);
+    amended.append(text.substr(*insertAt));
+    return amended;
+}

@@ -20,6 +20,11 @@ public:
     // double-quoted word whose backslashes escape the next character; "%%" stands for "%".
     static std::optional<std::string> execProgram(std::string_view exec);
 
+    // `text` with the line "key=value" added right after its [Desktop Entry] header, in the
+    // header's line ending, every other byte as it was; nothing when the text has no such
+    // group or the group has the key already (with any value, even an empty one).
+    static std::optional<std::string> withKeyAdded(std::string_view text, std::string_view key, std::string_view value);
+
 private:
     std::unordered_map<std::string, std::string> values_;
 };

@@ -139,7 +139,8 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnActiveApplicationEntryForThisProgramCoun
 // as a plain string.
 TEST_F(XdgAutostartLoginItemTest, TheEntryNamesTheProgramAsItsTryExec)
 {
-    for (const std::string& path : std::vector<std::string>{program, "/opt/My Apps/orvane", "/opt/back\\slash/orvane"}) {
+    for (const std::string& path :
+         std::vector<std::string>{program, "/opt/My Apps/orvane", "/opt/back\\slash/orvane"}) {
         XdgAutostartLoginItem named(autostart, path);
         named.registerLoginItem();
         const auto entry = DesktopEntryKeyFile::parse(*readFileIfPresent(named.entryFile()));
@@ -149,19 +150,53 @@ TEST_F(XdgAutostartLoginItemTest, TheEntryNamesTheProgramAsItsTryExec)
     }
 }
 
-// At start an enabled entry of an earlier version is written as now; one the person switched
-// off in the desktop's settings, or another program's, stays byte for byte.
-TEST_F(XdgAutostartLoginItemTest, AtStartOnlyAnEnabledEarlierEntryIsRewritten)
+// At start an enabled entry without TryExec (an earlier version's) gains that one line, right
+// under its group's header; every other line stays as the person left it, and so does its
+// mode. An entry with a TryExec of any kind, one the person switched off in the
+// desktop's settings, or another program's, stays byte for byte.
+TEST_F(XdgAutostartLoginItemTest, AtStartAnEnabledEntryGainsOnlyItsTryExecLine)
 {
-    const std::string earlier = "[Desktop Entry]\nType=Application\nName=Orvane\nExec=\"" + program
-                                + "\"\nX-GNOME-Autostart-enabled=true\n";
+    const std::string exec = "Exec=\"" + program + "\"";
+    const std::string tryExec = "TryExec=" + program;
+    const std::string earlier =
+        "[Desktop Entry]\nType=Application\nName=Orvane\n" + exec + "\nX-GNOME-Autostart-enabled=true\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"as an earlier version wrote it", earlier,
+         "[Desktop Entry]\n" + tryExec + "\nType=Application\nName=Orvane\n" + exec
+             + "\nX-GNOME-Autostart-enabled=true\n"},
+        {"with the person's lines",
+         "# started late\n[Desktop Entry]\nType=Application\nName=My summaries\nName[de]=Zusammenfassungen\n" + exec
+             + " --quiet\nX-GNOME-Autostart-Delay=10\n\n[Desktop Action quiet]\nName=Quiet\nTryExec=/usr/bin/other\n",
+         "# started late\n[Desktop Entry]\n" + tryExec
+             + "\nType=Application\nName=My summaries\nName[de]=Zusammenfassungen\n" + exec
+             + " --quiet\nX-GNOME-Autostart-Delay=10\n\n[Desktop Action quiet]\nName=Quiet\nTryExec=/usr/bin/other\n"},
+        {"with Windows line endings and no last one", "[Desktop Entry]\r\nType=Application\r\n" + exec,
+         "[Desktop Entry]\r\n" + tryExec + "\r\nType=Application\r\n" + exec},
+        {"with a TryExec already",
+         "[Desktop Entry]\nType=Application\nTryExec = /opt/orvane\n" + exec + "\nX-GNOME-Autostart-Delay=10\n",
+         "[Desktop Entry]\nType=Application\nTryExec = /opt/orvane\n" + exec + "\nX-GNOME-Autostart-Delay=10\n"},
+        {"with an empty TryExec", "[Desktop Entry]\nType=Application\nTryExec=\n" + exec + "\n",
+         "[Desktop Entry]\nType=Application\nTryExec=\n" + exec + "\n"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        writeAutostartFile(item.entryFile(), testCase.before);
+        std::filesystem::permissions(item.entryFile(), std::filesystem::perms(0600));
+        item.rewriteEarlierEntry();
+        EXPECT_EQ(readFileIfPresent(item.entryFile()), testCase.after);
+        EXPECT_EQ(std::filesystem::status(item.entryFile()).permissions(), std::filesystem::perms(0600));
+        EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+        item.rewriteEarlierEntry();
+        EXPECT_EQ(readFileIfPresent(item.entryFile()), testCase.after) << "a current entry is left alone";
+    }
+
     writeAutostartFile(item.entryFile(), earlier);
     item.rewriteEarlierEntry();
-    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
-    const std::optional<std::string> rewritten = readFileIfPresent(item.entryFile());
-    EXPECT_NE(rewritten->find("\nTryExec=" + program + "\n"), std::string::npos) << *rewritten;
-    item.rewriteEarlierEntry();
-    EXPECT_EQ(readFileIfPresent(item.entryFile()), rewritten) << "a current entry is left alone";
+    EXPECT_EQ(validationProblems(item.entryFile()), std::nullopt);
 
     for (const std::string& kept : std::vector<std::string>{
              earlier + "Hidden=true\n",

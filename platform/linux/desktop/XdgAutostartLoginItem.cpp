@@ -109,7 +109,7 @@ void XdgAutostartLoginItem::registerLoginItem()
     }
 }
 
-std::string XdgAutostartLoginItem::entryText() const
+std::string XdgAutostartLoginItem::tryExecValue() const
 {
     // TryExec is a plain string: only the key file's escape of the backslash applies (a path
     // with a control character has no Exec value and is never written).
@@ -120,11 +120,16 @@ std::string XdgAutostartLoginItem::entryText() const
         }
         tryExec.push_back(character);
     }
+    return tryExec;
+}
+
+std::string XdgAutostartLoginItem::entryText() const
+{
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Orvane\n"
            "TryExec="
-           + tryExec
+           + tryExecValue()
            + "\n"
              "Exec="
            + *exec_
@@ -137,14 +142,18 @@ void XdgAutostartLoginItem::rewriteEarlierEntry()
     if (status() != LoginItemStatus::enabled) {
         return;
     }
+    // The entry may hold the person's own lines (a delay, a name): only the missing TryExec
+    // line is added, and the file keeps its mode.
     try {
-        if (readFileIfPresent(entryFile()) != entryText()) {
-            registerLoginItem();
+        std::error_code error;
+        const auto permissions = std::filesystem::symlink_status(entryFile(), error).permissions();
+        const std::optional<std::string> text = error ? std::nullopt : readFileIfPresent(entryFile());
+        const auto amended = text ? DesktopEntryKeyFile::withKeyAdded(*text, "TryExec", tryExecValue()) : std::nullopt;
+        if (amended) {
+            writeFileAtomically(entryFile(), *amended, static_cast<mode_t>(permissions) & 07777);
         }
     } catch (const FileSystemError&) {
         // The entry stays as it was; the setting still reads it.
-    } catch (const LoginItemError&) {
-        // As above.
     }
 }
 

@@ -36,13 +36,14 @@ public:
     void unregisterLoginItem() override;
     void openLoginItemsSettings() override;
 
-    // Writes an enabled entry again where it differs from what registering writes now (an
-    // earlier version wrote it); an entry switched off in the desktop's settings stays as it is.
-    // Called at start; a failure leaves the entry as it was.
+    // Adds the TryExec line to an enabled entry that has none (an earlier version wrote it),
+    // keeping every other line, the person's own too; an entry switched off in the desktop's
+    // settings stays as it is. Called at start; a failure leaves the entry as it was.
     void rewriteEarlierEntry();
 
 private:
     std::string entryText() const;
+    std::string tryExecValue() const;
     bool namesThisProgram(const std::string& program) const;
 
     std::filesystem::path folder_;
