@@ -56,10 +56,17 @@ int longestSquareSide()
     return int(std::sqrt(double(ImageSource::maximumDecodedBytes / 4)));
 }
 
-bool fitsDecodingLimit(QSize size)
+bool fitsDecodingLimit(QSize size, std::size_t encodedBytes)
 {
-    return size.width() > 0 && size.height() > 0
-           && std::int64_t(size.width()) * size.height() * 4 <= ImageSource::maximumDecodedBytes;
+    if (size.width() <= 0 || size.height() <= 0) {
+        return false;
+    }
+    const std::int64_t decodedBytes = std::int64_t(size.width()) * size.height() * 4;
+    const std::int64_t proportionateBytes =
+        std::int64_t(std::min<std::size_t>(encodedBytes, ImageSource::maximumDecodedBytes))
+        * ImageSource::decodedBytesPerEncodedByte;
+    return decodedBytes <= ImageSource::maximumDecodedBytes
+           && (decodedBytes <= ImageSource::proportionlessDecodedBytes || decodedBytes <= proportionateBytes);
 }
 
 QSize boundedSize(QSize size, int maximumPixelDimension)
@@ -275,8 +282,8 @@ std::optional<ImageSource> ImageSource::open(std::string_view bytes, std::string
 
     auto reader = openReader(bytes, declaredTypeIdentifier);
     // The header's size is checked before anything is decoded, so a small file that
-    // claims an enormous image cannot exhaust memory.
-    if (reader == nullptr || !fitsDecodingLimit(reader->pixelSize)) {
+    // claims an enormous image costs neither the memory nor the time of decoding it.
+    if (reader == nullptr || !fitsDecodingLimit(reader->pixelSize, bytes.size())) {
         return std::nullopt;
     }
     return ImageSource(std::move(reader));

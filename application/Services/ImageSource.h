@@ -19,12 +19,19 @@ public:
     // The most memory one decoded image may take, at four bytes a pixel. Qt's image
     // readers in this process are held to the same limit once a source has been opened.
     static constexpr std::int64_t maximumDecodedBytes = 512LL * 1024 * 1024;
+    // Beyond `proportionlessDecodedBytes`, a decoded image may take at most
+    // `decodedBytesPerEncodedByte` times the bytes it is read from: Qt's readers (JPEG's
+    // aside) and libheif decode the whole image before it is scaled, so a file of a few
+    // bytes that claims many pixels would cost as much as the largest photograph. No
+    // ordinary picture of that size compresses further (deflate's best is about 1,000 to 1).
+    static constexpr std::int64_t proportionlessDecodedBytes = 64LL * 1024 * 1024;
+    static constexpr std::int64_t decodedBytesPerEncodedByte = 1024;
 
     // Opens `bytes` with the reader that recognises them or, when none does and
     // `declaredTypeIdentifier` (a MIME type) names a format without a signature (a
     // wireless bitmap, TGA), with that format's reader. Nothing when no reader takes
     // them, the header gives no usable pixel size, or decoding the image whole would
-    // take more than `maximumDecodedBytes`. A GIF's size is that of its logical screen
+    // take more than `maximumDecodedBytes`, or more than its bytes allow (see above). A GIF's size is that of its logical screen
     // where that is larger than its first frame; a HEIF image may be no longer on a side
     // than the side of a square within the limit.
     static std::optional<ImageSource> open(std::string_view bytes, std::string_view declaredTypeIdentifier);

@@ -148,6 +148,27 @@ std::string gifOnScreen(std::uint16_t width, std::uint16_t height)
                          25);
 }
 
+std::string littleEndian(std::uint32_t value, int bytes = 4)
+{
+    std::string text;
+    for (int index = 0; index < bytes; ++index) {
+        text.push_back(char(value >> (8 * index)));
+    }
+    return text;
+}
+
+// An uncompressed BMP of the given size and depth (a black and white palette for one bit a
+// pixel) whose pixel data is `pixelBytes` zero bytes, however many its size calls for.
+std::string bmpClaiming(std::uint32_t width, std::uint32_t height, int bitsPerPixel, std::size_t pixelBytes)
+{
+    const std::string palette = bitsPerPixel == 1 ? std::string("\0\0\0\0\xff\xff\xff\0", 8) : std::string();
+    const std::uint32_t offset = 14 + 40 + std::uint32_t(palette.size());
+    return "BM" + littleEndian(offset + std::uint32_t(pixelBytes)) + littleEndian(0) + littleEndian(offset)
+           + littleEndian(40) + littleEndian(width) + littleEndian(height) + littleEndian(1, 2)
+           + littleEndian(bitsPerPixel, 2) + littleEndian(0) + littleEndian(0) + littleEndian(2835) + littleEndian(2835)
+           + littleEndian(bitsPerPixel == 1 ? 2 : 0) + littleEndian(0) + palette + std::string(pixelBytes, '\0');
+}
+
 ImagePayloadPreparationError errorOf(const ImagePayloadPreprocessor& preprocessor, const std::string& bytes,
                                      const std::string& declaredType)
 {
@@ -218,6 +239,41 @@ TEST(ImagePayloadPreprocessor, RefusesWhatCannotBeDecoded)
         const ImagePayloadPreparationError error = errorOf(preprocessor(16), testCase.bytes, testCase.declaredType);
         EXPECT_EQ(error, ImagePayloadPreparationError::invalidImage()) << testCase.name;
         EXPECT_EQ(error.description(), "The copied image could not be decoded.");
+    }
+}
+
+// The size an image's header claims is weighed before a pixel is decoded: beyond 64 MiB of
+// pixels, against the bytes the image came in. A few bytes that claim hundreds of megabytes
+// are no picture; a large image whose bytes hold it is scaled as any other.
+TEST(ImagePayloadPreprocessor, WeighsTheClaimedSizeAgainstTheBytesBeforeDecoding)
+{
+    const std::string fuzzed = bmpClaiming(4'980'768, 24, 24, 584);
+    ASSERT_EQ(fuzzed.size(), 638u);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* declaredType;
+    } refused[] = {
+        {"BMP of 638 bytes claiming 4980768 × 24", fuzzed, "image/bmp"},
+        {"GIF of 35 bytes on a 4200 × 4200 screen", gifOnScreen(4200, 4200), "image/gif"},
+    };
+    for (const auto& testCase : refused) {
+        EXPECT_EQ(errorOf(preprocessor(16), testCase.bytes, testCase.declaredType),
+                  ImagePayloadPreparationError::invalidImage())
+            << testCase.name;
+    }
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        QSize expectedSize;
+    } scaled[] = {
+        {"GIF of 35 bytes on a 4096 × 4096 screen, 64 MiB of pixels", gifOnScreen(4096, 4096), QSize(16, 16)},
+        {"black and white BMP of 4100 × 4100 in 2 MB", bmpClaiming(4100, 4100, 1, 516 * 4100), QSize(16, 16)},
+    };
+    for (const auto& testCase : scaled) {
+        const PreparedImagePayload payload = preprocessor(16).prepare(testCase.bytes, "image/bmp");
+        EXPECT_EQ(decoded(payload.data).size(), testCase.expectedSize) << testCase.name;
     }
 }
 
