@@ -8,6 +8,7 @@
 #include "App/FinderServiceCoordinator.h"
 #include "App/ResultPresentationController.h"
 #include "Services/AIConnectionOptionSelection.h"
+#include "Services/FileURLPath.h"
 #include "DoubleCopyKit/CopiedContentClassifier.h"
 #include "DoubleCopyKit/PasteboardCopySourceResolver.h"
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
@@ -355,7 +356,7 @@ std::string DoubleCopyIntakeController::skippedFilesMessage(const std::vector<st
     std::string message = "Skipped unreadable files: ";
     const std::size_t shown = std::min<std::size_t>(names.size(), 3);
     for (std::size_t index = 0; index < shown; ++index) {
-        message += (index == 0 ? "" : ", ") + names[index];
+        message += (index == 0 ? "" : ", ") + shownFileName(names[index]);
     }
     if (names.size() > shown) {
         return message + ", and " + std::to_string(names.size() - shown) + " more.";

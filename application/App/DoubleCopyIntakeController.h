@@ -97,7 +97,7 @@ public:
     // `orvane --toggle-panel`: what a press of the global shortcut does.
     void togglePanelFromOutside();
     OrvaneInvocationMetadata invocationMetadata(OrvaneTriggerSource trigger) const;
-    // "Skipped unreadable files: a, b, c, and 2 more."
+    // "Skipped unreadable files: a, b, c, and 2 more.", each name as the panel shows a file name.
     static std::string skippedFilesMessage(const std::vector<std::string>& names);
 
 private:

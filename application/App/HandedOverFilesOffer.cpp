@@ -1,7 +1,6 @@
 #include "App/HandedOverFilesOffer.h"
 
 #include "Services/FileURLPath.h"
-#include "Support/UnicodeText.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 
@@ -12,19 +11,13 @@
 
 namespace {
 
-// The file's name as a person reads it: the last part of its path, with whatever would not show
-// as text replaced. A path that ends in "/" shows whole.
+// The file's name as a person reads it: the last part of its path, as the panel shows a name.
+// A path that ends in "/" shows whole.
 std::string shownName(const std::string& fileURL)
 {
     const QUrl url(QString::fromStdString(fileURL));
     const std::string path = fileURLPath(url);
-    QString name = QString::fromStdString(path.ends_with('/') ? replacingInvalidUtf8(path) : lastPathComponent(url));
-    for (QChar& character : name) {
-        if (character.category() == QChar::Other_Control) {
-            character = QChar::ReplacementCharacter;
-        }
-    }
-    return name.toStdString();
+    return shownFileName(path.ends_with('/') ? path : lastPathComponent(url));
 }
 
 } // namespace
@@ -58,10 +51,10 @@ void HandedOverFilesOffer::offer(std::vector<std::string> fileURLs, std::optiona
     AppState& state = shell->appState();
     shell->showHome(TarrowExpansionBehavior::userInitiated());
     panelShown_ = state.isTarrowVisible();
-    state.status = TarrowStatus{
-        text, TarrowStatusSeverity::info,
-        TarrowStatusButton{summarizeTitle, [summarize = summarize_, fileURLs = std::move(fileURLs),
-                                            source = std::move(source)] { summarize(fileURLs, source); }}};
+    state.status =
+        TarrowStatus{text, TarrowStatusSeverity::info,
+                     TarrowStatusButton{summarizeTitle, [summarize = summarize_, fileURLs = std::move(fileURLs),
+                                                         source = std::move(source)] { summarize(fileURLs, source); }}};
     offeredMessage_ = text;
     subscriptions_.push_back(state.status.observe([this](const std::optional<TarrowStatus>& status) {
         if (!status || status->message != offeredMessage_ || !status->button) {

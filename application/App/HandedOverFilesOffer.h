@@ -33,8 +33,9 @@ public:
     bool isOffering() const { return offeredMessage_.has_value(); }
 
     // "Files to summarize: notes.md, table.md. Nothing is sent until you click Summarize.", with
-    // at most three names (", and N more") as plain text: bytes that are not UTF-8 and control
-    // characters each become U+FFFD.
+    // at most three names (", and N more") as plain text: bytes that are not UTF-8, control
+    // characters and the formatting characters that would reorder the sentence each become
+    // U+FFFD.
     static std::string message(const std::vector<std::string>& fileURLs);
 
 private:

@@ -1,5 +1,7 @@
 #include "Services/FileContentPreparationError.h"
 
+#include "Services/FileURLPath.h"
+
 #include <QLocale>
 
 FileContentPreparationError FileContentPreparationError::tooManyFiles(int maximum)
@@ -10,7 +12,7 @@ FileContentPreparationError FileContentPreparationError::tooManyFiles(int maximu
 
 FileContentPreparationError FileContentPreparationError::fileTooLarge(std::string name)
 {
-    std::string description = name + " is too large to process safely.";
+    std::string description = shownFileName(name) + " is too large to process safely.";
     return FileContentPreparationError(FileTooLarge{std::move(name)}, std::move(description));
 }
 

@@ -28,3 +28,16 @@ std::string lastPathComponent(const std::string& url)
 {
     return lastPathComponent(QUrl(QString::fromStdString(url)));
 }
+
+std::string shownFileName(std::string_view name)
+{
+    QString shown = QString::fromStdString(replacingInvalidUtf8(name));
+    for (QChar& character : shown) {
+        const char16_t unit = character.unicode();
+        if (character.category() == QChar::Other_Control || (unit >= 0x202A && unit <= 0x202E)
+            || (unit >= 0x2066 && unit <= 0x2069)) {
+            character = QChar::ReplacementCharacter;
+        }
+    }
+    return shown.toStdString();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class QUrl;
 
@@ -12,3 +13,10 @@ std::string fileURLPath(const QUrl& url);
 // show as U+FFFD.
 std::string lastPathComponent(const QUrl& url);
 std::string lastPathComponent(const std::string& url);
+
+// A file name as the panel shows it, where it stands inside a sentence: control characters and
+// the bidirectional formatting characters that reorder the text around them (embeddings,
+// overrides, isolates: U+202A–U+202E, U+2066–U+2069) each become U+FFFD, so that the name reads
+// in the order its characters are stored and nothing after it is turned round. For display
+// only: what is sent keeps the name as it is.
+std::string shownFileName(std::string_view name);

@@ -796,6 +796,44 @@ TEST_F(AppRuntimeTest, FilesADesktopEntryHandsOverAreSentOnlyByTheBannersButton)
     ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
 }
 
+// A name's characters that reorder text (embeddings, overrides, isolates) show as marks in the
+// banner and in the skipped-files line, so neither the name nor the sentence after it is turned
+// round; the request carries the names as they are.
+TEST_F(AppRuntimeTest, FormattingCharactersInFileNamesShowAsMarksAndAreSentAsTheyAre)
+{
+    makeAttached();
+    // Shown as it is stored, "invoice\u202Ecod.txt" would read "invoicetxt.doc".
+    const std::string invoice = (folder / "invoice\u202Ecod.txt").string();
+    const std::string empty = (folder / "\u2067empty\u2069.txt").string();
+    std::ofstream(invoice) << "Invoice total.";
+    std::ofstream(empty) << "";
+    EXPECT_EQ(channel.handler({ServicesRequestChannel::offerFilesRequest, invoice, empty}), std::nullopt);
+    runPendingEvents();
+    const std::optional<TarrowStatus> status = state().status();
+    ASSERT_TRUE(status && status->button);
+    EXPECT_EQ(status->message, "Files to summarize: invoice\uFFFDcod.txt, \uFFFDempty\uFFFD.txt. Nothing is sent "
+                               "until you click Summarize.");
+
+    state().status = std::nullopt;
+    status->button->perform();
+    ASSERT_TRUE(waitUntil([&] { return generator.lastCallStarted(); }));
+    EXPECT_EQ(state().errorMessage(), "Skipped unreadable files: \uFFFDempty\uFFFD.txt.");
+    EXPECT_NE(generator.calls.back()->request.sourceText.find("--- File: invoice\u202Ecod.txt ---"), std::string::npos)
+        << generator.calls.back()->request.sourceText;
+    generator.calls.back()->send("Summary.");
+    generator.calls.back()->finish();
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(OrvaneTriggerPhase::Result{}); }));
+
+    // Every one of them, and nothing else: joiners, marks and right-to-left letters stay.
+    for (const char32_t formatting : {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069}) {
+        const std::string name = "a" + QString::fromUcs4(&formatting, 1).toStdString() + "b.txt";
+        EXPECT_EQ(AppRuntime::skippedFilesMessage({name}), "Skipped unreadable files: a\uFFFDb.txt.")
+            << std::hex << std::uint32_t(formatting);
+    }
+    EXPECT_EQ(AppRuntime::skippedFilesMessage({"\u05E9\u05DC\u05D5\u05DD\u200F.txt", "\U0001F469\u200D\U0001F4BB.md"}),
+              "Skipped unreadable files: \u05E9\u05DC\u05D5\u05DD\u200F.txt, \U0001F469\u200D\U0001F4BB.md.");
+}
+
 TEST_F(AppRuntimeTest, FilesSentAfterTheRuntimeWentReachNothingOfIt)
 {
     // As in the program: the request channel outlives the runtime, which takes the desktop's
