@@ -4,7 +4,8 @@
 # DESTDIR, CPack's staging folder among them, is where the files go, never part of the path.
 # Given: orvane_entry_templates (the .in files, each named as the entry it writes),
 # orvane_entry_folder (a build folder the entries are written to first), orvane_bindir and
-# orvane_entries_dir (each relative to the prefix, or absolute).
+# orvane_entries_dir (each relative to the prefix, or absolute), and ORVANE_FILE_TYPES (every
+# type of file, for an entry that names them).
 
 function(orvane_install_path out folder)
   if(NOT IS_ABSOLUTE "${folder}")

@@ -2,8 +2,8 @@
 # Installs the packages scripts/package.sh built (with apt-get, through sudo when not root) and
 # checks what a person gets: the installed orvane answers --version, the desktop entries start it
 # handing files over to be offered (never sent), name its icon, are listed in file managers' "Open
-# With" and are the default for no file type; the file managers' per-file actions send at once;
-# and the entries and the AppStream metadata pass their validators.
+# With" and are the default for no file type; the file managers' per-file actions send at once,
+# Thunar's for files only; and the entries and the AppStream metadata pass their validators.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,6 +42,12 @@ for action in Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop \
   file=/usr/share/$action
   grep -qx 'Exec="/usr/bin/orvane" --summarize-files %F' "$file" || fail "$file does not send the files to /usr/bin/orvane"
 done
+# Thunar offers Send To entries by the types they name, exactly: every type of file, no folder's.
+sendto=/usr/share/Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop
+desktop-file-validate "$sendto" >/dev/null || fail "$sendto does not validate"
+types=$(sed -n 's/^MimeType=//p' "$sendto")
+[[ ";$types" == *";text/plain;"* && ";$types" == *";application/octet-stream;"* ]] || fail "$sendto is not offered for every file"
+[[ ";$types" != *";inode/"* ]] || fail "$sendto is offered for folders"
 for type in text/plain text/markdown image/png image/jpeg; do
   # Read whole: a pipe into grep -q would hide a match behind gio's exit status under pipefail.
   applications=$(gio mime "$type" 2>&1 || true)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,21 +134,24 @@ std::string readelf(const QStringList& arguments)
     return run.output;
 }
 
-// The applications' entries hand files over to be offered in the panel; the file managers'
-// per-file actions send them at once. Each shows one label wherever it is listed.
+// The applications' entries hand files over to be offered in the panel, and say so where "Open
+// With" lists them; the file managers' per-file actions send them at once. Each shows one label
+// wherever it is listed. Thunar offers its Send To entry for the types the entry names, matched
+// exactly: every type of file, and none of a folder, a link or a device.
 TEST(Install, TheDesktopEntriesAndFileManagerActionsStartTheInstalledProgramAndNameItsIcon)
 {
     const Installation& installed = installation();
     ASSERT_EQ(installed.install.exitCode, 0) << installed.install.output;
     enum class Validation { silent, passes, none };
     const struct {
-        const char* entry; // under share/
+        const char* entry;        // under share/
         const char* afterProgram; // what Exec holds after the program's path
-        Validation validation; // by desktop-file-validate; the actions of libfm, Dolphin and Nemo are other formats
-        const char* label; // what lists and menus show
+        Validation validation;    // by desktop-file-validate; the actions of libfm, Dolphin and Nemo are other formats
+        const char* label;        // what lists and menus show
     } cases[] = {
         {"applications/org.orvane.Orvane.desktop", " %F", Validation::silent, "Orvane"},
-        {"applications/org.orvane.Orvane.SummarizeFiles.desktop", " %F", Validation::silent, "Summarize with Orvane"},
+        {"applications/org.orvane.Orvane.SummarizeFiles.desktop", " %F", Validation::silent,
+         "Orvane (Ask Before Summarizing)"},
         {"Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::passes,
          "Summarize with Orvane"},
         {"file-manager/actions/org.orvane.Orvane.SummarizeFiles.desktop", " --summarize-files %F", Validation::none,
@@ -178,6 +182,20 @@ TEST(Install, TheDesktopEntriesAndFileManagerActionsStartTheInstalledProgramAndN
         EXPECT_EQ(version.exitCode, 0) << row.entry << ": " << version.output;
         EXPECT_TRUE(version.output.starts_with("Orvane ")) << row.entry << ": " << version.output;
     }
+
+    std::map<std::string, std::string> thunar =
+        desktopEntryKeys(installed.prefix / "share/Thunar/sendto/org.orvane.Orvane.SummarizeFiles.desktop");
+    std::vector<std::string> types;
+    for (std::size_t start = 0, end; (end = thunar["MimeType"].find(';', start)) != std::string::npos;
+         start = end + 1) {
+        types.push_back(thunar["MimeType"].substr(start, end - start));
+    }
+    for (const char* type : {"text/plain", "text/markdown", "application/octet-stream", "application/x-zerosize",
+                             "application/pdf", "application/rtf", "image/png", "image/jpeg", "image/heif"}) {
+        EXPECT_NE(std::ranges::find(types, type), types.end()) << type;
+    }
+    EXPECT_GT(types.size(), 500u);
+    EXPECT_EQ(std::ranges::count_if(types, [](const std::string& type) { return type.starts_with("inode/"); }), 0);
 }
 
 // A desktop without a default for a type makes the first application that names it the default:
@@ -204,7 +222,8 @@ TEST(Install, NeitherEntryBecomesTheDefaultForAnyTypeAndBothAreListed)
     environment.insert("XDG_DATA_HOME", text(empty.path()));
     environment.insert("XDG_CONFIG_HOME", text(empty.path()));
     environment.insert("XDG_CONFIG_DIRS", text(empty.path()));
-    for (const char* type : {"text/plain", "text/markdown", "text/html", "application/rtf", "image/png", "image/jpeg"}) {
+    for (const char* type :
+         {"text/plain", "text/markdown", "text/html", "application/rtf", "image/png", "image/jpeg"}) {
         const ToolRun mime = runTool("gio", {"mime", type}, {}, environment);
         EXPECT_EQ(mime.output.find("org.orvane"), std::string::npos) << type << ": " << mime.output;
     }
