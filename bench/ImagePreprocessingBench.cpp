@@ -3,7 +3,7 @@
 // grow with the full picture. Also what it costs to check that a small PNG or JPEG
 // decodes before it passes through, and to refuse hostile images (a HEIC grid composing
 // far more than its header claims, a GIF on a huge logical screen, text declared as a
-// GIF). Reports the process's peak resident memory as well: run one benchmark at a time
+// GIF, a BMP of 638 bytes claiming 4,980,768 × 24 pixels). Reports the process's peak resident memory as well: run one benchmark at a time
 // (--benchmark_filter) to read a figure of its own.
 
 #include "Services/ImagePayloadPreparationError.h"
@@ -108,15 +108,28 @@ std::string hostileImage(int kind)
     case 1: // a 1 × 1 GIF frame on an 11000 × 11000 logical screen
         return std::string("GIF89a\xf8\x2a\xf8\x2a\x80\0\0\xff\0\0\0\0\xff,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
                            35);
-    default: // text declared as a GIF
+    case 2: // text declared as a GIF
         return "Dear all,\nthe minutes of Tuesday's meeting are attached. Best regards, Anna\n";
+    default: { // a BMP of 638 bytes claiming 4,980,768 × 24 pixels at 24 bits, its pixels cut short
+        const auto littleEndian = [](std::uint64_t value, int bytes) {
+            std::string text;
+            for (int index = 0; index < bytes; ++index) {
+                text.push_back(char(value >> (8 * index)));
+            }
+            return text;
+        };
+        return "BM" + littleEndian(638, 4) + littleEndian(0, 4) + littleEndian(54, 4) + littleEndian(40, 4)
+               + littleEndian(4'980'768, 4) + littleEndian(24, 4) + littleEndian(1, 2) + littleEndian(24, 2)
+               + littleEndian(0, 8) + littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(0, 8)
+               + std::string(584, '\0');
+    }
     }
 }
 
 void BM_RefuseHostileImage(benchmark::State& state)
 {
     const std::string bytes = hostileImage(int(state.range(0)));
-    const char* declaredType = state.range(0) == 0 ? "image/heic" : "image/gif";
+    const char* declaredType = state.range(0) == 0 ? "image/heic" : state.range(0) == 3 ? "image/bmp" : "image/gif";
     const ImagePayloadPreprocessor preprocessor = ImagePayloadPreprocessor::standard();
     std::string outcome;
     for (auto _ : state) {
@@ -127,7 +140,8 @@ void BM_RefuseHostileImage(benchmark::State& state)
             outcome = error.description();
         }
     }
-    const char* names[] = {"HEIC grid 26992x28001", "GIF screen 11000x11000", "text declared as GIF"};
+    const char* names[] = {"HEIC grid 26992x28001", "GIF screen 11000x11000", "text declared as GIF",
+                           "BMP of 638 bytes claiming 4980768x24"};
     state.SetLabel(std::string(names[state.range(0)]) + ": " + outcome);
     state.counters["peakRSS_MB"] = peakResidentMegabytes();
 }
@@ -136,4 +150,4 @@ void BM_RefuseHostileImage(benchmark::State& state)
 
 BENCHMARK(BM_Bound24MegapixelJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassThroughCheckedByDecoding)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefuseHostileImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseHostileImage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
