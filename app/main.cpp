@@ -367,8 +367,8 @@ int main(int argc, char* argv[])
             LocalServicesChannel::ListenOutcome listening = LocalServicesChannel::listen();
             if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::failed) {
                 if (second.bringsFiles) {
-                    std::fprintf(stderr, "%s The files cannot be handed to Orvane.\n", listening.message.c_str());
-                    return 1;
+                    return SecondStart::fail("Orvane did not take the files",
+                                             listening.message + " The files cannot be handed to Orvane.");
                 }
                 std::fprintf(stderr, "%s Orvane runs without it: later starts cannot hand it files.\n",
                              listening.message.c_str());

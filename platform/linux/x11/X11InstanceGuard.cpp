@@ -277,10 +277,13 @@ void X11InstanceGuard::lost()
     if (taker == window_) {
         return;
     }
+    // Let go already, and said so.
+    if (takenBack_ > takeBackLimit) {
+        return;
+    }
     const std::optional<pid_t> process = taker == XCB_NONE ? std::nullopt : processOf(taker);
-    const bool takesBack = takenBack_ < takeBackLimit;
+    const bool takesBack = takenBack_++ < takeBackLimit;
     if (takesBack) {
-        ++takenBack_;
         xcb_set_selection_owner(c, window_, selection, XCB_CURRENT_TIME);
         connection_->sync();
     }
