@@ -1,7 +1,10 @@
+#include "App/OrvaneServiceProvider.h"
 #include "Services/OrvaneVersion.h"
+#include "Services/PreparedContentLimits.h"
 #include "linux/CompactHeapRelease.h"
 #include "linux/desktop/DesktopNotifications.h"
 #include "linux/IdleThreadPool.h"
+#include "linux/LocalProcess.h"
 #include "linux/LocalServicesChannel.h"
 #include "linux/x11/X11InstanceGuard.h"
 #include "linux/x11/X11PaintTransfer.h"
@@ -38,20 +41,23 @@ constexpr auto summarizeFilesOption = "--summarize-files";
 // "Meeting 10:30.txt" is a relative path like any other).
 struct GivenFiles {
     std::vector<std::string> files;
-    // Typed after --summarize-files: sent at once. Without it the files came from a desktop
-    // entry ("Open With", or a double click a file manager remembers after one), and the panel
-    // only offers to summarize them.
+    // With --summarize-files: sent at once. Without it the files came from a desktop entry
+    // ("Open With", or a double click a file manager remembers after one), and the panel only
+    // offers to summarize them.
     bool summarizeAtOnce = false;
 
-    // The request that hands them to the running instance.
+    // The request that hands them to the running instance. More files than the panel takes are
+    // refused there with its own words before any is read: one past its limit is enough for
+    // that, and keeps the request within the channel's size.
     std::vector<std::string> request() const
     {
-        if (summarizeAtOnce) {
-            return files;
+        const auto carried = files.begin() + std::min<std::ptrdiff_t>(std::ssize(files), PreparedContentLimits::files + 1);
+        std::vector<std::string> request;
+        if (!summarizeAtOnce) {
+            request.push_back(ServicesRequestChannel::offerFilesRequest);
         }
-        std::vector<std::string> offer{ServicesRequestChannel::offerFilesRequest};
-        offer.insert(offer.end(), files.begin(), files.end());
-        return offer;
+        request.insert(request.end(), files.begin(), carried);
+        return request;
     }
 };
 
@@ -61,15 +67,17 @@ GivenFiles givenFiles(int argc, char* argv[])
     bool after = false;
     char folder[PATH_MAX];
     const std::string workingFolder = ::getcwd(folder, sizeof folder) ? folder : "/";
-    // Without the option the files stand among the options, as a desktop entry gives them
-    // ("orvane FILE…"); after it, every argument is a file.
-    given.summarizeAtOnce = std::any_of(
-        argv + 1, argv + argc, [](const char* argument) { return std::string_view(argument) == summarizeFilesOption; });
+    // Before --summarize-files (or without it) the files stand among the options, as a desktop
+    // entry gives them ("orvane FILE…"); after it, every argument is a file.
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (!after) {
-            after = argument == summarizeFilesOption;
-            if (given.summarizeAtOnce || argument.starts_with('-')) {
+            if (argument == summarizeFilesOption) {
+                after = true;
+                given.summarizeAtOnce = true;
+                continue;
+            }
+            if (argument.starts_with('-')) {
                 continue;
             }
         }
@@ -93,14 +101,17 @@ struct SecondStart {
             reportShown();
             return 0;
         case LocalServicesChannel::SendOutcome::Kind::refused:
+            if (isUnknownToAnEarlierVersion(outcome.message)) {
+                return fail("Orvane was updated",
+                            "The running Orvane is an earlier version, which does not know this request. "
+                            + std::string(restartAdvice));
+            }
             // A show or toggle request is refused only by an instance that is quitting.
-            std::fprintf(stderr, "%s\n",
-                         bringsFiles ? outcome.message.c_str() : "Orvane is quitting; start it again once it has ended.");
-            return 1;
+            return fail(bringsFiles ? "Orvane did not take the files" : "Orvane is quitting",
+                        bringsFiles ? outcome.message : "Orvane is quitting; start it again once it has ended.");
         case LocalServicesChannel::SendOutcome::Kind::notAnswering:
-            std::fprintf(stderr, "Orvane is running but not answering (its runtime folder is %s).\n",
-                         qPrintable(LocalServicesChannel::defaultFolder()));
-            return 1;
+            return fail("Orvane is not answering", "Orvane is running but not answering (its runtime folder is "
+                                                       + LocalServicesChannel::defaultFolder().toStdString() + ").");
         case LocalServicesChannel::SendOutcome::Kind::noInstance:
             break;
         }
@@ -109,30 +120,41 @@ struct SecondStart {
 
     // To the instance that holds this display's guard: through its channel where this start
     // trusts the folder (files need it; a just-started instance may not listen yet), else a
-    // show or toggle through the guard.
-    int handOverTo(X11InstanceGuard& guard) const
+    // show or toggle through the guard. Only an answer counts: a holder that answers neither is
+    // not Orvane, or an earlier one.
+    int handOverTo(X11InstanceGuard& guard, const std::string& display) const
     {
         const std::optional<std::string> unusable = LocalServicesChannel::unusableFolder();
+        const bool throughGuard = unusable && !bringsFiles;
+        const QDeadlineTimer answering(instanceStartMilliseconds);
+        if (!guard.ask(throughGuard ? request.front() : X11InstanceGuard::confirmRequest)) {
+            return fail("Orvane is not running", "Orvane ended while this start reached for it; start it again.");
+        }
         if (!unusable) {
-            const QDeadlineTimer listening(instanceStartMilliseconds);
             do {
                 if (const std::optional<int> exitCode = reportOutcome(LocalServicesChannel::send(request))) {
                     return *exitCode;
                 }
                 QThread::msleep(100);
-            } while (!listening.hasExpired());
+            } while (!answering.hasExpired());
         }
-        if (bringsFiles) {
-            std::fprintf(stderr, "%s The files cannot be handed to the running Orvane.\n",
-                         unusable ? unusable->c_str() : "Orvane is running, but its request channel does not answer.");
-            return 1;
+        if (!guard.answered(answering) && !answersLate(guard)) {
+            return unanswered(guard, display);
         }
-        if (!guard.ask(request.front())) {
-            std::fprintf(stderr, "Orvane ended while this start reached for it; start it again.\n");
-            return 1;
+        if (throughGuard) {
+            reportShown();
+            return 0;
         }
-        reportShown();
-        return 0;
+        // An Orvane answers, but not on the channel this start reaches.
+        if (!bringsFiles) {
+            if (guard.ask(request.front()) && guard.answered(QDeadlineTimer(instanceStartMilliseconds))) {
+                reportShown();
+                return 0;
+            }
+            return fail("Orvane is not answering", "The running Orvane did not answer.");
+        }
+        return fail("Orvane did not take the files",
+                    (unusable ? *unusable : channelProblem(guard)) + " The files cannot be handed to the running Orvane.");
     }
 
     void reportShown() const
@@ -142,8 +164,80 @@ struct SecondStart {
         }
     }
 
-    // How long an instance that holds the guard may take to listen.
+    // Says why on the error output and, for a start from a menu or a file manager, where a person
+    // sees it; the exit status.
+    static int fail(const std::string& title, const std::string& message)
+    {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        DesktopNotifications::notify(QString::fromStdString(title), QString::fromStdString(message));
+        return 1;
+    }
+
+    // How long an instance that holds the guard may take to listen and answer.
     static constexpr int instanceStartMilliseconds = 2000;
+    // How long more an Orvane that holds it may take, busy starting on a loaded machine.
+    static constexpr int orvaneStartMilliseconds = 10000;
+    static constexpr const char* restartAdvice = "Quit Orvane and start it again to use this.";
+
+private:
+    // An earlier version takes a request word it does not know for a file's name, and finds no
+    // files in it.
+    bool isUnknownToAnEarlierVersion(const std::string& refusal) const
+    {
+        const std::string& word = request.front();
+        const bool isWord = !word.empty() && !word.starts_with('/') && !word.starts_with("file:");
+        return isWord && refusal == OrvaneServiceProvider::noFilesMessage;
+    }
+
+    // An Orvane busy starting answers once its event loop runs.
+    static bool answersLate(X11InstanceGuard& guard)
+    {
+        const std::optional<pid_t> holder = guard.holderProcess();
+        return holder && LocalProcess::runsThisProgram(*holder)
+               && guard.answered(QDeadlineTimer(orvaneStartMilliseconds));
+    }
+
+    int unanswered(X11InstanceGuard& guard, const std::string& display) const
+    {
+        const std::optional<pid_t> holder = guard.holderProcess();
+        if (holder && LocalProcess::runsThisProgram(*holder)) {
+            return fail("Orvane was updated", "The running Orvane (" + LocalProcess::describe(*holder)
+                                                  + ") is an earlier version, which does not answer this start. "
+                                                  + restartAdvice);
+        }
+        return fail("Orvane cannot start",
+                    "Orvane cannot start: its place on display " + display + " (the X selection "
+                        + X11InstanceGuard::selectionName() + ") is held by "
+                        + (holder ? LocalProcess::describe(*holder) : std::string("an X client that names no process"))
+                        + ", which does not answer as Orvane.");
+    }
+
+    // Why the channel of an Orvane that answers through the guard does not answer this start.
+    static std::string channelProblem(X11InstanceGuard& guard)
+    {
+        const std::string ours = LocalServicesChannel::defaultFolder().toStdString();
+        const std::optional<std::string> theirs = guard.holderChannelFolder();
+        if (theirs && theirs->empty()) {
+            return "The running Orvane has no request channel: it could not open one when it started.";
+        }
+        if (theirs && *theirs != ours) {
+            return "The running Orvane takes requests in " + shown(*theirs) + ", and this start looks in " + ours
+                   + ": they were started with different runtime folders (XDG_RUNTIME_DIR).";
+        }
+        return "Orvane is running, but its request channel does not answer.";
+    }
+
+    // Another program's text, with what would not show as text replaced.
+    static std::string shown(const std::string& text)
+    {
+        QString shownText = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        for (QChar& character : shownText) {
+            if (character.category() == QChar::Other_Control || character.category() == QChar::Other_Format) {
+                character = QChar::ReplacementCharacter;
+            }
+        }
+        return shownText.toStdString();
+    }
 };
 
 // Why this process cannot show the panel, when it cannot: Orvane draws on an X display (an X11
@@ -264,7 +358,7 @@ int main(int argc, char* argv[])
         if (gui) {
             guard = X11InstanceGuard::take();
             if (guard && !guard->isHeld()) {
-                return second.handOverTo(*guard);
+                return second.handOverTo(*guard, qEnvironmentVariable("DISPLAY").toStdString());
             }
         }
         // A folder Orvane cannot trust keeps it from listening, not from running.
@@ -273,8 +367,8 @@ int main(int argc, char* argv[])
             LocalServicesChannel::ListenOutcome listening = LocalServicesChannel::listen();
             if (listening.kind == LocalServicesChannel::ListenOutcome::Kind::failed) {
                 if (second.bringsFiles) {
-                    std::fprintf(stderr, "%s The files cannot be handed to Orvane.\n", listening.message.c_str());
-                    return 1;
+                    return SecondStart::fail("Orvane did not take the files",
+                                             listening.message + " The files cannot be handed to Orvane.");
                 }
                 std::fprintf(stderr, "%s Orvane runs without it: later starts cannot hand it files.\n",
                              listening.message.c_str());
@@ -305,6 +399,19 @@ int main(int argc, char* argv[])
         }
         if (guard) {
             guard->onRequest([requests = channel.get()](const std::string& request) { requests->submit({request}); });
+            guard->publishChannelFolder(withoutChannel ? std::string()
+                                                       : LocalServicesChannel::defaultFolder().toStdString());
+            guard->onLost([](std::optional<pid_t> taker, bool tookBack) {
+                const std::string who = taker ? LocalProcess::describe(*taker) : "an X client that names no process";
+                if (tookBack) {
+                    std::fprintf(stderr, "Orvane's place on this display was taken by %s; Orvane took it back.\n",
+                                 who.c_str());
+                    return;
+                }
+                SecondStart::fail("Orvane lost its place on this display",
+                                  who + " keeps taking Orvane's place on this display: later starts of Orvane cannot "
+                                        "reach this one.");
+            });
         }
     }
 

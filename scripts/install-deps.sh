@@ -17,7 +17,7 @@ build=(
   # libraries
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev nlohmann-json3-dev
   libsecret-1-dev libmd4c-dev libheif-dev libsodium-dev
-  libxcb-xfixes0-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-shape0-dev libxcb-xkb-dev libxcb-randr0-dev libx11-xcb-dev libxkbcommon-dev
+  libxcb-xfixes0-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-shape0-dev libxcb-xkb-dev libxcb-randr0-dev libxcb-res0-dev libx11-xcb-dev libxkbcommon-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols
 )
 packaging=(

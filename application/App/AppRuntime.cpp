@@ -11,6 +11,7 @@
 #include "Plugins/UI/PluginActionBar.h"
 #include "Services/ImagePayloadPreprocessor.h"
 #include "Services/OrvaneHistoryLocation.h"
+#include "Services/PreparedContentLimits.h"
 #include "Services/Updates/SoftwareUpdateService.h"
 #include "Ports/SoftwareUpdater.h"
 #include "Support/StartupTrace.h"
@@ -18,10 +19,6 @@
 #include "TarrowKit/App/AppState.h"
 
 namespace {
-
-constexpr int maximumPreparedFiles = 12;
-constexpr std::int64_t maximumTextFileBytes = 20'971'520;
-constexpr std::int64_t maximumPreparedCharacters = 200'000;
 
 std::unique_ptr<AppUpdateController> makeUpdates(const AppRuntimeEnvironment& environment)
 {
@@ -78,8 +75,9 @@ AppRuntime::AppRuntime(AppRuntimeEnvironment environment)
                     responsesClient_, claudeClient_, geminiClient_, environment_.clock),
       generationService_(generationRuntime_, modelFactory_), historyStore_(makeHistoryStore(environment_)),
       model_(makeModel()), imagePreparation_(imageRuntime_, modelFactory_),
-      contentPreparationCoordinator_(FileContentPreparationService(maximumPreparedFiles, maximumTextFileBytes,
-                                                                   maximumPreparedCharacters, imagePreparation_,
+      contentPreparationCoordinator_(FileContentPreparationService(PreparedContentLimits::files,
+                                                                   PreparedContentLimits::textFileBytes,
+                                                                   PreparedContentLimits::characters, imagePreparation_,
                                                                    ImagePayloadPreprocessor::standard())),
       presentation_({.shell = shell_,
                      .model = *model_,

@@ -14,10 +14,12 @@
 #include "DoubleCopyKit/PasteboardDoubleCopyMonitor.h"
 #include "Services/AIConfigurationStore.h"
 #include "Services/AppPreferencesStore.h"
+#include "Services/FileContentPreparationError.h"
 #include "Services/ImagePayloadPreparationError.h"
 #include "Services/ImagePayloadPreprocessor.h"
 #include "Services/OrvaneAppModel.h"
 #include "Services/OrvaneRequestFactory.h"
+#include "Services/PreparedContentLimits.h"
 #include "TarrowKit/App/AppCoordinator.h"
 #include "TarrowKit/App/AppState.h"
 
@@ -278,7 +280,17 @@ void DoubleCopyIntakeController::takeFilesFromOutside(std::vector<std::string> f
                                                       std::optional<CopySourceApplication> source,
                                                       OrvaneServiceProvider::HandOver handOver)
 {
-    if (handOver == OrvaneServiceProvider::HandOver::offered) {
+    if (handOver == OrvaneServiceProvider::HandOver::offered && std::ssize(fileURLs) > PreparedContentLimits::files) {
+        // An offer the button could not carry out: refused now, with the words a request to
+        // summarize them gets, and nothing is read.
+        filesOffer_.drop();
+        cancelContentPreparation();
+        beginPreparingContent(PreparedContentContext{
+            .sourceApplication = std::move(source),
+            .generationMetadata = parts_.requestFactory.generationMetadata(OrvaneAction::summarize),
+            .invocationMetadata = invocationMetadata(OrvaneTriggerSource::manual)});
+        handlePreparationFailure(FileContentPreparationError::tooManyFiles(PreparedContentLimits::files).description());
+    } else if (handOver == OrvaneServiceProvider::HandOver::offered) {
         filesOffer_.offer(std::move(fileURLs), std::move(source));
     } else {
         filesOffer_.drop();

@@ -267,6 +267,13 @@ LocalServicesChannel::SendOutcome LocalServicesChannel::send(const std::vector<s
     for (const std::string& argument : arguments) {
         payload += QByteArray::fromStdString(argument) + '\0';
     }
+    // The instance would drop it unread.
+    if (payload.size() > maximumRequestBytes) {
+        return {.kind = SendOutcome::Kind::refused,
+                .message = "The names of the files given take " + std::to_string(payload.size())
+                           + " bytes, more than the " + std::to_string(maximumRequestBytes)
+                           + " bytes Orvane takes in one request."};
+    }
     QLocalSocket socket;
     socket.connectToServer(folder + "/" + socketName);
     if (!socket.waitForConnected(1000)) {

@@ -63,6 +63,7 @@ public:
         std::string message;
     };
     // Sends a request to the listening instance and waits for its answer (blocking, at most 5 s).
+    // A request larger than the channel takes is refused here, unsent.
     static SendOutcome send(const std::vector<std::string>& arguments, const QString& folder = defaultFolder());
 
     ~LocalServicesChannel() override;

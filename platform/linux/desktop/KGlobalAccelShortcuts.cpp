@@ -1,6 +1,7 @@
 #include "linux/desktop/KGlobalAccelShortcuts.h"
 
-#include <QDBusConnectionInterface>
+#include "linux/SessionBusProbe.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -47,7 +48,8 @@ QDBusMessage kglobalaccelCall(const QString& method, const QList<QVariant>& argu
 
 std::unique_ptr<KGlobalAccelShortcuts> KGlobalAccelShortcuts::connect(QDBusConnection bus)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value()) {
+    // Bounded: Qt's own look-up waits 25 s for a bus that does not answer.
+    if (!SessionBusProbe::hasOwner(bus, QString::fromLatin1(service))) {
         return nullptr;
     }
     return std::unique_ptr<KGlobalAccelShortcuts>(new KGlobalAccelShortcuts(std::move(bus)));

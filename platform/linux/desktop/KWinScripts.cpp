@@ -1,5 +1,7 @@
 #include "linux/desktop/KWinScripts.h"
 
+#include "linux/SessionBusProbe.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -47,16 +49,7 @@ void callThen(const QDBusMessage& message, QObject* context, std::function<void(
 
 bool KWinScripts::isServiceRunning()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        return false;
-    }
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    ask.setArguments({QString::fromLatin1(kwinService)});
-    const QDBusMessage answer = bus.call(ask, QDBus::Block, callTimeoutMilliseconds);
-    return answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool();
+    return SessionBusProbe::hasOwner(QDBusConnection::sessionBus(), QString::fromLatin1(kwinService));
 }
 
 void KWinScripts::runOnce(const QString& source, QObject* context, std::function<void(bool ran)> done)

@@ -1,5 +1,7 @@
 #include "linux/desktop/MutterIdleMonitor.h"
 
+#include "linux/SessionBusProbe.h"
+
 #include "linux/InputActivity.h"
 
 #include <QDBusMessage>
@@ -19,18 +21,22 @@ constexpr auto interface = "org.gnome.Mutter.IdleMonitor";
 MutterIdleMonitor::MutterIdleMonitor(InputActivity& activity, QDBusConnection bus)
     : activity_(activity), bus_(std::move(bus))
 {
-    if (!bus_.isConnected()) {
-        return;
-    }
-    // Subscribed before the watches are added, so that no firing is missed.
-    bus_.connect(service, path, interface, QStringLiteral("WatchFired"), this, SLOT(watchFired(uint)));
-    addWatch(Watch::idle);
-    addWatch(Watch::userActive);
+    // A bus that does not answer would hold the start up in the subscription below.
+    SessionBusProbe::whenAnswering(bus_, this, [this](bool answers) {
+        if (!answers) {
+            return;
+        }
+        // Subscribed before the watches are added, so that no firing is missed.
+        subscribed_ =
+            bus_.connect(service, path, interface, QStringLiteral("WatchFired"), this, SLOT(watchFired(uint)));
+        addWatch(Watch::idle);
+        addWatch(Watch::userActive);
+    });
 }
 
 MutterIdleMonitor::~MutterIdleMonitor()
 {
-    if (!bus_.isConnected()) {
+    if (!subscribed_) {
         return;
     }
     bus_.disconnect(service, path, interface, QStringLiteral("WatchFired"), this, SLOT(watchFired(uint)));

@@ -30,6 +30,7 @@ private:
 
     InputActivity& activity_;
     QDBusConnection bus_;
+    bool subscribed_ = false;
     std::optional<uint> idleWatch_;
     std::optional<uint> userActiveWatch_;
     bool userActivePending_ = false;

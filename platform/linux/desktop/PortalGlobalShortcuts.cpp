@@ -1,5 +1,7 @@
 #include "linux/desktop/PortalGlobalShortcuts.h"
 
+#include "linux/SessionBusProbe.h"
+
 #include "linux/desktop/PortalRequest.h"
 
 #include <QDBusArgument>
@@ -100,16 +102,32 @@ void PortalGlobalShortcuts::start()
         return;
     }
     if (!started_) {
-        started_ = true;
-        bus_.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-                     QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
-        bus_.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
-                     QStringLiteral("ShortcutsChanged"), this, SLOT(shortcutsChanged(QDBusMessage)));
-        watcher_ = new QDBusServiceWatcher(
-            QString::fromLatin1(service), bus_,
-            QDBusServiceWatcher::WatchForUnregistration | QDBusServiceWatcher::WatchForRegistration, this);
-        connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { portalLeft(); });
-        connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { portalReturned(); });
+        if (probing_) {
+            return;
+        }
+        // A bus that does not answer would hold the main thread in the subscriptions below.
+        probing_ = true;
+        SessionBusProbe::whenAnswering(bus_, this, [this](bool answers) {
+            probing_ = false;
+            if (!answers) {
+                if (onUnavailable) {
+                    onUnavailable();
+                }
+                return;
+            }
+            started_ = true;
+            bus_.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
+                         QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
+            bus_.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
+                         QStringLiteral("ShortcutsChanged"), this, SLOT(shortcutsChanged(QDBusMessage)));
+            watcher_ = new QDBusServiceWatcher(
+                QString::fromLatin1(service), bus_,
+                QDBusServiceWatcher::WatchForUnregistration | QDBusServiceWatcher::WatchForRegistration, this);
+            connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { portalLeft(); });
+            connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { portalReturned(); });
+            start();
+        });
+        return;
     }
     if (applicationID_.isEmpty()) {
         readVersion();

@@ -107,5 +107,7 @@ private:
     // Bumped by every bind and every loss of the portal: answers of older ones are dropped.
     std::uint64_t generation_ = 0;
     bool started_ = false;
+    // Asking whether the bus answers at all, before the first subscription.
+    bool probing_ = false;
     bool lost_ = false;
 };

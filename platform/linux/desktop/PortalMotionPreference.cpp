@@ -1,5 +1,7 @@
 #include "linux/desktop/PortalMotionPreference.h"
 
+#include "linux/SessionBusProbe.h"
+
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 
@@ -87,21 +89,30 @@ QVariant unwrapped(QVariant value)
 PortalMotionPreference::PortalMotionPreference(TarrowMotionPreference& preference, QDBusConnection bus)
     : preference_(preference), bus_(std::move(bus))
 {
-    if (!bus_.isConnected()) {
-        // No call can be made, and none would report back: nothing asks to reduce motion.
-        unanswered_ = 0;
-        QMetaObject::invokeMethod(this, &PortalMotionPreference::publishIfChanged, Qt::QueuedConnection);
-        return;
-    }
     // The slot's argument type must be known by name before the connection can match it, or
     // the first reader of the process silently hears no change.
     qRegisterMetaType<QDBusVariant>();
-    // Subscribed before reading, so no change between a read and the subscription is lost.
-    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(settingChanged(QString, QString, QDBusVariant)));
-    for (const Source source : {Source::appearance, Source::gnome, Source::kde}) {
-        read(source, QStringLiteral("ReadOne"));
-    }
+    // A bus that does not answer would hold the start up in the subscription below.
+    SessionBusProbe::whenAnswering(bus_, this, [this](bool answers) {
+        if (!answers) {
+            // No call would report back: nothing asks to reduce motion.
+            unanswered_ = 0;
+            publishIfChanged();
+            return;
+        }
+        // Subscribed before reading, so no change between a read and the subscription is lost.
+        subscribed_ = bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                                   this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+        for (const Source source : {Source::appearance, Source::gnome, Source::kde}) {
+            read(source, QStringLiteral("ReadOne"));
+        }
+        if (appearance_) {
+            for (const AppearanceKey key :
+                 {AppearanceKey::colorScheme, AppearanceKey::accentColor, AppearanceKey::contrast}) {
+                readAppearance(key, QStringLiteral("ReadOne"));
+            }
+        }
+    });
 }
 
 PortalMotionPreference::PortalMotionPreference(TarrowMotionPreference& preference, TarrowSystemAppearance& appearance,
@@ -109,18 +120,14 @@ PortalMotionPreference::PortalMotionPreference(TarrowMotionPreference& preferenc
     : PortalMotionPreference(preference, std::move(bus))
 {
     appearance_ = &appearance;
-    if (bus_.isConnected()) {
-        for (const AppearanceKey key :
-             {AppearanceKey::colorScheme, AppearanceKey::accentColor, AppearanceKey::contrast}) {
-            readAppearance(key, QStringLiteral("ReadOne"));
-        }
-    }
 }
 
 PortalMotionPreference::~PortalMotionPreference()
 {
-    bus_.disconnect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+    if (subscribed_) {
+        bus_.disconnect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                        SLOT(settingChanged(QString, QString, QDBusVariant)));
+    }
 }
 
 void PortalMotionPreference::read(Source source, const QString& method)

@@ -14,7 +14,8 @@ class TarrowSystemAppearance;
 // Tells the animation kit whether the desktop asks for reduced motion, as the XDG desktop
 // portal's settings say: the portal's own appearance key when it has one, else GNOME's
 // `enable-animations`, else KDE's animation speed factor (0 means no animations). Without a
-// session bus, a portal or any of these keys, motion is not reduced. Reads are asynchronous:
+// session bus that answers, a portal or any of these keys, motion is not reduced. Reads are
+// asynchronous, and begin once the bus has answered (SessionBusProbe):
 // the preference is first written once every key has answered, then again whenever a
 // change the portal announces changes the outcome.
 //
@@ -58,4 +59,5 @@ private:
     std::optional<bool> reduceBySource_[sourceCount];
     int unanswered_ = sourceCount;
     std::optional<bool> published_;
+    bool subscribed_ = false;
 };

@@ -1,17 +1,51 @@
 #include "linux/qt/QtSystemTrayStatusItem.h"
 
+#include "linux/SessionBusProbe.h"
+
 #include "TarrowKit/App/Views/Shared/TarrowSymbolImage.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
 
-QtSystemTrayStatusItem::QtSystemTrayStatusItem()
-    : menu_(std::make_unique<QMenu>()), trayIcon_(std::make_unique<QSystemTrayIcon>())
+#include <cstdio>
+
+QtSystemTrayStatusItem::QtSystemTrayStatusItem() : menu_(std::make_unique<QMenu>())
 {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        makeTrayIcon();
+        return;
+    }
+    // Qt's icon asks the session bus and its tray's watcher, waiting up to 25 s for each that
+    // does not answer: it is made once both have answered.
+    SessionBusProbe::whenAnswering(
+        bus, menu_.get(),
+        [this](bool answers) {
+            if (!answers) {
+                std::fprintf(stderr, "The desktop's tray service does not answer: Orvane shows no tray icon.\n");
+                return;
+            }
+            makeTrayIcon();
+        },
+        QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+QtSystemTrayStatusItem::~QtSystemTrayStatusItem()
+{
+    if (trayIcon_) {
+        trayIcon_->hide();
+        trayIcon_->setContextMenu(nullptr);
+    }
+}
+
+void QtSystemTrayStatusItem::makeTrayIcon()
+{
+    trayIcon_ = std::make_unique<QSystemTrayIcon>();
     trayIcon_->setContextMenu(menu_.get());
     QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated, menu_.get(),
                      [menu = menu_.get()](QSystemTrayIcon::ActivationReason reason) {
@@ -19,16 +53,17 @@ QtSystemTrayStatusItem::QtSystemTrayStatusItem()
                              menu->popup(QCursor::pos());
                          }
                      });
-}
-
-QtSystemTrayStatusItem::~QtSystemTrayStatusItem()
-{
-    trayIcon_->hide();
-    trayIcon_->setContextMenu(nullptr);
+    if (shown_) {
+        show(shown_->first, shown_->second);
+    }
 }
 
 void QtSystemTrayStatusItem::show(const QIcon& icon, const std::string& tooltip)
 {
+    shown_ = {icon, tooltip};
+    if (!trayIcon_) {
+        return;
+    }
     trayIcon_->setIcon(icon);
     trayIcon_->setToolTip(QString::fromStdString(tooltip));
     trayIcon_->show();

@@ -834,6 +834,33 @@ TEST_F(AppRuntimeTest, FormattingCharactersInFileNamesShowAsMarksAndAreSentAsThe
               "Skipped unreadable files: \u05E9\u05DC\u05D5\u05DD\u200F.txt, \U0001F469\u200D\U0001F4BB.md.");
 }
 
+// More files than the panel takes, offered or sent: the panel says so at once, reads none and
+// offers no button that could not work.
+TEST_F(AppRuntimeTest, MoreFilesThanThePanelTakesAreRefusedWithItsWordsWhetherOfferedOrSent)
+{
+    std::vector<std::string> files;
+    for (int index = 0; index < 13; ++index) {
+        files.push_back((folder / ("note" + std::to_string(index) + ".md")).string());
+        std::ofstream(files.back()) << "Note.";
+    }
+    std::vector<std::string> offer{ServicesRequestChannel::offerFilesRequest};
+    offer.insert(offer.end(), files.begin(), files.end());
+    for (const auto& request : {offer, files}) {
+        SCOPED_TRACE(request.front());
+        runtime.reset();
+        coordinator.reset();
+        makeAttached();
+        EXPECT_EQ(channel.handler(request), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return state().errorMessage().has_value(); }));
+        runPendingEvents();
+        EXPECT_EQ(state().errorMessage(), "Select no more than 12 files at once.");
+        EXPECT_FALSE(state().status() && state().status()->button);
+        EXPECT_FALSE(runtime->offersHandedOverFiles());
+        EXPECT_EQ(surface->state(), TarrowState::expanded);
+        EXPECT_TRUE(generator.calls.empty());
+    }
+}
+
 TEST_F(AppRuntimeTest, FilesSentAfterTheRuntimeWentReachNothingOfIt)
 {
     // As in the program: the request channel outlives the runtime, which takes the desktop's

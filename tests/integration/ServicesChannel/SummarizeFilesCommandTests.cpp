@@ -93,6 +93,68 @@ TEST_F(SummarizeFilesCommand, FilesWithoutTheOptionAreOfferedNotSent)
     EXPECT_EQ(requests.size(), 1u) << "a toggle with files reaches nothing";
 }
 
+// Files on either side of --summarize-files are all sent. Of more files than the panel takes (as a
+// file manager hands over 10,000), one past its limit goes, for the panel to refuse in its words;
+// a request larger than the channel carries is not sent, and the start says why.
+TEST_F(SummarizeFilesCommand, EveryFileGivenIsHandedOverOrTheStartSaysWhy)
+{
+    const auto inWork = [&](const char* name) { return (work / name).string(); };
+    std::vector<std::string> many;
+    QStringList manyArguments;
+    for (int index = 0; index < 10'000; ++index) {
+        many.push_back("/srv/files/a-document-numbered-" + std::to_string(100'000 + index) + ".txt");
+        manyArguments << QString::fromStdString(many.back());
+    }
+    const std::vector<std::string> firstThirteen(many.begin(), many.begin() + 13);
+    std::vector<std::string> offeredThirteen{ServicesRequestChannel::offerFilesRequest};
+    offeredThirteen.insert(offeredThirteen.end(), firstThirteen.begin(), firstThirteen.end());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::vector<std::string> request;
+    } rows[] = {
+        {"files on both sides", {"a.txt", "--summarize-files", "b.txt"}, {inWork("a.txt"), inWork("b.txt")}},
+        {"a file before the option alone", {"notes.txt", "--summarize-files"}, {inWork("notes.txt")}},
+        {"10,000 files sent", QStringList{"--summarize-files"} + manyArguments, firstThirteen},
+        {"10,000 files offered", manyArguments, offeredThirteen},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        requests.clear();
+        const ProgramRun run = runOrvane(row.arguments, runtime, workingFolder());
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(requests, std::vector<std::vector<std::string>>{row.request});
+    }
+
+    requests.clear();
+    QStringList longNames{"--summarize-files"};
+    for (int index = 0; index < 12; ++index) {
+        longNames << "/" + QString(6000, QChar('a' + index));
+    }
+    const ProgramRun tooLarge = runOrvane(longNames, runtime, workingFolder());
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_EQ(tooLarge.standardError,
+              "The names of the files given take 72024 bytes, more than the 65536 bytes Orvane takes in one request.\n");
+    EXPECT_TRUE(requests.empty());
+}
+
+// An earlier version takes a request word it does not know ("offer", "toggle") for a file's name
+// and answers that it found no files: the start says an earlier version runs, and what to do.
+TEST_F(SummarizeFilesCommand, ARequestAnEarlierVersionDoesNotKnowIsToldApart)
+{
+    answer = "No files to summarize.";
+    const std::string earlier = "The running Orvane is an earlier version, which does not know this request. Quit "
+                                "Orvane and start it again to use this.\n";
+    for (const QStringList& arguments : {QStringList{"notes.txt"}, QStringList{"--toggle-panel"}}) {
+        const ProgramRun run = runOrvane(arguments, runtime, workingFolder());
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.standardError, earlier) << arguments.join(' ').toStdString();
+    }
+    const ProgramRun sent = runOrvane({"--summarize-files", "/srv/notes.txt"}, runtime, workingFolder());
+    EXPECT_EQ(sent.exitCode, 1);
+    EXPECT_EQ(sent.standardError, "No files to summarize.\n") << "every version knows files sent at once";
+}
+
 // The kernel takes connections for a process that has hung: only an answer tells it from a
 // running one. A start beside it gives up after 5 s, names the runtime folder and fails.
 TEST(SecondStart, BesideAnInstanceThatNeverAnswersItSaysSoAndFails)
