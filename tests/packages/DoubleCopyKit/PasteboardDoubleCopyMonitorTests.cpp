@@ -294,6 +294,10 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AManagersLateReOfferIsNoCopyOfI
         {"a single copy, re-offered 200 and 450 ms later", {{0ms, true}, {200ms, false}, {250ms, false}}, 0},
         {"a double copy, re-offered between", {{0ms, true}, {120ms, false}, {100ms, true}}, 1},
         {"a double copy, re-offered after", {{0ms, true}, {200ms, true}, {150ms, false}}, 1},
+        {"a double copy, re-offered just before the second, folded with it",
+         {{0ms, true}, {150ms, false}, {20ms, true}},
+         1},
+        {"a double copy, re-offered just after each", {{0ms, true}, {10ms, false}, {200ms, true}, {10ms, false}}, 1},
     };
     for (const auto& [name, publications, expected] : cases) {
         SCOPED_TRACE(name);
