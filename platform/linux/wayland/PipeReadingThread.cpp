@@ -32,7 +32,10 @@ struct PipeReadingThread::Job {
     int fd = -1;
     ClipboardReadLimits limits;
     std::shared_ptr<Read> read;
-    std::string bytes;
+    // What was read, in pieces: a piece is never moved once written, so each byte is written
+    // once as it comes and once more as the pieces are put together after the owner is done.
+    std::vector<std::string> pieces;
+    std::size_t length = 0;
     Clock::Instant readDeadline;
     Clock::Instant replyDeadline;
     // How the read ended, once it did.
@@ -50,8 +53,23 @@ struct PipeReadingThread::Job {
 
 namespace {
 
-// The most read in one call: the capacity the clipboard asks for its pipes.
+// The most read in one call: the capacity the clipboard asks for its pipes; also the size of
+// each piece a read is kept in.
 constexpr std::size_t pipeReadLength = 1024 * 1024;
+
+std::string joined(std::vector<std::string>& pieces, std::size_t length)
+{
+    if (pieces.size() == 1) {
+        return std::move(pieces.front());
+    }
+    std::string bytes;
+    bytes.reserve(length);
+    for (auto& piece : pieces) {
+        bytes += piece;
+        std::string().swap(piece);
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -112,7 +130,8 @@ std::shared_ptr<PipeReadingThread::Read> PipeReadingThread::read(int fd, Clipboa
     auto job = std::make_shared<Job>(Job{.fd = fd,
                                          .limits = limits,
                                          .read = read,
-                                         .bytes = {},
+                                         .pieces = {},
+                                         .length = 0,
                                          .readDeadline = now + limits.read,
                                          .replyDeadline = now + limits.reply,
                                          .outcome = std::nullopt});
@@ -132,11 +151,16 @@ std::shared_ptr<PipeReadingThread::Read> PipeReadingThread::read(int fd, Clipboa
 bool PipeReadingThread::readAvailable(Job& job, std::vector<char>& buffer)
 {
     while (true) {
-        const auto wanted = std::min(buffer.size(), job.limits.bytes - job.bytes.size());
+        const auto wanted = std::min(buffer.size(), job.limits.bytes - job.length);
         const auto count = ::read(job.fd, buffer.data(), wanted);
         if (count > 0) {
-            job.bytes.append(buffer.data(), static_cast<std::size_t>(count));
-            if (job.bytes.size() >= job.limits.bytes) {
+            const auto read = static_cast<std::size_t>(count);
+            if (job.pieces.empty() || job.pieces.back().size() + read > job.pieces.back().capacity()) {
+                job.pieces.emplace_back().reserve(std::max(read, job.length == 0 ? read : pipeReadLength));
+            }
+            job.pieces.back().append(buffer.data(), read);
+            job.length += read;
+            if (job.length >= job.limits.bytes) {
                 // Cut a byte past what any reader takes: it keeps nothing.
                 job.end(ClipboardRead{.bytes = std::nullopt, .tooLarge = true});
                 return true;
@@ -145,7 +169,8 @@ bool PipeReadingThread::readAvailable(Job& job, std::vector<char>& buffer)
         }
         if (count == 0) {
             // An owner that closes the pipe without writing refuses.
-            job.end(job.bytes.empty() ? ClipboardRead{} : ClipboardRead::of(std::move(job.bytes), job.limits.bytes));
+            job.end(job.length == 0 ? ClipboardRead{}
+                                    : ClipboardRead::of(joined(job.pieces, job.length), job.limits.bytes));
             return true;
         }
         if (errno == EINTR) {
@@ -174,15 +199,18 @@ void PipeReadingThread::run()
         }
         const auto now = clock_.now();
         for (auto& job : jobs) {
+            if (job->outcome) {
+                continue;
+            }
             if (stopping || job->read->abandoned()) {
                 job->end(ClipboardRead{});
             } else if (now >= job->readDeadline || now >= job->replyDeadline) {
                 // What came while this thread was held up (a busy machine) still counts.
-                const auto before = job->bytes.size();
+                const auto before = job->length;
                 if (readAvailable(*job, buffer)) {
                     continue;
                 }
-                if (now >= job->readDeadline || job->bytes.size() == before) {
+                if (now >= job->readDeadline || job->length == before) {
                     job->end(ClipboardRead{});
                 } else {
                     job->replyDeadline = now + job->limits.reply;
@@ -223,8 +251,8 @@ void PipeReadingThread::run()
             if (descriptors[index].revents == 0 || job.outcome) {
                 continue;
             }
-            const auto before = job.bytes.size();
-            if (!readAvailable(job, buffer) && job.bytes.size() > before) {
+            const auto before = job.length;
+            if (!readAvailable(job, buffer) && job.length > before) {
                 // The owner answered: it has `reply` again for its next piece.
                 job.replyDeadline = clock_.now() + job.limits.reply;
             }
