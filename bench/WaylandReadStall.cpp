@@ -3,7 +3,7 @@
 // the default read limits), a timer asking for a turn every millisecond, and the longest gap
 // between two of its turns from the announcement until the read has settled; apart from it,
 // the gap that ends with the reader holding its copy of the bytes (every reader of a read gets
-// a copy of the whole text). Runs in a
+// a copy of the whole text), and the owner's own wait in its write. Runs in a
 // Wayland session with data control (tests/support/with-wayland-session.sh sway):
 //
 //   WaylandReadStall WAYLAND_CLIPBOARD_SOURCE [MEBIBYTES (64)] [RUNS (5)]
@@ -76,10 +76,16 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         }
         turns.stop();
+        const auto readTime = reading.elapsed();
+        // The owner's own wait in its one write: how soon it could make its next copy.
+        owner.waitForReadyRead(1000);
+        const auto printed = owner.readAllStandardOutput();
+        const auto wrote = printed.indexOf("wrote ");
+        const auto ownerWait = wrote < 0 ? QByteArray("?") : printed.mid(wrote).split('\n').front();
         std::printf("run %d: %lld bytes read in %lld ms; the event loop waited at most %lld ms while reading, "
-                    "%lld ms as the reader took its copy\n",
-                    run, size, static_cast<long long>(reading.elapsed()), static_cast<long long>(longest),
-                    static_cast<long long>(handOver));
+                    "%lld ms as the reader took its copy; the owner: %s\n",
+                    run, size, static_cast<long long>(readTime), static_cast<long long>(longest),
+                    static_cast<long long>(handOver), ownerWait.constData());
         std::fflush(stdout);
         clipboard->releaseContents(count);
         owner.kill();

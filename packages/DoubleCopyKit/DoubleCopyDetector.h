@@ -47,6 +47,9 @@ public:
         return observe(changeCount, at, payload, isUserInitiatedCopy).isTrigger();
     }
 
+    // Publication `changeCount` made no copy of its own (a clipboard manager set the last copy
+    // again): it counts as observed, and nothing else changes.
+    void passOver(std::int64_t changeCount) { observedChangeCount_ = changeCount; }
     // Forgets the pending copy; threshold and observed change count stay.
     void reset() { pendingSample_.reset(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleCopyKit/DoubleCopyConfiguration.h"
 #include "DoubleCopyKit/PublicationInputTimes.h"
 #include "Support/Clock.h"
 #include "Support/Subscription.h"
@@ -62,9 +63,11 @@ public:
     virtual QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) = 0;
     virtual void setTypesReadOnAnnouncement(TypeSelection selection) = 0;
 
-    // How long after a copy a different owner offering the same content (a clipboard
-    // manager taking the copy over) still makes no publication of its own.
-    virtual void setDoubleCopyThreshold(double seconds) = 0;
+    // The monitor's configuration, given once as it is made and again when it changes: its
+    // threshold is how long after a copy a clipboard manager taking it over or setting it again
+    // still makes no publication of its own (X11), or no copy of its own (where owners are not
+    // named, as `CopyReoffers` decides).
+    virtual void setDoubleCopyConfiguration(const DoubleCopyConfiguration& configuration) = 0;
 
     // Whether the clipboard tells who made each publication, and so folds a clipboard
     // manager's takeover itself. Where it does not, every new selection is a publication,

@@ -41,7 +41,7 @@ public:
         return pasteboard_.publishedData(changeCount, std::move(type));
     }
     void setTypesReadOnAnnouncement(TypeSelection) override {}
-    void setDoubleCopyThreshold(double) override {}
+    void setDoubleCopyConfiguration(const DoubleCopyConfiguration&) override {}
     bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override
     {
         return pasteboard_.publishedDataTooLarge(changeCount, type);
@@ -57,17 +57,9 @@ private:
 // that falls further behind counts only the state at the tick for the oldest.
 constexpr std::size_t rememberedAnnouncements = 64;
 
-// Whether `reoffer` offers the text of `copy` again, as a clipboard manager that sets every
-// copy again does: the same bytes, or all of them but a trailing newline it dropped.
-bool offersTextAgain(const CopiedPasteboardPayload& copy, const CopiedPasteboardPayload& reoffer)
+double secondsSinceStart(Clock::Instant instant)
 {
-    const auto* copied = std::get_if<CopiedPasteboardPayload::Text>(&copy.value);
-    const auto* offered = std::get_if<CopiedPasteboardPayload::Text>(&reoffer.value);
-    if (!copied || !offered || copied->tooLarge || offered->tooLarge) {
-        return false;
-    }
-    const std::string_view text = copied->text;
-    return text == offered->text || (text.ends_with('\n') && text.substr(0, text.size() - 1) == offered->text);
+    return std::chrono::duration<double>(instant.sinceStart).count();
 }
 
 } // namespace
@@ -80,11 +72,12 @@ PasteboardDoubleCopyMonitor::PasteboardDoubleCopyMonitor(DoubleCopyConfiguration
       capturesRawMutations_(capturesRawMutations), onDiagnosticEvent_(std::move(onDiagnosticEvent)),
       onTrigger_(std::move(onTrigger)), detector_(ports_.pasteboard.changeCount(), configuration.doubleCopyThreshold()),
       rawDiagnosticChangeCount_(ports_.pasteboard.changeCount()),
-      detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_), startChangeCount_(rawDiagnosticChangeCount_)
+      detectorDiagnosticChangeCount_(rawDiagnosticChangeCount_), startChangeCount_(rawDiagnosticChangeCount_),
+      reoffers_(configuration.doubleCopyThreshold())
 {
     ports_.keyboard.setFollowsKeyEvents(static_cast<bool>(onDiagnosticEvent_));
     ports_.pasteboard.setTypesReadOnAnnouncement(&typesReadOnAnnouncement);
-    ports_.pasteboard.setDoubleCopyThreshold(configuration_.doubleCopyThreshold());
+    ports_.pasteboard.setDoubleCopyConfiguration(configuration_);
 }
 
 std::vector<std::string> PasteboardDoubleCopyMonitor::typesReadOnAnnouncement(const std::vector<std::string>& declared)
@@ -128,6 +121,7 @@ void PasteboardDoubleCopyMonitor::start()
     detectorDiagnosticChangeCount_ = changeCount;
     startChangeCount_ = changeCount;
     activityBound_ = ActivityCopyBound();
+    reoffers_ = CopyReoffers(configuration_.doubleCopyThreshold());
     announcedEvidence_.clear();
     announcements_ =
         ports_.pasteboard.observeChangeCount([this](std::int64_t changeCount) { noteAnnouncement(changeCount); });
@@ -157,7 +151,8 @@ void PasteboardDoubleCopyMonitor::updateConfiguration(DoubleCopyConfiguration co
     const bool intervalChanged = configuration.pollingInterval() != configuration_.pollingInterval();
     configuration_ = configuration;
     detector_.updateThreshold(configuration.doubleCopyThreshold());
-    ports_.pasteboard.setDoubleCopyThreshold(configuration.doubleCopyThreshold());
+    reoffers_.setSpan(configuration.doubleCopyThreshold());
+    ports_.pasteboard.setDoubleCopyConfiguration(configuration);
     if (intervalChanged && pollTimer_) {
         pollTimer_->stop();
         pollTimer_.reset();
@@ -188,7 +183,7 @@ double PasteboardDoubleCopyMonitor::uptime() const
 double PasteboardDoubleCopyMonitor::announcementUptime(std::int64_t changeCount) const
 {
     const auto announced = ports_.pasteboard.announcementTime(changeCount);
-    return announced ? std::chrono::duration<double>(announced->sinceStart).count() : uptime();
+    return announced ? secondsSinceStart(*announced) : uptime();
 }
 
 void PasteboardDoubleCopyMonitor::noteAnnouncement(std::int64_t changeCount)
@@ -299,10 +294,9 @@ PasteboardDoubleCopyMonitor::payloadOf(Pasteboard& pasteboard, std::int64_t chan
     co_return co_await PasteboardPayloadResolver::resolve(contents, types);
 }
 
-QCoro::Task<PasteboardDoubleCopyMonitor::Reading>
-PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard,
-                                  std::int64_t firstChangeCount, std::int64_t changeCount,
-                                  std::shared_ptr<PasteboardCopySourceResolver> sourceResolver)
+QCoro::Task<PasteboardDoubleCopyMonitor::Reading> PasteboardDoubleCopyMonitor::read(
+    DoubleCopyInputEvidence evidence, Pasteboard& pasteboard, std::int64_t firstChangeCount, std::int64_t changeCount,
+    std::shared_ptr<PasteboardCopySourceResolver> sourceResolver, std::optional<CopyReoffers> reoffers)
 {
     Reading reading{.evidence = evidence, .copyChangeCount = changeCount};
     try {
@@ -341,14 +335,23 @@ PasteboardDoubleCopyMonitor::read(DoubleCopyInputEvidence evidence, Pasteboard& 
                 if (earlierTypes[member]) {
                     payload = co_await payloadOf(pasteboard, memberChangeCount, *earlierTypes[member]);
                 }
+                const auto announced = pasteboard.announcementTime(memberChangeCount);
+                if (payload && !copy && reoffers && announced
+                    && reoffers->isReoffer({.announcedAt = secondsSinceStart(*announced),
+                                            .types = *earlierTypes[member],
+                                            .payload = payload,
+                                            .concealed = false})) {
+                    // A manager setting the copy before again, just ahead of the person's next copy.
+                    continue;
+                }
                 if (payload && !copy) {
                     copy = std::move(payload);
                     copyChangeCount = memberChangeCount;
                 } else if (payload) {
-                    offeredAgain = offersTextAgain(*copy, *payload);
+                    offeredAgain = CopyReoffers::offersTextAgain(*copy, *payload);
                 }
             }
-            offeredAgain = offeredAgain && (!copy || offersTextAgain(*copy, *reading.payload));
+            offeredAgain = offeredAgain && (!copy || CopyReoffers::offersTextAgain(*copy, *reading.payload));
             if (offeredAgain) {
                 if (copy) {
                     reading.payload = std::move(copy);
@@ -429,7 +432,12 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
             evidence = monitor->evidenceFor(member, evidence);
             modifierDownAtCopy = modifierDownAtCopy || monitor->modifierDownAtCopy(member);
         }
-        auto reading = co_await read(evidence, pasteboard, firstChangeCount, changeCount, monitor->sourceResolver_);
+        std::optional<CopyReoffers> reoffers;
+        if (!pasteboard.namesOwners()) {
+            reoffers = monitor->reoffers_;
+        }
+        auto reading = co_await read(evidence, pasteboard, firstChangeCount, changeCount, monitor->sourceResolver_,
+                                     std::move(reoffers));
         if (!watcher.isAlive()) {
             co_return;
         }
@@ -465,6 +473,19 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::poll(PasteboardDoubleCopyMonitor* mon
         unanswered.reset();
 
         const auto uptime = monitor->announcementUptime(reading.copyChangeCount);
+        if (!pasteboard.namesOwners()
+            && monitor->reoffers_.take({.announcedAt = uptime,
+                                        .types = reading.types,
+                                        .payload = reading.payload,
+                                        .concealed = reading.concealed})) {
+            // A clipboard manager set the last copy again: part of that copy, however late.
+            monitor->detector_.passOver(changeCount);
+            monitor->detectorDiagnosticChangeCount_ = changeCount;
+            pasteboard.releaseContents(changeCount);
+            auto& announced = monitor->announcedEvidence_;
+            announced.erase(announced.begin(), announced.upper_bound(changeCount));
+            continue;
+        }
         const auto previousChangeCount = std::exchange(monitor->detectorDiagnosticChangeCount_, changeCount);
         bool userInitiated = (reading.evidence.indicatesCopyShortcut() || modifierDownAtCopy) && !reading.concealed;
         const bool keysSeen = reading.evidence.appKitCommandActive || reading.evidence.leftCommandPressed
@@ -527,7 +548,7 @@ QCoro::Task<> PasteboardDoubleCopyMonitor::captureRawMutation(PasteboardDoubleCo
                                                               std::int64_t changeCount)
 {
     const auto reading = co_await read(monitor->ports_.keyboard.capture(), monitor->ports_.pasteboard, changeCount,
-                                       changeCount, monitor->sourceResolver_);
+                                       changeCount, monitor->sourceResolver_, std::nullopt);
     if (!watcher.isAlive()) {
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "DoubleCopyKit/ActivityCopyBound.h"
 #include "DoubleCopyKit/ConcealedCopyMarker.h"
+#include "DoubleCopyKit/CopyReoffers.h"
 #include "DoubleCopyKit/DesktopApplications.h"
 #include "DoubleCopyKit/DoubleCopyConfiguration.h"
 #include "DoubleCopyKit/DoubleCopyDetector.h"
@@ -44,7 +45,9 @@
 // one's content and time, and a change count that moved by more than one (composite). A
 // publication whose owner gave nothing before the next replaced it within the threshold (an
 // application making its next copy before it answered for the last) is observed with the
-// next, and says nothing against its text.
+// next, and says nothing against its text. A publication that `CopyReoffers` takes for a
+// clipboard manager setting the last copy again, within the threshold of it, is part of that
+// copy however late it comes, before or after the next copy: it is observed, but no copy.
 // Where the copy shortcut shows only as the session's input activity, `ActivityCopyBound`
 // bounds what a program's writes can cause. Main thread only; the callbacks run on it.
 class PasteboardDoubleCopyMonitor {
@@ -106,9 +109,11 @@ private:
     // Reads publication `changeCount` with the keyboard state given, as the last of those
     // from `firstChangeCount` observed as one (which count as concealed when any of them
     // is); never throws. Holds the resolver itself: a read may outlive the monitor.
+    // Where owners are not named, `reoffers` tells which members only set the last copy again.
     static QCoro::Task<Reading> read(DoubleCopyInputEvidence evidence, Pasteboard& pasteboard,
                                      std::int64_t firstChangeCount, std::int64_t changeCount,
-                                     std::shared_ptr<PasteboardCopySourceResolver> sourceResolver);
+                                     std::shared_ptr<PasteboardCopySourceResolver> sourceResolver,
+                                     std::optional<CopyReoffers> reoffers);
     // Gives `reading` of publication `changeCount`, whose owner never answered for it, the
     // text of the next publication, where that offered the same types; false where it did
     // not or could not be read. Never throws.
@@ -170,6 +175,8 @@ private:
     // The change count when the watch began.
     std::int64_t startChangeCount_;
     ActivityCopyBound activityBound_;
+    // Where owners are not named: which publications a clipboard manager set again.
+    CopyReoffers reoffers_;
     bool polling_ = false;
     bool capturing_ = false;
     LifetimeGuard lifetime_;

@@ -97,7 +97,10 @@ public:
     {
         typesReadOnAnnouncement = std::move(selection);
     }
-    void setDoubleCopyThreshold(double seconds) override { doubleCopyThreshold = seconds; }
+    void setDoubleCopyConfiguration(const DoubleCopyConfiguration& configuration) override
+    {
+        doubleCopyThreshold = configuration.doubleCopyThreshold();
+    }
     bool namesOwners() const override { return ownersNamed; }
     bool publishedConcealed(std::int64_t changeCount) const override
     {

@@ -30,6 +30,8 @@ namespace {
 
 // The contents of each source by type: the one source of a copy, or the many of a flood.
 std::map<zwlr_data_control_source_v1*, std::map<std::string, std::string>> contents;
+// The bytes of each "@bytes:N", made before the copy is set: an application holds what it copies.
+std::map<std::string, std::string> madeBytes;
 std::vector<int> silentPipes;
 std::vector<int> tricklingPipes;
 bool cancelled = false;
@@ -61,7 +63,7 @@ void send(void*, zwlr_data_control_source_v1* source, const char* type, std::int
     std::printf("asked %s\n", type);
     std::fflush(stdout);
     if (content.starts_with("@bytes:")) {
-        const std::string bytes(std::stoul(content.substr(7)), 'y');
+        const std::string& bytes = madeBytes[content];
         const std::int64_t began = millisecondsNow();
         const auto written = write(fd, bytes.data(), bytes.size());
         close(fd);
@@ -157,6 +159,11 @@ int main(int argc, char** argv)
         const auto separator = argument.rfind('=');
         offered[argument.substr(0, separator)] =
             separator == std::string::npos ? std::string() : argument.substr(separator + 1);
+    }
+    for (const auto& [type, content] : offered) {
+        if (content.starts_with("@bytes:")) {
+            madeBytes[content].assign(std::stoul(content.substr(7)), 'y');
+        }
     }
     auto* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
     const auto setSelection = [&](const std::string& suffix) {

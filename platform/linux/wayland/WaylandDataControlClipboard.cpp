@@ -1,22 +1,15 @@
 #include "linux/wayland/WaylandDataControlClipboard.h"
 
 #include "DoubleCopyKit/ConcealedCopyMarker.h"
-#include "Support/EventLoopTurn.h"
-#include "Support/Wakeup.h"
-#include "linux/WakeAtDeadline.h"
 
 #include <ext-data-control-v1-client-protocol.h>
 #include <wlr-data-control-unstable-v1-client-protocol.h>
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
-#include <poll.h>
-#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -32,96 +25,18 @@ struct WaylandDataControlClipboard::Protocol {
     void (*destroyManager)(wl_proxy* manager);
 };
 
-// One read of a pipe the owner of a selection writes into.
+// One read of a pipe the owner of a selection writes into; letting go of it ends the read.
 struct WaylandDataControlClipboard::PipeRead {
-    int fd = -1;
-    bool readable = false;
-    // The clipboard went away: the read ends at once.
-    bool abandoned = false;
-    std::shared_ptr<Wakeup> wakeup;
+    // None when the owner could not be asked.
+    std::shared_ptr<PipeReadingThread::Read> read;
 
-    ~PipeRead() { close(); }
-    // Closed as soon as the read ends: an owner still writing is told at once.
-    void close()
+    ~PipeRead()
     {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    void wake() const
-    {
-        if (wakeup) {
-            wakeup->resume();
+        if (read) {
+            read->abandon();
         }
     }
 };
-
-namespace {
-
-// The size of one read from a pipe.
-constexpr std::size_t pipePieceLength = 64 * 1024;
-// The most read from a pipe in one turn of the event loop: an owner that keeps it full is
-// read in turns, and what else comes meanwhile (the next copy's announcement) is handled
-// when it comes.
-constexpr std::size_t pipeTurnLength = 16 * pipePieceLength;
-
-// The most copied in one turn when the pieces of a large read are put together.
-constexpr std::size_t joinTurnLength = 4 * 1024 * 1024;
-
-// `more`: the turn's share was read and the pipe may hold more.
-enum class PipeState { open, more, ended, failed };
-
-// Appends what the pipe holds now to `bytes`, up to `limit` bytes and one turn's share.
-PipeState drain(int fd, std::string& bytes, std::size_t limit)
-{
-    std::array<char, pipePieceLength> piece;
-    while (bytes.size() < limit) {
-        if (bytes.size() >= pipeTurnLength) {
-            return PipeState::more;
-        }
-        const auto length = ::read(fd, piece.data(), std::min(piece.size(), limit - bytes.size()));
-        if (length > 0) {
-            bytes.append(piece.data(), static_cast<std::size_t>(length));
-        } else if (length == 0) {
-            return PipeState::ended;
-        } else if (errno == EINTR) {
-            continue;
-        } else {
-            return errno == EAGAIN ? PipeState::open : PipeState::failed;
-        }
-    }
-    return PipeState::ended;
-}
-
-// The pieces one after another, copied a few megabytes in each turn of the event loop.
-QCoro::Task<std::string> joined(std::vector<std::string> pieces, std::size_t length)
-{
-    if (pieces.size() == 1) {
-        co_return std::move(pieces.front());
-    }
-    std::string bytes;
-    bytes.reserve(length);
-    std::size_t copiedThisTurn = 0;
-    for (auto& piece : pieces) {
-        if (copiedThisTurn >= joinTurnLength) {
-            copiedThisTurn = 0;
-            co_await EventLoopTurn{};
-        }
-        bytes += piece;
-        copiedThisTurn += piece.size();
-        std::string().swap(piece);
-    }
-    co_return bytes;
-}
-
-bool hasInput(int fd)
-{
-    pollfd descriptor{.fd = fd, .events = POLLIN, .revents = 0};
-    return ::poll(&descriptor, 1, 0) > 0;
-}
-
-} // namespace
 
 const WaylandDataControlClipboard::Protocol& WaylandDataControlClipboard::extProtocol()
 {
@@ -294,12 +209,6 @@ WaylandDataControlClipboard::~WaylandDataControlClipboard()
         }
         protocol_.destroyManager(manager_);
     }
-    for (const auto& read : reads_) {
-        if (const auto pending = read.lock()) {
-            pending->abandoned = true;
-            pending->wake();
-        }
-    }
     announcements_.clear();
     selection_.reset();
     connection_.flush();
@@ -464,9 +373,10 @@ void WaylandDataControlClipboard::setTypesReadOnAnnouncement(TypeSelection selec
     typesReadOnAnnouncement_ = std::move(selection);
 }
 
-void WaylandDataControlClipboard::setDoubleCopyThreshold(double seconds)
+void WaylandDataControlClipboard::setDoubleCopyConfiguration(const DoubleCopyConfiguration& configuration)
 {
-    (void)seconds;
+    const auto held = connection_.holdReadingThreadListeners();
+    reoffers_.setSpan(configuration.doubleCopyThreshold());
 }
 
 void WaylandDataControlClipboard::offerIntroduced(wl_proxy* offer)
@@ -505,9 +415,7 @@ void WaylandDataControlClipboard::selectionChanged(wl_proxy* proxy)
     if (announcement.selection) {
         const auto& types = announcement.selection->types;
         announcement.concealed =
-            ConcealedCopyMarker::isDeclaredIn(types)
-            || (lastConcealedAt_ && announcement.announcedAt - *lastConcealedAt_ < secretReofferWindow);
-        lastConcealedAt_ = announcement.concealed ? std::optional(announcement.announcedAt) : std::nullopt;
+            reoffers_.takeUnread(std::chrono::duration<double>(announcement.announcedAt.sinceStart).count(), types);
         if (!announcement.concealed && typesReadOnAnnouncement_) {
             for (const auto& type : typesReadOnAnnouncement_(types)) {
                 if (declaresPasteboardType(types, type) && !announcement.asked.contains(type)) {
@@ -634,7 +542,7 @@ std::shared_ptr<WaylandDataControlClipboard::PipeRead> WaylandDataControlClipboa
     // The request carries a copy of the write end, sent with it.
     connection_.flush();
     ::close(ends[1]);
-    read->fd = ends[0];
+    read->read = pipeReader_.read(ends[0], limits_);
     return read;
 }
 
@@ -645,78 +553,12 @@ void WaylandDataControlClipboard::receive(const std::string& type, const Read& r
 
 void WaylandDataControlClipboard::readAnswer(std::shared_ptr<PipeRead> read, const Read& result)
 {
-    if (read->fd < 0) {
+    if (!read->read) {
         result->succeed(ClipboardRead{});
         return;
     }
-    std::erase_if(reads_, [](const auto& pending) { return pending.expired(); });
-    reads_.push_back(read);
-    QCoro::Task<> reading = readPipe(clock_, limits_, std::move(read), result);
+    // The read is wanted until it ends.
+    auto pipeRead = read->read;
+    pipeRead->whenRead([result, read = std::move(read)](ClipboardRead answer) { result->succeed(std::move(answer)); });
     QCoro::Task<> bounding = keepWithinLimitOnceRead(this, guard_.watcher(), result);
-}
-
-QCoro::Task<> WaylandDataControlClipboard::readPipe(Clock& clock, ClipboardReadLimits limits,
-                                                    std::shared_ptr<PipeRead> read, Read result)
-{
-    QSocketNotifier notifier(read->fd, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier, read = read.get()] {
-        // Listened to again only while waiting, so a pipe that stays readable does not spin.
-        notifier.setEnabled(false);
-        read->readable = true;
-        read->wake();
-    });
-    const auto readDeadline = clock.now() + limits.read;
-    // Read in pieces of a turn's share each, so that no turn copies what came before.
-    std::vector<std::string> pieces;
-    std::size_t length = 0;
-    while (true) {
-        std::string piece;
-        const auto state = drain(read->fd, piece, limits.bytes - length);
-        length += piece.size();
-        if (!piece.empty()) {
-            pieces.push_back(std::move(piece));
-        }
-        if (state == PipeState::failed) {
-            break;
-        }
-        if (state == PipeState::more) {
-            co_await EventLoopTurn{};
-            if (read->abandoned || clock.now() >= readDeadline) {
-                break;
-            }
-            continue;
-        }
-        if (state == PipeState::ended) {
-            // An owner that closes the pipe without writing refuses; one that writes past the
-            // limit is cut there, a byte past what any reader takes, and keeps nothing.
-            notifier.setEnabled(false);
-            read->close();
-            if (length >= limits.bytes) {
-                result->succeed(ClipboardRead{.bytes = std::nullopt, .tooLarge = true});
-            } else if (length > 0) {
-                result->succeed(ClipboardRead::of(co_await joined(std::move(pieces), length), limits.bytes));
-            }
-            break;
-        }
-        const auto now = clock.now();
-        if (now >= readDeadline) {
-            break;
-        }
-        auto wakeup = Wakeup::make();
-        read->wakeup = wakeup;
-        read->readable = false;
-        notifier.setEnabled(true);
-        CancellationToken timer;
-        QCoro::Task<> timeout = wakeAtDeadline(clock, std::min(now + limits.reply, readDeadline), timer, wakeup);
-        co_await wakeup->wait();
-        timer.cancel();
-        read->wakeup.reset();
-        // What came while this process was held up (a busy machine) still counts.
-        if (read->abandoned || (!read->readable && !hasInput(read->fd))) {
-            break;
-        }
-    }
-    notifier.setEnabled(false);
-    read->close();
-    result->succeed(ClipboardRead{});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleCopyKit/CopyReoffers.h"
 #include "DoubleCopyKit/Pasteboard.h"
 #include "Support/Clock.h"
 #include "Support/Published.h"
@@ -7,6 +8,7 @@
 #include "Support/SharedResult.h"
 #include "linux/ClipboardRead.h"
 #include "linux/ClipboardReadLimits.h"
+#include "linux/wayland/PipeReadingThread.h"
 #include "linux/wayland/WaylandConnection.h"
 
 #include <QObject>
@@ -33,11 +35,11 @@ struct wl_proxy;
 // announces the offer, so each publication's types are known at once, and the types
 // `setTypesReadOnAnnouncement` chooses are asked for as the announcement is read, on the
 // connection's reading thread, whatever the main thread is doing: the owner writes
-// them into pipes whose read ends are read without blocking (the owner's end blocks, as
-// owners expect, so a copy written in one call arrives whole), a megabyte or so in each turn
-// of the event loop. A copy that offers a password manager's marker is concealed and asked
-// for nothing, not even the marker; so is one announced within `secretReofferWindow` of a
-// concealed one, which a clipboard manager setting the secret again would be. A read ends
+// them into pipes that a thread of their own reads as fast as the owner writes (the owner's
+// end blocks, as owners expect, so a copy written in one call arrives whole, and the owner's
+// next copy waits only on the pipe's pace), each read handed to the main thread whole. A copy that offers a password manager's marker is concealed and asked
+// for nothing, not even the marker; so is what `CopyReoffers` takes for a clipboard manager
+// setting such a copy again, however late it comes. A read ends
 // when the owner leaves an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte,
 // when it keeps no bytes, only that the copy was too large; the pipe is closed at once. An owner that closes its pipe without writing refuses. Once another
 // selection replaces a publication, only what was asked of it before is still read. The last
@@ -49,7 +51,7 @@ struct wl_proxy;
 // thread read the announcement, so copies that came apart stay apart while the main thread is
 // busy; there are no window-system input times (`inputTimes` is always nullopt). A clipboard
 // manager that sets every copy again makes a publication of its own, which the monitor folds
-// into the copy by its timing; the double-copy threshold changes nothing here.
+// into the copy (`CopyReoffers`); the double-copy threshold is the span of its re-offers.
 // Main thread only, but for the listeners of the device and its offers, which run on the
 // connection's reading thread: they read the clock and call the chosen types' selection there.
 // The connection and the clock must outlive it.
@@ -63,9 +65,6 @@ public:
     // The capacity asked for each pipe, so that an owner hands over a copy of up to this
     // size without waiting for this process to read.
     static constexpr int pipeCapacity = 1024 * 1024;
-    // How soon after a concealed publication another is taken for its re-offer: the polling
-    // interval, within which the monitor folds publications into one.
-    static constexpr Clock::Duration secretReofferWindow = std::chrono::milliseconds(50);
 
     // Watches the seat of `connection`; nullptr when the compositor offers neither data
     // control protocol. Tests may give smaller read limits.
@@ -91,7 +90,7 @@ public:
     QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override;
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
-    void setDoubleCopyThreshold(double seconds) override;
+    void setDoubleCopyConfiguration(const DoubleCopyConfiguration& configuration) override;
     bool namesOwners() const override { return false; }
     bool publishedConcealed(std::int64_t changeCount) const override;
     bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
@@ -170,10 +169,8 @@ private:
     // Asks the owner of `offer` for `type`, on either thread: the pipe its answer comes in,
     // with no descriptor when it could not be asked.
     std::shared_ptr<PipeRead> askOwner(const Offer& offer, const std::string& type);
-    // Reads the answer `read` brings into `result`, on the main thread.
+    // Hands the answer `read` brings to `result`, on the main thread.
     void readAnswer(std::shared_ptr<PipeRead> read, const Read& result);
-    static QCoro::Task<> readPipe(Clock& clock, ClipboardReadLimits limits, std::shared_ptr<PipeRead> read,
-                                  Read result);
     static QCoro::Task<> keepWithinLimitOnceRead(WaylandDataControlClipboard* clipboard, LifetimeGuard::Watcher watcher,
                                                  Read result);
     // Lets go of the bytes of the oldest publications past `keptBytesLimit`.
@@ -183,14 +180,17 @@ private:
     WaylandConnection& connection_;
     Clock& clock_;
     ClipboardReadLimits limits_;
+    // Reads every answer; ends those under way when the clipboard goes away.
+    PipeReadingThread pipeReader_{clock_};
     const Protocol& protocol_;
     wl_proxy* manager_;
     // The reading thread's, and the destructor's under the hold on its listeners.
     wl_proxy* device_ = nullptr;
     // Offers whose types are being named, before the compositor says what they are for.
     std::vector<std::unique_ptr<Offer>> introduced_;
-    // When the last selection was announced, if it was concealed.
-    std::optional<Clock::Instant> lastConcealedAt_;
+    // Which selections are a secret's or a clipboard manager's re-offer of one; the reading
+    // thread's, and set under the hold on its listeners.
+    CopyReoffers reoffers_{DoubleCopyConfiguration::standard().doubleCopyThreshold()};
 
     std::mutex announcementsMutex_;
     // Announced and not yet taken in; with whether the main thread was asked to take them in.
@@ -204,8 +204,6 @@ private:
     std::deque<std::pair<std::int64_t, Publication>> remembered_;
     // Called on the reading thread; set under the hold on its listeners.
     TypeSelection typesReadOnAnnouncement_;
-    // The reads under way, woken to end when the clipboard goes away.
-    std::vector<std::weak_ptr<PipeRead>> reads_;
     // Selections before this are the one the clipboard had when the watch began.
     bool watching_ = false;
     LifetimeGuard guard_;

@@ -94,7 +94,11 @@ public:
     QCoro::Task<std::optional<std::vector<std::string>>> publishedTypes(std::int64_t changeCount) override;
     QCoro::Task<std::optional<std::string>> publishedData(std::int64_t changeCount, std::string type) override;
     void setTypesReadOnAnnouncement(TypeSelection selection) override;
-    void setDoubleCopyThreshold(double seconds) override;
+    void setDoubleCopyConfiguration(const DoubleCopyConfiguration& configuration) override
+    {
+        setDoubleCopyThreshold(configuration.doubleCopyThreshold());
+    }
+    void setDoubleCopyThreshold(double seconds);
     bool publishedConcealed(std::int64_t changeCount) const override;
     bool publishedDataTooLarge(std::int64_t changeCount, const std::string& type) const override;
     void releaseContents(std::int64_t throughChangeCount) override;

@@ -23,12 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// `windows` times the span within which the clipboard folds a re-offer into the concealed copy
-// before it, in milliseconds of the event loop.
-int reofferWindows(int windows)
+// `spans` times the span within which a clipboard manager sets a copy again more than once (the
+// double-copy threshold), in milliseconds of the event loop.
+int reofferSpans(int spans)
 {
-    const auto span = windows * WaylandDataControlClipboard::secretReofferWindow;
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+    return int(spans * DoubleCopyConfiguration::standard().doubleCopyThreshold() * 1000);
 }
 
 // Lets the reads a test leaves behind end on the event loop after the fixture's members are gone.
@@ -171,13 +170,20 @@ TEST_F(WaylandDataControlClipboardTests, CountsEveryCopyOnceAndReadsWhatTheMonit
     EXPECT_EQ(clipboard->keptBytes(), image.size() + std::string("Grüße, 世界").size()
                                           + 2 * std::string("file:///tmp/a%20b.txt\r\nfile:///tmp/c.txt\r\n").size());
 
-    // The current one is still asked for a type not read at once; once observed, nothing is kept.
-    // (Past the folding window after the secret: a copy sooner is taken for its re-offer.)
-    runEventLoopFor(reofferWindows(2));
-    wlCopy({"plain"});
+    // The first copy after the secret, however late, is taken for a clipboard manager's re-offer
+    // of it; another program's copy after that is read again.
+    runEventLoopFor(reofferSpans(2));
+    copyOffering({"text/plain;charset=utf-8=hunter2"});
     waitForCount(*clipboard, 5);
+    EXPECT_TRUE(clipboard->publishedConcealed(5));
+    EXPECT_EQ(runTask(clipboard->data("text/plain;charset=utf-8")), std::nullopt);
+
+    // The current one is still asked for a type not read at once; once observed, nothing is kept.
+    wlCopy({"plain"});
+    waitForCount(*clipboard, 6);
+    EXPECT_FALSE(clipboard->publishedConcealed(6));
     EXPECT_EQ(runTask(clipboard->data("text/plain")), "plain");
-    clipboard->releaseContents(5);
+    clipboard->releaseContents(6);
     EXPECT_EQ(clipboard->keptBytes(), 0U);
     EXPECT_EQ(runTask(clipboard->data("text/plain")), std::nullopt);
 }
@@ -241,7 +247,7 @@ TEST_F(WaylandDataControlClipboardTests, CopiesReplacedWhileTheMainThreadIsHeldU
     // machine does to wl-copy's own pace.
     for (const std::int64_t count : {1, 2}) {
         EXPECT_GE(*clipboard->announcementTime(count + 1) - *clipboard->announcementTime(count),
-                  WaylandDataControlClipboard::secretReofferWindow)
+                  secondsDuration(DoubleCopyConfiguration::standard().pollingInterval()))
             << count;
     }
     EXPECT_EQ(runTask(clipboard->publishedData(1, "UTF8_STRING")), "first");
@@ -325,7 +331,7 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
     EXPECT_EQ(bytes->size(), 90'000U);
 
     // A marked copy is asked for nothing, whatever its marker says; nor is the same text set again
-    // without the marker soon after, as a clipboard manager does.
+    // without the marker after it, as a clipboard manager does, however late.
     struct Case {
         const char* name;
         QStringList arguments;
@@ -339,6 +345,8 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
         {"a large value", {"text/plain;charset=utf-8=hunter2", "x-kde-passwordManagerHint=@bytes:1000000"}},
         {"re-offered unmarked 20 ms later", QStringList{"--reoffer-unmarked", "20"} + secret},
         {"re-offered unmarked 40 ms later", QStringList{"--reoffer-unmarked", "40"} + secret},
+        {"re-offered unmarked 100 ms later", QStringList{"--reoffer-unmarked", "100"} + secret},
+        {"re-offered unmarked a second later", QStringList{"--reoffer-unmarked", "1000"} + secret},
     };
     std::int64_t count = 1;
     for (const auto& [name, arguments] : cases) {
@@ -347,34 +355,24 @@ TEST_F(WaylandDataControlClipboardTests, AnOwnersSingleWriteArrivesWholeAndNothi
         const bool reoffered = arguments.first() == "--reoffer-unmarked";
         count += reoffered ? 2 : 1;
         waitForCount(*clipboard, count);
-        // A re-offer is the secret's when the clipboard took it in within the re-offer window of
-        // the secret, by its own announcement times: a busy machine may take in one announcement
-        // later than the other, and the owner's own gap is not what the clipboard goes by.
-        Clock::Duration gap{0};
         if (reoffered) {
             ASSERT_TRUE(clipboard->publishedConcealed(count - 1));
-            gap = *clipboard->announcementTime(count) - *clipboard->announcementTime(count - 1);
         }
-        SCOPED_TRACE(std::to_string(std::chrono::duration<double, std::milli>(gap).count())
-                     + " ms after the secret's announcement");
-        const bool secret = gap < WaylandDataControlClipboard::secretReofferWindow;
-        EXPECT_EQ(clipboard->publishedConcealed(count), secret);
-        if (secret) {
-            EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), std::nullopt);
-        }
+        EXPECT_TRUE(clipboard->publishedConcealed(count));
+        EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), std::nullopt);
         QByteArray printed;
         ASSERT_TRUE(waitUntil([&] {
             printed += owner.readAllStandardOutput();
             return printed.contains("set");
         }));
-        // Past the folding window, which is as long as any of it is asked for.
-        runEventLoopFor(reofferWindows(4));
+        // Past the span of a manager's re-offers.
+        runEventLoopFor(reofferSpans(2));
         printed += owner.readAllStandardOutput();
-        EXPECT_EQ(printed.contains("asked"), !secret) << printed.toStdString();
+        EXPECT_FALSE(printed.contains("asked")) << printed.toStdString();
     }
 
-    // After the folding window, a copy is read again.
-    runEventLoopFor(reofferWindows(2));
+    // Past that span, a copy is read again.
+    runEventLoopFor(reofferSpans(1));
     start(WAYLAND_CLIPBOARD_SOURCE_PROGRAM, {"text/plain;charset=utf-8=plain"});
     waitForCount(*clipboard, ++count);
     EXPECT_EQ(runTask(clipboard->publishedData(count, "text/plain;charset=utf-8")), "plain");

@@ -278,6 +278,42 @@ TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AManagersReOfferIsPartOfTheCopy
     EXPECT_TRUE(triggers.empty());
 }
 
+// A manager sets a copy again as a program of its own, with types of its own, as late as a busy
+// machine makes it (clipman: up to a second): that is part of the copy, before or after the person's
+// next copy; the same program copying the same text again is the person's next copy.
+TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, AManagersLateReOfferIsNoCopyOfItsOwn)
+{
+    const FakePasteboard::Contents managersTypes{{"TEXT", "Late"}, {"STRING", "Late"}};
+    struct Case {
+        const char* name;
+        // Gaps before the person's copies (true) and the manager's re-offers (false).
+        std::vector<std::pair<std::chrono::milliseconds, bool>> publications;
+        std::size_t triggers;
+    };
+    const Case cases[] = {
+        {"a single copy, re-offered 200 and 450 ms later", {{0ms, true}, {200ms, false}, {250ms, false}}, 0},
+        {"a double copy, re-offered between", {{0ms, true}, {120ms, false}, {100ms, true}}, 1},
+        {"a double copy, re-offered after", {{0ms, true}, {200ms, true}, {150ms, false}}, 1},
+        {"a double copy, re-offered just before the second, folded with it",
+         {{0ms, true}, {150ms, false}, {20ms, true}},
+         1},
+        {"a double copy, re-offered just after each", {{0ms, true}, {10ms, false}, {200ms, true}, {10ms, false}}, 1},
+    };
+    for (const auto& [name, publications, expected] : cases) {
+        SCOPED_TRACE(name);
+        timers.clear();
+        triggers.clear();
+        auto monitor = makeMonitor(false, false, 0.3);
+        monitor->start();
+        wait(1s);
+        for (const auto& [gap, persons] : publications) {
+            write("Late", gap, persons ? FakePasteboard::Contents{} : managersTypes);
+        }
+        wait(1s);
+        EXPECT_EQ(triggers.size(), expected);
+    }
+}
+
 TEST_F(PasteboardDoubleCopyMonitorOnWaylandTest, ADoubleCopyTriggersAtOnceAndAThirdCopyAddsNothing)
 {
     auto monitor = makeMonitor();
