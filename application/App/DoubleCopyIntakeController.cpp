@@ -262,7 +262,7 @@ void DoubleCopyIntakeController::reportTooLargeCopy(const DoubleCopyEvent& event
 void DoubleCopyIntakeController::showPanelForSecondStart()
 {
     if (AppCoordinator* shell = parts_.shell.coordinator()) {
-        shell->showTarrow(TarrowExpansionBehavior::userInitiated());
+        shell->showTarrow(TarrowExpansionBehavior::userInitiated(), AppCoordinator::Keyboard::takenByThePanel);
     }
 }
 

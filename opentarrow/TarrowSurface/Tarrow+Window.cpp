@@ -84,6 +84,24 @@ void Tarrow::initializeWindow(const TarrowScreen& screen, bool orderFront)
     backSwipeMonitor_->start();
 }
 
+void Tarrow::takeKeyboardFocus()
+{
+    if (!window_ || !window_->takeFocus()) {
+        return;
+    }
+    // A window not active yet keeps it for its activation.
+    if (QWidget* expanded = content_.expanded.get(); expanded && expanded->isVisible()) {
+        expanded->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Tarrow::announce(const std::string& text)
+{
+    if (auto* view = dynamic_cast<TarrowView*>(rootView_.data())) {
+        view->announce(QString::fromStdString(text));
+    }
+}
+
 void Tarrow::showWindow()
 {
     if (!window_) {

@@ -125,6 +125,8 @@ public:
         transitionConfiguration_ = std::move(configuration);
     }
     bool hasLiveWindow() const override { return window_ != nullptr; }
+    void takeKeyboardFocus() override;
+    void announce(const std::string& text) override;
     bool isPassingThroughHidden() const override
     {
         return passingThroughHiddenGeneration_ && isCurrent(*passingThroughHiddenGeneration_);

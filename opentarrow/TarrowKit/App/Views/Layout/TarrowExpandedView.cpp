@@ -3,6 +3,8 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowKit/App/Views/Settings/SettingsView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+#include "TarrowKit/App/Views/Shared/TarrowKeyboardFocus.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
@@ -183,6 +185,40 @@ bool TarrowExpandedView::event(QEvent* event)
         }
     }
     return QWidget::event(event);
+}
+
+namespace {
+
+// The first control inside `container` that Tab stops at, in the window's focus order.
+QWidget* firstTabStopIn(QWidget* container)
+{
+    if (container == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* widget = container->nextInFocusChain(); widget != container; widget = widget->nextInFocusChain()) {
+        if (container->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && widget->isVisibleTo(container->window()) && widget->isEnabled()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TarrowExpandedView::giveKeyboardEntryFocus()
+{
+    QWidget* entry = nullptr;
+    if (QWidget* action = banner_ ? static_cast<QWidget*>(banner_->actionButton()) : nullptr;
+        action && action->isVisibleTo(window())) {
+        entry = action;
+    }
+    for (QWidget* container : {current_, column_}) {
+        entry = entry ? entry : firstTabStopIn(container);
+    }
+    if (entry) {
+        TarrowKeyboardFocus::give(*entry);
+    }
 }
 
 void TarrowExpandedView::keyPressEvent(QKeyEvent* event)

@@ -84,6 +84,10 @@ public:
     QWidget* currentSurface() const { return current_; }
     QWidget* homeSurface() const { return home_; }
     Published<bool>& isHomeIconHovered() { return isHomeIconHovered_; }
+    // Puts the focus where a person who opened the panel from the keyboard goes on, as Tab
+    // would: the status's action when the banner offers one, else the first control of the
+    // surface shown, else the column's first (the top bar's).
+    void giveKeyboardEntryFocus();
     // The module host's switcher changed without a new configuration (modules asking for attention).
     void setModuleSwitcher(const TarrowModuleSwitcher& switcher);
 
