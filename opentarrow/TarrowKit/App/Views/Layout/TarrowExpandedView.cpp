@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -197,7 +198,7 @@ QWidget* firstTabStopIn(QWidget* container)
     }
     for (QWidget* widget = container->nextInFocusChain(); widget != container; widget = widget->nextInFocusChain()) {
         if (container->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
-            && widget->isVisibleTo(container->window()) && widget->isEnabled()) {
+            && widget->isVisibleTo(container) && widget->isEnabled()) {
             return widget;
         }
     }
@@ -209,16 +210,38 @@ QWidget* firstTabStopIn(QWidget* container)
 void TarrowExpandedView::giveKeyboardEntryFocus()
 {
     QWidget* entry = nullptr;
-    if (QWidget* action = banner_ ? static_cast<QWidget*>(banner_->actionButton()) : nullptr;
-        action && action->isVisibleTo(window())) {
-        entry = action;
+    if (const std::optional<TarrowStatus> status = appState_.status(); status && status->button && banner_) {
+        entry = banner_->actionButton();
     }
     for (QWidget* container : {current_, column_}) {
         entry = entry ? entry : firstTabStopIn(container);
     }
-    if (entry) {
-        TarrowKeyboardFocus::give(*entry);
+    if (pendingKeyboardEntry_) {
+        pendingKeyboardEntry_->removeEventFilter(this);
     }
+    pendingKeyboardEntry_ = nullptr;
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->isVisible()) {
+        TarrowKeyboardFocus::give(*entry);
+        return;
+    }
+    pendingKeyboardEntry_ = entry;
+    entry->installEventFilter(this);
+}
+
+bool TarrowExpandedView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pendingKeyboardEntry_ && event->type() == QEvent::Show) {
+        QWidget* entry = std::exchange(pendingKeyboardEntry_, nullptr);
+        entry->removeEventFilter(this);
+        // Unless the person went on into the column meanwhile.
+        if (QWidget* focused = window()->focusWidget(); focused == nullptr || !isAncestorOf(focused)) {
+            TarrowKeyboardFocus::give(*entry);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TarrowExpandedView::keyPressEvent(QKeyEvent* event)
