@@ -48,7 +48,7 @@ LinuxTarrowPlatform::~LinuxTarrowPlatform()
 std::unique_ptr<PanelWindowCompositor>
 LinuxTarrowPlatform::makePanelWindowCompositor(bool waylandSession, xcb_connection_t* connection, xcb_window_t window)
 {
-    auto x11 = std::make_unique<X11PanelCompositor>(connection, window);
+    auto x11 = std::make_unique<X11PanelCompositor>(connection, window, waylandSession);
     if (!waylandSession) {
         return x11;
     }

@@ -265,7 +265,7 @@ void DoubleCopyIntakeController::reportTooLargeCopy(const DoubleCopyEvent& event
 void DoubleCopyIntakeController::showPanelForSecondStart()
 {
     if (AppCoordinator* shell = parts_.shell.coordinator()) {
-        shell->showTarrow(TarrowExpansionBehavior::userInitiated());
+        shell->showTarrow(TarrowExpansionBehavior::userInitiated(), AppCoordinator::Keyboard::takenByThePanel);
     }
 }
 

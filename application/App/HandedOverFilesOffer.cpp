@@ -49,13 +49,16 @@ void HandedOverFilesOffer::offer(std::vector<std::string> fileURLs, std::optiona
     }
     const std::string text = message(fileURLs);
     AppState& state = shell->appState();
-    shell->showHome(TarrowExpansionBehavior::userInitiated());
+    shell->showHome(TarrowExpansionBehavior::userInitiated(), AppCoordinator::Keyboard::takenByThePanel);
     panelShown_ = state.isTarrowVisible();
     state.status =
         TarrowStatus{text, TarrowStatusSeverity::info,
                      TarrowStatusButton{summarizeTitle, [summarize = summarize_, fileURLs = std::move(fileURLs),
                                                          source = std::move(source)] { summarize(fileURLs, source); }}};
     offeredMessage_ = text;
+    // The panel opens on the banner with the focus on its button: a screen reader hears the
+    // offer as well.
+    shell->announce(text);
     subscriptions_.push_back(state.status.observe([this](const std::optional<TarrowStatus>& status) {
         if (!status || status->message != offeredMessage_ || !status->button) {
             forget();

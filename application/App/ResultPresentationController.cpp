@@ -1,6 +1,7 @@
 #include "App/ResultPresentationController.h"
 
 #include "App/AttachedShell.h"
+#include "Domain/OrvaneOutputTitle.h"
 #include "Plugins/Core/PluginRegistry.h"
 #include "Services/AppPreferencesStore.h"
 #include "Ports/ApplicationActivation.h"
@@ -36,6 +37,13 @@ void ResultPresentationController::bind(AppCoordinator& coordinator)
                 || std::holds_alternative<OrvaneTriggerPhase::Failure>(phase.value)) {
                 shouldPresentTriggeredResult_ = false;
                 showUnattendedHome();
+                // A screen reader hears that the result came, by its tab's name, where the
+                // focus stays.
+                if (const auto* result = std::get_if<OrvaneTriggerPhase::Result>(&phase.value)) {
+                    if (AppCoordinator* shell = parts_.shell.coordinator()) {
+                        shell->announce(OrvaneOutputTitle::actionTitle(result->key.action));
+                    }
+                }
             } else if (std::holds_alternative<OrvaneTriggerPhase::Idle>(phase.value)) {
                 shouldPresentTriggeredResult_ = false;
             }

@@ -10,8 +10,11 @@
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "Views/History/OrvaneHistoryView.h"
 #include "Views/Result/OrvaneDetailView.h"
+#include "Views/Result/OrvaneOutputView.h"
+#include "Views/Markdown/OrvaneMarkdownView.h"
 #include "Views/Result/OrvanePreparingDetailView.h"
 
+#include <QApplication>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -176,6 +179,7 @@ void OrvaneTarrowRootView::renderPage(Page page, bool animated)
             }
         }
         listAnimation_.reset();
+        focusOpenedResult();
         return;
     }
     if (page == Page::history) {
@@ -184,6 +188,29 @@ void OrvaneTarrowRootView::renderPage(Page page, bool animated)
         detailView()->setInputs(detailInputs());
     }
     listAnimation_.reset();
+    focusOpenedResult();
+}
+
+void OrvaneTarrowRootView::focusOpenedResult(bool retryOnNextTurn)
+{
+    if (!resultFocusReason_ || page_ == Page::preparing) {
+        return;
+    }
+    // Another page than the item's (the list again): the request is over.
+    OrvaneDetailView* detail = detailView();
+    if (detail == nullptr) {
+        resultFocusReason_.reset();
+        return;
+    }
+    // The text may come later: the skeleton shows while the item's answer is made, and the
+    // detail shows what it is given on the turn after.
+    if (detail->outputView() == nullptr) {
+        if (retryOnNextTurn) {
+            QMetaObject::invokeMethod(this, [this] { focusOpenedResult(false); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    detail->outputView()->markdownView()->setFocus(*std::exchange(resultFocusReason_, std::nullopt));
 }
 
 OrvaneDetailView::Inputs OrvaneTarrowRootView::detailInputs() const
@@ -203,6 +230,11 @@ QWidget* OrvaneTarrowRootView::buildPage(Page page)
         return new OrvaneHistoryView(
             context_, {model_.history(), model_.visibleActionsByItem()},
             [this](const OrvaneHistoryItem& item) {
+                QWidget* focused = QApplication::focusWidget();
+                resultFocusReason_ = focused != nullptr && historyView() != nullptr
+                                             && historyView()->isAncestorOf(focused)
+                                         ? Qt::TabFocusReason
+                                         : Qt::MouseFocusReason;
                 // The preferred action is the one chosen at the moment of the click.
                 TarrowTransaction::with(OrvaneRootViewModel::pageAnimation(),
                                         [&] { model_.show(item, preferences_.defaultAction()); });

@@ -52,6 +52,8 @@ private:
     QWidget* buildPage(Page page);
     OrvaneDetailView::Inputs detailInputs() const;
     void syncBreadcrumb(OrvaneRoute route);
+    // Puts the focus in the opened item's result, at its start, once the result shows.
+    void focusOpenedResult(bool retryOnNextTurn = true);
     void observeAppState(AppState* appState);
 
     OrvaneAppModel& model_;
@@ -61,6 +63,9 @@ private:
     Page page_ = Page::empty;
     QWidget* current_ = nullptr;
     std::optional<OrvaneAction> preparingAction_;
+    // An item opened from the list whose result is to take the focus when it shows: by Tab's
+    // reason when the list had the keyboard, else by the click's.
+    std::optional<Qt::FocusReason> resultFocusReason_;
     // The animation the list's latest change came with, until the render that shows it.
     std::optional<TarrowAnimation> listAnimation_;
     QVBoxLayout* layout_;

@@ -79,6 +79,13 @@ public:
 
     // The panel window exists.
     virtual bool hasLiveWindow() const = 0;
+    // Gives the panel window the keyboard, as the person asked for the panel, with the focus on
+    // the expanded content, which passes it on to its first control; it goes back to the window
+    // that had it as the panel leaves its expanded form. Nothing where it could not go back.
+    virtual void takeKeyboardFocus() = 0;
+    // Tells a screen reader `text` once, without moving the focus; nothing while the panel has
+    // no window.
+    virtual void announce(const std::string& text) = 0;
     // The state is (or, to its observers, is becoming) hidden only on the way to a visible one:
     // the hide between the two forms of a conversion, not a hide of the panel.
     virtual bool isPassingThroughHidden() const = 0;

@@ -2,10 +2,12 @@
 #include "TarrowSurface/TarrowScreenMetrics.h"
 #include "TarrowSurface/TarrowView.h"
 
+#include <QEvent>
 #include <QPainterPath>
 #include <QRegion>
 
 #include <algorithm>
+#include <utility>
 
 std::optional<TarrowScreen> Tarrow::liveWindowScreen() const
 {
@@ -82,6 +84,48 @@ void Tarrow::initializeWindow(const TarrowScreen& screen, bool orderFront)
         },
         environment_.clock);
     backSwipeMonitor_->start();
+}
+
+void Tarrow::takeKeyboardFocus()
+{
+    if (!window_ || !window_->takeFocus()) {
+        return;
+    }
+    QWidget* expanded = content_.expanded.get();
+    delete keyboardEntryOnShow_.data();
+    if (expanded == nullptr) {
+        return;
+    }
+    // A window not active yet keeps it for its activation; content still entering the panel is
+    // painted from a picture and shows once in place.
+    if (expanded->isVisible()) {
+        expanded->setFocus(Qt::OtherFocusReason);
+    } else {
+        keyboardEntryOnShow_ = new OnNextShow(*expanded, [expanded] { expanded->setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+Tarrow::OnNextShow::OnNextShow(QWidget& widget, std::function<void()> action)
+    : QObject(&widget), action_(std::move(action))
+{
+    widget.installEventFilter(this);
+}
+
+bool Tarrow::OnNextShow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && action_) {
+        watched->removeEventFilter(this);
+        std::exchange(action_, {})();
+        deleteLater();
+    }
+    return false;
+}
+
+void Tarrow::announce(const std::string& text)
+{
+    if (auto* view = dynamic_cast<TarrowView*>(rootView_.data())) {
+        view->announce(QString::fromStdString(text));
+    }
 }
 
 void Tarrow::showWindow()

@@ -125,6 +125,8 @@ public:
         transitionConfiguration_ = std::move(configuration);
     }
     bool hasLiveWindow() const override { return window_ != nullptr; }
+    void takeKeyboardFocus() override;
+    void announce(const std::string& text) override;
     bool isPassingThroughHidden() const override
     {
         return passingThroughHiddenGeneration_ && isCurrent(*passingThroughHiddenGeneration_);
@@ -273,6 +275,17 @@ private:
     std::unique_ptr<TarrowPanelWindow> window_;
     // The view the live window shows; it goes with the window, before the controller.
     QPointer<QWidget> rootView_;
+    // Runs its action once, when its widget next shows.
+    class OnNextShow final : public QObject {
+    public:
+        OnNextShow(QWidget& widget, std::function<void()> action);
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        std::function<void()> action_;
+    };
+    // The keyboard's entry into expanded content that is still entering the panel.
+    QPointer<OnNextShow> keyboardEntryOnShow_;
     std::optional<TarrowScreen> windowScreen_;
     const TarrowStyle style_;
     const TarrowHoverBehavior hoverBehavior_;

@@ -30,5 +30,9 @@ public:
     virtual QWindow* windowHandle() = 0;
     // When the window holds the keyboard focus, gives it back to the window that had it before.
     virtual void releaseFocus() = 0;
+    // Gives the window the keyboard focus, as the person asked for the panel; `releaseFocus`
+    // gives it back. Where it could not go back to the window that has it now, the window does
+    // not take it: whether it asked for it.
+    virtual bool takeFocus() = 0;
     virtual void close() = 0;
 };

@@ -1,5 +1,7 @@
 #include "TarrowSurface/TarrowView.h"
 
+#include "TarrowSurface/TarrowAnnouncement.h"
+
 #include "TarrowAnimation/TarrowMotionPreference.h"
 #include "TarrowAnimation/TarrowTransaction.h"
 #include "TarrowSurface/Tarrow.h"
@@ -117,7 +119,8 @@ TarrowView::TarrowView(Tarrow& tarrow, QWidget* parent)
           [this] { return expanded_.content.data(); }),
       chromeFrame_(tarrow.frameClock()), topCornerRadius_(tarrow.frameClock()),
       bottomCornerRadius_(tarrow.frameClock()), ambientOpacity_(tarrow.frameClock()),
-      compactOpacity_(tarrow.frameClock(), 1.0), feedbackLayer_(new FeedbackLayer(*this))
+      compactOpacity_(tarrow.frameClock(), 1.0), feedbackLayer_(new FeedbackLayer(*this)),
+      announcement_(new TarrowAnnouncement(this))
 {
     setObjectName("opentarrow.surface");
     setAttribute(Qt::WA_NoSystemBackground);
@@ -626,6 +629,11 @@ void TarrowView::handleHover(std::optional<QPointF> point)
         isHovering_ = false;
         model_.handleHoverEnded();
     }
+}
+
+void TarrowView::announce(const QString& text)
+{
+    announcement_->announce(text);
 }
 
 void TarrowView::showEvent(QShowEvent* event)

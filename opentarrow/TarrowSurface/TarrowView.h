@@ -28,6 +28,8 @@ class QGraphicsOpacityEffect;
 // move with the controller's animations; hosted content enters and leaves with the content
 // transitions, painted from a snapshot while they run. Only the chrome's area is repainted,
 // and nothing is painted while nothing moves. The decisions live in TarrowViewModel.
+class TarrowAnnouncement;
+
 class TarrowView final : public QWidget, public TarrowFadedContent {
 public:
     TarrowView(Tarrow& tarrow, QWidget* parent);
@@ -44,6 +46,8 @@ public:
     // The chrome with what it paints past its frame, and the accessory card: the window's fade
     // repaints only this.
     QRegion paintedArea() const override;
+    // Tells a screen reader `text`, without moving the focus.
+    void announce(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
@@ -109,6 +113,7 @@ private:
     QGraphicsOpacityEffect* trailingOpacity_ = nullptr;
     TarrowFeedbackOverlay overlay_;
     FeedbackLayer* feedbackLayer_;
+    TarrowAnnouncement* announcement_;
     Subscription feedbackFrames_;
     TarrowAttachedAccessoryHost* accessoryHost_ = nullptr;
     std::optional<QRectF> accessoryFrame_;

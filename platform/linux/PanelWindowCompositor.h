@@ -30,4 +30,9 @@ public:
     // The panel was shown or focused again: a hand-back still under way is dropped, and an
     // answer that comes for it does nothing.
     virtual void dropFocusHandBack() = 0;
+    // Whether `handFocusBack(previous)` would give the keyboard to the window that has it now:
+    // only then may the panel take it.
+    virtual bool canHandFocusBack(xcb_window_t previous) const = 0;
+    // Gives the panel's window the keyboard, as the person asked for the panel.
+    virtual void takeFocus() = 0;
 };

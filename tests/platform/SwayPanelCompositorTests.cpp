@@ -29,6 +29,8 @@ public:
     void moveToFrame(const QRect&) override { ADD_FAILURE() << "moveToFrame"; }
     void handFocusBack(xcb_window_t) override { ADD_FAILURE() << "handFocusBack"; }
     void dropFocusHandBack() override {}
+    bool canHandFocusBack(xcb_window_t) const override { return false; }
+    void takeFocus() override { ADD_FAILURE() << "takeFocus"; }
 };
 
 // A workspace with a native window (container 10), focused before the panel (container 20).

@@ -73,6 +73,8 @@ public:
         return moves;
     }
     std::vector<FeedbackRequest> feedbackRequests;
+    std::vector<TarrowState> keyboardTakenIn;
+    std::vector<std::string> announcements;
     int compactActivityCount = 0;
 
     // The contract.
@@ -125,6 +127,9 @@ public:
     }
 
     bool hasLiveWindow() const override { return hasLiveWindow_; }
+    // Records the state each request to take the keyboard came in.
+    void takeKeyboardFocus() override { keyboardTakenIn.push_back(state_()); }
+    void announce(const std::string& text) override { announcements.push_back(text); }
     bool isPassingThroughHidden() const override { return passingThroughHidden_; }
 
     void playFeedback(TarrowFeedback effect, const QColor& tint, double duration, bool repeats) override

@@ -8,6 +8,11 @@
 //                                          (on sway through the virtual pointer protocol, on
 //                                          kwin through fake input); prints "clicked" after
 //                                          it, and on sway keeps the pointer 4 s more
+//   wayland-session-helper pointer        a pointer that stays, as a person's mouse does, driven
+//                                          by lines on its standard input: "move X Y", "press",
+//                                          "release" (the left button), "sleep MS"; prints "ok"
+//                                          after each; the pointer goes at the end of the input
+//                                          (sway and kwin)
 //   wayland-session-helper serve-input FOLDER
 //                                          on mutter, the key events and clicks of a whole
 //                                          session through one remote desktop session
@@ -231,6 +236,68 @@ int clickOnKWin(int x, int y)
     });
 }
 
+// A pointer that stays until the standard input ends, moved and pressed line by line.
+int servePointer(const std::string& compositor)
+{
+    return withInputGlobals([&](wl_display* display, const InputGlobals& globals) {
+        zwlr_virtual_pointer_v1* pointer = nullptr;
+        if (compositor == "sway" && globals.virtualPointers) {
+            pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.virtualPointers, nullptr);
+            wl_display_roundtrip(display);
+        } else if (compositor == "kwin" && globals.fakeInput) {
+            org_kde_kwin_fake_input_authenticate(globals.fakeInput, "tests", "pointer events of a test");
+        } else {
+            std::fprintf(stderr, "wayland-session-helper: no pointer to drive here\n");
+            return 1;
+        }
+        const auto frame = [&] {
+            if (pointer) {
+                zwlr_virtual_pointer_v1_frame(pointer);
+            }
+            wl_display_roundtrip(display);
+        };
+        const auto button = [&](bool pressed) {
+            const auto state = pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED;
+            if (pointer) {
+                zwlr_virtual_pointer_v1_button(pointer, 0, BTN_LEFT, state);
+            } else {
+                org_kde_kwin_fake_input_button(globals.fakeInput, BTN_LEFT, state);
+            }
+            frame();
+        };
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+            int x = 0;
+            int y = 0;
+            int milliseconds = 0;
+            if (std::sscanf(line, "move %d %d", &x, &y) == 2) {
+                if (pointer) {
+                    // The session's one output is 1280x800.
+                    zwlr_virtual_pointer_v1_motion_absolute(pointer, 0, x, y, 1280, 800);
+                } else {
+                    org_kde_kwin_fake_input_pointer_motion_absolute(globals.fakeInput, wl_fixed_from_int(x),
+                                                                    wl_fixed_from_int(y));
+                }
+                frame();
+            } else if (std::strncmp(line, "press", 5) == 0) {
+                button(true);
+            } else if (std::strncmp(line, "release", 7) == 0) {
+                button(false);
+            } else if (std::sscanf(line, "sleep %d", &milliseconds) == 1) {
+                QThread::msleep(milliseconds);
+            } else {
+                continue;
+            }
+            std::printf("ok\n");
+            std::fflush(stdout);
+        }
+        if (pointer) {
+            zwlr_virtual_pointer_v1_destroy(pointer);
+        }
+        return 0;
+    });
+}
+
 // A started remote desktop session of mutter's, handed to `use`, which says the exit status.
 template <typename Use>
 int withMutterRemoteDesktop(Use use)
@@ -299,7 +366,7 @@ int clickWithMutterSession(QDBusInterface& session, int x, int y)
 
 // Mutter takes the focus from every window when a remote desktop session ends: one session
 // serves the key events and clicks of the whole test session. Requests come as lines through
-// the FIFO FOLDER/input ("keys COMBO...", "click X Y"), and each one's exit status goes back
+// the FIFO FOLDER/input ("keys COMBO...", "click X Y", "move X Y", "press", "release"), and each one's exit status goes back
 // through FOLDER/input-done. Prints "ready" once the session has started.
 int serveInputOnMutter(const std::string& folder)
 {
@@ -331,6 +398,14 @@ int serveInputOnMutter(const std::string& folder)
                     status = combinations.size() == words.size() - 1 ? typeWithMutterSession(session, combinations) : 2;
                 } else if (words.size() == 3 && words[0] == "click") {
                     status = clickWithMutterSession(session, std::atoi(words[1].c_str()), std::atoi(words[2].c_str()));
+                } else if (words.size() == 3 && words[0] == "move") {
+                    status = notify(session, "NotifyPointerMotionRelative", -10000.0, -10000.0)
+                                     && notify(session, "NotifyPointerMotionRelative", std::atof(words[1].c_str()),
+                                               std::atof(words[2].c_str()))
+                                 ? 0
+                                 : 1;
+                } else if (words.size() == 1 && (words[0] == "press" || words[0] == "release")) {
+                    status = notify(session, "NotifyPointerButton", int(BTN_LEFT), words[0] == "press") ? 0 : 1;
                 }
                 if (std::FILE* done = std::fopen((folder + "/input-done").c_str(), "w")) {
                     std::fprintf(done, "%d\n", status);
@@ -424,6 +499,9 @@ int main(int argc, char* argv[])
         if (compositor == "kwin") {
             return typeOnKWin(combinations);
         }
+    }
+    if (command == "pointer" && argc == 2) {
+        return servePointer(compositor);
     }
     if (command == "serve-input" && argc == 3 && compositor == "mutter") {
         return serveInputOnMutter(argv[2]);

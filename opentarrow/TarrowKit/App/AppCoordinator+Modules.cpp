@@ -181,7 +181,7 @@ void AppCoordinator::toggleTarrowAsShortcut()
 {
     onNextTurn([this, watcher = watcher()] {
         if (watcher.isAlive() && !appState_->isRecordingHotkey()) {
-            toggleTarrow(TarrowExpansionBehavior::userInitiated());
+            toggleTarrow(TarrowExpansionBehavior::userInitiated(), Keyboard::takenByThePanel);
         }
     });
 }

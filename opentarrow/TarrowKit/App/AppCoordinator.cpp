@@ -367,19 +367,20 @@ void AppCoordinator::setUserInitiatedOpen()
     }
 }
 
-void AppCoordinator::showTarrow(TarrowExpansionBehavior presentation)
+void AppCoordinator::showTarrow(TarrowExpansionBehavior presentation, Keyboard keyboard)
 {
     appState_->status = std::nullopt;
     prepareQueuedExpansion(presentation);
-    enqueueLifecycle(
-        [self = this, watcher = watcher(), presentation] { return expandTarrow(self, watcher, presentation); });
+    enqueueLifecycle([self = this, watcher = watcher(), presentation, keyboard] {
+        return expandTarrow(self, watcher, presentation, keyboard);
+    });
 }
 
-void AppCoordinator::showHome(TarrowExpansionBehavior presentation)
+void AppCoordinator::showHome(TarrowExpansionBehavior presentation, Keyboard keyboard)
 {
     appState_->viewMode = TarrowViewMode::home;
     appState_->status = std::nullopt;
-    showTarrow(presentation);
+    showTarrow(presentation, keyboard);
 }
 
 void AppCoordinator::showSettings()
@@ -444,20 +445,20 @@ QCoro::Task<> AppCoordinator::dismissOperation(AppCoordinator* self, LifetimeGua
     co_await std::move(hide);
 }
 
-void AppCoordinator::toggleTarrow(TarrowExpansionBehavior presentation)
+void AppCoordinator::toggleTarrow(TarrowExpansionBehavior presentation, Keyboard keyboard)
 {
     appState_->status = std::nullopt;
     unattendedExpansionController_.cancel();
     const bool expands = waitingToggleExpands_ ? !*waitingToggleExpands_ : surface_->state() != TarrowState::expanded;
     waitingToggleExpands_ = expands;
     ++waitingToggles_;
-    enqueueLifecycle([self = this, watcher = watcher(), presentation, expands] {
-        return toggleOperation(self, watcher, presentation, expands);
+    enqueueLifecycle([self = this, watcher = watcher(), presentation, keyboard, expands] {
+        return toggleOperation(self, watcher, presentation, keyboard, expands);
     });
 }
 
 QCoro::Task<> AppCoordinator::toggleOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher,
-                                              TarrowExpansionBehavior presentation, bool expands)
+                                              TarrowExpansionBehavior presentation, Keyboard keyboard, bool expands)
 {
     if (!watcher.isAlive()) {
         co_return;
@@ -466,13 +467,27 @@ QCoro::Task<> AppCoordinator::toggleOperation(AppCoordinator* self, LifetimeGuar
         self->waitingToggleExpands_.reset();
     }
     if (expands) {
-        QCoro::Task<> expansion = expandTarrow(self, watcher, presentation);
+        QCoro::Task<> expansion = expandTarrow(self, watcher, presentation, keyboard);
         co_await std::move(expansion);
     } else {
         self->clearUserInitiatedOpen();
         QCoro::Task<> move = self->surface_->compact(std::nullopt);
         co_await std::move(move);
     }
+}
+
+void AppCoordinator::announce(std::string text)
+{
+    enqueueLifecycle(
+        [self = this, watcher = watcher(), text = std::move(text)] { return announceOperation(self, watcher, text); });
+}
+
+QCoro::Task<> AppCoordinator::announceOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher, std::string text)
+{
+    if (watcher.isAlive()) {
+        self->surface_->announce(text);
+    }
+    co_return;
 }
 
 void AppCoordinator::handleEscapeCommand()
@@ -552,7 +567,7 @@ void AppCoordinator::prepareQueuedExpansion(const TarrowExpansionBehavior& prese
 }
 
 QCoro::Task<> AppCoordinator::expandTarrow(AppCoordinator* self, LifetimeGuard::Watcher watcher,
-                                           TarrowExpansionBehavior presentation)
+                                           TarrowExpansionBehavior presentation, Keyboard keyboard)
 {
     if (!watcher.isAlive()) {
         co_return;
@@ -572,6 +587,11 @@ QCoro::Task<> AppCoordinator::expandTarrow(AppCoordinator* self, LifetimeGuard::
     self->surface_->setStaysExpandedOnHoverExit(self->appState_->keepTarrowOpen());
     QCoro::Task<> move = self->surface_->expand(std::nullopt);
     co_await std::move(move);
+    // Once expanded: a conversion passes through hidden, which gives the keyboard back.
+    if (watcher.isAlive() && !unattended && keyboard == Keyboard::takenByThePanel
+        && self->surface_->state() == TarrowState::expanded) {
+        self->surface_->takeKeyboardFocus();
+    }
     if (!watcher.isAlive() || !unattended || !self->canArmUnattendedExpansion()) {
         co_return;
     }

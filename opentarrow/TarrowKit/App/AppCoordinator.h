@@ -63,6 +63,11 @@ public:
     using SurfaceFactory = std::function<std::unique_ptr<TarrowSurfaceDriving>(
         ModuleHost& moduleHost, AppState& appState, std::shared_ptr<CoordinatorBox> box)>;
     using LifecycleOperation = TarrowLifecycleQueue::Operation;
+    // Whether a panel the person opens takes the keyboard with it: it does when opened from the
+    // keyboard or by a command the person gave (the global shortcut, a later start, files
+    // handed over), the one way into it without a pointer. A panel opening by itself leaves the
+    // keyboard where it is.
+    enum class Keyboard { leftWhereItIs, takenByThePanel };
     // Work limited in time; it should end once its token is cancelled.
     using TimedWork = std::function<QCoro::Task<>(CancellationToken)>;
 
@@ -99,8 +104,8 @@ public:
     // and queues its move.
     // Appends an operation to the lifecycle queue; the completion settles once it has run.
     TarrowLifecycleQueue::Completion enqueueLifecycle(LifecycleOperation operation);
-    void showHome(TarrowExpansionBehavior presentation);
-    void showTarrow(TarrowExpansionBehavior presentation);
+    void showHome(TarrowExpansionBehavior presentation, Keyboard keyboard = Keyboard::leftWhereItIs);
+    void showTarrow(TarrowExpansionBehavior presentation, Keyboard keyboard = Keyboard::leftWhereItIs);
     // The host's own settings when it asks for them; otherwise the settings view, shown.
     void showSettings();
     // Both compact the panel.
@@ -112,11 +117,14 @@ public:
     // presentation that waits in the queue or is only starting (a result opening the panel)
     // has not been seen, so the toggle opens the panel rather than closing it once that has
     // run. Of several toggles waiting, each undoes the one before it.
-    void toggleTarrow(TarrowExpansionBehavior presentation);
+    void toggleTarrow(TarrowExpansionBehavior presentation, Keyboard keyboard = Keyboard::leftWhereItIs);
     // What a press of the global shortcut does, also when asked from outside the process
     // (`orvane --toggle-panel`): on the next turn, unless a shortcut is being recorded, toggles
-    // the panel as one the person opened.
+    // the panel as one the person opened, which takes the keyboard.
     void toggleTarrowAsShortcut();
+    // Tells a screen reader `text` (what changed by itself in the panel) once the presentations
+    // queued before it have run, without moving the focus.
+    void announce(std::string text);
     // Escape and the chrome's dismiss button, as the chrome behaviour says.
     void handleEscapeCommand();
     void setKeepTarrowOpen(bool keepOpen);
@@ -211,13 +219,15 @@ private:
     SurfaceArbiter& arbiter();
 
     static QCoro::Task<> expandTarrow(AppCoordinator* self, LifetimeGuard::Watcher watcher,
-                                      TarrowExpansionBehavior presentation);
+                                      TarrowExpansionBehavior presentation,
+                                      Keyboard keyboard = Keyboard::leftWhereItIs);
     static QCoro::Task<> placeFirst(AppCoordinator* self, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> compactOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> dismissOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher);
     static QCoro::Task<> toggleOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher,
-                                         TarrowExpansionBehavior presentation, bool expands);
+                                         TarrowExpansionBehavior presentation, Keyboard keyboard, bool expands);
     static QCoro::Task<> autoCompactOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher);
+    static QCoro::Task<> announceOperation(AppCoordinator* self, LifetimeGuard::Watcher watcher, std::string text);
     static QCoro::Task<> moveToScreen(AppCoordinator* self, LifetimeGuard::Watcher watcher,
                                       std::optional<TarrowScreen> screen);
     static QCoro::Task<> performSwitch(AppCoordinator* self, LifetimeGuard::Watcher watcher, std::string moduleID);

@@ -75,3 +75,17 @@ void SwayPanelCompositor::dropFocusHandBack()
 {
     ++handBacks_;
 }
+
+bool SwayPanelCompositor::canHandFocusBack(xcb_window_t previous) const
+{
+    return sway_->isOpen() || x11_->canHandFocusBack(previous);
+}
+
+void SwayPanelCompositor::takeFocus()
+{
+    if (!sway_->isOpen()) {
+        x11_->takeFocus();
+        return;
+    }
+    sway_->run(swayCriteria(window_) + " focus");
+}

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-X11PanelCompositor::X11PanelCompositor(xcb_connection_t* connection, xcb_window_t window)
-    : connection_(connection), window_(window)
+X11PanelCompositor::X11PanelCompositor(xcb_connection_t* connection, xcb_window_t window, bool onWayland)
+    : connection_(connection), window_(window), onWayland_(onWayland)
 {
 }
 
@@ -28,17 +28,32 @@ void X11PanelCompositor::handFocusBack(xcb_window_t previous)
         xcb_flush(connection_);
         return;
     }
+    activate(previous);
+}
+
+bool X11PanelCompositor::canHandFocusBack(xcb_window_t previous) const
+{
+    // On Wayland no X window before the panel means a native one had the keyboard.
+    return !onWayland_ || (previous != XCB_NONE && previous != window_);
+}
+
+void X11PanelCompositor::takeFocus()
+{
+    activate(window_);
+}
+
+void X11PanelCompositor::activate(xcb_window_t target)
+{
     const auto geometry =
         ownedXcbReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
     if (!geometry) {
         return;
     }
-    // Asked as a pager asks, which window managers grant without weighing focus stealing.
     constexpr std::uint32_t sourcePager = 2;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = previous;
+    message.window = target;
     message.type = activeWindowAtom();
     message.data.data32[0] = sourcePager;
     message.data.data32[1] = XCB_CURRENT_TIME;

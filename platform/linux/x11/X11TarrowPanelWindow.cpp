@@ -3,6 +3,7 @@
 #include "Support/StartupTrace.h"
 
 #include <xcb/shape.h>
+#include <xcb/xinput.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,7 +121,10 @@ public:
             window_.compositor_->dropFocusHandBack();
             window_.noteFocusTaken();
             break;
-        case QEvent::FocusOut: window_.pressedSinceFocusOut_ = false; break;
+        case QEvent::FocusOut:
+            window_.pressedSinceFocusOut_ = false;
+            window_.focusAskedSinceFocusOut_ = false;
+            break;
         default: break;
         }
         return false;
@@ -170,6 +175,115 @@ private:
     xcb_window_t root_;
 };
 
+// On XWayland the compositor says when the pointer leaves an X window, and does so by itself as
+// well: sway takes the pointer from the panel around a change of the keyboard focus while the
+// pointer rests on it, and gives it back a few hundred milliseconds later (later still on a busy
+// machine). XWayland keeps the pointer's last place either way, so where the pointer is cannot
+// tell that Leave from a real one; when it comes can: a person's pointer leaving moved just
+// before (the server stamps both), a resting one did not. Such a Leave is kept from Qt: an Enter
+// or a motion over the window drops it, and without either it is handed on after a while, as the
+// pointer may have left without the compositor saying so first.
+class X11TarrowPanelWindow::PointerCrossingWatcher final : public QAbstractNativeEventFilter {
+public:
+    // The longest gap between a motion and a Leave that still moved the pointer out.
+    static constexpr xcb_timestamp_t restingAfterMilliseconds = 100;
+    // How long a Leave at rest waits for the pointer to show where it is.
+    static constexpr auto heldLeaveLimit = std::chrono::milliseconds(1500);
+
+    PointerCrossingWatcher(X11TarrowPanelWindow& window) : window_(window)
+    {
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(window_.connection_, &xcb_input_id);
+        inputOpcode_ = input && input->present ? input->major_opcode : 0;
+        heldLeave_.setSingleShot(true);
+        heldLeave_.setInterval(heldLeaveLimit);
+        QObject::connect(&heldLeave_, &QTimer::timeout, [this] { handOnHeldLeave(); });
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PointerCrossingWatcher() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    PointerCrossingWatcher(const PointerCrossingWatcher&) = delete;
+    PointerCrossingWatcher& operator=(const PointerCrossingWatcher&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_ENTER_NOTIFY:
+        case XCB_MOTION_NOTIFY: {
+            // The core events put the window and the time in the same places.
+            const auto* motion = static_cast<const xcb_enter_notify_event_t*>(message);
+            if (motion->event == window_.window_) {
+                notePointerOver(motion->time);
+            }
+            return false;
+        }
+        case XCB_LEAVE_NOTIFY: {
+            const auto* leave = static_cast<const xcb_leave_notify_event_t*>(message);
+            return leave->event == window_.window_ && holdsLeave(leave->mode, leave->time);
+        }
+        case XCB_GE_GENERIC: break;
+        default: return false;
+        }
+        const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+        if (inputOpcode_ == 0 || generic->extension != inputOpcode_) {
+            return false;
+        }
+        switch (generic->event_type) {
+        case XCB_INPUT_ENTER:
+        case XCB_INPUT_MOTION: {
+            // Motion events put the window and the time where crossings do.
+            const auto* crossing = static_cast<const xcb_input_enter_event_t*>(message);
+            if (crossing->event == window_.window_) {
+                notePointerOver(crossing->time);
+            }
+            return false;
+        }
+        case XCB_INPUT_LEAVE: {
+            const auto* leave = static_cast<const xcb_input_leave_event_t*>(message);
+            return leave->event == window_.window_ && holdsLeave(leave->mode, leave->time);
+        }
+        default: return false;
+        }
+    }
+
+private:
+    void notePointerOver(xcb_timestamp_t time)
+    {
+        lastOver_ = time;
+        heldLeave_.stop();
+    }
+
+    bool holdsLeave(std::uint8_t mode, xcb_timestamp_t time)
+    {
+        if (heldLeave_.isActive()) {
+            // Held already: the first one is handed on, if need be.
+            return true;
+        }
+        if (mode != XCB_NOTIFY_MODE_NORMAL || !lastOver_ || time - *lastOver_ <= restingAfterMilliseconds) {
+            return false;
+        }
+        heldLeave_.start();
+        return true;
+    }
+
+    void handOnHeldLeave()
+    {
+        lastOver_.reset();
+        if (QWindow* window = window_.panel_ ? window_.panel_->windowHandle() : nullptr) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(window, &leave);
+        }
+    }
+
+    X11TarrowPanelWindow& window_;
+    std::uint8_t inputOpcode_ = 0;
+    // The server time the pointer was last seen over the window.
+    std::optional<xcb_timestamp_t> lastOver_;
+    QTimer heldLeave_;
+};
+
 X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup, bool onWayland,
                                            const PanelWindowCompositor::Maker& makeCompositor)
     : panel_(new TarrowPanel(setup.dragDestination)), frame_(setup.frame), onWayland_(onWayland)
@@ -202,6 +316,9 @@ X11TarrowPanelWindow::X11TarrowPanelWindow(const TarrowPanelWindowSetup& setup, 
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
         if (geometry) {
             activeWindowWatcher_ = std::make_unique<ActiveWindowWatcher>(*this, geometry->root);
+        }
+        if (onWayland_) {
+            pointerCrossingWatcher_ = std::make_unique<PointerCrossingWatcher>(*this);
         }
     }
     refreshSurroundings();
@@ -335,6 +452,23 @@ void X11TarrowPanelWindow::releaseFocus()
     }
 }
 
+bool X11TarrowPanelWindow::takeFocus()
+{
+    if (!connection_ || !panel_ || !panel_->isVisible()) {
+        return false;
+    }
+    if (!panel_->windowHandle()->isActive()) {
+        noteActiveWindowChanged();
+        if (!compositor_->canHandFocusBack(focusBeforeShow_)) {
+            return false;
+        }
+    }
+    compositor_->dropFocusHandBack();
+    focusAskedSinceFocusOut_ = true;
+    compositor_->takeFocus();
+    return true;
+}
+
 void X11TarrowPanelWindow::noteActiveWindowChanged()
 {
     const xcb_window_t active = activeWindow();
@@ -413,14 +547,15 @@ QRect X11TarrowPanelWindow::nativeFrame() const
 
 void X11TarrowPanelWindow::noteFocusTaken()
 {
-    if (!connection_ || pressedSinceFocusOut_) {
+    if (!connection_ || pressedSinceFocusOut_ || focusAskedSinceFocusOut_) {
         return;
     }
     // A click focuses the window before the window gets the press: the press may still be on
     // its way.
     constexpr auto pressDelivery = std::chrono::milliseconds(150);
     QTimer::singleShot(pressDelivery, windowWatcher_.get(), [this] {
-        if (pressedSinceFocusOut_ || isPointerButtonDown() || !panel_ || !panel_->windowHandle()->isActive()) {
+        if (pressedSinceFocusOut_ || focusAskedSinceFocusOut_ || isPointerButtonDown() || !panel_
+            || !panel_->windowHandle()->isActive()) {
             return;
         }
         compositor_->handFocusBack(focusBeforeShow_);

@@ -24,10 +24,15 @@
 // Window managers that place new windows themselves (cascading, smart placement) are
 // overruled: the window goes back to its frame whenever it lands elsewhere. Showing never
 // takes the keyboard focus: when a window manager focuses the new window without a click
-// on it, the focus goes back to the window that had it. A click on the window focuses it,
-// until the panel collapses or hides: then the focus goes back too. Placing the window before
+// on it, the focus goes back to the window that had it. A click on the window focuses it, as
+// does the panel asking for it (`takeFocus`), until the panel collapses or hides: then the
+// focus goes back too. Placing the window before
 // it maps, moving it back and handing the focus back are the compositor's part
 // (`PanelWindowCompositor`): each compositor does them its own way.
+// On XWayland the compositor also takes the pointer from the window while it rests there (sway
+// does, around a change of the keyboard focus) and gives it back a moment later: such a Leave is
+// held back from Qt until the pointer shows where it is (`PointerCrossingWatcher`), so that it
+// does not end the panel's hover.
 // The window belongs to Qt's own X connection, so the shapes and properties go through that
 // connection, in order with Qt's own requests. On a platform other than xcb (offscreen
 // tests) the X parts do nothing. Main thread only.
@@ -48,6 +53,7 @@ public:
     void setRegions(const QRegion& interactive, const QRegion& drawn) override;
     QWindow* windowHandle() override;
     void releaseFocus() override;
+    bool takeFocus() override;
     void close() override;
 
 private:
@@ -66,6 +72,7 @@ private:
 
     class WindowWatcher;
     class ActiveWindowWatcher;
+    class PointerCrossingWatcher;
 
     // Set anew before every mapping: the window manager removes them when the window is
     // withdrawn.
@@ -92,6 +99,8 @@ private:
     QPointer<TarrowPanel> panel_;
     std::unique_ptr<WindowWatcher> windowWatcher_;
     std::unique_ptr<ActiveWindowWatcher> activeWindowWatcher_;
+    // On XWayland only.
+    std::unique_ptr<PointerCrossingWatcher> pointerCrossingWatcher_;
     QRect frame_;
     QRegion interactiveRegion_;
     QRegion drawnRegion_;
@@ -105,6 +114,8 @@ private:
     bool onWayland_ = false;
     // A mouse button went down on the panel since it last lost the focus.
     bool pressedSinceFocusOut_ = false;
+    // The panel asked for the focus since it last lost it.
+    bool focusAskedSinceFocusOut_ = false;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t window_ = XCB_NONE;
     bool hasShapeExtension_ = false;

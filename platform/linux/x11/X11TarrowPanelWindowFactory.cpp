@@ -7,7 +7,7 @@
 
 X11TarrowPanelWindowFactory::X11TarrowPanelWindowFactory()
     : X11TarrowPanelWindowFactory(false, [](xcb_connection_t* connection, xcb_window_t window) {
-          return std::make_unique<X11PanelCompositor>(connection, window);
+          return std::make_unique<X11PanelCompositor>(connection, window, false);
       })
 {
 }

@@ -16,6 +16,7 @@
 #include "TarrowKit/App/Views/Layout/TarrowExpandedView.h"
 #include "Views/Components/FollowingOutputScrollView.h"
 #include "Views/Result/OrvaneDetailView.h"
+#include "Views/Markdown/OrvaneMarkdownView.h"
 #include "Views/Result/OrvaneOutputView.h"
 #include "Views/Result/OrvanePreparingDetailView.h"
 #include "fake/InMemoryUserDefaults.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -231,6 +233,43 @@ TEST_F(OrvaneTarrowRootViewTest, AClickOpensTheItemWithTheDefaultActionReadAtThe
     EXPECT_EQ(generator.calls[0]->request.generationMetadata.promptPreferences.action(), OrvaneAction::translate);
     ASSERT_NE(root->detailView(), nullptr);
     EXPECT_EQ(root->detailView()->tabs()->inputs().selection, OrvaneAction::translate);
+}
+
+// Return on a row opens its item with the focus in the result, at its start, where a screen
+// reader reads on; an item whose answer is still to come takes it once its text shows.
+TEST_F(OrvaneTarrowRootViewTest, ReturnOnARowPutsTheFocusAtTheStartOfItsResult)
+{
+    showRoot();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    struct Case {
+        std::size_t row;
+        const char* item;
+    };
+    for (const Case& each : {Case{0, "answered"}, Case{2, "to be answered"}}) {
+        SCOPED_TRACE(each.item);
+        model->route = OrvaneRoute::history;
+        settle();
+        QAbstractButton* open = root->historyView()->rowFor(item(each.row).id())->openButton();
+        open->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(open->hasFocus());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(open, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(open, &release);
+        settle();
+        ASSERT_EQ(root->page(), Page::detail);
+        if (!generator.calls.empty() && root->detailView()->outputView() == nullptr) {
+            generator.calls.back()->send("The answer, streaming.");
+            settle();
+        }
+        ASSERT_NE(root->detailView()->outputView(), nullptr);
+        OrvaneMarkdownView* text = root->detailView()->outputView()->markdownView();
+        EXPECT_TRUE(text->hasFocus()) << "the focus is on "
+                                      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                      : "nothing");
+        EXPECT_EQ(text->textCursor().position(), 0);
+    }
 }
 
 TEST_F(OrvaneTarrowRootViewTest, DeletingARowRemovesItAtOnceAndAnimatesTheList)

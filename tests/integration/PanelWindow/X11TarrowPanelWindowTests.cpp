@@ -1,5 +1,6 @@
 #include "linux/qt/QtPanelFirstFrame.h"
 #include "linux/qt/QtTarrowScreens.h"
+#include "linux/x11/X11PanelCompositor.h"
 #include "linux/x11/X11TarrowPanelWindowFactory.h"
 #include "linux/x11/XcbConnection.h"
 
@@ -109,8 +110,17 @@ protected:
         normal.activateWindow();
         ASSERT_TRUE(waitUntil([&] { return activeWindow() == normal.winId(); }))
             << "the normal window never got the focus";
+        showPanel(factory);
+    }
 
-        window = factory.makeWindow(
+    // The panel of `windows` in place of any shown before, once it is where it belongs.
+    void showPanel(TarrowPanelWindowFactory& windows)
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        const std::optional<TarrowScreen> screen = screens.mainScreen();
+        ASSERT_TRUE(screen);
+        window = windows.makeWindow(
             {.screen = *screen,
              .frame = frame,
              .dragDestination = &destination,
@@ -281,6 +291,21 @@ TEST_F(PanelWindowTest, ClicksOutsideTheInteractiveRegionReachTheWindowBelowAndI
     EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(normal.winId()));
 }
 
+// Opened from the keyboard, the panel takes the keyboard and keeps it (no click brought it), until
+// it collapses: then the keyboard goes back to the window that had it.
+TEST_F(PanelWindowTest, AskedToTakeTheKeyboardThePanelKeepsItUntilItGivesItBack)
+{
+    EXPECT_TRUE(window->takeFocus());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == panelID; })) << "the panel did not take the keyboard";
+    letTheWindowManagerSettle();
+    EXPECT_EQ(activeWindow(), panelID) << "the panel gave the keyboard away";
+    EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(panelID));
+
+    window->releaseFocus();
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == normal.winId(); })) << "the keyboard stayed on the panel";
+    EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(normal.winId()));
+}
+
 TEST_F(PanelWindowTest, AClickInAClearCornerOfTheChromeReachesTheWindowBelow)
 {
     // A pill over the normal window.
@@ -329,6 +354,89 @@ TEST_F(PanelWindowTest, InteractiveRegionShapesTheInputAndWithoutCompositorTheDr
         EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_INPUT) == regions.interactive; })) << "input shape";
         EXPECT_TRUE(waitUntil([&] { return shape(XCB_SHAPE_SK_BOUNDING) == drawing; })) << "bounding shape";
     }
+}
+
+// Counts the pointer's crossings Qt hands a window, telling those the X server sent from those
+// made up in the process.
+class CrossingCounter final : public QObject {
+public:
+    int enters = 0;
+    int leaves = 0;
+    int leavesFromTheServer = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter) {
+            ++enters;
+        } else if (event->type() == QEvent::Leave) {
+            ++leaves;
+            leavesFromTheServer += event->spontaneous() ? 1 : 0;
+        }
+        return false;
+    }
+};
+
+// On XWayland the compositor takes the pointer from the window it rests on, and gives it back a
+// moment later: sway does so around a change of the keyboard focus, and the panel's view must not
+// take that Leave for the person's pointer going (its hover would end and the panel collapse).
+// A window mapped over the resting pointer and withdrawn makes the same Leave and Enter here. A
+// Leave the pointer makes by moving out reaches the view as it comes; one at rest after which the
+// pointer does not come back reaches it in the end.
+TEST_F(PanelWindowTest, OnXWaylandALeaveWhileThePointerRestsOnThePanelReachesItOnlyIfThePointerStaysAway)
+{
+    X11TarrowPanelWindowFactory onXWayland(true, [](xcb_connection_t* connection, xcb_window_t panel) {
+        return std::make_unique<X11PanelCompositor>(connection, panel, true);
+    });
+    showPanel(onXWayland);
+    CrossingCounter crossings;
+    window->windowHandle()->installEventFilter(&crossings);
+    runTool("xdotool", {"mousemove", QString::number(chrome.center().x()), QString::number(chrome.center().y())});
+    ASSERT_TRUE(waitUntil([&] { return crossings.enters == 1; })) << "the pointer never entered the panel";
+    const auto rest = [] {
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    rest();
+
+    // Over the resting pointer: a window of another client, above every managed one.
+    const xcb_window_t cover = xcb_generate_id(x.get());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, cover, x.rootWindow(), static_cast<std::int16_t>(chrome.x()),
+                      static_cast<std::int16_t>(chrome.y()), static_cast<std::uint16_t>(chrome.width()),
+                      static_cast<std::uint16_t>(chrome.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    const auto setCovered = [&](bool covered) {
+        if (covered) {
+            xcb_map_window(x.get(), cover);
+        } else {
+            xcb_unmap_window(x.get(), cover);
+        }
+        xcb_flush(x.get());
+    };
+    setCovered(true);
+    rest();
+    setCovered(false);
+    ASSERT_TRUE(waitUntil([&] { return crossings.enters == 2; })) << "the pointer never came back";
+    EXPECT_EQ(crossings.leaves, 0) << "a Leave while the pointer rested on the panel reached it";
+
+    rest();
+    setCovered(true);
+    EXPECT_TRUE(waitUntil([&] { return crossings.leaves == 1; }))
+        << "the pointer stayed away, and the panel never heard";
+    EXPECT_EQ(crossings.leavesFromTheServer, 0) << "the Leave at rest reached the view as it came";
+    setCovered(false);
+    ASSERT_TRUE(waitUntil([&] { return crossings.enters == 3; }));
+
+    runTool("xdotool", {"mousemove", QString::number(chrome.center().x() + 5), QString::number(chrome.center().y())});
+    runTool("xdotool", {"mousemove", "200", "200"});
+    EXPECT_TRUE(waitUntil([&] { return crossings.leavesFromTheServer == 1; }))
+        << "the pointer moved out, and the panel never heard";
+    EXPECT_EQ(crossings.leaves, 2);
+    xcb_destroy_window(x.get(), cover);
+    xcb_flush(x.get());
+    window->windowHandle()->removeEventFilter(&crossings);
 }
 
 // Work put off until the panel's first frame waits for the panel's window to be drawn, runs

@@ -23,6 +23,8 @@ public:
     void moveToFrame(const QRect&) override {}
     void handFocusBack(xcb_window_t previous) override { handBacks_.push_back(previous); }
     void dropFocusHandBack() override {}
+    bool canHandFocusBack(xcb_window_t) const override { return false; }
+    void takeFocus() override {}
 
 private:
     std::vector<xcb_window_t>& handBacks_;

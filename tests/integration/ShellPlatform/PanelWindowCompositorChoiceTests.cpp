@@ -51,12 +51,15 @@ TEST(PanelWindowCompositorChoice, FollowsTheSessionAndTheCompositorThatAnswers)
         bool swayListens;
         bool kwinOnBus;
         std::type_index expected;
+        // Whether the keyboard can go back to a window that is not an X one: only then may the
+        // panel take it from there.
+        bool handsBackToANativeWindow;
     };
     const Case cases[] = {
-        {"an X11 session, whatever else answers", false, true, true, typeid(X11PanelCompositor)},
-        {"sway", true, true, false, typeid(SwayPanelCompositor)},
-        {"KWin", true, false, true, typeid(KWinPanelCompositor)},
-        {"Mutter: neither sway nor KWin", true, false, false, typeid(X11PanelCompositor)},
+        {"an X11 session, whatever else answers", false, true, true, typeid(X11PanelCompositor), true},
+        {"sway", true, true, false, typeid(SwayPanelCompositor), true},
+        {"KWin", true, false, true, typeid(KWinPanelCompositor), true},
+        {"Mutter: neither sway nor KWin", true, false, false, typeid(X11PanelCompositor), false},
     };
     const TemporaryFolder folder;
     const std::string swaySocketPath = (folder / "sway-ipc.sock").string();
@@ -76,6 +79,8 @@ TEST(PanelWindowCompositorChoice, FollowsTheSessionAndTheCompositorThatAnswers)
         ASSERT_NE(compositor, nullptr) << each.session;
         const PanelWindowCompositor& chosen = *compositor;
         EXPECT_EQ(std::string(typeid(chosen).name()), each.expected.name()) << each.session;
+        EXPECT_EQ(compositor->canHandFocusBack(XCB_NONE), each.handsBackToANativeWindow) << each.session;
+        EXPECT_TRUE(compositor->canHandFocusBack(0x1200003)) << each.session << ": an X window";
         sway.reset();
         ::unlink(swaySocketPath.c_str());
     }

@@ -154,7 +154,10 @@ void untilTheSessionIsKnownIdle()
 
 class DoubleCopyOnWayland : public ::testing::Test {};
 
-TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensAndClosesThePanelWhileTheNativeWindowKeepsTheFocus)
+// The command opens the panel with the keyboard, as the shortcut does, and closing gives the
+// keyboard back to the native window. Mutter cannot be asked to give it back to one: there the
+// native window keeps it.
+TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensThePanelWithTheKeyboardAndClosingGivesItBack)
 {
     ASSERT_TRUE(nativeWindowHasFocus());
     OrvaneAppHarness::Options options = withKey();
@@ -166,12 +169,18 @@ TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensAndClosesThePanelWhileTheNative
         runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
     EXPECT_EQ(opening.exitCode, 0) << opening.standardError;
     EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000));
-    EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
+    if (WaylandSession::compositor() == "mutter") {
+        EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
+    } else {
+        EXPECT_TRUE(waitUntil([] { return !WaylandSession::hasFocus(nativeWindow); })) << "the panel took no keyboard";
+    }
 
     const ProgramRun closing =
         runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
     EXPECT_EQ(closing.exitCode, 0) << closing.standardError;
     EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000));
+    EXPECT_TRUE(waitUntil([] { return WaylandSession::hasFocus(nativeWindow); }))
+        << "the keyboard did not go back to the native window";
 }
 
 // KDE's desktop portal as Debian 12 has it (xdg-desktop-portal 1.16 with its KDE back-end), on the
@@ -239,9 +248,11 @@ TEST_F(DoubleCopyOnWayland, OnKDETheShortcutTogglesThePanelFromANativeWindow)
 
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+alt+space"}));
     EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000));
-    EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
+    EXPECT_TRUE(waitUntil([] { return !WaylandSession::hasFocus(nativeWindow); })) << "the panel took no keyboard";
     ASSERT_TRUE(WaylandSession::typeKeys({"ctrl+alt+space"}));
     EXPECT_TRUE(app.waitForState(TarrowState::compact, 5000));
+    EXPECT_TRUE(waitUntil([] { return WaylandSession::hasFocus(nativeWindow); }))
+        << "the keyboard did not go back to the native window";
 }
 
 TEST_F(DoubleCopyOnWayland, APersonsCtrlCTwiceInANativeWindowAsksForAnAnswer)

@@ -1,8 +1,8 @@
 // The real program in a headless Wayland session (sway, KWin or Mutter, with XWayland), started
 // as a Wayland session starts programs: no Qt platform named, XDG_SESSION_TYPE=wayland, both
-// displays set. It draws on XWayland; its panel drops from the top of the output; neither the
-// start nor a second start, which shows the panel, takes the focus from the native window the
-// person is typing in.
+// displays set. It draws on XWayland; its panel drops from the top of the output; the start takes
+// no focus from the native window the person is typing in, and a second start, which shows the
+// panel, gives it the keyboard where it can go back to the native window.
 #include "App/AppBootstrap.h"
 #include "TemporaryFolder.h"
 #include "WaitUntil.h"
@@ -164,6 +164,20 @@ void expectAtTheTopWithoutTheFocus(const char* moment)
     EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
 }
 
+// The panel a person asked for has the keyboard, unless it could not go back to the native window
+// that had it: on Mutter, and on KWin without the session bus its scripts come through.
+void expectTheKeyboardWhereItCanGoBack(bool sessionBus)
+{
+    if (WaylandSession::compositor() == "mutter" || (WaylandSession::compositor() == "kwin" && !sessionBus)) {
+        EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
+        return;
+    }
+    const std::optional<std::pair<QString, QRect>> panel = panelOnX();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() == panel->first; }))
+        << "the panel did not take the keyboard";
+}
+
 TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
 {
     ASSERT_TRUE(WaylandSession::openWindow(nativeWindow, "Text a person works on"));
@@ -188,7 +202,7 @@ TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
         secondStart.start(ORVANE_PROGRAM, {});
         ASSERT_TRUE(secondStart.waitForFinished(30000));
         EXPECT_EQ(secondStart.readAllStandardError().toStdString(), "Orvane is already running; its panel is shown.\n");
-        expectAtTheTopWithoutTheFocus("shown by a second start");
+        expectTheKeyboardWhereItCanGoBack(false);
 
         // For a person to look at: the whole screen, where the compositor gives it.
         if (platform.isEmpty()) {
@@ -231,7 +245,11 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     toggle.start(ORVANE_PROGRAM, {"--toggle-panel"});
     ASSERT_TRUE(toggle.waitForFinished(30000));
     EXPECT_EQ(toggle.readAllStandardError().toStdString(), "");
-    ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
+    if (WaylandSession::compositor() == "mutter") {
+        ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return !WaylandSession::hasFocus(notesWindow); })) << "the toggle took no keyboard";
+    }
     // Below the empty panel's words, where no control is; the panel's window is in place before
     // it opens, and takes input there once it has dropped. The click waits for the drop's end:
     // under Mutter, XWayland delivers a press nowhere while the shape under a pointer that has

@@ -21,6 +21,9 @@ public:
         bool closed = false;
         bool destroyed = false;
         int focusReleaseCount = 0;
+        int focusTakeCount = 0;
+        // What the window answers when asked to take the focus.
+        bool takesFocus = true;
         // The view the window shows, when the factory builds views.
         QPointer<QWidget> rootView;
 
@@ -77,6 +80,11 @@ private:
 
         std::unique_ptr<QWidget> container;
         void releaseFocus() override { ++record_->focusReleaseCount; }
+        bool takeFocus() override
+        {
+            ++record_->focusTakeCount;
+            return record_->takesFocus;
+        }
         void close() override { record_->closed = true; }
 
     private:

@@ -69,6 +69,12 @@ TarrowExpandedView* ModuleRouterExpandedView::builtView() const
     return view_;
 }
 
+void ModuleRouterExpandedView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    builtView()->giveKeyboardEntryFocus();
+}
+
 QSize ModuleRouterExpandedView::sizeHint() const
 {
     const QSize hint = builtView()->sizeHint();

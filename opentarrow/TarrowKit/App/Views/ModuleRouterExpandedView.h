@@ -53,6 +53,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+protected:
+    // The focus given to the content as a whole goes on to the view's first control.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void rebuild();
     // The view, built now if it was put off.

@@ -660,6 +660,62 @@ TEST_F(AppCoordinatorTests, AToggleAskedFromOutsideRunsTheShortcutsTogglePath)
     EXPECT_EQ(surface->moves(), (std::vector{Move::expand, Move::compact}));
 }
 
+// A panel opened from the keyboard or by a command the person gave takes the keyboard once it is
+// open, so that Tab and Escape work at once; one that opens by itself, or closes, does not.
+TEST_F(AppCoordinatorTests, OnlyAPanelThePersonOpensFromTheKeyboardTakesTheKeyboardOnceOpen)
+{
+    using Keyboard = AppCoordinator::Keyboard;
+    makeStarted();
+    const std::uint32_t toggleID = registrar.attemptedIds.front();
+    registrar.press(toggleID);
+    runPendingEvents();
+    EXPECT_EQ(surface->keyboardTakenIn, std::vector{TarrowState::expanded}) << "the shortcut";
+    registrar.press(toggleID);
+    runPendingEvents();
+    EXPECT_EQ(surface->keyboardTakenIn.size(), 1u) << "the shortcut closing the panel";
+
+    struct Case {
+        const char* opening;
+        std::function<void()> open;
+        bool takesTheKeyboard;
+    };
+    const Case cases[] = {
+        {"a result opening the panel by itself",
+         [&] { coordinator->showHome(TarrowExpansionBehavior::unattended(secondsDuration(4))); }, false},
+        {"a result the person waits for", [&] { coordinator->showHome(TarrowExpansionBehavior::userInitiated()); },
+         false},
+        {"a later start",
+         [&] { coordinator->showTarrow(TarrowExpansionBehavior::userInitiated(), Keyboard::takenByThePanel); }, true},
+        {"files handed over",
+         [&] { coordinator->showHome(TarrowExpansionBehavior::userInitiated(), Keyboard::takenByThePanel); }, true},
+        {"a toggle asked for without the keyboard",
+         [&] { coordinator->toggleTarrow(TarrowExpansionBehavior::userInitiated()); }, false},
+    };
+    for (const Case& each : cases) {
+        const std::size_t before = surface->keyboardTakenIn.size();
+        each.open();
+        runPendingEvents();
+        ASSERT_EQ(surface->state(), TarrowState::expanded) << each.opening;
+        EXPECT_EQ(surface->keyboardTakenIn.size(), before + (each.takesTheKeyboard ? 1 : 0)) << each.opening;
+        coordinator->compactTarrow();
+        runPendingEvents();
+    }
+    EXPECT_EQ(surface->keyboardTakenIn, std::vector(3, TarrowState::expanded));
+}
+
+// What changes by itself is told to a screen reader once the panel shows it: after the
+// presentations queued before.
+TEST_F(AppCoordinatorTests, AnAnnouncementIsToldOnceThePresentationsBeforeItHaveRun)
+{
+    makeStarted();
+    coordinator->showHome(TarrowExpansionBehavior::unattended(secondsDuration(4)));
+    coordinator->announce("Summary");
+    EXPECT_TRUE(surface->announcements.empty());
+    runPendingEvents();
+    EXPECT_EQ(surface->announcements, std::vector<std::string>{"Summary"});
+    EXPECT_EQ(surface->state(), TarrowState::expanded);
+}
+
 // The registrar learns what each shortcut is for (the desktop's dialog shows it); its binding
 // reaches the shell state; when the desktop takes the shortcuts over, those the grabs refused
 // are registered again, so a refusal of the grabs does not outlive them.

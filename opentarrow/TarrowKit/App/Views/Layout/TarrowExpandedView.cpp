@@ -3,6 +3,8 @@
 #include "TarrowKit/App/AppState.h"
 #include "TarrowKit/App/TarrowSystemAppearance.h"
 #include "TarrowKit/App/Views/Settings/SettingsView.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+#include "TarrowKit/App/Views/Shared/TarrowKeyboardFocus.h"
 #include "TarrowKit/App/Views/Shared/TarrowSnapshotTransition.h"
 #include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
@@ -14,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -183,6 +186,62 @@ bool TarrowExpandedView::event(QEvent* event)
         }
     }
     return QWidget::event(event);
+}
+
+namespace {
+
+// The first control inside `container` that Tab stops at, in the window's focus order.
+QWidget* firstTabStopIn(QWidget* container)
+{
+    if (container == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* widget = container->nextInFocusChain(); widget != container; widget = widget->nextInFocusChain()) {
+        if (container->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && widget->isVisibleTo(container) && widget->isEnabled()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TarrowExpandedView::giveKeyboardEntryFocus()
+{
+    QWidget* entry = nullptr;
+    if (const std::optional<TarrowStatus> status = appState_.status(); status && status->button && banner_) {
+        entry = banner_->actionButton();
+    }
+    for (QWidget* container : {current_, column_}) {
+        entry = entry ? entry : firstTabStopIn(container);
+    }
+    if (pendingKeyboardEntry_) {
+        pendingKeyboardEntry_->removeEventFilter(this);
+    }
+    pendingKeyboardEntry_ = nullptr;
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->isVisible()) {
+        TarrowKeyboardFocus::give(*entry);
+        return;
+    }
+    pendingKeyboardEntry_ = entry;
+    entry->installEventFilter(this);
+}
+
+bool TarrowExpandedView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pendingKeyboardEntry_ && event->type() == QEvent::Show) {
+        QWidget* entry = std::exchange(pendingKeyboardEntry_, nullptr);
+        entry->removeEventFilter(this);
+        // Unless the person went on into the column meanwhile.
+        if (QWidget* focused = window()->focusWidget(); focused == nullptr || !isAncestorOf(focused)) {
+            TarrowKeyboardFocus::give(*entry);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TarrowExpandedView::keyPressEvent(QKeyEvent* event)

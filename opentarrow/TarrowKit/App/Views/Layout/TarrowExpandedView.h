@@ -84,6 +84,11 @@ public:
     QWidget* currentSurface() const { return current_; }
     QWidget* homeSurface() const { return home_; }
     Published<bool>& isHomeIconHovered() { return isHomeIconHovered_; }
+    // Puts the focus where a person who opened the panel from the keyboard goes on, as Tab
+    // would: the status's action when the banner offers one, else the first control of the
+    // surface shown, else the column's first (the top bar's). Content still entering the panel
+    // (painted from a picture while it moves) takes it once it shows.
+    void giveKeyboardEntryFocus();
     // The module host's switcher changed without a new configuration (modules asking for attention).
     void setModuleSwitcher(const TarrowModuleSwitcher& switcher);
 
@@ -93,6 +98,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -117,6 +123,8 @@ private:
     bool settingsAreBuiltIn_ = false;
     QWidget* current_ = nullptr;
     QPointer<TarrowSnapshotTransition> transition_;
+    // Where the keyboard's entry goes once it shows.
+    QPointer<QWidget> pendingKeyboardEntry_;
     TarrowContentInsetsObserver* insetsObserver_ = nullptr;
     std::vector<Subscription> subscriptions_;
     bool refreshPending_ = false;

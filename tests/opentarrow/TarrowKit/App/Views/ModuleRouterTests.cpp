@@ -15,6 +15,8 @@
 #include "TarrowKit/App/Views/ModuleSwitcherMenu.h"
 #include "TarrowKit/App/Views/Shared/HeaderGlyphButton.h"
 #include "TarrowKit/App/Views/Shared/HeaderIcon.h"
+#include "TarrowKit/App/Views/Shared/TarrowEnvironmentButton.h"
+#include "TarrowKit/App/Views/Shared/TarrowTransientStatusBanner.h"
 #include "TarrowKit/App/Views/TarrowTopBar.h"
 #include "TarrowSurface/TarrowHostedContext.h"
 #include "fake/InMemoryUserDefaults.h"
@@ -23,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +282,37 @@ TEST_F(ExpandedViewTest, EscapeFromInsideTheColumnHidesOnce)
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     QApplication::sendEvent(view.homeSurface(), &other);
     EXPECT_EQ(hides, 1);
+}
+
+// Opened from the keyboard, the panel's focus goes where the person goes on: the banner's button
+// when it offers one, else the home's first control.
+TEST_F(ExpandedViewTest, TheKeyboardEntersAtTheBannersButtonElseAtTheHomesFirstControl)
+{
+    AppState state;
+    TarrowExpandedView::Inputs in = inputs();
+    in.home = [] {
+        auto home = std::make_unique<Probe>("home");
+        (new QPushButton("First", home.get()))->setObjectName("first control");
+        return home;
+    };
+    TarrowExpandedView view(state, std::move(in));
+    view.resize(520, 400);
+    view.show();
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    settle();
+
+    view.giveKeyboardEntryFocus();
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "first control");
+
+    state.status = TarrowStatus{"Files to summarize: notes.md.", TarrowStatusSeverity::info,
+                                TarrowStatusButton{"Summarize", [] {}}};
+    settle();
+    view.giveKeyboardEntryFocus();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), view.banner()->actionButton());
 }
 
 TEST_F(ExpandedViewTest, TheSurfaceFollowsTheViewModeWhereSettingsAreShown)
