@@ -38,6 +38,8 @@ tests=(
   sway wl-clipboard kwin-wayland mutter xwayland wtype grim jq procps x11-xserver-utils qt6-wayland
   # a Wayland clipboard manager that sets every copy again, as people run it; KDE's desktop portal
   clipman xdg-desktop-portal xdg-desktop-portal-kde
+  # the fonts desktops use: the tests that lay out text name one of them as their sans-serif
+  fonts-noto-core fonts-dejavu-core
 )
 
 case "$task" in

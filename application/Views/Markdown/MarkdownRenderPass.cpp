@@ -8,10 +8,14 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -427,7 +431,54 @@ void MarkdownRenderPass::insertText(const QString& text, const QTextCharFormat& 
     }
     if (writes_) {
         cursor_.insertText(text, format);
+        hangWrittenNumber();
     }
+}
+
+// The number was hung by the list font's width of it; the item's text may shape it otherwise (a
+// right-to-left script takes its digits and marks into the font that draws its letters): once the
+// text begins, the number hangs by the width it is laid out at.
+void MarkdownRenderPass::hangWrittenNumber()
+{
+    if (!writtenNumber_ || cursor_.block().position() != writtenNumber_->blockPosition) {
+        return;
+    }
+    const WrittenNumber written = *std::exchange(writtenNumber_, std::nullopt);
+    const QString start = cursor_.block().text().left(written.length + 16);
+    if (start.size() <= written.length) {
+        return;
+    }
+    QTextLayout probe(start, written.font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(ContentDirectionLayout(direction_).layoutDirection());
+    option.setWrapMode(QTextOption::NoWrap);
+    probe.setTextOption(option);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(1e6);
+    probe.endLayout();
+    // The number stands at the line's start: the left edge, or the right one right to left.
+    const double textStart = line.cursorToX(written.length);
+    double width = option.textDirection() == Qt::RightToLeft ? line.naturalTextWidth() - textStart : textStart;
+    if (width <= 0) {
+        return;
+    }
+    // The space after it is as wide as the one a list draws between its number and the text.
+    const double space = std::abs(textStart - line.cursorToX(written.length - 1));
+    const double listSpace = QFontMetricsF(written.font).horizontalAdvance(QChar(' '));
+    if (std::abs(space - listSpace) > 0.01) {
+        QTextCursor gap(&document_);
+        gap.setPosition(written.blockPosition + written.length - 1);
+        gap.setPosition(written.blockPosition + written.length, QTextCursor::KeepAnchor);
+        QTextCharFormat spacing;
+        spacing.setFontWordSpacing(listSpace - space);
+        gap.mergeCharFormat(spacing);
+        width += listSpace - space;
+    }
+    QTextBlockFormat format = cursor_.blockFormat();
+    format.setTextIndent(-width);
+    cursor_.setBlockFormat(format);
+    widestWrittenNumberRoom_ = std::max(widestWrittenNumberRoom_, width);
 }
 
 void MarkdownRenderPass::enterTopLevelItem()
@@ -486,8 +537,9 @@ double MarkdownRenderPass::widestListNumberRoom() const
         return 0;
     }
     const QFontMetricsF metrics(style_.font);
-    return metrics.horizontalAdvance(QString::number(widestListNumber_) + QChar(widestListNumberDelimiter_))
-           + metrics.horizontalAdvance(QChar(' '));
+    return std::max(metrics.horizontalAdvance(QString::number(widestListNumber_) + QChar(widestListNumberDelimiter_))
+                        + metrics.horizontalAdvance(QChar(' ')),
+                    widestWrittenNumberRoom_);
 }
 
 QTextCharFormat MarkdownRenderPass::monospaced(QTextCharFormat format) const
@@ -549,6 +601,8 @@ void MarkdownRenderPass::startBlock(QTextBlockFormat format)
             return numbered;
         }());
         cursor_.insertText(number, charFormats_.back());
+        writtenNumber_ =
+            WrittenNumber{cursor_.block().position(), static_cast<int>(number.size()), charFormats_.back().font()};
         noteListNumber(*level.nextNumber, level.delimiter);
         ++*level.nextNumber;
         itemPending_ = false;

@@ -3,6 +3,7 @@
 #include "Views/Markdown/MarkdownDocumentStyle.h"
 #include "Views/Markdown/MarkdownStreamRuns.h"
 
+#include <QFont>
 #include <QTextCursor>
 #include <QTextFormat>
 
@@ -77,6 +78,8 @@ private:
     // lines after the first have no space above them. The last line end is dropped.
     void insertCodeLines(std::string_view code);
     void insertText(const QString& text, const QTextCharFormat& format);
+    // A number written as text hangs by the width the item's text lays it out at.
+    void hangWrittenNumber();
     // An item of a top-level list: where it starts, and in a resumed list, whether it is kept.
     void enterTopLevelItem();
     int indentLevel() const { return quoteDepth_ + static_cast<int>(lists_.size()); }
@@ -111,6 +114,14 @@ private:
     int depth_ = 0;
     int quoteDepth_ = 0;
     std::vector<ListLevel> lists_;
+    // The number written last, until its item's text begins.
+    struct WrittenNumber {
+        int blockPosition = 0;
+        int length = 0; // with its delimiter and space
+        QFont font;
+    };
+    std::optional<WrittenNumber> writtenNumber_;
+    double widestWrittenNumberRoom_ = 0;
     int widestListNumber_ = 0;
     char widestListNumberDelimiter_ = '.';
     bool itemPending_ = false;

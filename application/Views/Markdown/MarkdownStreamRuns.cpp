@@ -82,6 +82,9 @@ bool MarkdownStreamRuns::enterTopLevelBlock(TopLevelBlockKind kind, int document
     topLevelBlocks_.push_back({documentPosition, startsInEmptyBlock, kind, precedingBlockFormat, precedingCharFormat,
                                std::nullopt, false, resumesHere});
     topItems_.clear();
+    // Only the resumed list goes on after its kept items: a later list of the same pass is a
+    // list of its own, whatever its items' count.
+    listResumed_ = false;
     if (resumesHere) {
         // The first top-level block of a resumed pass must be the block the resume was made
         // for; what it wrote before counts as written.

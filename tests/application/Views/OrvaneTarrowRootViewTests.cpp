@@ -28,7 +28,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 
 #include <gtest/gtest.h>
 
@@ -415,4 +419,155 @@ TEST_F(OrvaneTarrowRootViewTest, EveryTabStopOfTheHomeAndTheResultShowsTheKeyboa
     finishTransitions();
     ASSERT_EQ(root->page(), Page::detail);
     checkEveryStop("result");
+}
+
+namespace {
+
+// Items whose text ends with the number each should show: "1. Point 1", "   2. Sub 2".
+std::string numberedList(int count, const std::string& words, const std::string& indent = "")
+{
+    std::string text;
+    for (int number = 1; number <= count; ++number) {
+        text += indent + std::to_string(number) + ". " + words + " " + std::to_string(number) + "\n";
+    }
+    return text;
+}
+
+// The text's pieces as a provider sends them: a few characters each, never part of one.
+std::vector<std::string> providerPieces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    for (int piece = 0; at < text.size(); ++piece) {
+        std::size_t end = at;
+        for (int characters = 3 + piece * 5 % 7; characters > 0 && end < text.size(); --characters) {
+            do {
+                ++end;
+            } while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+        }
+        pieces.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return pieces;
+}
+
+// Each item of a numbered list whose number shows apart from the number its text ends with, as
+// "shown ≠ expected": the list's own number, or the number written before the text. The last
+// block of a text still growing is left out ("number 1" of "number 12").
+std::vector<std::string> misnumberedItems(const QTextDocument& document, bool growing)
+{
+    static const QRegularExpression lastNumber("(\\d+)\\s*$");
+    static const QRegularExpression writtenNumber("^(\\d+)[.)] ");
+    std::vector<std::string> wrong;
+    for (QTextBlock block = document.begin(); block.isValid() && !(growing && block == document.lastBlock());
+         block = block.next()) {
+        const QRegularExpressionMatch expected = lastNumber.match(block.text());
+        if (!expected.hasMatch()) {
+            continue;
+        }
+        std::optional<int> shown;
+        if (const QTextList* list = block.textList(); list && list->format().style() == QTextListFormat::ListDecimal) {
+            shown = list->itemNumber(block) + 1;
+        } else if (const QRegularExpressionMatch written = writtenNumber.match(block.text()); written.hasMatch()) {
+            shown = written.captured(1).toInt();
+        }
+        if (shown && *shown != expected.captured(1).toInt()) {
+            wrong.push_back(std::to_string(*shown) + " ≠ " + expected.captured(1).toStdString());
+        }
+    }
+    return wrong;
+}
+
+std::size_t numberedItemCount(const QTextDocument& document)
+{
+    std::size_t count = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        count += (list && list->format().style() == QTextListFormat::ListDecimal)
+                 || QRegularExpression("^\\d+[.)] ").match(block.text()).hasMatch();
+    }
+    return count;
+}
+
+std::size_t numberedItemCount(const std::string& markdown)
+{
+    return static_cast<std::size_t>(QString::fromStdString(markdown).count(QRegularExpression("(^|\n) *\\d+\\. ")));
+}
+
+} // namespace
+
+// An answer's lists as a person reads them in the panel: the answer arrives in a provider's
+// pieces of a few characters, the application publishes the text so far at most every 80 ms,
+// and the result view shows each publication. At a fast provider's pace one publication brings
+// the end of one list, the text after it and the start of the next: each list still counts from
+// its own start, while it streams and once the answer is finished.
+TEST_F(OrvaneTarrowRootViewTest, EachListOfAStreamedAnswerIsNumberedFromItsOwnStart)
+{
+    const struct {
+        const char* name;
+        std::string answer;
+    } answers[] = {
+        {"two lists, a paragraph between", "Here are two lists.\n\n"
+                                               + numberedList(12, "Point of the first list, number")
+                                               + "\nA paragraph between the two lists, as an answer has one.\n\n"
+                                               + numberedList(12, "Point of the second list, number")},
+        {"right to left", "قائمتان.\n\n" + numberedList(12, "نقطة من القائمة الأولى") + "\nفقرة بين القائمتين.\n\n"
+                              + numberedList(12, "نقطة من القائمة الثانية")},
+        {"three lists, nested ones in them",
+         numberedList(3, "Outer") + numberedList(4, "Inner", "   ") + "4. Outer 4\n" + numberedList(3, "Nested", "   ")
+             + "\nText.\n\n" + numberedList(11, "Second outer") + "\nMore text.\n\n" + numberedList(5, "Third")},
+    };
+    // A provider sends some 40 bytes in the 80 ms between two publications; a stall from a point
+    // of the answer on (the network's, or a busy machine's) lets 640 bytes arrive together.
+    constexpr std::size_t steadyBytes = 40;
+    constexpr std::size_t burstBytes = 640;
+    const std::optional<std::size_t> stalls[] = {std::nullopt, 100, 200, 300, 400};
+    for (const auto& [name, answer] : answers) {
+        for (const std::optional<std::size_t> stall : stalls) {
+            SCOPED_TRACE(std::string(name) + ", stalled from byte " + (stall ? std::to_string(*stall) : "none"));
+            delete std::exchange(root, nullptr);
+            store.loadResult.items = {itemFrom("Copied text", std::nullopt, 1'800'000'000)};
+            model = std::make_unique<OrvaneAppModel>(
+                generator, store, OrvaneRequestFactory(preferences), views.clock,
+                [] { return OrvaneInvocationMetadata{}; }, nullptr, nullptr, nullptr, nullptr,
+                [] { return Date{1'800'001'000}; });
+            settle();
+            showRoot();
+            root->show(); // the window shows already
+            model->show(item(0), OrvaneAction::summarize);
+            settle();
+            ASSERT_TRUE(generator.lastCallStarted());
+            ScriptedGenerator::Call& call = *generator.calls.back();
+            const auto shownDocument = [&]() -> const QTextDocument* {
+                OrvaneDetailView* detail = root->detailView();
+                OrvaneOutputView* output = detail == nullptr ? nullptr : detail->outputView();
+                return output == nullptr ? nullptr : output->markdownView()->document();
+            };
+            std::size_t sent = 0;
+            std::size_t nextPublication = steadyBytes;
+            for (const std::string& piece : providerPieces(answer)) {
+                call.send(piece);
+                sent += piece.size();
+                if (sent >= nextPublication) {
+                    settle();
+                    views.advance(0.08);
+                    settle();
+                    const bool stalls = stall && sent < *stall && *stall <= sent + steadyBytes;
+                    nextPublication = sent + (stalls ? burstBytes : steadyBytes);
+                    const QTextDocument* document = shownDocument();
+                    ASSERT_NE(document, nullptr);
+                    EXPECT_EQ(misnumberedItems(*document, true), std::vector<std::string>{})
+                        << "streaming, after " << sent << " bytes";
+                }
+            }
+            call.finish();
+            settle();
+            views.advance(0.08);
+            settle();
+            const QTextDocument* document = shownDocument();
+            ASSERT_NE(document, nullptr);
+            EXPECT_EQ(numberedItemCount(*document), numberedItemCount(answer)) << "finished, whole";
+            EXPECT_EQ(misnumberedItems(*document, false), std::vector<std::string>{}) << "finished";
+        }
+    }
 }

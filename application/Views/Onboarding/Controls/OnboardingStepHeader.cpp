@@ -60,7 +60,10 @@ OnboardingStepHeader::OnboardingStepHeader(std::string systemImage, std::string 
     setOnboardingSpacedText(*subtitle_, QString::fromStdString(subtitle), subtitleLineSpacing, Qt::AlignLeft);
     for (QLabel* text : {title_, subtitle_}) {
         text->setWordWrap(true);
-        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        // As tall as its lines at the width it is given, not at the width its hint guesses.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        text->setSizePolicy(policy);
     }
 
     auto* layout = new QVBoxLayout(this);

@@ -25,11 +25,12 @@ DefaultActionOnboardingStep::DefaultActionOnboardingStep(AppPreferencesStore& pr
     left->setFixedWidth(300);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setSpacing(28);
+    leftColumn->setSpacing(0);
     auto* header = new OnboardingStepHeader(
         "rectangle.2.swap", "Choose your default action",
         "This is what a double-copy does first. Every result keeps both tabs, so you can always switch.", left);
     leftColumn->addWidget(header);
+    addYieldingSpacing(leftColumn, 28);
     preview_->setParent(left);
     leftColumn->addWidget(preview_);
 

@@ -12,12 +12,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const TarrowFontSpec& choiceSymbolFont = OnboardingTypography::headline;
 const TarrowFontSpec& choiceTitleFont = OnboardingTypography::headline;
 const TarrowFontSpec& choiceCaptionFont = OnboardingTypography::caption;
 constexpr double choicePadding = 14;
+// Between the symbol row and the title, and between the title and the caption.
+constexpr double choiceTitleSpacing = 11;
+constexpr double choiceCaptionSpacing = 3;
 constexpr double choiceCornerRadius = 12;
 constexpr double choiceFocusRingInset = 4;
 
@@ -43,7 +49,7 @@ OnboardingActionChoiceCard::OnboardingActionChoiceCard(OrvaneAction action, bool
     speakSelectionAsChoice();
     setAccessibleSelected(isSelected);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(minimumHeight);
+    setMinimumHeight(naturalHeight());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     easeInteraction(frameClock, OnboardingMotion::feedback);
     selection_.setOnChange([this](const double&) { update(); });
@@ -58,9 +64,17 @@ void OnboardingActionChoiceCard::setSelected(bool selected)
     selection_.set(selected ? 1.0 : 0.0, OnboardingMotion::feedbackUnlessReduced());
 }
 
+int OnboardingActionChoiceCard::naturalHeight()
+{
+    const double text = QFontMetricsF(choiceSymbolFont.font()).height() + choiceTitleSpacing
+                        + QFontMetricsF(choiceTitleFont.font()).height() + choiceCaptionSpacing
+                        + QFontMetricsF(choiceCaptionFont.font()).height();
+    return std::max(minimumHeight, static_cast<int>(std::ceil(text + 2 * choicePadding)));
+}
+
 QSize OnboardingActionChoiceCard::sizeHint() const
 {
-    return QSize(150, minimumHeight);
+    return QSize(150, naturalHeight());
 }
 
 void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
@@ -102,14 +116,14 @@ void OnboardingActionChoiceCard::paintEvent(QPaintEvent*)
 
     const QFontMetricsF titleMetrics(choiceTitleFont.font());
     const QFontMetricsF captionMetrics(choiceCaptionFont.font());
-    const double titleTop = inner.top() + rowHeight + 11;
+    const double titleTop = inner.top() + rowHeight + choiceTitleSpacing;
     painter.setFont(choiceTitleFont.font());
     painter.setPen(OnboardingPalette::primary);
     painter.drawText(QRectF(inner.left(), titleTop, inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
                      shown.title);
     painter.setFont(choiceCaptionFont.font());
     painter.setPen(OnboardingPalette::tertiary);
-    const double captionTop = titleTop + titleMetrics.height() + 3;
+    const double captionTop = titleTop + titleMetrics.height() + choiceCaptionSpacing;
     painter.drawText(QRectF(inner.left(), captionTop, inner.width(), captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignTop,
                      captionMetrics.elidedText(shown.caption, Qt::ElideRight, inner.width()));

@@ -23,6 +23,8 @@ public:
     static Content content(OrvaneAction action);
 
     static constexpr int minimumHeight = 80;
+    // At least the minimum, and taller where the desktop's font takes more room for the text.
+    static int naturalHeight();
 
     OnboardingActionChoiceCard(OrvaneAction action, bool isSelected, TarrowFrameClock& frameClock,
                                QWidget* parent = nullptr);

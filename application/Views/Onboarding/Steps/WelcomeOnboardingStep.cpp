@@ -4,6 +4,7 @@
 #include "Views/Onboarding/Controls/OnboardingPlainButton.h"
 #include "Views/Onboarding/Controls/OnboardingPrimaryButton.h"
 #include "Views/Onboarding/Controls/OnboardingSpacedText.h"
+#include "Views/Onboarding/Steps/OnboardingStepLayout.h"
 #include "Views/Onboarding/Steps/OrvaneHeroMark.h"
 #include "Views/Onboarding/Style/OnboardingPalette.h"
 #include "Views/Onboarding/Style/OnboardingTypography.h"
@@ -69,15 +70,16 @@ WelcomeOnboardingStep::WelcomeOnboardingStep(const OrvaneViewContext& context, s
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addWidget(heroMark_, 0, Qt::AlignHCenter);
-    layout->addSpacing(26);
+    // The spacings give way, not the texts, where the desktop's font makes the texts taller.
+    addYieldingSpacing(layout, 26);
     layout->addWidget(title_, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
+    addYieldingSpacing(layout, 12);
     layout->addWidget(explanation_, 0, Qt::AlignHCenter);
-    layout->addSpacing(26);
+    addYieldingSpacing(layout, 26);
     layout->addWidget(keycaps_, 0, Qt::AlignHCenter);
-    layout->addSpacing(24 - ring);
+    addYieldingSpacing(layout, 24 - ring);
     layout->addWidget(begin_, 0, Qt::AlignHCenter);
-    layout->addSpacing(13 - ring - OnboardingPlainButton::padding.top());
+    addYieldingSpacing(layout, 13 - ring - OnboardingPlainButton::padding.top());
     layout->addWidget(skip_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     readFirst(explanation_);

@@ -165,6 +165,49 @@ TEST(MarkdownDocumentBuilder, AStreamSplitAtEveryOffsetEqualsAFreshRender)
     }
 }
 
+// A text that grows by much at once (a stall, then what arrived meanwhile) is parsed on from
+// where the last update could resume, inside a list: the lists after it are lists of their own.
+TEST(MarkdownDocumentBuilder, AListResumedByATextThatRunsOnIntoLaterListsLeavesThemTheirOwn)
+{
+    const auto items = [](const std::string& mark, const std::string& words, const std::string& nested = "") {
+        std::string text;
+        for (int item = 1; item <= 8; ++item) {
+            text +=
+                (mark.empty() ? std::to_string(item) + "." : mark) + " " + words + " " + std::to_string(item) + "\n";
+            if (item == 4 && !nested.empty()) {
+                text += "   1. " + nested + "\n   2. " + nested + "\n";
+            }
+        }
+        return text;
+    };
+    const std::string texts[] = {
+        items("", "first") + "\nBetween.\n\n" + items("", "second") + "\nAnd.\n\n" + items("", "third"),
+        items("", "first", "inner") + "\nBetween.\n\n" + items("", "second", "inner"),
+        items("-", "first") + "\nBetween.\n\n" + items("-", "second"),
+        items("", "أول") + "\nبين.\n\n" + items("", "ثان"),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::size_t firstListEnd = text.find("\n\n");
+        for (std::size_t cut = text.find('\n') + 1; cut < firstListEnd; cut = text.find('\n', cut) + 1) {
+            SCOPED_TRACE("then everything after " + std::to_string(cut) + " bytes");
+            QTextDocument streamed;
+            MarkdownDocumentBuilder builder(streamed);
+            builder.setStyle(testStyle());
+            builder.setTextComplete(false);
+            for (std::size_t line = 0; line < cut; line = text.find('\n', line) + 1) {
+                builder.setMarkdown(std::string_view(text).substr(0, line));
+            }
+            builder.setMarkdown(std::string_view(text).substr(0, cut + 3));
+            builder.setMarkdown(text);
+            ASSERT_EQ(streamed.toHtml().toStdString(),
+                      Rendered(text, testStyle(), false).document.toHtml().toStdString());
+            builder.setTextComplete(true);
+            EXPECT_EQ(streamed.toHtml().toStdString(), Rendered(text).document.toHtml().toStdString());
+        }
+    }
+}
+
 namespace {
 
 std::vector<QTextTable*> tablesOf(QTextDocument& document)

@@ -21,6 +21,7 @@
 #include "Views/Onboarding/Controls/OnboardingProgress.h"
 #include "Views/Onboarding/Controls/OnboardingRecordingSymbol.h"
 #include "Views/Onboarding/Controls/OnboardingSecondaryButton.h"
+#include "Views/Onboarding/Controls/OnboardingStepHeader.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Onboarding/OnboardingWindow.h"
 #include "Views/Components/OrvaneSelectionPicker.h"
@@ -696,4 +697,46 @@ TEST_F(OnboardingStepsTest, ScreenReadersHearTheWindowEachStepAndItsControls)
     stores.launchAtLogin.refresh();
     runPendingEvents();
     EXPECT_TRUE(launch->state().checked);
+}
+
+// Each step shows its texts whole with the desktop's font (the tests run with Noto Sans, and with
+// DejaVu Sans alone): every label as tall as its lines at its width, inside the step's area under
+// the top bar, and each card as tall as its text.
+TEST_F(OnboardingStepsTest, EveryStepShowsItsTextsWholeInsideTheWindow)
+{
+    OnboardingView onboarding(viewServices(), OnboardingStep::welcome, [] {}, [] {});
+    onboarding.show();
+    runPendingEvents();
+    ASSERT_EQ(onboarding.size(), QSize(800, 520));
+    activate(AIConnectionOption::gemini, stores.preferences);
+    stores.aiConfiguration.setTokenDraft(AIProvider::gemini, "AIza-typed");
+    const QRect stepArea(OnboardingView::margin, OnboardingView::margin + OnboardingView::topBarHeight,
+                         800 - 2 * OnboardingView::margin, 520 - 2 * OnboardingView::margin);
+    for (int step = 0; step < 5; ++step) {
+        view.advance(1.5);
+        SCOPED_TRACE("step " + std::to_string(step));
+        const QList<QLabel*> labels = onboarding.stepView()->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        for (const QLabel* label : labels) {
+            if (!label->isVisibleTo(&onboarding) || label->text().isEmpty()) {
+                continue;
+            }
+            SCOPED_TRACE(label->text().toStdString());
+            const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                          : label->sizeHint().height();
+            EXPECT_GE(label->height(), needed) << "its lines cut";
+            const QRect placed(label->mapTo(&onboarding, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(stepArea.contains(placed)) << "outside the step's area";
+        }
+        for (const QWidget* widget : onboarding.stepView()->findChildren<QWidget*>()) {
+            if (const auto* card = dynamic_cast<const OnboardingActionChoiceCard*>(widget)) {
+                EXPECT_GE(card->height(), OnboardingActionChoiceCard::naturalHeight()) << "its caption cut";
+            }
+            if (dynamic_cast<const OnboardingStepHeader*>(widget) != nullptr && widget->isVisibleTo(&onboarding)) {
+                EXPECT_TRUE(stepArea.contains(QRect(widget->mapTo(&onboarding, QPoint(0, 0)), widget->size())))
+                    << "the header's icon under the close button";
+            }
+        }
+        onboarding.flow().moveForward();
+    }
 }
