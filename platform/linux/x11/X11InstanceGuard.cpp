@@ -99,9 +99,9 @@ std::unique_ptr<X11InstanceGuard> X11InstanceGuard::take(const std::string& disp
 X11InstanceGuard::X11InstanceGuard(std::unique_ptr<XcbConnection> connection, xcb_window_t window, bool held)
     : connection_(std::move(connection)), window_(window), held_(held)
 {
-    if (held_) {
-        subscription_ = connection_->subscribe([this](const xcb_generic_event_t& event) { receive(event); });
-    }
+    // A later start reads its answers in answered(); where an event loop runs beside it (a test,
+    // or a start made by a running program), the connection's own dispatch may take them first.
+    subscription_ = connection_->subscribe([this](const xcb_generic_event_t& event) { receive(event); });
 }
 
 X11InstanceGuard::~X11InstanceGuard()
@@ -151,13 +151,7 @@ bool X11InstanceGuard::answered(QDeadlineTimer deadline)
     while (unanswered_ > 0) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const auto owned = ownedXcbReply(event);
-            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
-                continue;
-            }
-            const auto& answer = reinterpret_cast<const xcb_client_message_event_t&>(*event);
-            if (answer.window == answerWindow_ && answer.type == answerType && answer.format == 8) {
-                --unanswered_;
-            }
+            countAnswer(*event, answerType);
         }
         if (unanswered_ == 0 || deadline.hasExpired() || xcb_connection_has_error(c)) {
             break;
@@ -234,8 +228,23 @@ void X11InstanceGuard::onLost(std::function<void(std::optional<pid_t> taker, boo
     lostHandler_ = std::move(handler);
 }
 
+void X11InstanceGuard::countAnswer(const xcb_generic_event_t& event, xcb_atom_t answerType)
+{
+    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE || unanswered_ == 0) {
+        return;
+    }
+    const auto& answer = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    if (answer.window == answerWindow_ && answer.type == answerType && answer.format == 8) {
+        --unanswered_;
+    }
+}
+
 void X11InstanceGuard::receive(const xcb_generic_event_t& event)
 {
+    if (!held_) {
+        countAnswer(event, connection_->atom(answerMessageType));
+        return;
+    }
     const auto type = event.response_type & 0x7f;
     if (type == XCB_SELECTION_CLEAR) {
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);

@@ -72,6 +72,7 @@ public:
 private:
     X11InstanceGuard(std::unique_ptr<XcbConnection> connection, xcb_window_t window, bool held);
     void receive(const xcb_generic_event_t& event);
+    void countAnswer(const xcb_generic_event_t& event, xcb_atom_t answerType);
     void lost();
     std::optional<pid_t> processOf(xcb_window_t window);
 
