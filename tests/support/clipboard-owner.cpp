@@ -5,7 +5,7 @@
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
 //                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
 //                   [--busy-ms W] [--late-ms L] [--report-requests] [--report-answers]
-//                   [--focus] [--refuse-older]
+//                   [--focus] [--refuse-older] [--announce-twice]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -31,7 +31,9 @@
 // "answered" after every answer, or "answer lost" when the requestor's window was gone.
 // With --focus it maps a small window of its own and gives it the keyboard focus before it
 // copies, as the window a person copies in has it. With --refuse-older it refuses requests
-// timed before its newest copy, as toolkits do.
+// timed before its newest copy, as toolkits do. With --announce-twice each copy takes the
+// clipboard twice at once, at the same time, as GNOME's window manager announces a GTK
+// program's copy to X.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -91,6 +93,7 @@ int main(int argc, char* argv[])
     bool reportsAnswers = false;
     bool takesFocus = false;
     bool refusesOlder = false;
+    bool announcesTwice = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -137,6 +140,8 @@ int main(int argc, char* argv[])
             takesFocus = true;
         } else if (argument == "--refuse-older") {
             refusesOlder = true;
+        } else if (argument == "--announce-twice") {
+            announcesTwice = true;
         } else if (argument == "--after-other-owner") {
             afterOtherOwnerMilliseconds = std::stoi(value());
         } else {
@@ -248,10 +253,12 @@ int main(int argc, char* argv[])
         // and asking for the clipboard makes the server refuse that older time: an application
         // copying now asks again, at a newer one.
         bool owns = false;
+        xcb_timestamp_t ownedAt = 0;
         for (int attempt = 0; attempt < 3 && !owns; ++attempt) {
-            owns = owner.takeOwnership();
+            ownedAt = owner.serverTime();
+            owns = owner.takeOwnership(ownedAt);
         }
-        if (!owns) {
+        if (!owns || (announcesTwice && !owner.takeOwnership(ownedAt))) {
             fail("the server did not make us the owner");
         }
         std::printf("copied %d\n", copy);

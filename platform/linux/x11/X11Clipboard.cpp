@@ -123,8 +123,15 @@ QCoro::Task<X11Clipboard::Types> X11Clipboard::publishedTypes(std::int64_t chang
     if (const auto* publication = counted(changeCount)) {
         const auto ownerChange = publication->ownerChange;
         const auto snapshot = publication->snapshot;
+        const auto announcedAgain = publication->announcedAgain;
         auto names = co_await SharedResult<Types>::value(snapshot->types);
-        if (names || !watcher.isAlive()) {
+        if ((names && !names->empty()) || !watcher.isAlive()) {
+            co_return names;
+        }
+        if (announcedAgain) {
+            co_return co_await SharedResult<Types>::value(announcedAgain->types);
+        }
+        if (names) {
             co_return names;
         }
         if (sameOwnersNextCopy(changeCount)) {
@@ -173,6 +180,14 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
         if (snapshot->concealed) {
             co_return Bytes();
         }
+        if (const auto announcedAgain = publication->announcedAgain) {
+            co_await SharedResult<Types>::settlement(announcedAgain->types);
+            const auto read = announcedAgain->data.find(type);
+            if (!watcher.isAlive() || announcedAgain->concealed || read == announcedAgain->data.end()) {
+                co_return Bytes();
+            }
+            co_return (co_await SharedResult<ClipboardRead>::value(read->second)).bytes;
+        }
         if (sameOwnersNextCopy(changeCount, replacedWhileRead)) {
             co_return co_await publishedData(changeCount + 1, std::move(type));
         }
@@ -209,6 +224,9 @@ void X11Clipboard::releaseContents(std::int64_t throughChangeCount)
     for (auto& [changeCount, publication] : remembered_) {
         if (changeCount <= throughChangeCount) {
             release(*publication.snapshot);
+            if (publication.announcedAgain) {
+                release(*publication.announcedAgain);
+            }
         }
     }
 }
@@ -230,6 +248,9 @@ std::size_t X11Clipboard::keptBytes() const
     std::size_t total = 0;
     for (const auto& [changeCount, publication] : remembered_) {
         total += ClipboardRead::keptBytes(publication.snapshot->data);
+        if (publication.announcedAgain) {
+            total += ClipboardRead::keptBytes(publication.announcedAgain->data);
+        }
     }
     return total;
 }
@@ -240,8 +261,14 @@ void X11Clipboard::keepWithinLimit()
     for (auto entry = remembered_.rbegin(); entry != remembered_.rend(); ++entry) {
         auto& snapshot = *entry->second.snapshot;
         total += ClipboardRead::keptBytes(snapshot.data);
+        if (const auto& again = entry->second.announcedAgain) {
+            total += ClipboardRead::keptBytes(again->data);
+        }
         if (total > keptBytesLimit && entry != remembered_.rbegin()) {
             release(snapshot);
+            if (const auto& again = entry->second.announcedAgain) {
+                release(*again);
+            }
         }
     }
 }
@@ -322,8 +349,25 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         OwnerChange{.owner = publication.owner, .serverTime = publication.serverTime, .snapshot = publication.snapshot};
     lastAnnounced_ = publication;
     lastAnnounced_->snapshot.reset();
+    if (announcesAgain(publication)) {
+        for (auto& [changeCount, remembered] : remembered_) {
+            if (remembered.ownerChange == lastCounted_->ownerChange) {
+                remembered.announcedAgain = publication.snapshot;
+            }
+        }
+        return;
+    }
     undecided_.push_back(std::move(publication));
     decideQueued();
+}
+
+bool X11Clipboard::announcesAgain(const Publication& publication) const
+{
+    return undecided_.empty() && lastCounted_ && lastCounted_->ownerChange + 1 == publication.ownerChange
+           && lastCounted_->owner == publication.owner
+           && static_cast<std::uint32_t>(publication.serverTime - lastCounted_->serverTime) <= announcedAgainMilliseconds
+           && static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(publication.ownerTime - lastCounted_->ownerTime)))
+                  <= announcedAgainMilliseconds;
 }
 
 Clock::Instant X11Clipboard::placeCopy(const xcb_xfixes_selection_notify_event_t& notify)

@@ -59,7 +59,10 @@
 // a time no later than just after its previous copy was announced had the next copy waiting
 // while it was busy making that one (as an editor copying a large text is, with key presses
 // queued): the person made it within that copy, so it counts as announced with it and with
-// its keyboard times. Main thread only; the connection and the clock must outlive it.
+// its keyboard times. A window taking the clipboard again within `announcedAgainMilliseconds`
+// of its previous copy, by the server's time and by the time it gives, announces that copy
+// again: no publication, and what the first announcement's reading lacks is read from it.
+// Main thread only; the connection and the clock must outlive it.
 class X11Clipboard final : public Pasteboard {
 public:
     using ReadLimits = X11SelectionReader::Limits;
@@ -75,6 +78,10 @@ public:
     // How soon after announcing a copy a window's next one, going by the time it gives,
     // shows that it was waiting for the window to finish the previous one.
     static constexpr std::uint32_t waitingCopyMilliseconds = 100;
+    // How close, in the server's time and in the time it gives, a window's taking the clipboard
+    // again is to its previous copy when it announces that same copy again (GNOME's window
+    // manager does so for a GTK program's copy): no person copies twice so fast.
+    static constexpr std::uint32_t announcedAgainMilliseconds = 20;
 
     // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
     // give smaller read limits, and the time the computer spent suspended.
@@ -174,6 +181,8 @@ private:
         // What another window copied just before, which this may be a manager's takeover of.
         std::shared_ptr<const Snapshot> mayTakeOver;
         SecretTrail secretTrail;
+        // What was read when its window announced it again, for what the first reading lacks.
+        std::shared_ptr<Snapshot> announcedAgain;
     };
 
     void handle(const xcb_generic_event_t& event);
@@ -181,6 +190,8 @@ private:
     Clock::Instant placeCopy(const xcb_xfixes_selection_notify_event_t& notify);
     void decideQueued();
     bool mayBeManagerTakeover(const Publication& publication) const;
+    // Whether `publication` announces the last counted one again.
+    bool announcesAgain(const Publication& publication) const;
     void count(const Publication& publication);
     const Publication* counted(std::int64_t changeCount) const;
     // Whether publication `changeCount` was replaced before it could be read whole (its

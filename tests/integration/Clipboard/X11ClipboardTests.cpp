@@ -421,6 +421,25 @@ TEST_F(X11ClipboardTests, AnImageStillArrivingWhenItsWindowCopiesAgainIsReadFrom
     EXPECT_EQ(*firstCopy, std::optional<std::string>("a large image"));
 }
 
+// GNOME's window manager announces each copy of a GTK program twice, at once: one copy, whose
+// text either announcement gives. Two copies a person makes stay two.
+TEST_F(X11ClipboardTests, ACopyItsWindowAnnouncesTwiceAtOnceIsOneCopy)
+{
+    clipboard_.setTypesReadOnAnnouncement(
+        [](const std::vector<std::string>&) { return std::vector<std::string>{"UTF8_STRING"}; });
+    auto& application = copyingApplication(
+        {"--type", "UTF8_STRING=announced twice", "--announce-twice", "--copies", "2", "--gap-ms", "150"});
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
+    settle();
+
+    ASSERT_EQ(clipboard_.changeCount(), 2);
+    for (const std::int64_t changeCount : {1, 2}) {
+        SCOPED_TRACE(changeCount);
+        EXPECT_EQ(runTask(clipboard_.publishedData(changeCount, "UTF8_STRING")),
+                  std::optional<std::string>("announced twice"));
+    }
+}
+
 TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOffersTheSameContent)
 {
     struct Case {
