@@ -5,6 +5,7 @@
 //                   [--gap-ms M] [--exit-after-ms T] [--hang] [--after-other-owner W]
 //                   [--incr-above B] [--trickle-ms P] [--answer-delay-ms D] [--on-control-key]
 //                   [--busy-ms W] [--late-ms L] [--report-requests] [--report-answers]
+//                   [--focus] [--refuse-older] [--announce-twice]
 //
 // Each copy takes the clipboard again with a fresh server timestamp, M ms after the
 // previous one, and prints "copied <n>" once the server has made it the owner. Values
@@ -28,6 +29,11 @@
 // press's time. With --report-requests it prints
 // "asked for content" at every request for one of its targets' values; with --report-answers
 // "answered" after every answer, or "answer lost" when the requestor's window was gone.
+// With --focus it maps a small window of its own and gives it the keyboard focus before it
+// copies, as the window a person copies in has it. With --refuse-older it refuses requests
+// timed before its newest copy, as toolkits do. With --announce-twice each copy takes the
+// clipboard twice at once, at the same time, as GNOME's window manager announces a GTK
+// program's copy to X.
 #include "ClipboardServing.h"
 
 #include <chrono>
@@ -85,6 +91,9 @@ int main(int argc, char* argv[])
     std::optional<int> lateMilliseconds;
     bool reportsRequests = false;
     bool reportsAnswers = false;
+    bool takesFocus = false;
+    bool refusesOlder = false;
+    bool announcesTwice = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const auto value = [&]() -> std::string {
@@ -127,6 +136,12 @@ int main(int argc, char* argv[])
             reportsAnswers = true;
         } else if (argument == "--hang") {
             hangs = true;
+        } else if (argument == "--focus") {
+            takesFocus = true;
+        } else if (argument == "--refuse-older") {
+            refusesOlder = true;
+        } else if (argument == "--announce-twice") {
+            announcesTwice = true;
         } else if (argument == "--after-other-owner") {
             afterOtherOwnerMilliseconds = std::stoi(value());
         } else {
@@ -156,8 +171,21 @@ int main(int argc, char* argv[])
     if (hangs) {
         owner.stopAnswering();
     }
-    if (busyMilliseconds) {
+    if (busyMilliseconds || refusesOlder) {
         owner.refuseEarlierRequests();
+    }
+    if (takesFocus) {
+        auto* connection = owner.connection();
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const auto window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection, window);
+        auto* focused = xcb_request_check(
+            connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME));
+        if (focused) {
+            fail("could not take the keyboard focus");
+        }
     }
     if (afterOtherOwnerMilliseconds) {
         owner.watchOtherOwners();
@@ -225,10 +253,12 @@ int main(int argc, char* argv[])
         // and asking for the clipboard makes the server refuse that older time: an application
         // copying now asks again, at a newer one.
         bool owns = false;
+        xcb_timestamp_t ownedAt = 0;
         for (int attempt = 0; attempt < 3 && !owns; ++attempt) {
-            owns = owner.takeOwnership();
+            ownedAt = owner.serverTime();
+            owns = owner.takeOwnership(ownedAt);
         }
-        if (!owns) {
+        if (!owns || (announcesTwice && !owner.takeOwnership(ownedAt))) {
             fail("the server did not make us the owner");
         }
         std::printf("copied %d\n", copy);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -24,15 +25,13 @@ constexpr std::array<std::string_view, 5> conversionTargets{"TARGETS", "TIMESTAM
 constexpr std::array<const char*, 6> comparedTargets{
     "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain", "text/uri-list"};
 
-// Asked together with the targets: the target nearly every copying application offers for files.
-constexpr std::array<std::string_view, 1> typesAskedWithTargets{"text/uri-list"};
-
 } // namespace
 
 X11Clipboard::X11Clipboard(XcbConnection& connection, Clock& clock, ReadLimits limits,
                            X11ServerTimeline::SuspendedTime suspendedTime)
     : connection_(connection), clock_(clock), patientReply_(limits.read), byteLimit_(limits.bytes),
-      clipboard_(connection.atom("CLIPBOARD")), serverTimeline_(clock, std::move(suspendedTime))
+      clipboard_(connection.atom("CLIPBOARD")), resourceIdMask_(xcb_get_setup(connection.get())->resource_id_mask),
+      serverTimeline_(clock, std::move(suspendedTime))
 {
     auto* xcb = connection_.get();
     const auto* xfixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
@@ -124,8 +123,15 @@ QCoro::Task<X11Clipboard::Types> X11Clipboard::publishedTypes(std::int64_t chang
     if (const auto* publication = counted(changeCount)) {
         const auto ownerChange = publication->ownerChange;
         const auto snapshot = publication->snapshot;
+        const auto announcedAgain = publication->announcedAgain;
         auto names = co_await SharedResult<Types>::value(snapshot->types);
-        if (names || !watcher.isAlive()) {
+        if ((names && !names->empty()) || !watcher.isAlive()) {
+            co_return names;
+        }
+        if (announcedAgain) {
+            co_return co_await SharedResult<Types>::value(announcedAgain->types);
+        }
+        if (names) {
             co_return names;
         }
         if (sameOwnersNextCopy(changeCount)) {
@@ -151,6 +157,11 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
     std::shared_ptr<Snapshot> snapshot;
     if (const auto* publication = counted(changeCount)) {
         snapshot = publication->snapshot;
+        // Nothing is asked of it before its targets show whether it is concealed.
+        co_await SharedResult<Types>::settlement(snapshot->types);
+        if (!watcher.isAlive()) {
+            co_return Bytes();
+        }
         const auto read = snapshot->data.find(type);
         if (read != snapshot->data.end()) {
             const auto ownerChange = publication->ownerChange;
@@ -168,6 +179,14 @@ QCoro::Task<X11Clipboard::Bytes> X11Clipboard::publishedData(std::int64_t change
         }
         if (snapshot->concealed) {
             co_return Bytes();
+        }
+        if (const auto announcedAgain = publication->announcedAgain) {
+            co_await SharedResult<Types>::settlement(announcedAgain->types);
+            const auto read = announcedAgain->data.find(type);
+            if (!watcher.isAlive() || announcedAgain->concealed || read == announcedAgain->data.end()) {
+                co_return Bytes();
+            }
+            co_return (co_await SharedResult<ClipboardRead>::value(read->second)).bytes;
         }
         if (sameOwnersNextCopy(changeCount, replacedWhileRead)) {
             co_return co_await publishedData(changeCount + 1, std::move(type));
@@ -205,6 +224,9 @@ void X11Clipboard::releaseContents(std::int64_t throughChangeCount)
     for (auto& [changeCount, publication] : remembered_) {
         if (changeCount <= throughChangeCount) {
             release(*publication.snapshot);
+            if (publication.announcedAgain) {
+                release(*publication.announcedAgain);
+            }
         }
     }
 }
@@ -226,6 +248,9 @@ std::size_t X11Clipboard::keptBytes() const
     std::size_t total = 0;
     for (const auto& [changeCount, publication] : remembered_) {
         total += ClipboardRead::keptBytes(publication.snapshot->data);
+        if (publication.announcedAgain) {
+            total += ClipboardRead::keptBytes(publication.announcedAgain->data);
+        }
     }
     return total;
 }
@@ -236,8 +261,14 @@ void X11Clipboard::keepWithinLimit()
     for (auto entry = remembered_.rbegin(); entry != remembered_.rend(); ++entry) {
         auto& snapshot = *entry->second.snapshot;
         total += ClipboardRead::keptBytes(snapshot.data);
+        if (const auto& again = entry->second.announcedAgain) {
+            total += ClipboardRead::keptBytes(again->data);
+        }
         if (total > keptBytesLimit && entry != remembered_.rbegin()) {
             release(snapshot);
+            if (const auto& again = entry->second.announcedAgain) {
+                release(*again);
+            }
         }
     }
 }
@@ -283,6 +314,12 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
     }
     owner_ = notify.owner;
     ownerTime_ = notify.selection_timestamp;
+    SecretTrail trail{
+        .before = std::exchange(secretAfterLatest_, SharedResult<SecretHolder>::make()),
+        .after = secretAfterLatest_,
+        .owner = clientOf(notify.owner),
+        .focused = focusedClient(),
+    };
 
     // Read at once, while this owner still holds the clipboard: so the publication can
     // be read after a newer one, and a takeover by a clipboard manager compared with it.
@@ -295,6 +332,7 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         .inputTimes = PublicationInputTimes{.copiedAt = notify.selection_timestamp, .announcedAt = notify.timestamp},
         .snapshot = std::make_shared<Snapshot>(),
         .mayTakeOver = std::move(mayTakeOver),
+        .secretTrail = trail,
     };
     // Toolkits take the clipboard at the newest time they know, which a window busy making
     // one copy has moved past the key press of the next by the time it turns to it.
@@ -305,14 +343,31 @@ void X11Clipboard::handle(const xcb_generic_event_t& event)
         publication.announcedAt = lastAnnounced_->announcedAt;
         publication.inputTimes = lastAnnounced_->inputTimes;
     }
-    QCoro::Task<> reading =
-        readSnapshot(guard_.watcher(), ownerTime_, ownerChanges_, publication.snapshot, publication.mayTakeOver);
+    QCoro::Task<> reading = readSnapshot(guard_.watcher(), ownerTime_, ownerChanges_, publication.snapshot,
+                                         publication.mayTakeOver, std::move(trail));
     latestOwned_ =
         OwnerChange{.owner = publication.owner, .serverTime = publication.serverTime, .snapshot = publication.snapshot};
     lastAnnounced_ = publication;
     lastAnnounced_->snapshot.reset();
+    if (announcesAgain(publication)) {
+        for (auto& [changeCount, remembered] : remembered_) {
+            if (remembered.ownerChange == lastCounted_->ownerChange) {
+                remembered.announcedAgain = publication.snapshot;
+            }
+        }
+        return;
+    }
     undecided_.push_back(std::move(publication));
     decideQueued();
+}
+
+bool X11Clipboard::announcesAgain(const Publication& publication) const
+{
+    return undecided_.empty() && lastCounted_ && lastCounted_->ownerChange + 1 == publication.ownerChange
+           && lastCounted_->owner == publication.owner
+           && static_cast<std::uint32_t>(publication.serverTime - lastCounted_->serverTime) <= announcedAgainMilliseconds
+           && static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(publication.ownerTime - lastCounted_->ownerTime)))
+                  <= announcedAgainMilliseconds;
 }
 
 Clock::Instant X11Clipboard::placeCopy(const xcb_xfixes_selection_notify_event_t& notify)
@@ -397,7 +452,7 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
         // machine was; one that never answers is counted.
         auto again = std::make_shared<Snapshot>();
         QCoro::Task<> reading = readSnapshot(watcher, candidate.ownerTime, candidate.ownerChange, again,
-                                             candidate.mayTakeOver, patientReply_);
+                                             candidate.mayTakeOver, candidate.secretTrail, patientReply_);
         candidateContent = co_await SharedResult<std::optional<Content>>::value(again->content);
         if (!watcher.isAlive()) {
             co_return;
@@ -427,36 +482,44 @@ QCoro::Task<> X11Clipboard::decideTakeover(LifetimeGuard::Watcher watcher, Publi
 
 QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time,
                                          std::uint64_t ownerChange, std::shared_ptr<Snapshot> snapshot,
-                                         std::shared_ptr<const Snapshot> mayTakeOver,
+                                         std::shared_ptr<const Snapshot> mayTakeOver, SecretTrail trail,
                                          std::optional<Clock::Duration> reply)
 {
-    QCoro::Task<Types> askingTargets = readTargetNames(time, reply);
-    // Asked together with the targets: an application that copies again before it has
-    // answered them refuses requests timed before its newer copy, and requests sent after
-    // another owner took over would reach that owner.
-    std::map<std::string, Read> early;
-    for (const std::string_view type : typesAskedWithTargets) {
-        auto result = SharedResult<ClipboardRead>::make();
-        early.emplace(type, result);
-        QCoro::Task<> reading = readInto(watcher, connection_.atom(std::string(type)), time, result, reply);
-    }
-
-    const Types names = co_await std::move(askingTargets);
-    if (!names || !watcher.isAlive()) {
-        snapshot->replacedUnread = watcher.isAlive() && ownerChanges_ != ownerChange;
+    // Nothing but the targets is asked before they show the copy is no secret. An application
+    // that copies again before it has answered refuses requests timed before its newer copy:
+    // such a copy is read from that next one (`sameOwnersNextCopy`).
+    const Types names = co_await readTargetNames(time, reply);
+    // Settled once the change of owner before has read its targets, which were asked first.
+    const SecretHolder secretBefore = co_await SharedResult<SecretHolder>::value(trail.before);
+    if (!watcher.isAlive()) {
+        // Those waiting end too.
+        trail.after->succeed(secretBefore);
         snapshot->types->succeed(Types());
         snapshot->content->succeed(std::optional<Content>());
         co_return;
     }
-
-    bool concealed = ConcealedCopyMarker::isDeclaredIn(*names);
-    if (!concealed && mayTakeOver) {
+    const bool marked = names && ConcealedCopyMarker::isDeclaredIn(*names);
+    // Any copy after a secret but the person's own next one: a clipboard manager taking the
+    // secret over, however late, without the marker.
+    bool concealed = marked || (secretBefore && !madeByFocusedProgram(trail, *secretBefore));
+    if (!concealed && names && mayTakeOver) {
         // The targets of the copy before were asked first, and have mostly come.
         co_await SharedResult<Types>::settlement(mayTakeOver->types);
         if (!watcher.isAlive()) {
+            trail.after->succeed(secretBefore);
             co_return;
         }
         concealed = mayTakeOver->concealed;
+    }
+    // A copy whose targets did not come tells nothing: what held before it still holds.
+    trail.after->succeed(marked                 ? SecretHolder(trail.owner)
+                         : concealed || !names ? secretBefore
+                                               : SecretHolder());
+    if (!names) {
+        snapshot->replacedUnread = ownerChanges_ != ownerChange;
+        snapshot->types->succeed(Types());
+        snapshot->content->succeed(std::optional<Content>());
+        co_return;
     }
     if (concealed) {
         // Nothing more is asked of a secret, or of a manager's takeover of one.
@@ -479,9 +542,7 @@ QCoro::Task<> X11Clipboard::readSnapshot(LifetimeGuard::Watcher watcher, xcb_tim
     const bool stillOwner = ownerChanges_ == ownerChange;
     // All at once: the owner may be replaced a moment later.
     for (const auto& type : chosen) {
-        if (const auto asked = early.find(type); asked != early.end()) {
-            snapshot->data.emplace(type, asked->second);
-        } else if (stillOwner) {
+        if (stillOwner) {
             auto result = SharedResult<ClipboardRead>::make();
             snapshot->data.emplace(type, result);
             QCoro::Task<> reading = readInto(watcher, connection_.atom(type), time, result, reply);
@@ -574,4 +635,48 @@ std::vector<std::string> X11Clipboard::atomNames(const std::vector<xcb_atom_t>& 
         names.push_back(found == atomNames_.end() ? std::string() : found->second);
     }
     return names;
+}
+
+X11Clipboard::Client X11Clipboard::clientOf(xcb_window_t window) const
+{
+    return window & ~resourceIdMask_;
+}
+
+std::optional<X11Clipboard::Client> X11Clipboard::focusedClient()
+{
+    auto* xcb = connection_.get();
+    const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr),
+                                                      &std::free);
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) {
+        return std::nullopt;
+    }
+    // The root window is the server's own: no program has the keyboard.
+    const auto client = clientOf(focus->focus);
+    return client == clientOf(connection_.rootWindow()) ? std::nullopt : std::optional<Client>(client);
+}
+
+std::optional<X11Clipboard::Client> X11Clipboard::windowManagerClient()
+{
+    auto* xcb = connection_.get();
+    const XcbReply<xcb_get_property_reply_t> check(
+        xcb_get_property_reply(xcb,
+                               xcb_get_property(xcb, 0, connection_.rootWindow(),
+                                                connection_.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!check || check->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(check.get()) != sizeof(xcb_window_t)) {
+        return std::nullopt;
+    }
+    return clientOf(*static_cast<const xcb_window_t*>(xcb_get_property_value(check.get())));
+}
+
+bool X11Clipboard::madeByFocusedProgram(const SecretTrail& trail, Client secretOwner)
+{
+    if (trail.focused) {
+        return trail.owner == *trail.focused;
+    }
+    // No window has the keyboard: on GNOME, while a native window has it, whose copies the window
+    // manager's own window owns. The person copies there, or in the program that copied the secret.
+    const auto windowManager = windowManagerClient();
+    return trail.owner == secretOwner || (windowManager && trail.owner == *windowManager);
 }

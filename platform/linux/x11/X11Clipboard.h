@@ -34,8 +34,8 @@
 // be read, as happens when a manager takes a copy over just as the next comes. A possible
 // takeover whose answers are late while it holds the clipboard is asked again, with the
 // whole read limit to answer, before it is judged. The owner going away is no publication. Each publication is
-// read as soon as it is announced (its targets together with the common text and file
-// list targets, then the other chosen ones at once), and the last few are kept. A
+// read as soon as it is announced (its targets, then, unless they show a secret, the chosen
+// types at once), and the last few are kept. A
 // publication's announcement time is on the clock, placed by the server's times so that
 // changes handled late keep their spacing. It is the time the owner gave for taking the
 // clipboard, which toolkits take from the key press or click that made the copy: an
@@ -44,8 +44,12 @@
 // before the change of owner before it, the time of the change stands; and no copy lies
 // before the one it replaced. A copy that offers
 // a password manager's marker is concealed, whatever the marker's value: nothing more than
-// its targets is asked of it, and so of another window's copy within the takeover window
-// after it (a manager taking the secret over, which may leave the marker out). A read ends when the owner leaves
+// its targets is asked of it, and so of every copy after it until the person copies anew
+// (a clipboard manager takes the secret over, however late, and may leave the marker out).
+// The person's copy is one the program whose window has the keyboard makes; where no window
+// has it (on GNOME while a native window has it, whose copies the window manager's own window
+// owns), one the window manager's program or the secret's own program makes. Another
+// window's copy within the takeover window after a secret is concealed in any case. A read ends when the owner leaves
 // an answer 500 ms late, after 3 s in all, or at 64 MiB and a byte, when it keeps no bytes,
 // only that the copy was too large; the publications keep at most `keptBytesLimit` bytes
 // in all, and none of those the monitor has observed. When another
@@ -55,7 +59,10 @@
 // a time no later than just after its previous copy was announced had the next copy waiting
 // while it was busy making that one (as an editor copying a large text is, with key presses
 // queued): the person made it within that copy, so it counts as announced with it and with
-// its keyboard times. Main thread only; the connection and the clock must outlive it.
+// its keyboard times. A window taking the clipboard again within `announcedAgainMilliseconds`
+// of its previous copy, by the server's time and by the time it gives, announces that copy
+// again: no publication, and what the first announcement's reading lacks is read from it.
+// Main thread only; the connection and the clock must outlive it.
 class X11Clipboard final : public Pasteboard {
 public:
     using ReadLimits = X11SelectionReader::Limits;
@@ -71,6 +78,10 @@ public:
     // How soon after announcing a copy a window's next one, going by the time it gives,
     // shows that it was waiting for the window to finish the previous one.
     static constexpr std::uint32_t waitingCopyMilliseconds = 100;
+    // How close, in the server's time and in the time it gives, a window's taking the clipboard
+    // again is to its previous copy when it announces that same copy again (GNOME's window
+    // manager does so for a GTK program's copy): no person copies twice so fast.
+    static constexpr std::uint32_t announcedAgainMilliseconds = 20;
 
     // Throws XcbConnection::Error when the server lacks the XFixes extension. Tests may
     // give smaller read limits, and the time the computer spent suspended.
@@ -123,6 +134,23 @@ private:
         bool operator==(const Content&) const = default;
     };
 
+    // The program a window belongs to, as X names it: the bits of the window's id above the
+    // server's resource-id mask.
+    using Client = std::uint32_t;
+    // The program that copied the secret after which a copy is made, while that secret may
+    // still be taken over; nullopt once the person copied anew, or before any secret.
+    using SecretHolder = std::optional<Client>;
+
+    // A change of owner in the run of copies since the last secret: what held before it and
+    // after it (settled once its targets are read), its owner's program, and the program of
+    // the window that had the keyboard when it came (nullopt where none had it).
+    struct SecretTrail {
+        std::shared_ptr<SharedResult<SecretHolder>> before;
+        std::shared_ptr<SharedResult<SecretHolder>> after;
+        Client owner = 0;
+        std::optional<Client> focused;
+    };
+
     using Types = std::optional<std::vector<std::string>>;
     using Bytes = std::optional<std::string>;
     using Read = std::shared_ptr<SharedResult<ClipboardRead>>;
@@ -156,6 +184,9 @@ private:
         std::shared_ptr<Snapshot> snapshot;
         // What another window copied just before, which this may be a manager's takeover of.
         std::shared_ptr<const Snapshot> mayTakeOver;
+        SecretTrail secretTrail;
+        // What was read when its window announced it again, for what the first reading lacks.
+        std::shared_ptr<Snapshot> announcedAgain;
     };
 
     void handle(const xcb_generic_event_t& event);
@@ -163,6 +194,8 @@ private:
     Clock::Instant placeCopy(const xcb_xfixes_selection_notify_event_t& notify);
     void decideQueued();
     bool mayBeManagerTakeover(const Publication& publication) const;
+    // Whether `publication` announces the last counted one again.
+    bool announcesAgain(const Publication& publication) const;
     void count(const Publication& publication);
     const Publication* counted(std::int64_t changeCount) const;
     // Whether publication `changeCount` was replaced before it could be read whole (its
@@ -175,7 +208,13 @@ private:
     // reader's time to answer.
     QCoro::Task<> readSnapshot(LifetimeGuard::Watcher watcher, xcb_timestamp_t time, std::uint64_t ownerChange,
                                std::shared_ptr<Snapshot> snapshot, std::shared_ptr<const Snapshot> mayTakeOver,
-                               std::optional<Clock::Duration> reply = std::nullopt);
+                               SecretTrail trail, std::optional<Clock::Duration> reply = std::nullopt);
+    Client clientOf(xcb_window_t window) const;
+    std::optional<Client> focusedClient();
+    std::optional<Client> windowManagerClient();
+    // Whether a copy after a secret copied by `secretOwner` is the person's next copy: made by
+    // the program whose window has the keyboard.
+    bool madeByFocusedProgram(const SecretTrail& trail, Client secretOwner);
     QCoro::Task<> readInto(LifetimeGuard::Watcher watcher, xcb_atom_t target, xcb_timestamp_t time, Read result,
                            std::optional<Clock::Duration> reply);
     // Lets go of the bytes of the oldest publications past `keptBytesLimit`.
@@ -190,6 +229,7 @@ private:
     Clock::Duration patientReply_;
     std::size_t byteLimit_;
     xcb_atom_t clipboard_;
+    std::uint32_t resourceIdMask_;
     xcb_window_t watchWindow_ = XCB_WINDOW_NONE;
     std::uint8_t selectionNotifyEvent_ = 0;
     std::unique_ptr<X11SelectionReader> reader_;
@@ -215,6 +255,12 @@ private:
     std::uint32_t takeoverMilliseconds_ = 300;
     X11ServerTimeline serverTimeline_;
     std::deque<Publication> undecided_;
+    // What holds after the latest change of owner.
+    std::shared_ptr<SharedResult<SecretHolder>> secretAfterLatest_ = [] {
+        auto none = SharedResult<SecretHolder>::make();
+        none->succeed(SecretHolder());
+        return none;
+    }();
     bool deciding_ = false;
 
     XcbConnection::Subscription subscription_;

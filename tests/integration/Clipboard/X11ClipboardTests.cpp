@@ -345,22 +345,41 @@ TEST_F(X11ClipboardTests, APublicationReplacedAMomentLaterCanStillBeRead)
 TEST_F(X11ClipboardTests, ACopyIsStillReadWhenItsOwnerAnswersAfterCopyingAgain)
 {
     clipboard_.setTypesReadOnAnnouncement([](const std::vector<std::string>&) {
-        return std::vector<std::string>{"UTF8_STRING", "text/html"};
+        return std::vector<std::string>{"UTF8_STRING", "text/html", "text/uri-list"};
     });
-    // A busy application: the second copy comes before it answers for the first.
-    auto& application =
-        copyingApplication({"--type", "UTF8_STRING=copied while busy", "--type", "text/html=<i>busy</i>", "--copies",
-                            "2", "--gap-ms", "100", "--answer-delay-ms", "250"});
-    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
-    settle();
+    struct Case {
+        const char* name;
+        QStringList offers;
+        std::string type;
+        std::string value;
+    };
+    // A busy application: the second copy comes before it answers for the first. A file
+    // manager refuses what was asked at the time of its first copy: nothing but the targets
+    // is asked before they show no secret.
+    const std::vector<Case> cases{
+        {"text", {"--type", "UTF8_STRING=copied while busy", "--type", "text/html=<i>busy</i>"}, "text/html",
+         "<i>busy</i>"},
+        {"files", {"--type", "text/uri-list=file:///tmp/a%20b", "--refuse-older"}, "text/uri-list",
+         "file:///tmp/a%20b"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto before = clipboard_.changeCount();
+        auto& application = copyingApplication(QStringList(testCase.offers) << "--copies" << "2" << "--gap-ms" << "100"
+                                                                            << "--answer-delay-ms" << "250");
+        ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
+        settle();
 
-    ASSERT_EQ(clipboard_.changeCount(), 2);
-    EXPECT_EQ(runTask(clipboard_.publishedTypes(1)), (std::vector<std::string>{"UTF8_STRING", "text/html"}));
-    EXPECT_EQ(runTask(clipboard_.publishedData(1, "UTF8_STRING")), std::optional<std::string>("copied while busy"));
-    // Asked for only once the targets came, by then of the newer copy's owner: read from
-    // the window's next copy.
-    EXPECT_EQ(runTask(clipboard_.publishedData(1, "text/html")), std::optional<std::string>("<i>busy</i>"));
-    EXPECT_EQ(runTask(clipboard_.publishedData(2, "text/html")), std::optional<std::string>("<i>busy</i>"));
+        ASSERT_EQ(clipboard_.changeCount() - before, 2);
+        EXPECT_TRUE(runTask(clipboard_.publishedTypes(before + 1)));
+        // Asked for only once the targets came, by then of the newer copy's owner: read from
+        // the window's next copy.
+        for (const auto changeCount : {before + 1, before + 2}) {
+            EXPECT_EQ(runTask(clipboard_.publishedData(changeCount, testCase.type)),
+                      std::optional<std::string>(testCase.value));
+        }
+        stopPrograms();
+    }
 }
 
 TEST_F(X11ClipboardTests, ACopyItsWindowReplacedBeforeItCouldBeReadIsReadFromTheNextCopy)
@@ -400,6 +419,25 @@ TEST_F(X11ClipboardTests, AnImageStillArrivingWhenItsWindowCopiesAgainIsReadFrom
 
     EXPECT_EQ(clipboard_.changeCount(), 2);
     EXPECT_EQ(*firstCopy, std::optional<std::string>("a large image"));
+}
+
+// GNOME's window manager announces each copy of a GTK program twice, at once: one copy, whose
+// text either announcement gives. Two copies a person makes stay two.
+TEST_F(X11ClipboardTests, ACopyItsWindowAnnouncesTwiceAtOnceIsOneCopy)
+{
+    clipboard_.setTypesReadOnAnnouncement(
+        [](const std::vector<std::string>&) { return std::vector<std::string>{"UTF8_STRING"}; });
+    auto& application = copyingApplication(
+        {"--type", "UTF8_STRING=announced twice", "--announce-twice", "--copies", "2", "--gap-ms", "150"});
+    ASSERT_TRUE(clipboardWaitUntil([&] { return application.printed("copied 2"); }));
+    settle();
+
+    ASSERT_EQ(clipboard_.changeCount(), 2);
+    for (const std::int64_t changeCount : {1, 2}) {
+        SCOPED_TRACE(changeCount);
+        EXPECT_EQ(runTask(clipboard_.publishedData(changeCount, "UTF8_STRING")),
+                  std::optional<std::string>("announced twice"));
+    }
 }
 
 TEST_F(X11ClipboardTests, AnotherApplicationCopyingRightAfterIsCountedUnlessItOffersTheSameContent)
@@ -452,6 +490,44 @@ TEST_F(X11ClipboardTests, NothingOfASecretOrOfATakeoverOfItIsAskedFor)
         }
         EXPECT_FALSE(secret.printed("asked for content"));
         EXPECT_FALSE(takeover.printed("asked for content"));
+        stopPrograms();
+    }
+}
+
+// A clipboard manager may take a secret over without its marker at any time (one that restores
+// the clipboard when its owner goes away, whenever that is): every copy after a secret is
+// concealed until the person copies anew, in the window that has the keyboard. A secret's file
+// list is never asked for either.
+TEST_F(X11ClipboardTests, EveryCopyAfterASecretIsConcealedUntilThePersonCopiesAnew)
+{
+    clipboard_.setTypesReadOnAnnouncement(
+        [](const std::vector<std::string>& declared) { return declared; });
+    for (const int delay : {100, 400, 700, 2000}) {
+        SCOPED_TRACE(delay);
+        const auto before = clipboard_.changeCount();
+        auto& takeover = copyingApplication({"--type", "UTF8_STRING=hunter2", "--type", "text/uri-list=file:///hunter2",
+                                             "--after-other-owner", QString::number(delay), "--report-requests"});
+        ASSERT_TRUE(clipboardWaitUntil([&] { return takeover.printed("waiting"); }));
+        auto& secret = copyingApplication({"--focus", "--type", "UTF8_STRING=hunter2", "--type",
+                                           "text/uri-list=file:///hunter2", "--type", "x-kde-passwordManagerHint=secret",
+                                           "--report-requests"});
+        ASSERT_TRUE(clipboardWaitUntil([&] { return secret.printed("copied 1") && takeover.printed("copied 1"); }));
+        settle();
+        ASSERT_EQ(clipboard_.changeCount() - before, 2);
+        for (const auto changeCount : {before + 1, before + 2}) {
+            EXPECT_EQ(runTask(clipboard_.publishedData(changeCount, "UTF8_STRING")), std::nullopt);
+            EXPECT_TRUE(clipboard_.publishedConcealed(changeCount));
+        }
+        EXPECT_FALSE(secret.printed("asked for content"));
+        EXPECT_FALSE(takeover.printed("asked for content"));
+
+        // Later than the takeover window, within which another window's copy is a takeover anyway.
+        clipboardWaitUntil([] { return false; }, 400ms);
+        auto& person = copyingApplication({"--focus", "--type", "UTF8_STRING=copied anew"});
+        ASSERT_TRUE(clipboardWaitUntil([&] { return person.printed("copied 1"); }));
+        settle();
+        EXPECT_EQ(runTask(clipboard_.publishedData(before + 3, "UTF8_STRING")), std::optional<std::string>("copied anew"));
+        EXPECT_FALSE(clipboard_.publishedConcealed(before + 3));
         stopPrograms();
     }
 }
@@ -599,13 +675,13 @@ TEST_F(X11ClipboardLimitTests, AReadEndsAsSoonAsAnotherOwnerTakesTheClipboard)
 TEST_F(X11ClipboardLimitTests, AnAnswerLaterThanTheReplyLimitStillFindsItsWindowWhichGoesThen)
 {
     // Some owners end when an answer finds its window gone (GNOME's window manager refusing a
-    // target). The announcement asks for the targets and the file list: two late answers.
+    // target). The announcement asks for the targets alone, whose answer comes late.
     const auto windowsBefore = windowCount();
     auto& late = copyingApplication({"--type", "UTF8_STRING=late", "--answer-delay-ms", "800", "--report-answers"});
     ASSERT_TRUE(clipboardWaitUntil([&] { return late.printed("copied 1") && clipboard_.changeCount() == 1; }));
     EXPECT_EQ(runTask(clipboard_.types()), std::vector<std::string>());
     ASSERT_TRUE(
-        clipboardWaitUntil([&] { return late.timesPrinted("answered") + late.timesPrinted("answer lost") >= 2; }));
+        clipboardWaitUntil([&] { return late.timesPrinted("answered") + late.timesPrinted("answer lost") >= 1; }));
     EXPECT_EQ(late.timesPrinted("answer lost"), 0U);
     // Only the owner's own window is left.
     EXPECT_TRUE(clipboardWaitUntil([&] { return windowCount() == windowsBefore + 1; }, 2s));
