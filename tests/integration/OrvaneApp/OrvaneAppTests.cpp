@@ -1261,6 +1261,11 @@ TEST_F(OrvaneAppTest, UnreadablePreferencesAreReportedInTheBannerAtTheStartNamin
                   + ".");
     ASSERT_TRUE(waitUntil([] { return visibleView<TarrowTransientStatusBanner>() != nullptr; }));
     EXPECT_TRUE(waitUntil([] { return visibleWindow<OnboardingWindow>() != nullptr; }));
+    // The card holds every line of the wrapped path, whatever font measured it first.
+    EXPECT_TRUE(waitUntil([] {
+        const auto* banner = visibleView<TarrowTransientStatusBanner>();
+        return banner && banner->height() >= banner->heightForWidth(banner->width());
+    }));
     appSaveScreenshot("app-preferences-reset-banner");
 }
 

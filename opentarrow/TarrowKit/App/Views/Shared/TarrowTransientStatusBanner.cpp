@@ -232,6 +232,11 @@ int TarrowTransientStatusBanner::heightForWidth(int width) const
 
 void TarrowTransientStatusBanner::resizeEvent(QResizeEvent*)
 {
+    // A layout may place the card by a height it measured before its text's font or width
+    // settled, and keeps that measure until told: a card shorter than its wrapped text asks again.
+    if (status_ && height() < heightForWidth(width())) {
+        updateGeometry();
+    }
     const Layout placed = layout(width());
     dismiss_->setGeometry(placed.dismiss.toAlignedRect());
     action_->setGeometry(placed.action.toAlignedRect());
