@@ -20,15 +20,6 @@
 
 namespace {
 
-const QString mutterNotesWindow = "Native notes for the panel's port";
-
-// Opened once, by the first test; each test hands the keyboard back to it.
-bool mutterNotesWindowHasFocus()
-{
-    static const bool opened = WaylandSession::openWindow(mutterNotesWindow, "Text a person works on");
-    return opened && waitUntil([] { return WaylandSession::hasFocus(mutterNotesWindow); });
-}
-
 xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -59,7 +50,7 @@ xcb_window_t inputFocus(xcb_connection_t* connection)
     return focus;
 }
 
-// A managed X window at the top of the screen that takes the focus as a Qt window does.
+// A managed X window at the top of the screen that takes the focus when asked, as a Qt window does.
 class FocusableXWindow {
 public:
     FocusableXWindow() : connection_(xcb_connect(nullptr, nullptr))
@@ -80,6 +71,10 @@ public:
         const xcb_atom_t protocols[] = {internedAtom(connection_, "WM_DELETE_WINDOW"), takeFocusAtom};
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, protocolsAtom, XCB_ATOM_ATOM, 32, 2,
                             protocols);
+        // Mapped without taking the focus, as the panel shows.
+        const std::uint32_t noUserTime = 0;
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, internedAtom(connection_, "_NET_WM_USER_TIME"),
+                            XCB_ATOM_CARDINAL, 32, 1, &noUserTime);
         xcb_map_window(connection_, window_);
         xcb_flush(connection_);
     }
@@ -122,21 +117,28 @@ protected:
         if (WaylandSession::compositor() != "mutter") {
             GTEST_SKIP() << "Mutter's own compositor";
         }
-        ASSERT_TRUE(mutterNotesWindowHasFocus());
-        ASSERT_EQ(xcb_connection_has_error(panel.connection()), 0);
-        ASSERT_TRUE(waitUntil([&] { return panel.isViewable(); }));
-        ASSERT_TRUE(MutterPanelCompositor::managesWindow(panel.connection(), panel.window()));
+        // A window of its own for each test (and each repeat), which has the keyboard once open.
+        static int opened = 0;
+        notesWindow = QStringLiteral("Native notes for the panel's port %1").arg(++opened);
+        ASSERT_TRUE(WaylandSession::openWindow(notesWindow, "Text a person works on"));
+        panelWindow = std::make_unique<FocusableXWindow>();
+        ASSERT_EQ(xcb_connection_has_error(panel().connection()), 0);
+        ASSERT_TRUE(waitUntil([&] { return panel().isViewable(); }));
+        ASSERT_TRUE(MutterPanelCompositor::managesWindow(panel().connection(), panel().window()));
         compositor = std::make_unique<MutterPanelCompositor>(
-            panel.connection(), panel.window(),
-            std::make_unique<X11PanelCompositor>(panel.connection(), panel.window(), true));
+            panel().connection(), panel().window(),
+            std::make_unique<X11PanelCompositor>(panel().connection(), panel().window(), true));
         // The person asked for the panel: it takes the keyboard from the native window.
         ASSERT_TRUE(compositor->canHandFocusBack(XCB_NONE));
         compositor->takeFocus();
-        ASSERT_TRUE(waitUntil([&] { return panel.hasFocus(); })) << "the panel's window took no keyboard";
-        ASSERT_TRUE(waitUntil([] { return !WaylandSession::hasFocus(mutterNotesWindow); }));
+        ASSERT_TRUE(waitUntil([&] { return panel().hasFocus(); })) << "the panel's window took no keyboard";
+        ASSERT_TRUE(waitUntil([&] { return !WaylandSession::hasFocus(notesWindow); }));
     }
 
-    FocusableXWindow panel;
+    const FocusableXWindow& panel() const { return *panelWindow; }
+
+    QString notesWindow;
+    std::unique_ptr<FocusableXWindow> panelWindow;
     std::unique_ptr<MutterPanelCompositor> compositor;
 };
 
@@ -145,34 +147,36 @@ protected:
 TEST_F(MutterPanelCompositorTest, HandsTheKeyboardBackToTheNativeWindowThatHadIt)
 {
     compositor->handFocusBack(XCB_NONE);
-    EXPECT_TRUE(panel.isViewable());
-    EXPECT_TRUE(waitUntil([] { return WaylandSession::hasFocus(mutterNotesWindow); }))
+    EXPECT_TRUE(panel().isViewable());
+    EXPECT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }))
         << "the keyboard did not go back to the native window";
-    EXPECT_FALSE(panel.hasFocus());
-    EXPECT_TRUE(waitUntil([&] { return panel.takesTheFocus(); })) << "the panel's window kept declining the focus";
-    EXPECT_TRUE(panel.isViewable());
+    EXPECT_FALSE(panel().hasFocus());
+    EXPECT_TRUE(waitUntil([&] { return panel().takesTheFocus(); })) << "the panel's window kept declining the focus";
+    EXPECT_TRUE(panel().isViewable());
 
     compositor->takeFocus();
-    EXPECT_TRUE(waitUntil([&] { return panel.hasFocus(); })) << "the panel's window took no keyboard again";
+    EXPECT_TRUE(waitUntil([&] { return panel().hasFocus(); })) << "the panel's window took no keyboard again";
     compositor->handFocusBack(XCB_NONE);
-    EXPECT_TRUE(waitUntil([] { return WaylandSession::hasFocus(mutterNotesWindow); }));
+    EXPECT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }))
+        << "the keyboard did not go back again; the X focus is on " << inputFocus(panel().connection())
+        << ", the panel's window is " << panel().window();
 }
 
-// A panel shown or focused again while a hand-back is under way takes the focus again at once,
-// and so does one whose compositor goes.
+// A panel shown or focused again while a hand-back is under way takes the focus again at once, and
+// so does one whose compositor goes.
 TEST_F(MutterPanelCompositorTest, ThePanelTakesTheFocusAgainAtOnceWhenTheHandBackIsDropped)
 {
     compositor->handFocusBack(XCB_NONE);
-    EXPECT_FALSE(panel.takesTheFocus());
+    EXPECT_FALSE(panel().takesTheFocus());
     compositor->dropFocusHandBack();
-    EXPECT_TRUE(panel.takesTheFocus());
+    EXPECT_TRUE(panel().takesTheFocus());
 
     compositor->takeFocus();
-    ASSERT_TRUE(waitUntil([&] { return panel.hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel().hasFocus(); }));
     compositor->handFocusBack(XCB_NONE);
-    EXPECT_FALSE(panel.takesTheFocus());
+    EXPECT_FALSE(panel().takesTheFocus());
     compositor.reset();
-    EXPECT_TRUE(panel.takesTheFocus());
+    EXPECT_TRUE(panel().takesTheFocus());
 }
 
 } // namespace
