@@ -113,8 +113,9 @@ void MutterPanelCompositor::handFocusBack(xcb_window_t previous)
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
                         static_cast<std::uint32_t>(hints.size()), hints.data());
     setOrDelete(connection_, window_, protocolsAtom_, XCB_ATOM_ATOM, protocols);
-    // Mutter reads the properties as it handles their change, before it handles the focus
-    // that comes after them.
+    // Mutter reads the properties anew as it handles each change of them, which may be after
+    // they changed back: they are put back only once it has handled the focus that follows
+    // (`watchFocus`).
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, root, XCB_CURRENT_TIME);
     xcb_flush(connection_);
     declined_ = std::move(before);
