@@ -11,6 +11,7 @@
 #include "linux/desktop/PortalGlobalShortcuts.h"
 #include "linux/desktop/SwayCommands.h"
 #include "linux/desktop/SwayPanelCompositor.h"
+#include "linux/x11/MutterPanelCompositor.h"
 #include "linux/x11/X11PanelCompositor.h"
 
 #include <QDBusConnection>
@@ -54,6 +55,9 @@ LinuxTarrowPlatform::makePanelWindowCompositor(bool waylandSession, xcb_connecti
     }
     if (std::unique_ptr<SwayCommands> sway = SwayCommands::connectFromEnvironment()) {
         return std::make_unique<SwayPanelCompositor>(std::move(sway), window, std::move(x11));
+    }
+    if (MutterPanelCompositor::managesWindow(connection, window)) {
+        return std::make_unique<MutterPanelCompositor>(connection, window, std::move(x11));
     }
     if (KWinScripts::isServiceRunning()) {
         return std::make_unique<KWinPanelCompositor>(window, std::move(x11));

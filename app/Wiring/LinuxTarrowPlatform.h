@@ -92,8 +92,9 @@ public:
     ~LinuxTarrowPlatform() override;
 
     // The compositor of the panel's X window `window`: in a Wayland session, sway's where sway
-    // takes a connection on SWAYSOCK, else KWin's where KWin's scripting service is on the
-    // session bus; elsewhere (X11, Mutter) a plain X window manager's.
+    // takes a connection on SWAYSOCK, else Mutter's where Mutter manages the window's X screen,
+    // else KWin's where KWin's scripting service is on the session bus; elsewhere (X11) a plain
+    // X window manager's.
     static std::unique_ptr<PanelWindowCompositor>
     makePanelWindowCompositor(bool waylandSession, xcb_connection_t* connection, xcb_window_t window);
 

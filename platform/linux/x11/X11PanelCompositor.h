@@ -2,12 +2,12 @@
 
 #include "linux/PanelWindowCompositor.h"
 
-// The panel window under a plain X window manager, and under Mutter, which offers no call
-// that focuses a native window: the window manager moves the window back to its frame when
-// asked, and activates a window (the one that had the focus, or the panel) as a pager asks it
-// to; where none is known, the X focus goes to the window under the pointer. On Wayland
-// (`onWayland`) that is no way back to a native window: the panel then takes no keyboard
-// from one. The requests go through Qt's connection, in order with Qt's own.
+// The panel window under a plain X window manager, and the X part of the compositors of
+// Wayland sessions: the window manager moves the window back to its frame when asked, and
+// activates a window (the one that had the focus, or the panel) as a pager asks it to; where
+// none is known, the X focus goes to the window under the pointer. On Wayland (`onWayland`)
+// that is no way back to a native window: the panel then takes no keyboard from one. The
+// requests go through Qt's connection, in order with Qt's own.
 class X11PanelCompositor final : public PanelWindowCompositor {
 public:
     X11PanelCompositor(xcb_connection_t* connection, xcb_window_t window, bool onWayland);

@@ -739,6 +739,15 @@ TEST_F(OrvaneAppTest, ScreenshotsOfThePluginButtonsSavingAskingBeforeRepeatingAn
     EXPECT_EQ(app.appState().errorMessage(), std::nullopt) << "a cancelled save reports nothing";
 }
 
+// The X window that has the keyboard.
+WId xFocusedWindow()
+{
+    QProcess tool;
+    tool.start("xdotool", {"getwindowfocus"});
+    tool.waitForFinished(5000);
+    return tool.readAllStandardOutput().trimmed().toULongLong();
+}
+
 TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)
 {
     OrvaneAppHarness app(withKeyKeepingResultsOpen());
@@ -753,13 +762,7 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     editor.setGeometry(100, 400, 500, 300);
     editor.show();
     editor.activateWindow();
-    const auto focusedWindow = [] {
-        QProcess tool;
-        tool.start("xdotool", {"getwindowfocus"});
-        tool.waitForFinished(5000);
-        return tool.readAllStandardOutput().trimmed().toULongLong();
-    };
-    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == editor.winId(); })) << "the editor never got the focus";
+    ASSERT_TRUE(waitUntil([&] { return xFocusedWindow() == editor.winId(); })) << "the editor never got the focus";
 
     copyTwiceWithControl(
         {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence with a long answer."))});
@@ -772,17 +775,48 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
         << "the answer is longer than the view";
     EXPECT_EQ(scrollBar->value(), 0) << "a result first seen finished starts at its top";
     appSaveScreenshot("app-result-opened-after-finish");
-    EXPECT_EQ(focusedWindow(), editor.winId()) << "opening took the focus";
+    EXPECT_EQ(xFocusedWindow(), editor.winId()) << "opening took the focus";
 
     const QPoint onText = output.mapToGlobal(output.rect().center());
     movePointerTo(onText);
     xdotool({"click", "1"});
     const WId panelWindow = output.window()->winId();
-    ASSERT_TRUE(waitUntil([&] { return focusedWindow() == panelWindow; })) << "a click focuses the panel";
+    ASSERT_TRUE(waitUntil([&] { return xFocusedWindow() == panelWindow; })) << "a click focuses the panel";
     xdotool({"key", "Escape"});
     ASSERT_TRUE(app.waitForState(TarrowState::compact, 5000)) << "Escape collapses the panel";
-    EXPECT_TRUE(waitUntil([&] { return focusedWindow() == editor.winId(); }))
+    EXPECT_TRUE(waitUntil([&] { return xFocusedWindow() == editor.winId(); }))
         << "the focus goes back to the editor, not to the collapsed panel";
+}
+
+// A person types on in an editor while a result drops open by itself and closes again: every key
+// stays in the editor.
+TEST_F(OrvaneAppTest, KeysTypedWhileAnUnattendedResultOpensAndClosesStayInTheEditor)
+{
+    OrvaneAppHarness app(withKey());
+    app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream({"A summary", " that takes", " a while."},
+                                                                  std::chrono::milliseconds(300)));
+
+    QPlainTextEdit editor;
+    editor.setWindowTitle("editor");
+    editor.setGeometry(100, 400, 500, 300);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return xFocusedWindow() == editor.winId(); })) << "the editor never got the focus";
+
+    copyTwiceWithControl(
+        {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
+    // From the request to past the panel's closing, at a person's pace.
+    const QString typed = "the person keeps typing in the editor while the result drops open and closes again "
+                          "all by itself and every key stays here";
+    QProcess typing;
+    typing.start("xdotool", {"type", "--delay", "100", typed});
+    ASSERT_TRUE(typing.waitForStarted());
+    EXPECT_TRUE(app.waitForState(TarrowState::expanded, 10000)) << "the result did not open by itself";
+    EXPECT_TRUE(app.waitForState(TarrowState::compact, 10000)) << "the result did not close by itself";
+    EXPECT_EQ(typing.state(), QProcess::Running) << "the typing ended before the panel closed";
+    EXPECT_TRUE(waitUntil([&] { return typing.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(waitUntil([&] { return editor.toPlainText() == typed; }, 5000)) << editor.toPlainText().toStdString();
+    EXPECT_EQ(xFocusedWindow(), editor.winId());
 }
 
 TEST_F(OrvaneAppTest, AFinishedListIsShownToTheLastRowOfItsViewInEitherDirection)

@@ -59,7 +59,7 @@ TEST(PanelWindowCompositorChoice, FollowsTheSessionAndTheCompositorThatAnswers)
         {"an X11 session, whatever else answers", false, true, true, typeid(X11PanelCompositor), true},
         {"sway", true, true, false, typeid(SwayPanelCompositor), true},
         {"KWin", true, false, true, typeid(KWinPanelCompositor), true},
-        {"Mutter: neither sway nor KWin", true, false, false, typeid(X11PanelCompositor), false},
+        {"another compositor: neither sway, Mutter nor KWin", true, false, false, typeid(X11PanelCompositor), false},
     };
     const TemporaryFolder folder;
     const std::string swaySocketPath = (folder / "sway-ipc.sock").string();

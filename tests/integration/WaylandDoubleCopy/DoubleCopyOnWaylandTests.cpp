@@ -155,8 +155,7 @@ void untilTheSessionIsKnownIdle()
 class DoubleCopyOnWayland : public ::testing::Test {};
 
 // The command opens the panel with the keyboard, as the shortcut does, and closing gives the
-// keyboard back to the native window. Mutter cannot be asked to give it back to one: there the
-// native window keeps it.
+// keyboard back to the native window.
 TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensThePanelWithTheKeyboardAndClosingGivesItBack)
 {
     ASSERT_TRUE(nativeWindowHasFocus());
@@ -169,11 +168,7 @@ TEST_F(DoubleCopyOnWayland, TheToggleCommandOpensThePanelWithTheKeyboardAndClosi
         runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());
     EXPECT_EQ(opening.exitCode, 0) << opening.standardError;
     EXPECT_TRUE(app.waitForState(TarrowState::expanded, 5000));
-    if (WaylandSession::compositor() == "mutter") {
-        EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
-    } else {
-        EXPECT_TRUE(waitUntil([] { return !WaylandSession::hasFocus(nativeWindow); })) << "the panel took no keyboard";
-    }
+    EXPECT_TRUE(waitUntil([] { return !WaylandSession::hasFocus(nativeWindow); })) << "the panel took no keyboard";
 
     const ProgramRun closing =
         runOrvane({"--toggle-panel"}, QProcessEnvironment::systemEnvironment(), QDir::currentPath());

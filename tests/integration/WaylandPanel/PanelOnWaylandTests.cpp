@@ -165,10 +165,10 @@ void expectAtTheTopWithoutTheFocus(const char* moment)
 }
 
 // The panel a person asked for has the keyboard, unless it could not go back to the native window
-// that had it: on Mutter, and on KWin without the session bus its scripts come through.
+// that had it: on KWin without the session bus its scripts come through.
 void expectTheKeyboardWhereItCanGoBack(bool sessionBus)
 {
-    if (WaylandSession::compositor() == "mutter" || (WaylandSession::compositor() == "kwin" && !sessionBus)) {
+    if (WaylandSession::compositor() == "kwin" && !sessionBus) {
         EXPECT_TRUE(WaylandSession::hasFocus(nativeWindow));
         return;
     }
@@ -222,8 +222,8 @@ TEST(PanelOnWayland, DropsFromTheTopWithoutTakingTheFocusFromTheNativeWindow)
 // The person opens the panel with `orvane --toggle-panel` (what a key bound in the desktop runs)
 // while typing in a native window, then clicks into it: the panel keeps the keyboard while the
 // pointer stays on it. Escape then closes it, and the keyboard goes back to the native window that
-// had it (sway's focus history, KWin's scripting over the session bus). Mutter offers no call that
-// focuses a native window: there the keyboard is let go.
+// had it (sway's focus history, KWin's scripting over the session bus, Mutter's choice of the
+// topmost window as the panel's declines the focus).
 TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNativeWindow)
 {
     const QString notesWindow = "Native notes";
@@ -245,11 +245,7 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
     toggle.start(ORVANE_PROGRAM, {"--toggle-panel"});
     ASSERT_TRUE(toggle.waitForFinished(30000));
     EXPECT_EQ(toggle.readAllStandardError().toStdString(), "");
-    if (WaylandSession::compositor() == "mutter") {
-        ASSERT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
-    } else {
-        EXPECT_TRUE(waitUntil([&] { return !WaylandSession::hasFocus(notesWindow); })) << "the toggle took no keyboard";
-    }
+    EXPECT_TRUE(waitUntil([&] { return !WaylandSession::hasFocus(notesWindow); })) << "the toggle took no keyboard";
     // Below the empty panel's words, where no control is; the panel's window is in place before
     // it opens, and takes input there once it has dropped. The click waits for the drop's end:
     // under Mutter, XWayland delivers a press nowhere while the shape under a pointer that has
@@ -276,9 +272,8 @@ TEST(PanelOnWayland, AClickGivesThePanelTheKeyboardAndEscapeGivesItBackToTheNati
 
     ASSERT_TRUE(WaylandSession::typeKeys({"escape"}));
     EXPECT_TRUE(waitUntil([&] { return commandOutput("xdotool", {"getwindowfocus"}).trimmed() != panel->first; }));
-    if (WaylandSession::compositor() != "mutter") {
-        EXPECT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }));
-    }
+    EXPECT_TRUE(waitUntil([&] { return WaylandSession::hasFocus(notesWindow); }))
+        << "the keyboard did not go back to the native window";
 
     instance.terminate();
     EXPECT_TRUE(instance.waitForFinished(20000));
