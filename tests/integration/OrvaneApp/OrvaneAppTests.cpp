@@ -748,6 +748,16 @@ WId xFocusedWindow()
     return tool.readAllStandardOutput().trimmed().toULongLong();
 }
 
+// An editor below the panel, shown with the keyboard, as the window a person works in.
+bool showFocusedEditor(QPlainTextEdit& editor)
+{
+    editor.setWindowTitle("editor");
+    editor.setGeometry(100, 400, 500, 300);
+    editor.show();
+    editor.activateWindow();
+    return waitUntil([&] { return xFocusedWindow() == editor.winId(); });
+}
+
 TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFocusBack)
 {
     OrvaneAppHarness app(withKeyKeepingResultsOpen());
@@ -758,11 +768,7 @@ TEST_F(OrvaneAppTest, AResultThatFinishedUnseenOpensAtItsTopAndEscapeGivesTheFoc
     app.aiServer().enqueue(OrvaneAppHarness::chatCompletionStream(pieces, std::chrono::milliseconds(20)));
 
     QPlainTextEdit editor;
-    editor.setWindowTitle("editor");
-    editor.setGeometry(100, 400, 500, 300);
-    editor.show();
-    editor.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return xFocusedWindow() == editor.winId(); })) << "the editor never got the focus";
+    ASSERT_TRUE(showFocusedEditor(editor)) << "the editor never got the focus";
 
     copyTwiceWithControl(
         {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence with a long answer."))});
@@ -797,11 +803,7 @@ TEST_F(OrvaneAppTest, KeysTypedWhileAnUnattendedResultOpensAndClosesStayInTheEdi
                                                                   std::chrono::milliseconds(300)));
 
     QPlainTextEdit editor;
-    editor.setWindowTitle("editor");
-    editor.setGeometry(100, 400, 500, 300);
-    editor.show();
-    editor.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return xFocusedWindow() == editor.winId(); })) << "the editor never got the focus";
+    ASSERT_TRUE(showFocusedEditor(editor)) << "the editor never got the focus";
 
     copyTwiceWithControl(
         {QString::fromStdString("UTF8_STRING=" + writeFile("copied.txt", "A sentence to summarize."))});
